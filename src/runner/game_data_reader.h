@@ -1,0 +1,73 @@
+// Checked access to the game-data image: the chunk walk and every read of an offset, a length or
+// a string that a chunk reader makes. Nothing read from the file is trusted: each read is checked
+// against what holds it, and the first failure is kept as "<TAG>: <what> at offset 0x…".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GameDataChunk {
+    char tag[5];      // four letters and a terminator
+    uint32_t offset;  // file offset of the payload
+    uint32_t length;  // payload length
+};
+
+class GameDataImage {
+public:
+    GameDataImage(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    const uint8_t* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+    // "FORM" with a length word that matches the image's size.
+    bool IsForm() const;
+
+    // The chunks in file order. False (with `error` set) when a chunk runs past the end.
+    bool Chunks(std::vector<GameDataChunk>* chunks, std::string* error) const;
+
+    // The zero-terminated text at a file offset, or null for offset 0, an offset outside the
+    // image or text that runs to the end of the image unterminated.
+    const char* String(uint32_t offset) const;
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+// A cursor over one chunk's payload with checked little-endian reads. After the first failed read
+// every later read fails too and yields 0, so a reader can check Ok() once at the end.
+class ChunkReader {
+public:
+    ChunkReader(const GameDataImage& image, const GameDataChunk& chunk);
+
+    uint8_t U8();
+    uint16_t U16();
+    uint32_t U32();
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    uint64_t U64();
+    float F32();
+    // A string offset, checked against the image; `what` names the field in the error.
+    const char* String(const char* what);
+
+    void Skip(uint32_t count);
+    // Moves to a payload position (0 is the first payload byte).
+    void Seek(uint32_t position);
+    uint32_t Position() const { return position_; }
+    uint32_t Remaining() const { return ok_ ? chunk_.length - position_ : 0; }
+
+    bool Ok() const { return ok_; }
+    const std::string& Error() const { return error_; }
+    // Records a reader's own failure at the current file offset.
+    void Fail(const std::string& what);
+
+private:
+    bool Take(uint32_t count, const char* what);
+
+    const GameDataImage& image_;
+    GameDataChunk chunk_;
+    uint32_t position_ = 0;
+    bool ok_ = true;
+    std::string error_;
+};

@@ -1,0 +1,142 @@
+// tessel-pack's manifest: good manifests pack, bad ones are refused with the file, the key and the
+// fault named, and the command writes nothing then.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "pack/manifest.h"
+#include "runner/game_data_reader.h"
+#include "support/test_support.h"
+
+namespace {
+
+using tessel_test::RunOptions;
+using tessel_test::TempDir;
+
+TEST(Manifest, PacksHeaderRawChunksAndFiles) {
+    TempDir dir;
+    tessel_test::WriteFileBytes(dir.File("blob.bin"), {9, 8, 7});
+    tessel_test::WriteFileText(dir.File("m.json"), R"({"chunks": [
+        {"tag": "GEN8", "header": {"bytecode_version": 17, "project_name": "P", "window_width": 320,
+                                   "guid": "000102030405060708090a0b0c0d0e0f", "room_order": [0, 2]}},
+        {"tag": "RAW1", "hex": "00ff10"},
+        {"tag": "RAW2", "file": "blob.bin"}]})");
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(pack::PackManifest(dir.File("m.json"), &file, &error)) << error;
+
+    GameDataImage image(file.data(), file.size());
+    ASSERT_TRUE(image.IsForm());
+    std::vector<GameDataChunk> chunks;
+    ASSERT_TRUE(image.Chunks(&chunks, &error)) << error;
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_STREQ(chunks[0].tag, "GEN8");
+    EXPECT_STREQ(chunks[1].tag, "RAW1");
+    EXPECT_STREQ(chunks[2].tag, "RAW2");
+    EXPECT_STREQ(chunks[3].tag, "STRG");
+    EXPECT_EQ(chunks[1].length, 3u);
+    EXPECT_EQ(file[chunks[1].offset + 1], 0xff);
+    EXPECT_EQ(file[chunks[2].offset], 9);
+
+    ChunkReader r(image, chunks[0]);
+    r.Seek(24);
+    EXPECT_EQ(r.U8(), 0);
+    EXPECT_EQ(r.U8(), 1);
+    r.Seek(40);
+    EXPECT_STREQ(r.String("project"), "P");
+    r.Seek(60);
+    EXPECT_EQ(r.U32(), 320u);
+    r.Seek(0x80);
+    EXPECT_EQ(r.I32(), 2);
+    EXPECT_TRUE(r.Ok()) << r.Error();
+}
+
+struct BadManifest {
+    const char* name;
+    const char* text;
+    const char* message;  // what the error must hold after "<file>: "
+};
+
+class BadManifests : public ::testing::TestWithParam<BadManifest> {};
+
+TEST_P(BadManifests, AreRefusedWithFileKeyAndFault) {
+    TempDir dir;
+    const std::string path = dir.File("bad.json");
+    tessel_test::WriteFileText(path, GetParam().text);
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_FALSE(pack::PackManifest(path, &file, &error));
+    EXPECT_EQ(error, path + ": " + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadManifests,
+    ::testing::Values(
+        BadManifest{"NotJson", "{\"chunks\": [", "not valid JSON at byte 12: unexpected end of text"},
+        BadManifest{"NoChunks", "{}", "key 'chunks': is missing"},
+        BadManifest{"UnknownTop", R"({"chunks": [], "extra": 1})", "key 'extra': unknown key"},
+        BadManifest{"ChunksNotArray", R"({"chunks": 5})", "key 'chunks': must be an array"},
+        BadManifest{"ShortTag", R"({"chunks": [{"tag": "AB", "hex": ""}]})",
+                    "key 'chunks[0].tag': must be four ASCII characters"},
+        BadManifest{"MissingTag", R"({"chunks": [{"hex": "00"}]})", "key 'chunks[0].tag': is missing"},
+        BadManifest{"NoSource", R"({"chunks": [{"tag": "ABCD"}]})",
+                    "key 'chunks[0]': needs one of \"header\", \"file\" or \"hex\""},
+        BadManifest{"TwoSources", R"({"chunks": [{"tag": "ABCD", "hex": "00", "file": "x"}]})",
+                    "key 'chunks[0]': takes only one of \"header\", \"file\" and \"hex\""},
+        BadManifest{"OddHex", R"({"chunks": [{"tag": "ABCD", "hex": "0"}]})",
+                    "key 'chunks[0].hex': hex text must have an even number of digits"},
+        BadManifest{"BadHexDigit", R"({"chunks": [{"tag": "ABCD", "hex": "0g"}]})",
+                    "key 'chunks[0].hex': 'g' is not a hex digit"},
+        BadManifest{"HeaderOnOtherTag", R"({"chunks": [{"tag": "ABCD", "header": {}}]})",
+                    "key 'chunks[0].header': belongs only to a \"GEN8\" chunk"},
+        BadManifest{"HeaderUnknownKey", R"({"chunks": [{"tag": "GEN8", "header": {"widht": 3}}]})",
+                    "key 'chunks[0].header.widht': unknown key"},
+        BadManifest{"HeaderWrongType", R"({"chunks": [{"tag": "GEN8", "header": {"window_width": "wide"}}]})",
+                    "key 'chunks[0].header.window_width': must be an integer"},
+        BadManifest{"HeaderOutOfRange",
+                    R"({"chunks": [{"tag": "GEN8", "header": {"bytecode_version": 300}}]})",
+                    "key 'chunks[0].header.bytecode_version': must lie between 0 and 255"},
+        BadManifest{"EmptyProject", R"({"chunks": [{"tag": "GEN8", "header": {"project_name": ""}}]})",
+                    "key 'chunks[0].header.project_name': must not be empty"},
+        BadManifest{"ShortGuid", R"({"chunks": [{"tag": "GEN8", "header": {"guid": "00"}}]})",
+                    "key 'chunks[0].header.guid': must be 16 bytes (32 hex digits)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackCommand, WritesTheFileOrNothing) {
+    TempDir dir;
+    tessel_test::WriteFileText(dir.File("good.json"),
+                               R"({"chunks": [{"tag": "GEN8", "header": {"project_name": "G"}}]})");
+    tessel_test::WriteFileText(dir.File("bad.json"),
+                               R"({"chunks": [{"tag": "GEN8", "header": {"oops": 1}}]})");
+
+    RunOptions good;
+    good.args = {dir.File("good.json"), "-o", dir.File("out.unx")};
+    auto ok = tessel_test::RunProgram(tessel_test::PackPath(), good);
+    EXPECT_EQ(ok.exit_code, 0) << ok.output;
+    std::vector<uint8_t> bytes = tessel_test::ReadFileBytes(dir.File("out.unx"));
+    EXPECT_TRUE(GameDataImage(bytes.data(), bytes.size()).IsForm());
+
+    RunOptions bad;
+    bad.args = {dir.File("bad.json"), "-o", dir.File("other.unx")};
+    auto refused = tessel_test::RunProgram(tessel_test::PackPath(), bad);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.output.find("bad.json: key 'chunks[0].header.oops': unknown key"), std::string::npos)
+        << refused.output;
+    struct stat st;
+    EXPECT_NE(stat(dir.File("other.unx").c_str(), &st), 0) << "a refused manifest writes nothing";
+
+    RunOptions usage;
+    usage.args = {dir.File("good.json")};
+    EXPECT_EQ(tessel_test::RunProgram(tessel_test::PackPath(), usage).exit_code, 2);
+}
+
+TEST(PackCommand, GameManifestOfTheRepositoryPacks) {
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(
+        pack::PackManifest(std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", &file, &error))
+        << error;
+    EXPECT_TRUE(GameDataImage(file.data(), file.size()).IsForm());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "pack/chunk_writers.h"
+
+#include <stdexcept>
+
+namespace pack {
+
+uint32_t HeaderRoomOrderOffset(uint8_t version) {
+    if (version <= 7) return 0x2C;
+    if (version <= 9) return 0x64;
+    switch (version) {
+        case 10:
+            return 0x68;
+        case 11:
+            return 0x70;
+        case 12:
+            return 0x78;
+        case 13:
+            return 0x7C;
+        default:
+            return 0x80;
+    }
+}
+
+void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
+    ChunkBuilder& c = writer.AddChunk("GEN8");
+    const uint8_t v = h.bytecode_version;
+    const uint32_t order_at = HeaderRoomOrderOffset(v);
+
+    c.U8(h.debugger_disabled ? 1 : 0);
+    c.U8(v);
+    c.U16(0);
+    c.String(h.game_name);
+    c.String(h.config_name);
+    c.U32(h.last_instance_id);
+    c.U32(h.last_tile_id);
+    c.U32(h.game_id);
+    c.Bytes(h.guid, sizeof h.guid);
+    c.String(h.project_name);
+    // Before version 8 the room order overlaps the major version word.
+    if (order_at > 0x2C) {
+        c.U32(h.major_version);
+        c.Zeros(12);
+        c.U32(h.window_width);
+        c.U32(h.window_height);
+        c.U32(h.window_flags);
+        c.Zeros(28);
+        if (v >= 10) c.String(h.display_name);
+        if (v >= 11) c.U64(h.value_104);
+        if (v >= 12) c.I64(h.value_112);
+        if (v >= 13) c.U32(h.value_120);
+        if (v >= 14) c.U32(h.debugger_port);
+    }
+    if (c.Size() != order_at) throw std::logic_error("header layout out of step with the room order offset");
+    c.I32(static_cast<int32_t>(h.room_order.size()));
+    for (int32_t room : h.room_order) c.I32(room);
+}
+
+}  // namespace pack

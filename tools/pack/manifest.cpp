@@ -1,0 +1,227 @@
+#include "pack/manifest.h"
+
+#include <json-c/json.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "pack/chunk_writers.h"
+#include "pack/game_data_writer.h"
+
+namespace pack {
+namespace {
+
+// A manifest fault: the key path and what is wrong with it.
+struct ManifestError : std::runtime_error {
+    ManifestError(const std::string& key, const std::string& what)
+        : std::runtime_error("key '" + key + "': " + what) {}
+};
+
+std::string Child(const std::string& path, const std::string& key) {
+    return path.empty() ? key : path + "." + key;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int64_t GetInteger(json_object* value, const std::string& key, int64_t lo, int64_t hi) {
+    if (!json_object_is_type(value, json_type_int)) throw ManifestError(key, "must be an integer");
+    errno = 0;
+    int64_t v = json_object_get_int64(value);
+    if (errno == ERANGE || v < lo || v > hi)
+        throw ManifestError(key, "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
+    return v;
+}
+
+std::string GetString(json_object* value, const std::string& key) {
+    if (!json_object_is_type(value, json_type_string)) throw ManifestError(key, "must be a string");
+    return std::string(json_object_get_string(value), json_object_get_string_len(value));
+}
+
+bool GetBool(json_object* value, const std::string& key) {
+    if (!json_object_is_type(value, json_type_boolean)) throw ManifestError(key, "must be true or false");
+    return json_object_get_boolean(value);
+}
+
+std::vector<uint8_t> GetHex(json_object* value, const std::string& key) {
+    std::string text = GetString(value, key);
+    if (text.size() % 2 != 0) throw ManifestError(key, "hex text must have an even number of digits");
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        auto digit = [&](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            throw ManifestError(key, std::string("'") + c + "' is not a hex digit");
+        };
+        bytes.push_back(static_cast<uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+    }
+    return bytes;
+}
+
+// Calls `handle` for each key of an object; keys it does not know are errors.
+using KeyHandler = std::function<void(json_object*, const std::string&)>;
+void ForEachKey(json_object* object, const std::string& path,
+                const std::map<std::string, KeyHandler>& handlers) {
+    if (!json_object_is_type(object, json_type_object)) throw ManifestError(path, "must be an object");
+    json_object_object_foreach(object, name, value) {
+        auto it = handlers.find(name);
+        if (it == handlers.end()) throw ManifestError(Child(path, name), "unknown key");
+        it->second(value, Child(path, name));
+    }
+}
+
+HeaderInfo ReadHeader(json_object* object, const std::string& path) {
+    HeaderInfo h;
+    auto u32 = [](uint32_t& field) {
+        return [&field](json_object* v, const std::string& k) {
+            field = static_cast<uint32_t>(GetInteger(v, k, 0, std::numeric_limits<uint32_t>::max()));
+        };
+    };
+    auto text = [](std::string& field) {
+        return [&field](json_object* v, const std::string& k) { field = GetString(v, k); };
+    };
+    ForEachKey(object, path,
+               {
+                   {"debugger_disabled",
+                    [&](json_object* v, const std::string& k) { h.debugger_disabled = GetBool(v, k); }},
+                   {"bytecode_version",
+                    [&](json_object* v, const std::string& k) {
+                        h.bytecode_version = static_cast<uint8_t>(GetInteger(v, k, 0, 255));
+                    }},
+                   {"game_name", text(h.game_name)},
+                   {"config_name", text(h.config_name)},
+                   {"project_name", text(h.project_name)},
+                   {"display_name", text(h.display_name)},
+                   {"last_instance_id", u32(h.last_instance_id)},
+                   {"last_tile_id", u32(h.last_tile_id)},
+                   {"game_id", u32(h.game_id)},
+                   {"major_version", u32(h.major_version)},
+                   {"window_width", u32(h.window_width)},
+                   {"window_height", u32(h.window_height)},
+                   {"window_flags", u32(h.window_flags)},
+                   {"debugger_port", u32(h.debugger_port)},
+                   {"guid",
+                    [&](json_object* v, const std::string& k) {
+                        std::vector<uint8_t> bytes = GetHex(v, k);
+                        if (bytes.size() != sizeof h.guid)
+                            throw ManifestError(k, "must be 16 bytes (32 hex digits)");
+                        std::memcpy(h.guid, bytes.data(), sizeof h.guid);
+                    }},
+                   {"room_order",
+                    [&](json_object* v, const std::string& k) {
+                        if (!json_object_is_type(v, json_type_array))
+                            throw ManifestError(k, "must be an array");
+                        for (size_t i = 0; i < json_object_array_length(v); ++i) {
+                            h.room_order.push_back(static_cast<int32_t>(
+                                GetInteger(json_object_array_get_idx(v, i), k + "[" + std::to_string(i) + "]",
+                                           0, std::numeric_limits<int32_t>::max())));
+                        }
+                    }},
+               });
+    if (h.project_name.empty()) throw ManifestError(Child(path, "project_name"), "must not be empty");
+    return h;
+}
+
+void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& path,
+              const std::string& base_dir) {
+    json_object* tag_value = nullptr;
+    if (!json_object_is_type(entry, json_type_object)) throw ManifestError(path, "must be an object");
+    if (!json_object_object_get_ex(entry, "tag", &tag_value))
+        throw ManifestError(Child(path, "tag"), "is missing");
+    const std::string tag = GetString(tag_value, Child(path, "tag"));
+    bool tag_ok = tag.size() == 4;
+    for (char c : tag) tag_ok = tag_ok && c > ' ' && c < 0x7f;
+    if (!tag_ok) throw ManifestError(Child(path, "tag"), "must be four ASCII characters");
+
+    int sources = 0;
+    for (const char* key : {"header", "file", "hex"})
+        sources += json_object_object_get_ex(entry, key, nullptr);
+    if (sources > 1) throw ManifestError(path, "takes only one of \"header\", \"file\" and \"hex\"");
+    std::function<void()> add = [&] {
+        if (tag != "STRG") throw ManifestError(path, "needs one of \"header\", \"file\" or \"hex\"");
+        writer.AddStringChunk();
+    };
+    ForEachKey(entry, path,
+               {
+                   {"tag", [](json_object*, const std::string&) {}},
+                   {"header",
+                    [&](json_object* v, const std::string& k) {
+                        if (tag != "GEN8") throw ManifestError(k, "belongs only to a \"GEN8\" chunk");
+                        HeaderInfo h = ReadHeader(v, k);
+                        add = [&writer, h] { WriteHeaderChunk(writer, h); };
+                    }},
+                   {"file",
+                    [&](json_object* v, const std::string& k) {
+                        std::string name = GetString(v, k);
+                        std::string full = name.starts_with('/') ? name : base_dir + name;
+                        std::vector<uint8_t> bytes;
+                        if (!ReadFile(full, &bytes)) throw ManifestError(k, "cannot read file " + full);
+                        add = [&writer, tag, bytes] { writer.AddRawChunk(tag, bytes); };
+                    }},
+                   {"hex",
+                    [&](json_object* v, const std::string& k) {
+                        std::vector<uint8_t> bytes = GetHex(v, k);
+                        add = [&writer, tag, bytes] { writer.AddRawChunk(tag, bytes); };
+                    }},
+               });
+    add();
+}
+
+}  // namespace
+
+bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, std::string* error) {
+    std::vector<uint8_t> text;
+    if (!ReadFile(manifest_path, &text)) {
+        *error = manifest_path + ": cannot read the manifest";
+        return false;
+    }
+    json_tokener* tokener = json_tokener_new();
+    json_object* root = json_tokener_parse_ex(tokener, reinterpret_cast<const char*>(text.data()),
+                                              static_cast<int>(text.size()));
+    json_tokener_error parse_error = json_tokener_get_error(tokener);
+    const size_t parse_offset = json_tokener_get_parse_end(tokener);
+    json_tokener_free(tokener);
+    if (!root || parse_error != json_tokener_success) {
+        *error = manifest_path + ": not valid JSON at byte " + std::to_string(parse_offset) + ": " +
+                 (parse_error == json_tokener_continue ? "unexpected end of text"
+                                                       : json_tokener_error_desc(parse_error));
+        json_object_put(root);
+        return false;
+    }
+
+    const size_t slash = manifest_path.find_last_of('/');
+    const std::string base_dir = slash == std::string::npos ? "" : manifest_path.substr(0, slash + 1);
+    try {
+        GameDataWriter writer;
+        json_object* chunks = nullptr;
+        ForEachKey(root, "", {{"chunks", [&](json_object* v, const std::string& k) {
+                                   chunks = v;
+                                   (void)k;
+                               }}});
+        if (!chunks) throw ManifestError("chunks", "is missing");
+        if (!json_object_is_type(chunks, json_type_array)) throw ManifestError("chunks", "must be an array");
+        for (size_t i = 0; i < json_object_array_length(chunks); ++i)
+            AddChunk(writer, json_object_array_get_idx(chunks, i), "chunks[" + std::to_string(i) + "]",
+                     base_dir);
+        *out = writer.Build();
+    } catch (const std::exception& e) {
+        *error = manifest_path + ": " + e.what();
+        json_object_put(root);
+        return false;
+    }
+    json_object_put(root);
+    return true;
+}
+
+}  // namespace pack

@@ -1,0 +1,2 @@
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+set(SUITE_LIBRARIES OpenSSL::Crypto)

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "gfx/gl_texture.h"
@@ -19,6 +20,7 @@ int g_EnabledCount = 0;
 
 int g_DrawCalls = 0;
 int g_LastDrawVertices = 0;
+int64_t g_DrawNanoseconds = 0;
 
 GLenum PrimitiveToGL(int prim) {
     switch (prim) {
@@ -130,7 +132,11 @@ void Graphics_DrawArrays(int prim, int count, const void* vertices, int layout) 
             g_SamplerStages[stage].rebind = false;
         }
 
+        const auto start = std::chrono::steady_clock::now();
         glDrawArrays(mode, 0, count);
+        g_DrawNanoseconds +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         ++g_DrawCalls;
         g_LastDrawVertices = count;
     }
@@ -144,6 +150,10 @@ int Graphics_GetDrawCallCount() {
 int Graphics_GetLastDrawVertexCount() {
     return g_LastDrawVertices;
 }
+int64_t Graphics_GetDrawCallNanoseconds() {
+    return g_DrawNanoseconds;
+}
 void Graphics_ResetDrawCallCount() {
     g_DrawCalls = 0;
+    g_DrawNanoseconds = 0;
 }

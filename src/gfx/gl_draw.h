@@ -2,6 +2,8 @@
 // the built-in layouts and vertex formats, re-binding of marked sampler stages.
 #pragma once
 
+#include <cstdint>
+
 struct ShaderProgram;
 struct VertexFormat;
 
@@ -17,7 +19,9 @@ void Graphics_SetFormatAttributes(const ShaderProgram& program, const VertexForm
 void Graphics_ClearEnabledAttributes();
 void Graphics_EnableAttribute(int location);
 
-// glDrawArrays calls and the vertices of the last one, since the last reset (once per frame).
+// glDrawArrays calls, the vertices of the last one, and the time spent inside the driver's
+// glDrawArrays (a software driver shades vertices there), since the last reset (once per frame).
 int Graphics_GetDrawCallCount();
 int Graphics_GetLastDrawVertexCount();
+int64_t Graphics_GetDrawCallNanoseconds();
 void Graphics_ResetDrawCallCount();

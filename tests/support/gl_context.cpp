@@ -20,12 +20,23 @@ struct GlContext::Impl {
     std::string error;
 };
 
+namespace {
+
+// One connection for the whole test program: closing it unloads the GL driver, whose allocations
+// then can no longer be attributed to it by the leak checker.
+Display* SharedDisplay() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+}  // namespace
+
 // Draws into an RGBA8 framebuffer object of its own: the window (never mapped) only carries the
 // context, and the screen's visual may have no alpha channel.
 GlContext::GlContext(int width, int height)
     : impl_(std::make_unique<Impl>()), width_(width), height_(height) {
     Impl& d = *impl_;
-    d.display = XOpenDisplay(nullptr);
+    d.display = SharedDisplay();
     if (!d.display) {
         d.error = "cannot open the X display";
         return;
@@ -73,7 +84,7 @@ GlContext::~GlContext() {
     }
     if (d.window) XDestroyWindow(d.display, d.window);
     if (d.colormap) XFreeColormap(d.display, d.colormap);
-    XCloseDisplay(d.display);
+    XSync(d.display, False);
 }
 
 bool GlContext::Ok() const {

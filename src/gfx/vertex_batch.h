@@ -1,0 +1,70 @@
+// The CPU-side vertex batch through which all immediate drawing reaches GL. Callers reserve room
+// for vertices of one primitive type, texture and layout, write them in place, and each run of
+// compatible requests becomes one draw call.
+//
+// Layouts: 16 ColourVertex (x y z, colour), 24 TexturedVertex (u v, colour, x y z), 36
+// NormalVertex (x y z, nx ny nz, colour, u v); a value with bit 24 set is a vertex format id.
+#pragma once
+
+#include <cstdint>
+
+struct GLTexture;
+
+enum PrimitiveType : int {
+    kPrimPointList = 1,
+    kPrimLineList = 2,
+    kPrimLineStrip = 3,
+    kPrimTriangleList = 4,
+    kPrimTriangleStrip = 5,
+    kPrimTriangleFan = 6,
+};
+
+struct ColourVertex {
+    float x, y, z;
+    uint32_t colour;  // 0xAABBGGRR
+};
+struct TexturedVertex {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+struct NormalVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(ColourVertex) == 16 && sizeof(TexturedVertex) == 24 && sizeof(NormalVertex) == 36);
+
+struct VertexBatch {
+    int primitive = -1;  // -1 while empty
+    GLTexture* texture = nullptr;
+    int layout = 0;
+    int stride = 0;
+    uint8_t* storage = nullptr;  // from the memory manager; grows by powers of two, kept for the run
+    int64_t capacityBytes = 0;
+    int64_t capacityVertices = 0;
+    int used = 0;
+    int stripJoin = 0;   // first placeholder of the last join of two triangle strips, 0 for none
+    int batchCount = 0;  // flushed batches, for the debug overlay
+};
+extern VertexBatch g_VertexBatch;
+
+// Where to write `count` vertices. Write them all (or give back the rest) before the next call
+// into the batch, and do not keep the pointer past it.
+void* Graphics_ReserveVertices(int prim, GLTexture* texture, int layout, int count);
+// Gives back reserved vertices that were not written.
+void Graphics_ReturnVertices(int count);
+// Draws what is pending, then applies the dirty GPU state and the pending shader program.
+void Graphics_FlushBatch();
+// Empties the batch without drawing.
+void Graphics_ResetBatch();
+
+int Graphics_GetMaxBatchVertices();
+int Graphics_GetMaxBatchBytes();
+bool Graphics_VertexBuffersSupported();
+
+// The stage the batch texture is bound on: the current game shader's base texture, else 0.
+void Graphics_SetBaseTextureStage(int stage);
+// A texture being freed stops being the batch texture.
+void Graphics_ForgetBatchTexture(GLTexture* texture);

@@ -11,7 +11,9 @@ void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
     return clear ? std::calloc(1, size) : std::malloc(size);
 }
 
-void MemoryManager::Free(void* p) { std::free(p); }
+void MemoryManager::Free(void* p) {
+    std::free(p);
+}
 
 void* MemoryManager::ReAlloc(void* p, size_t size, const char*, int) {
     if (!p) return size ? std::calloc(1, size) : nullptr;

@@ -1,0 +1,156 @@
+#include "core/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/ds_grid_hooks.h"
+#include "support/test_support.h"
+
+namespace {
+
+using tessel_test::TempDir;
+using tessel_test::WriteFileText;
+
+// A grid as rows of cells; "<0>" marks a cell that kept the grid's initial value.
+using Rows = std::vector<std::vector<std::string>>;
+
+class CsvTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (int id : made_) DsGrid_Destroy(id);
+        DsGrid_InstallHooks(nullptr);
+    }
+    int Keep(int id) {
+        if (id >= 0) made_.push_back(id);
+        return id;
+    }
+    int LoadText(const std::string& text) {
+        // An exactly sized copy, so any read past the block is caught by the sanitizer build.
+        std::vector<char> block(text.begin(), text.end());
+        return Keep(CSV_LoadBlock(block.data(), block.size()));
+    }
+    static Rows Cells(int id) {
+        int width = 0, height = 0;
+        EXPECT_TRUE(DsGrid_GetSize(id, &width, &height));
+        Rows rows(height, std::vector<std::string>(width));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const char* text = DsGrid_GetCellText(id, x, y);
+                rows[y][x] = text ? text : "<0>";
+            }
+        return rows;
+    }
+
+    TempDir dir_;
+    std::vector<int> made_;
+};
+
+TEST_F(CsvTest, FileWithAnEmptyLineAndAQuotedCommaGivesATwoByTwoGrid) {
+    WriteFileText(dir_.File("table.csv"), "a,b\n\n1,\"x,y\"\n");
+    const int id = Keep(CSV_Load(dir_.File("table.csv").c_str()));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Cells(id), (Rows{{"a", "b"}, {"1", "x,y"}}));
+}
+
+TEST_F(CsvTest, EmptyAndMissingFilesGiveMinusOne) {
+    WriteFileText(dir_.File("empty.csv"), "");
+    WriteFileText(dir_.File("blank.csv"), "\r\n\n\r\r\n");
+    EXPECT_EQ(CSV_Load(dir_.File("empty.csv").c_str()), -1);
+    EXPECT_EQ(CSV_Load(dir_.File("blank.csv").c_str()), -1);
+    EXPECT_EQ(CSV_Load(dir_.File("absent.csv").c_str()), -1);
+    EXPECT_EQ(CSV_Load(nullptr), -1);
+    EXPECT_EQ(CSV_LoadBlock(nullptr, 0), -1);
+}
+
+TEST_F(CsvTest, FieldRules) {
+    struct Case {
+        std::string text;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"p,q\"\"r", {{"p", "q\"r"}}},
+        {"ab\"c,d", {{"abc", "d"}}},                       // a single stray quote disappears
+        {"\"a\"\"b\",c", {{"a\"b", "c"}}},                 // doubled quote inside a quoted field
+        {"\"x\",\"\"", {{"x", ""}}},                       // a quoted empty field
+        {"a,,b,", {{"a", "", "b", ""}}},                   // empty fields count
+        {"\"open,never closed", {{"open,never closed"}}},  // the line end ends the last field
+        {"1,2.5,-3", {{"1", "2.5", "-3"}}},                // numbers stay text
+        {"a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},          // a last line without terminator counts
+        {"\r\r\n\na\n\n\r\nb\r", {{"a"}, {"b"}}},          // every run of CR and LF ends one line
+        {"a,b,c\nd,e,f,g,h\ni", {{"a", "b", "c"}, {"d", "e", "f"}, {"i", "<0>", "<0>"}}},
+        {"x\"y,z\"w", {{"xy", "z\"w"}}},  // a held quote waits for the next one on the line
+        {std::string("a,b\0c\nd", 7), {{"a", "b"}, {"d", "<0>"}}},
+    };
+    for (const Case& c : cases) {
+        const int id = LoadText(c.text);
+        ASSERT_GE(id, 0) << c.text;
+        EXPECT_EQ(Cells(id), c.expected) << c.text;
+    }
+    // A zero byte ends its line's text but not the line.
+    const std::string with_zero("a,b\0junk,more\nc", 15);
+    const int id = LoadText(with_zero);
+    EXPECT_EQ(Cells(id), (Rows{{"a", "b"}, {"c", "<0>"}}));
+}
+
+// Grid services that count calls and can fail, standing in for the data module.
+struct CountingGrid {
+    static int creates, stores, destroys, fail_after;
+    static int Create(int, int) { return ++creates, 41; }
+    static bool Store(int, int, int, const char*) { return ++stores <= fail_after; }
+    static void Destroy(int id) {
+        EXPECT_EQ(id, 41);
+        ++destroys;
+    }
+    static bool Size(int, int*, int*) { return false; }
+    static const char* Cell(int, int, int) { return nullptr; }
+    static void Install(int fail) {
+        creates = stores = destroys = 0;
+        fail_after = fail;
+        static const DsGridHooks hooks = {Create, Store, Destroy, Size, Cell};
+        DsGrid_InstallHooks(&hooks);
+    }
+};
+int CountingGrid::creates, CountingGrid::stores, CountingGrid::destroys, CountingGrid::fail_after;
+
+TEST_F(CsvTest, AGridThatCannotBeFilledIsDestroyed) {
+    CountingGrid::Install(3);
+    EXPECT_EQ(CSV_LoadBlock("a,b\nc,d\n", 8), -1);
+    EXPECT_EQ(CountingGrid::creates, 1);
+    EXPECT_EQ(CountingGrid::destroys, 1);
+
+    CountingGrid::Install(100);
+    EXPECT_EQ(CSV_LoadBlock("a,b\nc,d,e\n", 10), 41);
+    EXPECT_EQ(CountingGrid::stores, 4);  // the field beyond the width is dropped
+    EXPECT_EQ(CountingGrid::destroys, 0);
+}
+
+// 65536 columns by 32769 lines is more cells than a grid can hold: refused before any grid exists.
+TEST_F(CsvTest, AGridTooBigForTheContainerIsRefused) {
+    std::string text(65535, ',');
+    text += '\n';
+    for (int i = 0; i < 32768; ++i) text += "x\n";
+    CountingGrid::Install(1 << 30);
+    EXPECT_EQ(CSV_LoadBlock(text.data(), text.size()), -1);
+    EXPECT_EQ(CountingGrid::creates, 0);
+}
+
+TEST_F(CsvTest, ArbitraryBytesNeverReadPastTheBlock) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {',', '"', '\r', '\n', '\0', 'a', 'b', '\xff'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text(rng() % 64, ' ');
+        for (char& c : text) c = alphabet[rng() % sizeof alphabet];
+        const int id = LoadText(text);
+        if (id >= 0) {
+            int width = 0, height = 0;
+            ASSERT_TRUE(DsGrid_GetSize(id, &width, &height));
+            EXPECT_GE(width, 1);
+            EXPECT_GE(height, 1);
+        }
+    }
+}
+
+}  // namespace

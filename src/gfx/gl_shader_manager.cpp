@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/console.h"
 #include "core/memory_manager.h"
 #include "gfx/gl_draw.h"
-#include "gfx/interim_debug_console.h"
 #include "gfx/shader_manager.h"
 #include "gfx/vertex_format.h"
 
@@ -51,8 +51,8 @@ GLuint Compile(GLenum type, const char* source, char** errorText) {
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok == GL_TRUE) return shader;
     char* log = ReadLog(shader, false);
-    InterimDebugConsole_Output("Error compiling shader:\n%s\n", log);
-    InterimDebugConsole_Output("\n%s\n", source);
+    DebugConsole().Output("Error compiling shader:\n%s\n", log);
+    DebugConsole().Output("\n%s\n", source);
     if (errorText)
         *errorText = log;
     else
@@ -173,7 +173,7 @@ int ShaderManager_CreateProgram(const char* vertexSource, const char* fragmentSo
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
         char* log = ReadLog(program, true);
-        InterimDebugConsole_Output("Error linking program:\n%s\n", log);
+        DebugConsole().Output("Error linking program:\n%s\n", log);
         if (errorText)
             *errorText = log;
         else

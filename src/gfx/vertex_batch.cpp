@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/memory_manager.h"
 #include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
-#include "gfx/interim_debug_console.h"
 #include "gfx/shader_manager.h"
 #include "gfx/vertex_format.h"
 
@@ -26,7 +26,7 @@ int g_BaseTextureStage = 0;
 int StrideOf(int layout) {
     if (!(layout & kVertexFormatIdBit)) return layout;
     if (const VertexFormat* format = VertexFormat_Find(layout)) return static_cast<int>(format->stride);
-    InterimDebugConsole_Output("Invalid vertex format: 0x%x\n", static_cast<unsigned>(layout));
+    DebugConsole().Output("Invalid vertex format: 0x%x\n", static_cast<unsigned>(layout));
     return 1;
 }
 
@@ -60,8 +60,8 @@ void EnsureRoom(VertexBatch& b, int64_t vertices) {
     void* grown = MemoryManager::ReAlloc(b.storage, size, __FILE__, __LINE__);
     if (!grown) {
         // Never go on with a buffer shorter than what the caller will write.
-        InterimDebugConsole_Output("Memory allocation failed: Attempting to allocate %llu bytes\n",
-                                   static_cast<unsigned long long>(size));
+        DebugConsole().Output("Memory allocation failed: Attempting to allocate %llu bytes\n",
+                              static_cast<unsigned long long>(size));
         std::abort();
     }
     b.storage = static_cast<uint8_t*>(grown);

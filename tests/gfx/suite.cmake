@@ -1,2 +1,2 @@
 # Rendering tests draw through a real GL context (Mesa under Xvfb).
-set(SUITE_LABELS gfx gl)
+set(SUITE_LABEL gl)

@@ -101,6 +101,34 @@ INSTANTIATE_TEST_SUITE_P(StandIns, SpeakStopTest,
                              return info.param == StandIn::kSpeaking ? "EndsOnTerm" : "IgnoresTerm";
                          });
 
+// A game that ignores SIGCHLD has its children reaped for it: the library's wait then ends in
+// ECHILD, which it takes as the end of the speech.
+TEST_F(VoxletTest, WorksWhenTheGameIgnoresSigchld) {
+    struct IgnoreSigchld {
+        struct sigaction old {};
+        IgnoreSigchld() {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGCHLD, &ignore, &old);
+        }
+        ~IgnoreSigchld() { sigaction(SIGCHLD, &old, nullptr); }
+    } ignoring;
+
+    WriteStandIn(StandIn::kSpeaking);
+    ASSERT_EQ(speak_("ignored children"), 0.0);
+    const pid_t speaking = WaitForCalls(1).at(0).pid;
+    EXPECT_EQ(speak_stop_(), 0.0);
+    EXPECT_TRUE(ProcessGone(speaking));
+
+    WriteStandIn(StandIn::kQuick);
+    ASSERT_EQ(speak_("ends by itself"), 0.0);
+    const pid_t quick = WaitForCalls(2).at(1).pid;
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(quick); }));
+    EXPECT_EQ(speak_stop_(), 0.0);
+    EXPECT_TRUE(NoChildren());
+    EXPECT_TRUE(ThreadsBackToStart());
+}
+
 TEST_F(VoxletTest, SecondSpeakEndsTheFirstBeforeItStarts) {
     WriteStandIn(StandIn::kSpeaking);
     ASSERT_EQ(speak_("first"), 0.0);

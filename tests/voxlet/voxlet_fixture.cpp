@@ -14,6 +14,12 @@
 
 namespace voxlet_test {
 
+void PrintTo(StandIn behaviour, std::ostream* out) {
+    *out << (behaviour == StandIn::kQuick      ? "quick"
+             : behaviour == StandIn::kSpeaking ? "speaking"
+                                               : "ignores SIGTERM");
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!condition()) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@ enum class StandIn {
     kSpeaking,     // keeps "speaking" until stopped
     kIgnoresTerm,  // keeps speaking and ignores SIGTERM
 };
+void PrintTo(StandIn behaviour, std::ostream* out);
 
 // One run of the stand-in: its process id and the arguments it received.
 struct Call {

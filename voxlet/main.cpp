@@ -49,10 +49,11 @@ struct SpeechCommand {
 };
 
 std::mutex speechMutex;
-std::condition_variable speechEnded;
+std::condition_variable threadFinishedSignal;
 // Guarded by speechMutex.
 bool stopRequested = false;
 pid_t speechProcess = 0;  // the running espeak; cleared once it has ended, before it is reaped
+bool threadFinished = false;
 
 // Main thread only: a thread was started and has not been joined yet.
 bool threadKnown = false;
@@ -113,6 +114,16 @@ StopOnUnload stopOnUnload;
 }  // namespace
 
 void* runSpeak(void* command) {
+    // Tells a waiting stop that nothing is left but the thread's exit; runs after the command is freed.
+    struct Finish {
+        ~Finish() {
+            {
+                std::lock_guard<std::mutex> lock(speechMutex);
+                threadFinished = true;
+            }
+            threadFinishedSignal.notify_all();
+        }
+    } finish;
     std::unique_ptr<SpeechCommand> own(static_cast<SpeechCommand*>(command));
     std::vector<char*> argv;
     for (std::string& arg : own->args) argv.push_back(arg.data());
@@ -130,7 +141,6 @@ void* runSpeak(void* command) {
         std::lock_guard<std::mutex> lock(speechMutex);
         speechProcess = 0;
     }
-    speechEnded.notify_all();
     Reap(pid);
     return nullptr;
 }
@@ -142,7 +152,8 @@ double SpeakStop() {
         stopRequested = true;
         if (speechProcess != 0) {
             kill(-speechProcess, SIGTERM);
-            if (!speechEnded.wait_for(lock, kTermGrace, [] { return speechProcess == 0; })) {
+            if (!threadFinishedSignal.wait_for(lock, kTermGrace, [] { return threadFinished; }) &&
+                speechProcess != 0) {
                 kill(-speechProcess, SIGKILL);
             }
         }
@@ -177,6 +188,7 @@ double Speak(const char* text) {
     {
         std::lock_guard<std::mutex> lock(speechMutex);
         stopRequested = false;
+        threadFinished = false;
     }
     pthread_t thread;
     const int error = pthread_create(&thread, nullptr, runSpeak, command.get());

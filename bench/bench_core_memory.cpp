@@ -143,6 +143,20 @@ void BM_HeapPath(benchmark::State& state) {
     state.SetItemsProcessed(operations);
 }
 
+// One request and its free at once: the cost of the heap path's own bookkeeping, without the cache
+// misses of a large working set.
+template <typename Heap>
+void BM_HeapPair(benchmark::State& state) {
+    MemoryManager_Init();
+    const size_t size = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        void* p = Heap::Alloc(size);
+        benchmark::DoNotOptimize(p);
+        Heap::Free(p);
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+}
+
 // Frees whose address search runs over 1000 registered chunks (8-byte chunks hold 16384 elements).
 template <typename Heap>
 void BM_RandomWith1000Chunks(benchmark::State& state) {
@@ -194,6 +208,8 @@ BENCHMARK(BM_RandomTwoThreads<Manager>)->Apply(BucketSizes)->UseRealTime();
 BENCHMARK(BM_RandomTwoThreads<Libc>)->Apply(BucketSizes)->UseRealTime();
 BENCHMARK(BM_HeapPath<Manager>)->Apply(HeapSizes);
 BENCHMARK(BM_HeapPath<Libc>)->Apply(HeapSizes);
+BENCHMARK(BM_HeapPair<Manager>)->Apply(HeapSizes);
+BENCHMARK(BM_HeapPair<Libc>)->Apply(HeapSizes);
 BENCHMARK(BM_TimingTime);
 BENCHMARK(BM_ClockGettime);
 // Last: the ballast chunks stay registered for the rest of the run.

@@ -1,6 +1,7 @@
 #include "core/memory_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,10 @@ constinit CBucketBase* const g_buckets[kMemoryManagerBuckets] = {&g_bucket8,   &
                                                                  &g_bucket512, &g_bucket16384};
 
 constinit Mutex* g_mutex = nullptr;
-constinit bool g_bucketsEnabled = false;
+// Read without the lock: set once by MemoryManager_Init, and a heap request needs no lock to start.
+constinit std::atomic<bool> g_bucketsEnabled{false};
 constinit bool g_bucketsInitialised = false;
-constinit size_t g_failHeapFrom = 0;
+constinit std::atomic<size_t> g_failHeapFrom{0};
 constinit MemoryFailureHandler g_failureHandler = nullptr;
 constinit MemoryManagerStats g_stats{};
 
@@ -68,10 +70,18 @@ constinit size_t g_registryCapacity = 0;
 
 CBucketBase* FindBucket(const void* p) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t* begin = g_registry;
-    const uintptr_t* end = begin + 2 * g_registryCount;
-    const uintptr_t* found = std::lower_bound(begin, end, address);
-    if (found == end || ((found - begin) & 1) == 0) return nullptr;
+    size_t length = 2 * g_registryCount;
+    if (length == 0) return nullptr;
+    // Branch-free search for the first address >= p.
+    const uintptr_t* found = g_registry;
+    while (length > 1) {
+        const size_t half = length / 2;
+        found += found[half - 1] < address ? half : 0;
+        length -= half;
+    }
+    found += *found < address;
+    const size_t position = static_cast<size_t>(found - g_registry);
+    if (position == 2 * g_registryCount || (position & 1) == 0) return nullptr;
     CBucketBase* owner;
     std::memcpy(&owner, reinterpret_cast<const void*>(found[-1] + 8), sizeof owner);
     return owner;
@@ -108,41 +118,43 @@ bool InitialiseBuckets() {
     return true;
 }
 
-// The manager's live heap blocks: the address handed out -> the address of the heap block that
-// holds it (the same address, except for aligned blocks). Frees and queries look addresses up here
-// instead of reading the words in front of a pointer that may not be ours. Open addressing with
-// linear probing; entries are stored bit-inverted so that a leak checker scanning memory does not
-// take them for references.
-class HeapBlockMap {
+// A map from addresses to 64-bit values, for the manager's live heap blocks. Frees and queries
+// look addresses up here instead of reading the words in front of a pointer that may not be ours.
+// Open addressing with linear probing and 16-byte slots, so the map of a busy heap stays in cache.
+// Keys and values are stored bit-inverted so that a leak checker scanning memory does not take them
+// for references.
+class AddressMap {
 public:
-    bool Insert(const void* key, const void* value) {
-        if ((m_count + 1) * 2 > m_capacity && !Grow()) return false;
-        Place(Encode(key), Encode(value));
+    bool Insert(const void* key, uint64_t value) {
+        if ((m_count + 1) * 10 > m_capacity * 7 && !Grow()) return false;
+        Place(Slot{Encode(key), ~value});
         ++m_count;
         return true;
     }
 
-    bool Find(const void* key, void** value) const {
+    bool Find(const void* key, uint64_t* value) const {
         if (m_count == 0) return false;
         const uintptr_t encoded = Encode(key);
         for (size_t i = Home(encoded);; i = (i + 1) & (m_capacity - 1)) {
             if (m_slots[i].key == encoded) {
-                if (value) *value = reinterpret_cast<void*>(~m_slots[i].value);
+                if (value) *value = ~m_slots[i].value;
                 return true;
             }
             if (m_slots[i].key == 0) return false;
         }
     }
 
-    void Erase(const void* key) {
-        if (m_count == 0) return;
+    // Erases the entry of key, handing back its value; false when there is none.
+    bool Remove(const void* key, uint64_t* value) {
+        if (m_count == 0) return false;
         const uintptr_t encoded = Encode(key);
         const size_t mask = m_capacity - 1;
         size_t hole = Home(encoded);
         while (m_slots[hole].key != encoded) {
-            if (m_slots[hole].key == 0) return;
+            if (m_slots[hole].key == 0) return false;
             hole = (hole + 1) & mask;
         }
+        *value = ~m_slots[hole].value;
         // Shift later entries of the probe run back so no tombstone is needed.
         for (size_t next = (hole + 1) & mask; m_slots[next].key != 0; next = (next + 1) & mask) {
             const size_t home = Home(m_slots[next].key);
@@ -153,21 +165,22 @@ public:
         }
         m_slots[hole] = Slot{};
         --m_count;
+        return true;
     }
 
 private:
     struct Slot {
         uintptr_t key;
-        uintptr_t value;
+        uint64_t value;
     };
 
     static uintptr_t Encode(const void* p) { return ~reinterpret_cast<uintptr_t>(p); }
     size_t Home(uintptr_t encoded) const { return (encoded * 0x9E3779B97F4A7C15ull) >> m_shift; }
 
-    void Place(uintptr_t key, uintptr_t value) {
-        size_t i = Home(key);
+    void Place(const Slot& slot) {
+        size_t i = Home(slot.key);
         while (m_slots[i].key != 0) i = (i + 1) & (m_capacity - 1);
-        m_slots[i] = Slot{key, value};
+        m_slots[i] = slot;
     }
 
     bool Grow() {
@@ -180,7 +193,7 @@ private:
         m_capacity = capacity;
         m_shift = 64 - std::countr_zero(capacity);
         for (size_t i = 0; i < old_capacity; ++i)
-            if (old[i].key != 0) Place(old[i].key, old[i].value);
+            if (old[i].key != 0) Place(old[i]);
         std::free(old);
         return true;
     }
@@ -191,7 +204,29 @@ private:
     int m_shift = 64;
 };
 
-constinit HeapBlockMap g_heapBlocks;
+// Live heap blocks: block -> the size asked for.
+constinit AddressMap g_heapBlocks;
+// Aligned addresses that differ from their heap block: address -> the heap block.
+constinit AddressMap g_alignedBlocks;
+
+// What an address handed out from the heap stands on.
+struct HeapEntry {
+    uint8_t* block;  // the heap block (the address itself, except for aligned blocks)
+    uint64_t size;   // bytes usable from the address on
+};
+
+bool FindHeapEntry(const void* p, HeapEntry* entry) {
+    uint64_t value;
+    if (g_heapBlocks.Find(p, &value)) {
+        *entry = HeapEntry{static_cast<uint8_t*>(const_cast<void*>(p)), value};
+        return true;
+    }
+    uint64_t block;
+    if (!g_alignedBlocks.Find(p, &block) || !g_heapBlocks.Find(reinterpret_cast<void*>(block), &value))
+        return false;
+    *entry = HeapEntry{reinterpret_cast<uint8_t*>(block), value - (reinterpret_cast<uintptr_t>(p) - block)};
+    return true;
+}
 
 void CountHeapBytes(int64_t bytes, int64_t blocks) {
     g_stats.heapBytes += bytes;
@@ -201,42 +236,52 @@ void CountHeapBytes(int64_t bytes, int64_t blocks) {
     g_stats.heapBlocks += blocks;
 }
 
-uint64_t HeaderSize(const uint8_t* block) {
-    uint64_t size;
-    std::memcpy(&size, block - kHeaderBytes, sizeof size);
-    return size;
-}
-
-// Header in front of the block: the full 64-bit size in the first 8 bytes (the 32-bit size field
-// that follows cannot hold 4 GiB and more), the 32-bit size, then the two magics.
-uint8_t* HeapAlloc(size_t size, bool clear) {
-    if (size >= SIZE_MAX - kHeaderBytes || (g_failHeapFrom != 0 && size >= g_failHeapFrom)) return nullptr;
+// Takes a C-heap block and writes its header; needs no lock. The header holds the full 64-bit size
+// in its first 8 bytes (the 32-bit size field that follows cannot hold 4 GiB and more), the 32-bit
+// size, then the two magics.
+uint8_t* TakeHeapBlock(size_t size, bool clear) {
+    const size_t fail_from = g_failHeapFrom.load(std::memory_order_relaxed);
+    if (size >= SIZE_MAX - kHeaderBytes || (fail_from != 0 && size >= fail_from)) return nullptr;
     uint8_t* raw =
         static_cast<uint8_t*>(clear ? std::calloc(1, size + kHeaderBytes) : std::malloc(size + kHeaderBytes));
     if (!raw) return nullptr;
-    uint8_t* block = raw + kHeaderBytes;
-    if (!g_heapBlocks.Insert(block, block)) {
-        std::free(raw);
-        return nullptr;
-    }
     const uint64_t size64 = size;
     const uint32_t fields[3] = {static_cast<uint32_t>(size), kSizeMagic, kHeaderMagic};
     std::memcpy(raw, &size64, sizeof size64);
     std::memcpy(raw + 8, fields, sizeof fields);
+    return raw + kHeaderBytes;
+}
+
+// Under the lock: makes a block taken with TakeHeapBlock known; false (block released) when the
+// map cannot grow.
+bool RegisterHeapBlock(uint8_t* block, size_t size) {
+    if (!g_heapBlocks.Insert(block, size)) {
+        std::free(block - kHeaderBytes);
+        return false;
+    }
     CountHeapBytes(static_cast<int64_t>(size), 1);
-    return block;
+    return true;
 }
 
-void HeapFree(uint8_t* block) {
-    CountHeapBytes(-static_cast<int64_t>(HeaderSize(block)), -1);
-    g_heapBlocks.Erase(block);
-    std::free(block - kHeaderBytes);
+// Under the lock.
+uint8_t* HeapAlloc(size_t size, bool clear) {
+    uint8_t* block = TakeHeapBlock(size, clear);
+    return block && RegisterHeapBlock(block, size) ? block : nullptr;
 }
 
-// Frees a block found in the heap-block map under the address it was handed out at.
-void FreeHandedOut(void* p, void* block) {
-    if (p != block) g_heapBlocks.Erase(p);
-    HeapFree(static_cast<uint8_t*>(block));
+// Under the lock: forgets the heap block behind an address handed out and returns the start of its
+// C-heap block, for the caller to free after unlocking; null when the address is not one.
+void* ForgetHeapBlock(const void* p) {
+    uint64_t size;
+    const uint8_t* block = static_cast<const uint8_t*>(p);
+    if (!g_heapBlocks.Remove(block, &size)) {
+        uint64_t holder;
+        if (!g_alignedBlocks.Remove(p, &holder)) return nullptr;
+        block = reinterpret_cast<const uint8_t*>(holder);
+        if (!g_heapBlocks.Remove(block, &size)) return nullptr;
+    }
+    CountHeapBytes(-static_cast<int64_t>(size), -1);
+    return const_cast<uint8_t*>(block) - kHeaderBytes;
 }
 
 // The bytes usable at p, for anything the manager handed out; false for anything else.
@@ -245,10 +290,9 @@ bool UsableSize(const void* p, size_t* size) {
         *size = bucket->ElementSize();
         return true;
     }
-    void* block;
-    if (!g_heapBlocks.Find(p, &block)) return false;
-    const size_t offset = static_cast<const uint8_t*>(p) - static_cast<const uint8_t*>(block);
-    *size = HeaderSize(static_cast<const uint8_t*>(block)) - offset;
+    HeapEntry entry;
+    if (!FindHeapEntry(p, &entry)) return false;
+    *size = entry.size;
     return true;
 }
 
@@ -258,8 +302,8 @@ CBucketBase* BucketFor(size_t size) {
     return nullptr;
 }
 
-void* AllocLocked(size_t size, bool clear) {
-    if (g_bucketsEnabled) {
+inline __attribute__((always_inline)) void* AllocLocked(size_t size, bool clear) {
+    if (g_bucketsEnabled.load(std::memory_order_relaxed)) {
         if (CBucketBase* bucket = BucketFor(size)) {
             if (!g_bucketsInitialised && !InitialiseBuckets()) return nullptr;
             return bucket->TakeElement(clear);
@@ -324,10 +368,14 @@ void CBucketBase::CheckFreeList(size_t chunk_bytes) const {
 
 void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
     if (size == 0) return nullptr;
-    void* p;
-    {
+    void* p = nullptr;
+    if (g_bucketsEnabled.load(std::memory_order_relaxed) && BucketFor(size)) {
         ManagerLock lock;
         p = AllocLocked(size, clear);
+    } else if (uint8_t* block = TakeHeapBlock(size, clear)) {
+        // The C heap has its own lock; only the bookkeeping needs ours.
+        ManagerLock lock;
+        if (RegisterHeapBlock(block, size)) p = block;
     }
     if (!p) ReportFailure(size);
     return p;
@@ -335,18 +383,14 @@ void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
 
 void MemoryManager::Free(void* p) {
     if (!p) return;
+    void* release = p;  // memory from plain malloc goes to free unchanged
     {
         ManagerLock lock;
         CBucketBase* bucket = FindBucket(p);
         if (bucket && bucket->FreeElement(p)) return;
-        void* block;
-        if (g_heapBlocks.Find(p, &block)) {
-            FreeHandedOut(p, block);
-            return;
-        }
+        if (void* block = ForgetHeapBlock(p)) release = block;
     }
-    // Memory from plain malloc.
-    std::free(p);
+    std::free(release);
 }
 
 void* MemoryManager::ReAlloc(void* p, size_t size, const char* file, int line) {
@@ -386,8 +430,8 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char*, in
                 const uint32_t marker[2] = {kAlignedMagic,
                                             static_cast<uint32_t>(aligned - block) | 0x80000000u};
                 std::memcpy(aligned - 8, marker, sizeof marker);
-                if (!g_heapBlocks.Insert(aligned, block)) {
-                    HeapFree(block);
+                if (!g_alignedBlocks.Insert(aligned, reinterpret_cast<uintptr_t>(block))) {
+                    std::free(ForgetHeapBlock(block));
                     aligned = nullptr;
                 }
             }
@@ -404,15 +448,16 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char*, in
 bool MemoryManager::IsHeapBlock(const void* p) {
     if (!p) return false;
     ManagerLock lock;
-    return g_heapBlocks.Find(p, nullptr);
+    HeapEntry entry;
+    return FindHeapEntry(p, &entry);
 }
 
 int MemoryManager::GetBlockSize(const void* p) {
     if (!p) return 0;
     ManagerLock lock;
-    size_t size;
-    if (!g_heapBlocks.Find(p, nullptr) || !UsableSize(p, &size)) return 0;
-    return static_cast<int>(size & 0x7FFFFFFF);
+    HeapEntry entry;
+    if (!FindHeapEntry(p, &entry)) return 0;
+    return static_cast<int>(entry.size & 0x7FFFFFFF);
 }
 
 void MemoryManager::DumpMemory(void (*callback)(void* user, const char* name, int64_t value), void* user) {
@@ -426,7 +471,7 @@ void MemoryManager::DumpMemory(void (*callback)(void* user, const char* name, in
 
 void MemoryManager_Init() {
     ManagerLock lock;
-    g_bucketsEnabled = true;
+    g_bucketsEnabled.store(true, std::memory_order_relaxed);
 }
 
 void MemoryManager_SetFailureHandler(MemoryFailureHandler handler) {
@@ -456,7 +501,7 @@ MemoryManagerStats MemoryManager_GetStats() {
 
 void MemoryManager_SetHeapFailureForTest(size_t from_bytes) {
     ManagerLock lock;
-    g_failHeapFrom = from_bytes;
+    g_failHeapFrom.store(from_bytes, std::memory_order_relaxed);
 }
 
 void MemoryManager_PushContext(const char*) {}

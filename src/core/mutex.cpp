@@ -4,11 +4,7 @@
 #include <new>
 
 Mutex::Mutex(const char*) {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    pthread_mutex_init(&m_mutex, nullptr);
 }
 
 Mutex::~Mutex() {

@@ -4,6 +4,9 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdint>
+
 class Mutex {
 public:
     explicit Mutex(const char* name);
@@ -11,12 +14,35 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    // True when the lock was taken. A thread may take a lock it already holds.
-    bool Lock() { return pthread_mutex_lock(&m_mutex) == 0; }
-    void Unlock() { pthread_mutex_unlock(&m_mutex); }
+    // True when the lock was taken. A thread may take a lock it already holds; it is released by
+    // the matching last Unlock.
+    bool Lock() {
+        const uintptr_t self = ThreadId();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return true;
+        }
+        if (pthread_mutex_lock(&m_mutex) != 0) return false;
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
+    void Unlock() {
+        if (--m_depth != 0) return;
+        m_owner.store(0, std::memory_order_relaxed);
+        pthread_mutex_unlock(&m_mutex);
+    }
 
 private:
-    void* m_unused = nullptr;
+    // The thread's own control block address: unique among running threads and read in one
+    // instruction.
+    static uintptr_t ThreadId() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+
+    // Recursion is counted here rather than by a recursive POSIX mutex: the plain mutex costs a
+    // third less per lock, and the memory manager takes one on every allocation and free. Only the
+    // holder ever finds its own id in m_owner.
+    std::atomic<uintptr_t> m_owner{0};
+    uint32_t m_depth = 0;
     pthread_mutex_t m_mutex;
 };
 

@@ -16,8 +16,9 @@ int64_t g_origin = 0;
 int64_t MonotonicMicroseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>((static_cast<double>(now.tv_nsec) + static_cast<double>(now.tv_sec) * 1e9) /
-                                1000.0);
+    // Whole microseconds, truncated: what the double-precision form gives for any uptime below 104
+    // days (past that it loses nanoseconds to rounding), without a floating-point division per call.
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 // One OS sleep of the whole time, resumed with what is left when a signal cuts it short.

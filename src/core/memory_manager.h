@@ -1,7 +1,8 @@
 // The engine's allocator. Every allocation of the runtime goes through it, the global operator new
 // and operator delete included. After MemoryManager_Init, requests of 1-512 bytes and of exactly
 // 16384 bytes come from fixed-size buckets; everything else is a C-heap block with a 32-byte header.
-// Every operation holds the recursive "MemoryManagerMutex".
+// The recursive "MemoryManagerMutex" guards the buckets, the chunk registry, the map of live heap
+// blocks and the statistics; the C heap's own calls are made outside it.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,11 @@
 #include "core/path_text.h"
 
-#include <time.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "core/timing.h"
+#include "core/utf8.h"
 
 bool GameDataV2 = false;
 double DsPrecision = 1e-08;
@@ -27,16 +26,7 @@ inline bool IsContinuation(unsigned char c) {
 
 char* Path_ExtractDirectory(const char* path, bool keep_separator) {
     if (!path) return CopyText("", 0);
-    // TODO(merge): search with UTF8_FindLastOf(path, '/', '\\'). Both separators are ASCII, and
-    // no byte of a multi-byte sequence is ASCII, so a byte scan from the end finds the same one.
-    const char* separator = nullptr;
-    for (const char* p = path + std::strlen(path); p > path;) {
-        --p;
-        if (*p == '/' || *p == '\\') {
-            separator = p;
-            break;
-        }
-    }
+    const char* separator = UTF8_FindLastOf(path, '/', '\\');
     if (!separator || separator == path) return CopyText("", 0);
     size_t length = static_cast<size_t>(separator - path) + (keep_separator ? 1 : 0);
     return CopyText(path, length);
@@ -44,13 +34,8 @@ char* Path_ExtractDirectory(const char* path, bool keep_separator) {
 
 int String_ConvertHashNewlines(char* text) {
     if (!text) return 0;
+    if (GameDataV2) return UTF8_Length(text);
     int count = 0;
-    if (GameDataV2) {
-        // TODO(merge): forwards to UTF8_Length(text).
-        for (const char* p = text; *p; ++p)
-            if (!IsContinuation(static_cast<unsigned char>(*p))) ++count;
-        return count;
-    }
     // '#' and '\' are ASCII and the result is never longer than the text, so the rewrite works
     // byte by byte; a code point starts at every byte that is not a continuation byte.
     char* out = text;
@@ -89,11 +74,5 @@ void DS_SetPrecision(double x) {
 }
 
 void Support_Sleep(int64_t microseconds, bool precise) {
-    // TODO(merge): forwards to Timing_Sleep(microseconds, precise).
-    (void)precise;
-    if (microseconds < 1) return;
-    timespec wait{static_cast<time_t>(microseconds / 1000000),
-                  static_cast<long>(microseconds % 1000000) * 1000};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
+    Timing_Sleep(microseconds, precise);
 }

@@ -1,0 +1,46 @@
+// What the core needs of the bytecode interpreter, the debugger and the profiler. The core cannot
+// include them, so it declares their services here under their owners' names. Interim bodies
+// (until the interpreter, debugger and profiler land): the profiler stays disabled, no debugger is
+// connected, the error form always answers "go on", and the interpreter only sets up its tables.
+#pragma once
+
+#include <cstdint>
+
+class CProfiler {
+public:
+    // Open and close a marker; reached only while `enabled` is set.
+    static void Push(CProfiler* profiler, int kind, int id);
+    static void Pop(CProfiler* profiler);
+
+    bool enabled = false;
+};
+
+extern CProfiler g_Profiler;
+
+class ErrorForm {
+public:
+    // Shows a fatal error; true unless Ignore was offered and chosen.
+    bool Show(const char* text, bool offer_ignore);
+
+private:
+    uint8_t m_reserved[16] = {};
+};
+
+bool Debug_IsConnected();
+
+// Clears the breakpoint slots.
+void VM_Init();
+constexpr int kVMBreakpointSlots = 128;
+extern int32_t g_VMBreakpoints[kVMBreakpointSlots];
+
+// Bytes of a value of an interpreter type code: 8 for 0 and 3, 4 for 1, 2, 4, 5 and 6, else 0.
+int VM_TypeSize(int type);
+
+// The debugger's memory figures: used = C-heap bytes in use (mapped bytes included) minus the bytes
+// held free in the memory manager's buckets and the value-node pool; free = the C heap's free bytes
+// plus those two.
+void Debug_GetMemoryInfo(int64_t* used, int64_t* free_bytes);
+
+// Bytes of the value-node pool available without a new chunk. The pool installs its query when it
+// starts; until then the pool holds nothing.
+extern int64_t (*ValuePool_GetMemoryUsed)();

@@ -1,12 +1,12 @@
 #include "core/csv.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/ds_grid_hooks.h"
 #include "core/memory_manager.h"
+#include "core/save_area.h"
 
 namespace {
 
@@ -111,14 +111,12 @@ int CSV_LoadBlock(const char* data, size_t size) {
 
 int CSV_Load(const char* file_name) {
     if (!file_name) return -1;
-    // TODO(merge): read with LoadSave_ReadSaveFile(file_name, &size), else
-    // LoadSave_ReadBundleFile(file_name, &size), and free the block with MemoryManager::Free.
-    FILE* file = std::fopen(file_name, "rb");
-    if (!file) return -1;
-    std::vector<char> block;
-    char chunk[32768];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) block.insert(block.end(), chunk, chunk + n);
-    std::fclose(file);
-    return CSV_LoadBlock(block.data(), block.size());
+    // The player's copy in the save area wins over the one shipped in the bundle.
+    size_t size = 0;
+    char* block = LoadSave_ReadSaveFile(file_name, &size);
+    if (!block) block = LoadSave_ReadBundleFile(file_name, &size);
+    if (!block) return -1;
+    const int id = CSV_LoadBlock(block, size);
+    MemoryManager::Free(block);
+    return id;
 }

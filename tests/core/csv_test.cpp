@@ -7,21 +7,20 @@
 #include <vector>
 
 #include "core/ds_grid_hooks.h"
-#include "support/test_support.h"
+#include "save_area_fixture.h"
 
 namespace {
-
-using tessel_test::TempDir;
-using tessel_test::WriteFileText;
 
 // A grid as rows of cells; "<0>" marks a cell that kept the grid's initial value.
 using Rows = std::vector<std::vector<std::string>>;
 
-class CsvTest : public ::testing::Test {
+// Files are looked up through the save area, then the bundle.
+class CsvTest : public tessel_test::GameFilesTest {
 protected:
     void TearDown() override {
         for (int id : made_) DsGrid_Destroy(id);
         DsGrid_InstallHooks(nullptr);
+        GameFilesTest::TearDown();
     }
     int Keep(int id) {
         if (id >= 0) made_.push_back(id);
@@ -44,23 +43,34 @@ protected:
         return rows;
     }
 
-    TempDir dir_;
     std::vector<int> made_;
 };
 
 TEST_F(CsvTest, FileWithAnEmptyLineAndAQuotedCommaGivesATwoByTwoGrid) {
-    WriteFileText(dir_.File("table.csv"), "a,b\n\n1,\"x,y\"\n");
-    const int id = Keep(CSV_Load(dir_.File("table.csv").c_str()));
+    Put(SaveFile("table.csv"), "a,b\n\n1,\"x,y\"\n");
+    const int id = Keep(CSV_Load("Table.CSV"));
     ASSERT_GE(id, 0);
     EXPECT_EQ(Cells(id), (Rows{{"a", "b"}, {"1", "x,y"}}));
 }
 
+TEST_F(CsvTest, TheSaveAreaCopyWinsOverTheBundledOne) {
+    Put(BundleFile("levels/map.csv"), "bundled");
+    const int from_bundle = Keep(CSV_Load("levels/map.csv"));
+    ASSERT_GE(from_bundle, 0);
+    EXPECT_EQ(Cells(from_bundle), (Rows{{"bundled"}}));
+
+    Put(SaveFile("levels/map.csv"), "saved");
+    const int from_save = Keep(CSV_Load("levels/map.csv"));
+    ASSERT_GE(from_save, 0);
+    EXPECT_EQ(Cells(from_save), (Rows{{"saved"}}));
+}
+
 TEST_F(CsvTest, EmptyAndMissingFilesGiveMinusOne) {
-    WriteFileText(dir_.File("empty.csv"), "");
-    WriteFileText(dir_.File("blank.csv"), "\r\n\n\r\r\n");
-    EXPECT_EQ(CSV_Load(dir_.File("empty.csv").c_str()), -1);
-    EXPECT_EQ(CSV_Load(dir_.File("blank.csv").c_str()), -1);
-    EXPECT_EQ(CSV_Load(dir_.File("absent.csv").c_str()), -1);
+    Put(SaveFile("empty.csv"), "");
+    Put(SaveFile("blank.csv"), "\r\n\n\r\r\n");
+    EXPECT_EQ(CSV_Load("empty.csv"), -1);
+    EXPECT_EQ(CSV_Load("blank.csv"), -1);
+    EXPECT_EQ(CSV_Load("absent.csv"), -1);
     EXPECT_EQ(CSV_Load(nullptr), -1);
     EXPECT_EQ(CSV_LoadBlock(nullptr, 0), -1);
 }

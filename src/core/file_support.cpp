@@ -11,6 +11,7 @@
 #include "core/path_text.h"
 #include "core/random.h"
 #include "core/save_area.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -29,13 +30,8 @@ inline bool IsSeparator(char c) {
 }
 
 // The last '/' or '\', or null.
-// TODO(merge): UTF8_FindLastOf(text, '/', '\\'); both separators are ASCII and no byte of a
-// multi-byte sequence is, so a byte scan from the end finds the same one.
 const char* LastSeparator(const char* text) {
-    for (const char* p = text + std::strlen(text); p > text;) {
-        if (IsSeparator(*--p)) return p;
-    }
-    return nullptr;
+    return UTF8_FindLastOf(text, '/', '\\');
 }
 
 // The path has had its trailing separator removed. Its parent is created first; an empty parent

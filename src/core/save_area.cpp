@@ -57,8 +57,8 @@ int Compose(char* out, const char* root, const char* rest, bool lower) {
     }
     std::memcpy(out, root, root_length);
     char* tail = out + root_length;
-    // TODO(merge): lower-case code point by code point with UTF8_Decode and UTF8_Encode. Only
-    // A-Z change and no byte of a multi-byte sequence is ASCII, so a byte pass gives the same text.
+    // Only A-Z change and no byte of a multi-byte sequence is ASCII, so lower-casing byte by byte
+    // gives the code-point result without decoding (and leaves malformed bytes as they are).
     for (size_t i = 0; i < rest_length; ++i) {
         const char c = rest[i];
         tail[i] = lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -74,8 +74,8 @@ int Refuse(char* out) {
     return -1;
 }
 
-// TODO(merge): UTF8_CompareN(entry, path, UTF8_Length(entry)) == 0; equal code points are equal
-// byte sequences, so comparing the entry's bytes gives the same answer.
+// Equal code points are equal byte sequences, so comparing the entry's bytes is the code-point
+// prefix test.
 bool PrefixMatches(const char* entry, const char* path) {
     return StartsWith(path, entry);
 }

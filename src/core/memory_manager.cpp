@@ -44,6 +44,7 @@ constinit bool g_bucketsInitialised = false;
 constinit std::atomic<size_t> g_failHeapFrom{0};
 constinit MemoryFailureHandler g_failureHandler = nullptr;
 constinit MemoryManagerStats g_stats{};
+constinit std::atomic<int64_t> g_allocationCount{0};
 
 Mutex* ManagerMutex() {
     if (!g_mutex) g_mutex = new (std::malloc(sizeof(Mutex))) Mutex("MemoryManagerMutex");
@@ -303,6 +304,7 @@ CBucketBase* BucketFor(size_t size) {
 }
 
 inline __attribute__((always_inline)) void* AllocLocked(size_t size, bool clear) {
+    g_allocationCount.fetch_add(1, std::memory_order_relaxed);
     if (g_bucketsEnabled.load(std::memory_order_relaxed)) {
         if (CBucketBase* bucket = BucketFor(size)) {
             if (!g_bucketsInitialised && !InitialiseBuckets()) return nullptr;
@@ -376,6 +378,7 @@ void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
         // The C heap has its own lock; only the bookkeeping needs ours.
         ManagerLock lock;
         if (RegisterHeapBlock(block, size)) p = block;
+        g_allocationCount.fetch_add(1, std::memory_order_relaxed);
     }
     if (!p) ReportFailure(size);
     return p;
@@ -441,6 +444,7 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char*, in
         ReportFailure(size);
         return nullptr;
     }
+    g_allocationCount.fetch_add(1, std::memory_order_relaxed);
     if (clear) std::memset(aligned, 0, size);
     return aligned;
 }
@@ -497,6 +501,14 @@ CBucketBase* MemoryManager_GetBucket(int index) {
 MemoryManagerStats MemoryManager_GetStats() {
     ManagerLock lock;
     return g_stats;
+}
+
+int64_t MemoryManager_GetAllocationCount() {
+    return g_allocationCount.load(std::memory_order_relaxed);
+}
+
+void MemoryManager_ReportFailure(size_t bytes) {
+    ReportFailure(bytes);
 }
 
 void MemoryManager_SetHeapFailureForTest(size_t from_bytes) {

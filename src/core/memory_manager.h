@@ -61,6 +61,14 @@ struct MemoryManagerStats {
 };
 MemoryManagerStats MemoryManager_GetStats();
 
+// Blocks handed out by Alloc, ReAlloc and AllocAligned since the process started, so callers and
+// benchmarks can tell that a path allocates nothing.
+int64_t MemoryManager_GetAllocationCount();
+
+// Reports a request that cannot be met through the allocation-failure handler, as a failed
+// allocation of that many bytes would.
+void MemoryManager_ReportFailure(size_t bytes);
+
 // Test seam: while set (non-zero), every C-heap request of the manager of at least `from_bytes`
 // fails as if the heap were exhausted.
 void MemoryManager_SetHeapFailureForTest(size_t from_bytes);

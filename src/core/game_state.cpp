@@ -1,0 +1,3 @@
+#include "core/game_state.h"
+
+bool GameRunning = false;

@@ -1,0 +1,11 @@
+#include "core/render_hooks.h"
+
+namespace {
+
+float NoDepth() {
+    return 0.0f;
+}
+
+}  // namespace
+
+float (*Graphics_GetDepth)() = NoDepth;

@@ -1,0 +1,203 @@
+#include "core/rvalue.h"
+
+#include <cstring>
+
+#include "core/gc_roots.h"
+#include "core/memory_manager.h"
+#include "core/mutex.h"
+#include "core/object_base.h"
+#include "core/ref_array.h"
+
+int64_t CurrentArrayOwner = 0;
+
+void RefString::Init(const char* text) {
+    Init(text, text ? std::strlen(text) : 0);
+}
+
+void RefString::Init(const char* text, size_t length) {
+    m_text = nullptr;
+    m_refCount = 1;
+    m_length = 0;
+    if (!text) return;
+    // The length field is 32 bits: a longer text would be stored with a wrapped length.
+    if (length > static_cast<size_t>(INT32_MAX)) {
+        MemoryManager_ReportFailure(length + 1);
+        return;
+    }
+    MemoryManager_PushContext("string copy");
+    char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    MemoryManager_PopContext();
+    if (!copy) return;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    m_text = copy;
+    m_length = static_cast<int32_t>(length);
+}
+
+void RefString::Release(RefString* record) {
+    RefStringLock_Acquire();
+    if (--record->m_refCount == 0) {
+        MemoryManager::Free(const_cast<char*>(record->m_text));
+        record->m_text = nullptr;
+        record->m_length = 0;
+        MemoryManager::Free(record);
+    }
+    RefStringLock_Release();
+}
+
+void RValue_CopyPayload(RValue* destination, const RValue* source) {
+    switch (source->Kind()) {
+        case kValueString:
+            destination->str = source->str;
+            if (source->str) ++source->str->m_refCount;
+            break;
+        case kValueArray:
+            destination->arr = source->arr;
+            if (RefDynamicArrayOfRValue* array = source->arr) {
+                array->IncRef();
+                array->SetOwnerIfNone();
+                GC_WriteBarrier(GCRoot_Top(), array);
+            }
+            break;
+        case kValueStruct:
+            destination->obj = source->obj;
+            if (source->obj) GC_WriteBarrier(GCRoot_Top(), source->obj);
+            break;
+        default:
+            destination->v64 = source->v64;
+            break;
+    }
+}
+
+void RValue_FreeSlow(RValue* value) {
+    switch (value->Kind()) {
+        case kValueString:
+            if (value->str) RefString::Release(value->str);
+            value->v64 = 0;
+            break;
+        case kValueArray:
+            if (RefDynamicArrayOfRValue* array = value->arr) {
+                array->DecRef();
+                array->SetOwnerIfNone();
+            }
+            break;
+        case kValuePtr:
+            if ((value->flags & kValueFlagOwnsObject) && value->ptr) {
+                delete static_cast<RValueOwnedObject*>(value->ptr);
+                value->ptr = nullptr;  // a second release finds nothing to destroy
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void RValue_AssignSlow(RValue* destination, const RValue* source) {
+    const RValue snapshot = *source;
+    // Holding a reference across the release keeps an array whose only reference the destination
+    // held from reaching a count of zero in between.
+    RefDynamicArrayOfRValue* held = snapshot.Kind() == kValueArray ? snapshot.arr : nullptr;
+    if (held) held->IncRef();
+    if (RValue_IsManaged(destination->kind)) RValue_Free(destination);
+    if (held) held->DecRef();
+    destination->flags = snapshot.flags;
+    destination->kind = snapshot.kind;
+    if (RValue_IsManaged(snapshot.kind)) {
+        RValue_CopyPayload(destination, &snapshot);
+    } else {
+        destination->v64 = snapshot.v64;
+    }
+}
+
+void RValue_InitString(RValue* value, const char* text) {
+    RefString* record =
+        static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
+    if (record) record->Init(text);
+    value->str = record;
+    value->kind = kValueString;
+}
+
+void RValue_AssignString(RValue* value, const char* text) {
+    RValue_Free(value);
+    value->flags = 0;
+    RValue_InitString(value, text);
+}
+
+void RValue_SetStringShared(RValue* value, RefString* record) {
+    RValue_Free(value);
+    if (record) ++record->m_refCount;
+    value->str = record;
+    value->kind = kValueString;
+}
+
+const char* RValue_StringText(const RValue* value) {
+    if (value->Kind() != kValueString || !value->str || !value->str->m_text) return "";
+    return value->str->m_text;
+}
+
+const char* RValue_KindName(const RValue* value) {
+    switch (value->Kind()) {
+        case kValueNumber:
+            return "number";
+        case kValueString:
+            return "string";
+        case kValueArray:
+            return "array";
+        case kValuePtr:
+            return "ptr";
+        case kValueVec3:
+            return "vec3";
+        case kValueUndefined:
+            return "undefined";
+        case kValueStruct:
+            return value->obj && value->obj->m_kind == kObjectMethod ? "method" : "struct";
+        case kValueInt32:
+            return "int32";
+        case kValueVec4:
+            return "vec4";
+        case kValueVec44:
+            return "vec44";
+        case kValueInt64:
+            return "int64";
+        case kValueAccessor:
+            return "accessor";
+        case kValueNull:
+            return "null";
+        case kValueBool:
+            return "bool";
+        case kValueIterator:
+            return "iterator";
+        case kValueUnset:
+            return "unset";
+        default:
+            return "unknown";
+    }
+}
+
+char* String_Concat(const char* a, const char* b) {
+    if (!a) return String_Duplicate(b);
+    if (!b) return String_Duplicate(a);
+    const size_t la = std::strlen(a);
+    const size_t lb = std::strlen(b);
+    char* text = static_cast<char*>(MemoryManager::Alloc(la + lb + 1, __FILE__, __LINE__, false));
+    if (!text) return nullptr;
+    std::memcpy(text, a, la);
+    std::memcpy(text + la, b, lb + 1);
+    return text;
+}
+
+char* String_Duplicate(const char* text) {
+    if (!text) return nullptr;
+    const size_t length = std::strlen(text);
+    MemoryManager_PushContext("string copy");
+    char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    MemoryManager_PopContext();
+    if (copy) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+int StrNLen(const char* text, int n) {
+    if (n <= 0) return 0;
+    const void* end = std::memchr(text, '\0', static_cast<size_t>(n));
+    return end ? static_cast<int>(static_cast<const char*>(end) - text) : n;
+}

@@ -1,5 +1,6 @@
 #include "core/rvalue.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/gc_roots.h"
@@ -35,13 +36,13 @@ void RefString::Init(const char* text, size_t length) {
 }
 
 void RefString::Release(RefString* record) {
+    // Counts change atomically, so only the release that takes the count to zero needs the lock.
+    if (std::atomic_ref<int32_t>(record->m_refCount).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     RefStringLock_Acquire();
-    if (--record->m_refCount == 0) {
-        MemoryManager::Free(const_cast<char*>(record->m_text));
-        record->m_text = nullptr;
-        record->m_length = 0;
-        MemoryManager::Free(record);
-    }
+    MemoryManager::Free(const_cast<char*>(record->m_text));
+    record->m_text = nullptr;
+    record->m_length = 0;
+    MemoryManager::Free(record);
     RefStringLock_Release();
 }
 
@@ -49,7 +50,7 @@ void RValue_CopyPayload(RValue* destination, const RValue* source) {
     switch (source->Kind()) {
         case kValueString:
             destination->str = source->str;
-            if (source->str) ++source->str->m_refCount;
+            if (source->str) RefString::AddRef(source->str);
             break;
         case kValueArray:
             destination->arr = source->arr;
@@ -125,7 +126,7 @@ void RValue_AssignString(RValue* value, const char* text) {
 
 void RValue_SetStringShared(RValue* value, RefString* record) {
     RValue_Free(value);
-    if (record) ++record->m_refCount;
+    if (record) RefString::AddRef(record);
     value->str = record;
     value->kind = kValueString;
 }

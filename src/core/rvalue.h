@@ -4,6 +4,7 @@
 // which decide copy-on-write).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -47,6 +48,10 @@ struct RefString {
     // Fills a new record with a copy of the text and one reference; a null text gives a null text
     // of length 0. A text too long for the length field (2^31 bytes or more) is refused through
     // the allocation-failure report and the record holds the null text.
+    // One more reference; counts change atomically because the collector thread releases too.
+    static void AddRef(RefString* record) {
+        std::atomic_ref<int32_t>(record->m_refCount).fetch_add(1, std::memory_order_relaxed);
+    }
     void Init(const char* text);
     // As Init, for the first `length` bytes of the text.
     void Init(const char* text, size_t length);

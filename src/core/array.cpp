@@ -1,5 +1,7 @@
 #include "core/array.h"
 
+#include <cstring>
+
 #include "core/gc_roots.h"
 #include "core/property_object.h"
 #include "core/runtime_error.h"
@@ -68,15 +70,19 @@ RefDynamicArrayOfRValue* Array_Clone(RefDynamicArrayOfRValue* source, int64_t ow
     clone->m_owner = owner;
     if (!clone->Resize(source->m_length)) return clone;
     GCRoot_Push(clone);
+    // A plain copy of the block, then the bookkeeping of the strings, arrays and structs in it.
+    const RValue* from = source->m_items;
+    RValue* to = clone->m_items;
+    if (source->m_length > 0) std::memcpy(static_cast<void*>(to), from, sizeof(RValue) * source->m_length);
     for (int32_t i = 0; i < source->m_length; ++i)
-        RValue_CopyConstruct(&clone->m_items[i], &source->m_items[i]);
+        if (RValue_IsManaged(from[i].kind)) RValue_CopyPayload(&to[i], &from[i]);
     GCRoot_Pop(1);
     source->DecRef();
     return clone;
 }
 
-bool Array_GetElementRef(RValue* result, RValue* source, HbObjectBase* self, int32_t index, bool write,
-                         bool grow) {
+bool Array_GetElementRefSlow(RValue* result, RValue* source, HbObjectBase* self, int32_t index, bool write,
+                             bool grow) {
     if (write && index != kArrayNoIndex && !IsArray(source)) {
         RValue_Free(source);
         MakeNewArray(source, BarrierContainer());
@@ -144,7 +150,7 @@ void Array_SetValue(RValue* array_value, const RValue* value, HbObjectBase* self
     GCRoot_Pop(1);
 }
 
-void Array_SetElement(RValue* target, const RValue* value, HbObjectBase* self, int32_t index) {
+void Array_SetElementSlow(RValue* target, const RValue* value, HbObjectBase* self, int32_t index) {
     if (index == kArrayNoIndex && !IsArray(target)) {
         Property_Set(target, value, self, index);
         return;
@@ -177,7 +183,7 @@ void Array_SetElement(RValue* target, const RValue* value, HbObjectBase* self, i
     if (aliased) RValue_Free(&held);
 }
 
-RValue* RValue_EnsureWritableArray(RValue* value, int32_t index) {
+RValue* RValue_EnsureWritableArraySlow(RValue* value, int32_t index) {
     RefDynamicArrayOfRValue* array;
     if (!IsArray(value) || !value->arr) {
         RValue_Free(value);

@@ -37,8 +37,18 @@ protected:
             RememberedSet* set = GC_GetGeneration(g)->rememberedSet;
             for (HbObjectBase* obj : made_) set->Remove(obj);
         }
+        // Arrays hold counted references to each other: drop them all while every array is alive.
+        for (HbObjectBase* obj : made_) {
+            if (obj->m_kind != kObjectArray) continue;
+            auto* array = static_cast<RefDynamicArrayOfRValue*>(obj);
+            for (int32_t i = 0; i < array->m_length; ++i) {
+                RValue_Free(&array->m_items[i]);
+                RValue_MakeUndefined(&array->m_items[i]);
+            }
+        }
         for (HbObjectBase* obj : made_) HbObjectBase::FreeObject(obj, true);
         HbObjectBase_FreePools();
+        MemoryManager_SetHeapFailureForTest(0);
     }
     // The array object of a value, freed with the test.
     RefDynamicArrayOfRValue* Track(const RValue& value) {
@@ -322,6 +332,8 @@ std::string g_failure;
 
 TEST_F(ArrayTest, AHugeIndexIsAnAllocationFailureAndLeavesTheArrayAsItWas) {
     MemoryManager_SetFailureHandler([](const char* text, int) { g_failure = text; });
+    // 2^31 - 1 elements are a request the heap refuses; refuse it without asking for 32 GiB.
+    MemoryManager_SetHeapFailureForTest(size_t{1} << 30);
     RValue a = Make({1, 2});
     RValue* items = a.arr->m_items;
     const RValue zero = Number(0);

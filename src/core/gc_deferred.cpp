@@ -24,3 +24,15 @@ void GCDeferredLists::AddDecrement(RValue* value, bool return_node) {
     returnNode[decrementCount] = return_node ? 1 : 0;
     ++decrementCount;
 }
+
+void GCDeferredLists::AddArray(RefDynamicArrayOfRValue* array) {
+    if (arrayCount == arrayCapacity) {
+        const int32_t capacity = arrayCapacity ? arrayCapacity * 2 : 1;
+        auto* grown = static_cast<RefDynamicArrayOfRValue**>(
+            MemoryManager::ReAlloc(arrays, sizeof(RefDynamicArrayOfRValue*) * capacity, __FILE__, __LINE__));
+        if (!grown) return;
+        arrays = grown;
+        arrayCapacity = capacity;
+    }
+    arrays[arrayCount++] = array;
+}

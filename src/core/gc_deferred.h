@@ -22,4 +22,5 @@ struct GCDeferredLists {
 
     void PushNode(RValue* node);
     void AddDecrement(RValue* value, bool return_node);
+    void AddArray(RefDynamicArrayOfRValue* array);
 };

@@ -1,106 +1,265 @@
 #include "core/gc_roots.h"
 
+#include <algorithm>
+
+#include "core/gc_object_container.h"
 #include "core/memory_manager.h"
-#include "core/object_base.h"
+
+GCRootStack g_GCRootStack;
+constinit GCRunningCollection g_GCRunningCollection;
+HbObjectBase* g_pGlobalObject = nullptr;
+GCObjectContainer* g_pObjectContainer = nullptr;
+void (*CInstance_ReleasePhysicsObject)(HbObjectBase* instance) = nullptr;
+void (*GC_GetEngineRoots)(GCEngineRoots* roots) = nullptr;
 
 namespace {
 
-// Slots: object pointers (null = free) and a stack of freed indices, reused first.
-HbObjectBase** g_slots = nullptr;
-int32_t g_slotCapacity = 0;
-int32_t g_slotUsed = 0;  // slots below this index have been handed out at least once
-int32_t* g_freeSlots = nullptr;
-int32_t g_freeSlotCount = 0;
+constinit GCSlotTable g_slotTable;
+constinit int g_currentGeneration = 0;
 
-GCGeneration g_generations[kGCGenerations] = {{0}, {1}, {2}, {3}, {4}};
+// The slot range of a running collection; empty when none runs.
+void CollectedRange(int32_t* low, int32_t* high) {
+    if (g_GCRunningCollection.running) {
+        *low = g_GCRunningCollection.lowSlot;
+        *high = g_GCRunningCollection.highSlot;
+    } else {
+        *low = 0;
+        *high = 0;
+    }
+}
 
-GCBarrierTrace g_barrierTrace{};
-
-HbObjectBase** g_rootStack = nullptr;
-int32_t g_rootCount = 0;
-int32_t g_rootCapacity = 0;
-
-bool GrowSlots() {
-    const int32_t capacity = g_slotCapacity ? g_slotCapacity * 3 / 2 : 128;
-    auto* slots = static_cast<HbObjectBase**>(
-        MemoryManager::ReAlloc(g_slots, sizeof(HbObjectBase*) * capacity, __FILE__, __LINE__));
-    if (!slots) return false;
-    g_slots = slots;
+bool GrowSlotTable(int32_t reserved) {
+    GCSlotTable& t = g_slotTable;
+    const int64_t wanted =
+        t.capacity == 0 ? kGCSlotTableStartCapacity : (int64_t{t.capacity} + reserved) * 3 / 2;
+    if (wanted <= t.capacity || wanted > INT32_MAX / int64_t{sizeof(HbObjectBase*)}) {
+        MemoryManager_ReportFailure(static_cast<size_t>(wanted) * sizeof(HbObjectBase*));
+        return false;
+    }
+    const int32_t capacity = static_cast<int32_t>(wanted);
+    auto* objects = static_cast<HbObjectBase**>(
+        MemoryManager::ReAlloc(t.objects, sizeof(HbObjectBase*) * capacity, __FILE__, __LINE__));
+    if (!objects) return false;
+    t.objects = objects;
     auto* free_slots = static_cast<int32_t*>(
-        MemoryManager::ReAlloc(g_freeSlots, sizeof(int32_t) * capacity, __FILE__, __LINE__));
-    if (!free_slots) return false;
-    g_freeSlots = free_slots;
-    g_slotCapacity = capacity;
+        MemoryManager::ReAlloc(t.freeSlots, sizeof(int32_t) * capacity, __FILE__, __LINE__));
+    if (!free_slots) return false;  // the larger pointer array is kept; the capacity stays
+    t.freeSlots = free_slots;
+    for (int32_t i = capacity - 1; i >= t.capacity; --i) t.freeSlots[t.freeCount++] = i;
+    t.capacity = capacity;
     return true;
+}
+
+// Steps 3 to 6 of the slot search; -1 when every candidate is taken or inside the range.
+int32_t FindFreeSlot(int32_t low, int32_t high, int32_t reserved) {
+    GCSlotTable& t = g_slotTable;
+    while (t.freeCount > 0) {
+        const int32_t slot = t.freeSlots[--t.freeCount];
+        if ((slot >= low && slot < high) || t.objects[slot]) continue;
+        return slot;
+    }
+    for (int32_t i = t.lowestFree, end = std::min(t.capacity, low); i < end; ++i)
+        if (!t.objects[i]) return i;
+    const int32_t start = std::max(t.lowestFree, high);
+    const int64_t steps = int64_t{t.capacity} - reserved + high - start;
+    for (int64_t n = 0, i = start; n < steps; ++n, ++i) {
+        if (i >= t.capacity) i = 0;
+        if (!t.objects[i] && !(i >= low && i < high)) return static_cast<int32_t>(i);
+    }
+    for (int32_t i = high, end = std::min(t.lowestFree, t.capacity); i < end; ++i)
+        if (!t.objects[i]) return i;
+    return -1;
 }
 
 }  // namespace
 
+GCSlotTable& GC_SlotTable() {
+    return g_slotTable;
+}
+
 int32_t GCSlotTable_Add(HbObjectBase* obj) {
-    int32_t slot;
-    if (g_freeSlotCount > 0) {
-        slot = g_freeSlots[--g_freeSlotCount];
-    } else {
-        if (g_slotUsed == g_slotCapacity && !GrowSlots()) return -1;
-        slot = g_slotUsed++;
+    GCSlotTable& t = g_slotTable;
+    int32_t low, high;
+    CollectedRange(&low, &high);
+    const int32_t reserved = high - low;
+    if (t.count >= t.capacity - reserved && !GrowSlotTable(reserved)) return -1;
+    int32_t slot = FindFreeSlot(low, high, reserved);
+    // The table grows before it is full, so this only happens if a search came up empty anyway:
+    // grow again rather than store anywhere but a free slot.
+    while (slot < 0) {
+        if (!GrowSlotTable(reserved)) return -1;
+        slot = FindFreeSlot(low, high, reserved);
     }
-    g_slots[slot] = obj;
+    t.objects[slot] = obj;
+    t.lowestFree = slot;
+    ++t.count;
     return slot;
 }
 
 void GCSlotTable_Release(HbObjectBase* obj) {
+    GCSlotTable& t = g_slotTable;
     const int32_t slot = obj->m_gcSlot;
-    if (slot >= 0 && slot < g_slotUsed && g_slots[slot] == obj) {
-        g_slots[slot] = nullptr;
-        g_freeSlots[g_freeSlotCount++] = slot;
+    if (slot >= 0 && slot < t.capacity && t.objects[slot] == obj) {
+        t.objects[slot] = nullptr;
+        // A slot found by scanning may still be on the stack; a full stack leaves it to the scans.
+        if (t.freeCount < t.capacity) t.freeSlots[t.freeCount++] = slot;
+        t.lowestFree = std::min(t.lowestFree, slot);
+        --t.count;
     }
     obj->m_gcSlot = -1;
 }
 
 HbObjectBase* GCSlotTable_Get(int32_t slot) {
-    return slot >= 0 && slot < g_slotUsed ? g_slots[slot] : nullptr;
+    return slot >= 0 && slot < g_slotTable.capacity ? g_slotTable.objects[slot] : nullptr;
 }
 
 GCGeneration* GC_GetGeneration(int generation) {
-    return generation >= 0 && generation < kGCGenerations ? &g_generations[generation] : nullptr;
+    static GCGeneration* generations = [] {
+        static GCGeneration records[kGCGenerations];
+        for (int i = 0; i < kGCGenerations; ++i) {
+            records[i].index = i;
+            records[i].rememberedSet = new RememberedSet(16);
+        }
+        return records;
+    }();
+    return generation >= 0 && generation < kGCGenerations ? &generations[generation] : nullptr;
+}
+
+void GCGeneration::AddRoot(HbObjectBase* obj, bool force) {
+    if (!obj || (!force && obj->m_generation != index)) return;
+    if (extraRootCount == extraRootCapacity) {
+        const int32_t capacity = extraRootCapacity ? extraRootCapacity * 2 : 1;
+        auto* roots = static_cast<HbObjectBase**>(
+            MemoryManager::ReAlloc(extraRoots, sizeof(HbObjectBase*) * capacity, __FILE__, __LINE__));
+        if (!roots) return;
+        extraRoots = roots;
+        extraRootCapacity = capacity;
+    }
+    extraRoots[extraRootCount++] = obj;
+}
+
+void RememberedSet_Add(GCGeneration* generation, HbObjectBase* obj) {
+    if (obj) generation->rememberedSet->Insert(obj, obj);
+}
+
+void RememberedSet_Remove(GCGeneration* generation, HbObjectBase* obj) {
+    if (obj) generation->rememberedSet->Remove(obj);
+}
+
+void GC_RemoveFromRememberedSets(HbObjectBase* obj) {
+    if (!obj) return;
+    for (int g = 0; g <= obj->m_generation && g < kGCGenerations; ++g)
+        RememberedSet_Remove(GC_GetGeneration(g), obj);
 }
 
 int GC_CurrentGeneration() {
-    return 0;
+    return g_currentGeneration;
+}
+
+void GC_SetCurrentGeneration(int generation) {
+    g_currentGeneration = generation;
 }
 
 uint32_t GC_CurrentEpoch() {
     return 1;
 }
 
-void GC_WriteBarrier(HbObjectBase* container, HbObjectBase* target) {
-    ++g_barrierTrace.calls;
-    g_barrierTrace.container = container;
-    g_barrierTrace.target = target;
+void GC_MarkObject(HbObjectBase* obj, bool) {
+    if (obj && obj->m_markEpoch < GC_CurrentEpoch()) obj->m_markEpoch = GC_CurrentEpoch();
 }
 
-const GCBarrierTrace& GC_InterimBarrierTrace() {
-    return g_barrierTrace;
-}
-
-void GCRoot_Push(HbObjectBase* obj) {
-    if (g_rootCount == g_rootCapacity) {
-        const int32_t capacity = g_rootCapacity ? g_rootCapacity * 2 : 1;
-        auto* stack = static_cast<HbObjectBase**>(
-            MemoryManager::ReAlloc(g_rootStack, sizeof(HbObjectBase*) * capacity, __FILE__, __LINE__));
-        if (!stack) return;
-        g_rootStack = stack;
-        g_rootCapacity = capacity;
+void GC_WriteBarrierSlow(HbObjectBase* c, HbObjectBase* t) {
+    const GCRunningCollection& rc = g_GCRunningCollection;
+    const uint32_t epoch = GC_CurrentEpoch();
+    // t could still be missed by the running collection: in its range, unmarked, young enough.
+    const bool unmarked_in_range = rc.running && t->m_gcSlot >= rc.lowSlot && t->m_gcSlot < rc.highSlot &&
+                                   t->m_markEpoch < epoch && t->m_generation <= rc.generation;
+    bool pushed = false;
+    if (unmarked_in_range) {
+        const bool c_outside = c->m_gcSlot < rc.lowSlot || c->m_gcSlot >= rc.highSlot;
+        if (c->m_markEpoch >= epoch || c_outside) {
+            GC_MarkObject(t, false);
+            pushed = true;
+        }
     }
-    g_rootStack[g_rootCount++] = obj;
+    if (c->m_generation > t->m_generation) {
+        RememberedSet_Add(GC_GetGeneration(t->m_generation), t);
+        if (unmarked_in_range && !pushed) GC_MarkObject(t, false);
+        for (int g = t->m_generation + 1; g < c->m_generation && g < kGCGenerations; ++g)
+            RememberedSet_Add(GC_GetGeneration(g), c);
+    }
 }
 
-void GCRoot_Pop(int n) {
-    g_rootCount = n >= g_rootCount ? 0 : g_rootCount - n;
+void GCRootStack_Grow() {
+    const int32_t capacity = g_GCRootStack.capacity ? g_GCRootStack.capacity * 2 : 1;
+    auto* entries = static_cast<HbObjectBase**>(
+        MemoryManager::ReAlloc(g_GCRootStack.entries, sizeof(HbObjectBase*) * capacity, __FILE__, __LINE__));
+    if (!entries) return;
+    g_GCRootStack.entries = entries;
+    g_GCRootStack.capacity = capacity;
 }
 
-HbObjectBase* GCRoot_Top() {
-    return g_rootCount > 0 ? g_rootStack[g_rootCount - 1] : nullptr;
+void GC_CreateGlobals(int32_t global_count, int32_t instance_count) {
+    GC_SetCurrentGeneration(4);
+    g_pGlobalObject =
+        HbObjectBase::Alloc(std::max(global_count, instance_count), kValueUnset, kObjectStruct, false);
+    g_pObjectContainer = new GCObjectContainer();
+    g_pGlobalObject->DefineObject("ObjectContainer", g_pObjectContainer, 0);
+    RememberedSet_Add(GC_GetGeneration(4), g_pGlobalObject);
 }
 
-void GC_AddGlobalObject(HbObjectBase*) {}
+void GC_AddGlobalObject(HbObjectBase* obj) {
+    if (!g_pObjectContainer || !obj) return;
+    g_pObjectContainer->m_objects->Insert(obj, obj);
+    GC_WriteBarrier(g_pObjectContainer, obj);
+}
+
+void GC_RemoveGlobalObject(HbObjectBase* obj) {
+    if (!obj) return;
+    if (obj->m_kind == kObjectInstance && CInstance_ReleasePhysicsObject) CInstance_ReleasePhysicsObject(obj);
+    if (!g_pObjectContainer) return;
+    RememberedSet* set = g_pObjectContainer->m_objects;
+    set->Remove(obj);
+    if (set->Count() * 4 < set->Capacity()) set->Shrink();
+}
+
+void GC_AddEngineRoots(GCGeneration* generation) {
+    generation->ClearRoots();
+    GCEngineRoots roots;
+    if (GC_GetEngineRoots) GC_GetEngineRoots(&roots);
+    if (!roots.roomCurrent) return;
+    generation->AddRoot(roots.roomScratch, true);
+    generation->AddRoot(roots.cameraSelf, true);
+    generation->AddRoot(roots.debuggerScratch, true);
+}
+
+GCObjectContainer::GCObjectContainer() : HbObjectBase(0, kValueUnset), m_objects(new RememberedSet(8)) {
+    m_kind = kObjectContainer;
+    m_gcSlot = GCSlotTable_Add(this);
+    m_generation = GC_CurrentGeneration();
+    if (m_gcSlot >= 0) GC_GetGeneration(m_generation)->AddSlot(m_gcSlot);
+}
+
+GCObjectContainer::~GCObjectContainer() {
+    delete m_objects;
+    m_objects = nullptr;
+}
+
+bool GCObjectContainer::GCMark(uint32_t* mark_bits, int32_t bit_count) {
+    if (!HbObjectBase::GCMark(mark_bits, bit_count)) return false;
+    for (uint32_t i = 0; i < m_objects->Capacity(); ++i) {
+        const RememberedSet::Slot& entry = m_objects->SlotAt(i);
+        if (entry.hash != 0) GC_MarkObject(entry.value, false);
+    }
+    return true;
+}
+
+void GCObjectContainer::Release(bool clear_map) {
+    FreeContents(clear_map, nullptr);
+    delete this;
+}
+
+void GCObjectContainer::ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) {
+    FreeContents(clear_map, lists);
+    delete this;
+}

@@ -41,6 +41,9 @@ using DefineOwnPropertyHook = int (*)(HbObjectBase* obj, const char* name, RValu
 // The compiled form of a script or method body, which property getters and setters also have.
 using CompiledScriptFunction = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc,
                                            RValue** args);
+// A built-in function's handler: the result, self, other, the caller's argument count and the
+// arguments.
+using BuiltinHandler = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // Element index meaning "the whole value, not an element".
 constexpr int64_t kArrayNoIndex = INT32_MIN;

@@ -38,3 +38,13 @@ int32_t Variable_FindOrAddSlot(const char* name) {
 int32_t Variable_InstanceNameCount() {
     return 0;
 }
+
+const char* Variable_GetName(int32_t id) {
+    if (id < kFirstUserId) return "<unknown built-in variable>";
+    const StringMap& map = NameMap();
+    for (uint32_t i = 0; i < map.Capacity(); ++i) {
+        const StringMap::Slot& slot = map.SlotAt(i);
+        if (slot.hash != 0 && slot.value == id) return slot.key;
+    }
+    return "<unknown variable>";
+}

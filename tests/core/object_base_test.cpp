@@ -268,9 +268,15 @@ TEST_F(ObjectBaseTest, LookupsByName) {
     HbObjectBase::FreeObject(obj, true);
 }
 
+bool Remembered(int generation, HbObjectBase* obj) {
+    return GC_GetGeneration(generation)->rememberedSet->Find(obj) != nullptr;
+}
+
 TEST_F(ObjectBaseTest, TypedDefinitions) {
     HbObjectBase* obj = NewStruct();
     HbObjectBase* target = NewStruct();
+    // An older container: its stores of the young target reach the remembered sets.
+    obj->m_generation = 2;
     int dummy = 0;
     obj->DefineObject("def_object", target, 1);
     obj->DefineBool("def_bool", true, 2);
@@ -295,8 +301,10 @@ TEST_F(ObjectBaseTest, TypedDefinitions) {
         EXPECT_EQ(v->flags, e.flags) << e.name;
     }
     EXPECT_EQ(obj->GetVarByName("def_object")->obj, target);
-    EXPECT_EQ(GC_InterimBarrierTrace().container, obj);
-    EXPECT_EQ(GC_InterimBarrierTrace().target, target);
+    EXPECT_TRUE(Remembered(0, target));
+    EXPECT_TRUE(Remembered(1, obj));
+    GC_RemoveFromRememberedSets(target);
+    GC_RemoveFromRememberedSets(obj);
     EXPECT_EQ(obj->GetVarByName("def_bool")->real, 1.0);
     EXPECT_EQ(obj->GetVarByName("def_int")->real, -7.0);
     EXPECT_EQ(obj->GetVarByName("def_real")->real, 2.5);
@@ -317,9 +325,11 @@ TEST_F(ObjectBaseTest, TypedDefinitions) {
     s.flags = 0;
     s.kind = kValueStruct;
     obj->DefineValue("def_value", s, 4);
-    EXPECT_EQ(GC_InterimBarrierTrace().container, obj);
-    EXPECT_EQ(GC_InterimBarrierTrace().target, target);
+    EXPECT_TRUE(Remembered(0, target));
+    EXPECT_TRUE(Remembered(1, obj));
     EXPECT_EQ(GCRoot_Top(), nullptr);
+    GC_RemoveFromRememberedSets(target);
+    GC_RemoveFromRememberedSets(obj);
     EXPECT_EQ(obj->GetVarByName("def_value")->flags, 4u);
 
     // Nothing is defined on an object that is not extensible.

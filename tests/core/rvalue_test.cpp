@@ -206,17 +206,18 @@ TEST_F(RValueTest, ArrayCopiesCountAndReportToTheBarrier) {
     CurrentArrayOwner = 77;
     RValue a = Bits(0, 0, kValueArray);
     a.arr = array;
+    RememberedSet* young = GC_GetGeneration(0)->rememberedSet;
 
+    // The copy is written into an older container: the array becomes a root of its generation.
+    container->m_generation = 1;
     GCRoot_Push(container);
-    const int64_t calls = GC_InterimBarrierTrace().calls;
     RValue b;
     RValue_CopyConstruct(&b, &a);
     GCRoot_Pop(1);
     EXPECT_EQ(array->m_refCount, 2);
     EXPECT_EQ(array->m_owner, 77);
-    EXPECT_EQ(GC_InterimBarrierTrace().calls, calls + 1);
-    EXPECT_EQ(GC_InterimBarrierTrace().container, container);
-    EXPECT_EQ(GC_InterimBarrierTrace().target, array);
+    EXPECT_NE(young->Find(array), nullptr);
+    RememberedSet_Remove(GC_GetGeneration(0), array);
 
     // Release drops a count, never frees, and gives an ownerless array the owner.
     array->m_owner = 0;
@@ -227,14 +228,16 @@ TEST_F(RValueTest, ArrayCopiesCountAndReportToTheBarrier) {
     EXPECT_EQ(array->m_owner, 78);
     EXPECT_EQ(GCSlotTable_Get(array->m_gcSlot), array);
 
-    // A struct copy reports to the barrier (no container: the stack is empty) and counts nothing.
+    // A struct copy made with an empty container stack applies no barrier and counts nothing.
     RValue s = Bits(0, 0, kValueStruct);
     s.obj = container;
     RValue t;
+    const uint32_t remembered = young->Count();
     RValue_CopyConstruct(&t, &s);
-    EXPECT_EQ(GC_InterimBarrierTrace().calls, calls + 2);
-    EXPECT_EQ(GC_InterimBarrierTrace().container, nullptr);
-    EXPECT_EQ(GC_InterimBarrierTrace().target, container);
+    EXPECT_EQ(t.obj, container);
+    for (int g = 0; g < kGCGenerations; ++g)
+        EXPECT_EQ(GC_GetGeneration(g)->rememberedSet->Find(container), nullptr);
+    EXPECT_EQ(young->Count(), remembered);
     RValue_Free(&t);
     EXPECT_EQ(t.obj, container);
 

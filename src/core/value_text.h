@@ -1,0 +1,21 @@
+// The text form of values: whole numbers without decimals, others with two; strings quoted inside
+// containers; arrays as "[ a,b ]"; structs by their text routine; cycles cut off with a warning.
+// The output is a growable buffer given as cursor, start and capacity, kept zero-terminated.
+// Interim, until the value text form lands: a struct's text is always Struct_ToText, and no
+// "toString" of the script is consulted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/rvalue.h"
+
+// Appends the text form of the value.
+void RValue_FormatText(char*& cursor, char*& buffer, int32_t& capacity, const RValue* value);
+// Appends `length` bytes of the text.
+void ValueText_Write(char*& cursor, char*& buffer, int32_t& capacity, const char* text, size_t length);
+void ValueText_Write(char*& cursor, char*& buffer, int32_t& capacity, const char* text);
+// True when the array or struct is on the current printing path.
+bool RecursionGuard_Contains(const void* container);
+// Arrays and structs being written; while above 0, strings are quoted.
+extern int32_t g_ValueTextContainerDepth;

@@ -1,0 +1,71 @@
+#include "builtins/weak_ref_builtins.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/runtime_error.h"
+#include "core/weak_ref.h"
+
+namespace {
+
+template <typename F>
+std::string ScriptErrorOf(F&& call) {
+    try {
+        call();
+    } catch (HbTSKException& exception) {
+        std::string text = RValue_StringText(&exception.value);
+        RValue_Free(&exception.value);
+        return text;
+    }
+    return "";
+}
+
+TEST(WeakRefBuiltinsTest, CreateAndAlive) {
+    RValue target;
+    target.flags = 0;
+    RValue_NewStruct(&target);
+    RValue weak = RValue_Undefined();
+    F_WeakRefCreate(weak, nullptr, nullptr, 1, &target);
+    ASSERT_EQ(weak.Kind(), kValueStruct);
+    ASSERT_EQ(weak.obj->m_kind, kObjectWeakRef);
+    EXPECT_EQ(static_cast<CWeakRef*>(weak.obj)->m_target, target.obj);
+    ASSERT_EQ(target.obj->m_weakRefCount, 1);
+    EXPECT_EQ(target.obj->m_weakRefs[0], weak.obj);
+
+    RValue alive = RValue_Undefined();
+    F_WeakRefAlive(alive, nullptr, nullptr, 1, &weak);
+    EXPECT_EQ(alive.Kind(), kValueBool);
+    EXPECT_EQ(alive.real, 1.0);
+    target.obj->ClearWeakRefs();
+    F_WeakRefAlive(alive, nullptr, nullptr, 1, &weak);
+    EXPECT_EQ(alive.real, 0.0);
+    F_WeakRefAlive(alive, nullptr, nullptr, 1, &target);  // not a weak reference
+    EXPECT_EQ(alive.Kind(), kValueUndefined);
+
+    HbObjectBase* property = weak.obj->GetVarByName("ref")->obj;
+    HbObjectBase::FreeObject(weak.obj, true);
+    HbObjectBase::FreeObject(property, true);
+    HbObjectBase::FreeObject(target.obj, true);
+    HbObjectBase_FreePools();
+}
+
+TEST(WeakRefBuiltinsTest, ArgumentErrors) {
+    RValue result = RValue_Undefined();
+    RValue args[2] = {RValue_Real(1), RValue_Real(2)};
+    const struct {
+        void (*handler)(RValue&, CInstance*, CInstance*, int, RValue*);
+        int argc;
+        const char* message;
+    } cases[] = {
+        {F_WeakRefCreate, 1, "invalid argument passed to weak_ref_create"},
+        {F_WeakRefCreate, 0, "incorrect number of arguments to weak_ref_create"},
+        {F_WeakRefCreate, 2, "incorrect number of arguments to weak_ref_create"},
+        {F_WeakRefAlive, 0, "incorrect number of arguments to weak_ref_alive"},
+        {F_WeakRefAlive, 2, "incorrect number of arguments to weak_ref_alive"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptErrorOf([&] { c.handler(result, nullptr, nullptr, c.argc, args); }), c.message);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Runs a call and gives the message of the script error it raised ("" when it raised none).
+#pragma once
+
+#include <string>
+
+#include "core/runtime_error.h"
+
+template <typename F>
+std::string ScriptErrorOf(F&& call) {
+    try {
+        call();
+    } catch (HbTSKException& exception) {
+        std::string text = RValue_StringText(&exception.value);
+        RValue_Free(&exception.value);
+        return text;
+    }
+    return "";
+}

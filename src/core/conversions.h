@@ -9,12 +9,20 @@
 
 #include "core/rvalue.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // A double truncated toward zero as a 64-bit integer. NaN, the infinities and magnitudes of 2^63
 // or more have no such integer: they give the processor's answer, the most negative int64 (whose
 // low 32 bits are 0), instead of an undefined cast.
 inline int64_t Real_ToInt64(double x) {
+#if defined(__x86_64__)
+    return _mm_cvttsd_si64(_mm_set_sd(x));  // the instruction gives exactly that answer
+#else
     if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) return static_cast<int64_t>(x);
     return INT64_MIN;
+#endif
 }
 // The low 32 bits of that truncation.
 inline int32_t Real_ToInt32(double x) {

@@ -152,6 +152,8 @@ bool Arg_GetBoolSlow(const RValue* args, int index) {
 const char* Arg_GetStringSlow(const RValue* args, int index) {
     const RValue& value = args[index];
     switch (value.Kind()) {
+        case kValueString:
+            return RValue_StringText(&value);  // a null record or text
         case kValueNumber:
         case kValueBool:
         case kValueInt32:
@@ -162,16 +164,20 @@ const char* Arg_GetStringSlow(const RValue* args, int index) {
             WrongKind(args, index, "String (HBWS)");
             return "";
     }
-    int32_t capacity = 16;
-    char* buffer = static_cast<char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, false));
-    if (!buffer) return "";
-    buffer[0] = '\0';
-    char* cursor = buffer;
-    RValue_FormatText(cursor, buffer, capacity, &value);
-    char* text = TempString_Reserve(static_cast<size_t>(capacity));
-    if (text) std::memcpy(text, buffer, static_cast<size_t>(cursor - buffer) + 1);
-    MemoryManager::Free(buffer);
-    return text ? text : "";
+    // The growable text block is freed also when the formatting raises (a failing toString).
+    struct TextBlock {
+        ~TextBlock() { MemoryManager::Free(buffer); }
+        char* buffer = static_cast<char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, false));
+        int32_t capacity = 16;
+    } block;
+    if (!block.buffer) return "";
+    block.buffer[0] = '\0';
+    char* cursor = block.buffer;
+    RValue_FormatText(cursor, block.buffer, block.capacity, &value);
+    char* text = TempString_Reserve(static_cast<size_t>(block.capacity));
+    if (!text) return "";
+    std::memcpy(text, block.buffer, static_cast<size_t>(cursor - block.buffer) + 1);
+    return text;
 }
 
 void* Arg_GetPtr(const RValue* args, int index) {

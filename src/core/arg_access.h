@@ -59,8 +59,10 @@ inline bool Arg_GetBool(const RValue* args, int index) {
 // in their text form, in the frame's text arena (valid until TempString_Reset). Default "".
 inline const char* Arg_GetString(const RValue* args, int index) {
     const RValue& value = args[index];
-    if (__builtin_expect(value.Kind() == kValueString, 1))
-        return value.str && value.str->m_text ? value.str->m_text : "";
+    // A string with its text; the slow path gives "" for a null record or text.
+    if (__builtin_expect(value.Kind() == kValueString && value.str, 1)) {
+        if (const char* text = value.str->m_text; __builtin_expect(text != nullptr, 1)) return text;
+    }
     return Arg_GetStringSlow(args, index);
 }
 // ptr values only. Default null.

@@ -204,6 +204,23 @@ TEST_F(RuntimeErrorTest, AnAbortingErrorEndsTheGameOnce) {
     EXPECT_EQ(clears, 1);
 }
 
+TEST_F(RuntimeErrorTest, WithAWindowTheBackEndIsPreparedForTheDialog) {
+    static int prepared = 0;
+    prepared = 0;
+    void (*saved)() = Graphics_PrepareForDialog;
+    Graphics_PrepareForDialog = [] { ++prepared; };
+    testing::internal::CaptureStdout();
+    Error_Show("headless", false);
+    HeadlessMode = false;
+    g_ShowErrors = true;
+    Error_Show("windowed", false);  // the interim dialog answers "abort"
+    testing::internal::GetCapturedStdout();
+    Graphics_PrepareForDialog = saved;
+    EXPECT_EQ(prepared, 1);
+    EXPECT_TRUE(g_ErrorAborting);
+    EXPECT_EQ(RequestedRoom, kRoomEndForNewGame);
+}
+
 TEST_F(RuntimeErrorTest, RaiseWithShowDisplaysTheLongMessage) {
     CurrentEvent() = {0, 0, 0, 4, "", false};
     testing::internal::CaptureStdout();

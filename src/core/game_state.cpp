@@ -1,3 +1,5 @@
 #include "core/game_state.h"
 
 bool GameRunning = false;
+int32_t RequestedRoom = kRoomNone;
+bool HeadlessMode = false;

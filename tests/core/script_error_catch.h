@@ -10,9 +10,7 @@ std::string ScriptErrorOf(F&& call) {
     try {
         call();
     } catch (HbTSKException& exception) {
-        std::string text = RValue_StringText(&exception.value);
-        RValue_Free(&exception.value);
-        return text;
+        return exception.Message();
     }
     return "";
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/builtin_table.h"
 #include "core/runtime_error.h"
 #include "core/weak_ref.h"
 
@@ -64,6 +65,24 @@ TEST(WeakRefBuiltinsTest, ArgumentErrors) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScriptErrorOf([&] { c.handler(result, nullptr, nullptr, c.argc, args); }), c.message);
+}
+
+TEST(WeakRefBuiltinsTest, RegisteredByTheMathsFamily) {
+    InitMathFunctions();
+    const struct {
+        const char* name;
+        BuiltinHandler handler;
+    } cases[] = {{"weak_ref_create", F_WeakRefCreate}, {"weak_ref_alive", F_WeakRefAlive}};
+    for (const auto& c : cases) {
+        int32_t id = -1;
+        ASSERT_TRUE(Builtin_FindId(c.name, &id)) << c.name;
+        BuiltinHandler handler = nullptr;
+        int32_t count = 0;
+        ASSERT_TRUE(Builtin_GetById(id, nullptr, &handler, &count));
+        EXPECT_EQ(handler, c.handler) << c.name;
+        EXPECT_EQ(count, 1) << c.name;
+    }
+    Builtin_ClearTable();
 }
 
 }  // namespace

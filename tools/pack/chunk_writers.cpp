@@ -55,4 +55,42 @@ void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
     for (int32_t room : h.room_order) c.I32(room);
 }
 
+namespace {
+
+// An empty text is no text: offset 0.
+void OptionalString(ChunkBuilder& c, const std::string& text) {
+    if (text.empty())
+        c.NullString();
+    else
+        c.String(text);
+}
+
+}  // namespace
+
+uint32_t FunctionChunkLocalsOffset(const FunctionChunkInfo& info) {
+    return 4 + 12 * static_cast<uint32_t>(info.functions.size());
+}
+
+void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info) {
+    ChunkBuilder& c = writer.AddChunk("FUNC");
+    c.U32(static_cast<uint32_t>(info.functions.size()));
+    for (const FunctionRecord& f : info.functions) {
+        c.String(f.name);
+        c.U32(f.use_count);
+        if (f.first_use_label.empty())
+            c.U32(0);
+        else
+            c.Ref(f.first_use_label);
+    }
+    c.U32(static_cast<uint32_t>(info.code_locals.size()));
+    for (const CodeLocalsRecord& code : info.code_locals) {
+        c.U32(static_cast<uint32_t>(code.local_names.size()));
+        OptionalString(c, code.code_name);
+        for (size_t i = 0; i < code.local_names.size(); ++i) {
+            c.U32(static_cast<uint32_t>(i));  // the local's index; the runtime does not read it
+            OptionalString(c, code.local_names[i]);
+        }
+    }
+}
+
 }  // namespace pack

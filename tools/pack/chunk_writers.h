@@ -39,4 +39,24 @@ uint32_t HeaderRoomOrderOffset(uint8_t bytecode_version);
 
 void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& header);
 
+// The function chunk "FUNC" of the new layout: the function records, then the local-variable
+// names of each code entry.
+struct FunctionRecord {
+    std::string name;
+    uint32_t use_count = 0;
+    std::string first_use_label;  // a label at the first use; empty writes 0
+};
+struct CodeLocalsRecord {
+    std::string code_name;                 // empty writes offset 0 (no name)
+    std::vector<std::string> local_names;  // likewise
+};
+struct FunctionChunkInfo {
+    std::vector<FunctionRecord> functions;
+    std::vector<CodeLocalsRecord> code_locals;
+};
+
+// Payload position where the code-locals part starts.
+uint32_t FunctionChunkLocalsOffset(const FunctionChunkInfo& info);
+void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info);
+
 }  // namespace pack

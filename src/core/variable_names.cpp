@@ -61,7 +61,9 @@ bool MapCopy(const char* name, int32_t id) {
     return true;
 }
 
+// Each list owns its names, so a name never outlives its list unreachable.
 void List_Init(VariableNameList& list, int32_t capacity) {
+    for (int32_t i = 0; i < list.count; ++i) MemoryManager::Free(list.entries[i]);
     MemoryManager::Free(list.entries);
     list.entries = nullptr;
     list.count = 0;
@@ -149,14 +151,17 @@ bool Variable_SetUserName(int32_t id, const char* name) {
     if (!name || id < kFirstUserVariableId) return false;
     const int32_t k = id - kFirstUserVariableId;
     if (!List_ReserveAt(g_globalNames, k) || !List_ReserveAt(g_userNames, k)) return false;
-    char* copy = String_Duplicate(name);
-    if (!copy || !MapCopy(name, id)) {
-        MemoryManager::Free(copy);
+    char* global = String_Duplicate(name);
+    char* user = String_Duplicate(name);
+    if (!global || !user || !MapCopy(name, id)) {
+        MemoryManager::Free(global);
+        MemoryManager::Free(user);
         return false;
     }
-    // The one copy sits in both lists, which is why the lists never free their names.
-    g_globalNames.entries[k] = copy;
-    g_userNames.entries[k] = copy;
+    MemoryManager::Free(g_globalNames.entries[k]);
+    MemoryManager::Free(g_userNames.entries[k]);
+    g_globalNames.entries[k] = global;
+    g_userNames.entries[k] = user;
     if (g_globalNames.count <= k) g_globalNames.count = k + 1;
     if (g_userNames.count <= k) g_userNames.count = k + 1;
     return true;

@@ -27,13 +27,13 @@ struct VariableNameList {
 const VariableNameList& Variable_GlobalNames();
 const VariableNameList& Variable_UserNames();
 
-// Frees the arrays of the global-name and user-name lists (not the names: one copy may sit in
-// both), allocates them with the given capacities and replaces the name map (freeing the old one
-// and its names) by an empty one of 128 buckets. The maximum local count is not used.
+// Frees the global-name and user-name lists with their names, allocates them with the given
+// capacities and replaces the name map (freeing the old one and its names) by an empty one of 128
+// buckets. The maximum local count is not used.
 void Variable_InitTables(int32_t global_count, int32_t user_count, int32_t max_locals = 0);
 // A copy of the name into the first free entry of the global-name list, else appended; its index.
 int32_t Variable_AddGlobalName(const char* name);
-// How the compiled code's user names go in: one copy of the name at index id - 100000 of both the
+// How the compiled code's user names go in: a copy of the name at index id - 100000 of both the
 // global-name and the user-name list (their counts become at least that index + 1; entries
 // skipped stay free), mapped to the id. False for an id below 100000 or without memory.
 bool Variable_SetUserName(int32_t id, const char* name);

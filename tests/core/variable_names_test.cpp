@@ -45,13 +45,11 @@ private:
 
 TEST_F(VariableNamesTest, InitTablesSizesTheListsAndStartsAFreshMap) {
     EXPECT_EQ(Variable_FindOrAddSlot("before"), 100000);
-    const char* held = Variable_UserNames().entries[0];
     Variable_InitTables(3, 5, 40);
     EXPECT_EQ(Variable_GlobalNames().capacity, 3);
     EXPECT_EQ(Variable_GlobalNames().count, 0);
     EXPECT_EQ(Variable_UserNames().capacity, 5);
     EXPECT_EQ(Variable_UserNames().count, 0);
-    EXPECT_STREQ(held, "before") << "the lists' names are not freed";
     EXPECT_EQ(Variable_FindSlot("before"), -1);
     EXPECT_EQ(Variable_FindOrAddSlot("after"), 100000);
     Variable_InitTables(0, 0);
@@ -108,7 +106,8 @@ TEST_F(VariableNamesTest, SlotsOfPropertyNames) {
     // Compiled names placed at id 100003 leave entries 1 and 2 free; the next name takes entry 1.
     ASSERT_TRUE(Variable_SetUserName(100003, "compiled"));
     EXPECT_EQ(Variable_UserNames().count, 4);
-    EXPECT_EQ(Variable_GlobalNames().entries[3], Variable_UserNames().entries[3]);
+    EXPECT_STREQ(Variable_GlobalNames().entries[3], "compiled");
+    EXPECT_STREQ(Variable_UserNames().entries[3], "compiled");
     EXPECT_EQ(Variable_FindSlot("compiled"), 100003);
     EXPECT_EQ(Variable_FindOrAddSlot("reuses"), 100001);
     EXPECT_EQ(Variable_FindOrAddSlot("reuses_too"), 100002);

@@ -223,8 +223,7 @@ PackedFunctions Pack(const pack::FunctionChunkInfo& info) {
 pack::FunctionChunkInfo TwoCodeEntries() {
     pack::FunctionChunkInfo info;
     info.functions = {{"show_debug_message", 2, ""}, {"string", 0, ""}};
-    info.code_locals = {{"gml_Object_obj_title_Create_0", {}},
-                        {"gml_Script_spawn_enemy", {"lane", "", "beat"}}};
+    info.code_locals = {{"obj_title_Create_0", {}}, {"script_spawn_enemy", {"lane", "", "beat"}}};
     return info;
 }
 
@@ -236,9 +235,9 @@ TEST_F(VariableNamesTest, CodeLocalsRoundTrip) {
         << error;
     const CodeLocalsTable& table = Variable_CodeLocals();
     ASSERT_EQ(table.count, 2);
-    EXPECT_STREQ(table.entries[0].codeName, "gml_Object_obj_title_Create_0");
+    EXPECT_STREQ(table.entries[0].codeName, "obj_title_Create_0");
     EXPECT_EQ(table.entries[0].count, 0);
-    EXPECT_STREQ(table.entries[1].codeName, "gml_Script_spawn_enemy");
+    EXPECT_STREQ(table.entries[1].codeName, "script_spawn_enemy");
     ASSERT_EQ(table.entries[1].count, 3);
     EXPECT_STREQ(table.entries[1].localNames[0], "lane");
     EXPECT_EQ(table.entries[1].localNames[1], nullptr) << "offset 0: no name";
@@ -249,7 +248,7 @@ TEST_F(VariableNamesTest, CodeLocalsRoundTrip) {
 
     // A second load replaces the table.
     pack::FunctionChunkInfo one;
-    one.code_locals = {{"gml_Script_other", {"only"}}};
+    one.code_locals = {{"script_other", {"only"}}};
     const PackedFunctions second = Pack(one);
     ASSERT_TRUE(Variable_LoadCodeLocals(second.bytes.data(), second.bytes.size(), second.offset,
                                         second.length, nullptr));

@@ -1,5 +1,7 @@
 #include "data/ds_list.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -58,16 +60,32 @@ CDS_List::~CDS_List() {
         DsLockScope lock;
         ClearEntries(true);
     }
-    MemoryManager::Free(m_values);
-    m_values = nullptr;
-    m_capacity = 0;
+    Adopt(nullptr, 0);
 }
 
 bool CDS_List::Reserve(int64_t capacity) {
-    return DsSlots_Resize(&m_values, &m_capacity, capacity);
+    // Slots past the capacity are never written, so a block already large enough still reads 0
+    // there.
+    if (capacity <= m_allocated) {
+        m_capacity = static_cast<int32_t>(capacity);
+        return true;
+    }
+    const int64_t doubled = std::min<int64_t>(int64_t{m_allocated} * 2, INT32_MAX);
+    int32_t allocated = m_allocated;
+    if (!DsSlots_Resize(&m_values, &allocated, std::max(capacity, doubled))) return false;
+    m_allocated = allocated;
+    m_capacity = static_cast<int32_t>(capacity);
+    return true;
 }
 
-void CDS_List::Add(const RValue& value) {
+void CDS_List::Adopt(RValue* values, int32_t capacity) {
+    MemoryManager::Free(m_values);
+    m_values = values;
+    m_capacity = capacity;
+    m_allocated = capacity;
+}
+
+void CDS_List::AddSlow(const RValue& value) {
     DsStoreScope store(&m_proxy, kDsKindList, this, value);
     RValue copy = DsSlots_Copy(value);
     if (m_count >= m_capacity) {
@@ -132,8 +150,47 @@ void CDS_List::Delete(int32_t position) {
 
 int32_t CDS_List::FindIndex(const RValue& value) const {
     const double precision = DsPrecision;
-    for (int32_t i = 0; i < m_count; ++i)
-        if (Value_Compare(&m_values[i], &value, false, precision) == 0) return i;
+    // Searches for a real or a string compare the entries of the same kind inline; every other
+    // pair, and a difference that is not a number, takes the full comparison.
+    const RValue* values = m_values;
+    const int32_t n = m_count;
+    if (value.Kind() == kValueNumber) {
+        const double x = value.real;
+        // A real outside the precision is passed over with one test, eight entries at a time;
+        // equal, not-a-number and other kinds take the full comparison.
+        auto closer = [&](const RValue& entry) {
+            return (entry.kind & kValueKindMask) != 0 || !(std::fabs(entry.real - x) > precision);
+        };
+        auto equal = [&](const RValue& entry) {
+            if (entry.Kind() == kValueNumber && std::fabs(entry.real - x) <= precision) return true;
+            return Value_CompareSlow(&entry, &value, false, precision) == 0;
+        };
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            bool any = false;
+            for (int32_t j = i; j < i + 8; ++j) any |= closer(values[j]);
+            if (!any) continue;
+            for (int32_t j = i; j < i + 8; ++j)
+                if (closer(values[j]) && equal(values[j])) return j;
+        }
+        for (; i < n; ++i)
+            if (closer(values[i]) && equal(values[i])) return i;
+        return -1;
+    }
+    const char* text = value.Kind() == kValueString && value.str ? value.str->m_text : nullptr;
+    if (text) {
+        for (int32_t i = 0; i < n; ++i) {
+            const RValue& entry = values[i];
+            if (entry.Kind() == kValueString && entry.str && entry.str->m_text) {
+                if (std::strcmp(entry.str->m_text, text) == 0) return i;
+                continue;
+            }
+            if (Value_CompareSlow(&entry, &value, false, precision) == 0) return i;
+        }
+        return -1;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (Value_Compare(&values[i], &value, false, precision) == 0) return i;
     return -1;
 }
 
@@ -236,9 +293,8 @@ void CDS_List::CopyFrom(const CDS_List* source) {
         RValue_CopyConstruct(&block.values[i], &source->m_values[i]);
     GCRoot_Pop(1);
     DsSlots_ReleaseRange(m_values, 0, m_count);
-    MemoryManager::Free(m_values);
-    m_capacity = block.capacity;
-    m_values = block.Take();
+    const int32_t capacity = block.capacity;
+    Adopt(block.Take(), capacity);
     m_count = source->m_count;
 }
 
@@ -264,9 +320,8 @@ bool CDS_List::ReadText(const char* text, bool legacy) {
         block.holdsObject |= DsValue_HoldsObject(block.values[i]);
     }
     ClearEntries(false);
-    MemoryManager::Free(m_values);
-    m_capacity = block.capacity;
-    m_values = block.Take();
+    const int32_t capacity = block.capacity;
+    Adopt(block.Take(), capacity);
     m_count = count;
     if (block.holdsObject) {
         m_proxy = new DS_GCProxy(kDsKindList, this);

@@ -19,7 +19,15 @@ public:
     CDS_List& operator=(const CDS_List&) = delete;
 
     // Appends a copy; a full list grows by 16 slots up to a capacity of 127, then by an eighth.
-    void Add(const RValue& value);
+    void Add(const RValue& value) {
+        // A value that holds nothing counted or collected is copied bit for bit.
+        constexpr uint32_t kNeedsCare = kValueManagedMask | (1u << kValueAccessor);
+        if (m_count < m_capacity && !((kNeedsCare >> (value.kind & 31)) & 1)) {
+            m_values[m_count++] = value;
+            return;
+        }
+        AddSlow(value);
+    }
     // Position 0 to count; any other position changes nothing.
     void Insert(int32_t position, const RValue& value);
     // Stores a copy at the position, extending the list past its end (the slots in between keep
@@ -65,14 +73,19 @@ public:
     bool BeingDestroyed() const { return m_destroying; }
 
 private:
+    // Capacity := `capacity`, taking a larger block only when the current one is too small.
     bool Reserve(int64_t capacity);
+    void AddSlow(const RValue& value);
+    // Adopts a block of exactly `capacity` slots.
+    void Adopt(RValue* values, int32_t capacity);
     // The clear without the lock; a destructor's clear skips marks that do not convert to an id
     // instead of raising.
     void ClearEntries(bool in_destructor);
     void DestroyNested(bool in_destructor);
 
     int32_t m_count = 0;
-    int32_t m_capacity = 0;
+    int32_t m_capacity = 0;   // the slots the list counts as its own, grown in the steps above
+    int32_t m_allocated = 0;  // the slots of the block, which grows by doubling
     RValue* m_values = nullptr;
     bool m_destroying = false;
     DS_GCProxy* m_proxy = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 #include "core/rvalue.h"
 
@@ -24,6 +25,12 @@ inline int Value_Compare(const RValue* first, const RValue* second, bool report,
         if (std::fabs(d) <= epsilon) return 0;
         if (d >= 0) return 1;
         if (d < 0) return -1;
+    }
+    // So are two strings with text.
+    if ((((first->kind ^ kValueString) | (second->kind ^ kValueString)) & kValueKindMask) == 0 &&
+        first->str && second->str && first->str->m_text && second->str->m_text) {
+        const int c = std::strcmp(first->str->m_text, second->str->m_text);
+        return (c > 0) - (c < 0);
     }
     return Value_CompareSlow(first, second, report, epsilon);
 }

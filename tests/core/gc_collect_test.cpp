@@ -541,8 +541,9 @@ TEST_F(CollectorTest, StatsBuiltinsAndDebugEvents) {
     F_DebugEvent(result, nullptr, nullptr, 1, &text);
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Total memory used = "), std::string::npos);
-    EXPECT_EQ(result.Kind(), kValueNumber);
-    EXPECT_GT(result.real, 0.0);
+    // The result is the figure the line prints.
+    ASSERT_EQ(result.Kind(), kValueNumber);
+    EXPECT_NE(printed.find(std::to_string(static_cast<long long>(result.real)) + "("), std::string::npos);
     RValue_Free(&text);
 }
 

@@ -1,7 +1,8 @@
 // Calls of function values: the engine calls user callbacks (the unhandled-exception handler,
 // dispose methods) through JS_CallValue.
-// Interim, until function objects and their calls land: JS_CallValue is a hook that answers 1
-// (nothing called) for every callee; the function-object module installs the real call.
+// Interim, until function objects and their calls land: JS_CallValue is a hook that calls a method
+// object's compiled function with self as self and other (at most 16 arguments) and answers 1 for
+// every other callee; the function-object module installs the real call.
 #pragma once
 
 #include "core/rvalue.h"

@@ -6,6 +6,7 @@ void GCDeferredLists::PushNode(RValue* node) {
     node->ptr = nodeHead;
     nodeHead = node;
     if (!nodeTail) nodeTail = node;
+    ++nodeCount;
 }
 
 void GCDeferredLists::AddDecrement(RValue* value, bool return_node) {

@@ -1,6 +1,7 @@
 // The work the collector thread leaves for the main thread: value nodes to return to the free-node
 // list, string and array values whose counts only the main thread may drop, and arrays to delete.
-// Interim: the lists and their appends; processing them comes with the collector thread.
+// The collector thread fills them while it frees a batch; GC_ProcessFreeLists (gc_thread.h)
+// empties them on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ struct GCDeferredLists {
     // Value nodes linked through their first word.
     RValue* nodeHead = nullptr;
     RValue* nodeTail = nullptr;
+    int64_t nodeCount = 0;
     // Values to release, each with its "return node" flag.
     RValue** decrements = nullptr;
     uint8_t* returnNode = nullptr;

@@ -160,14 +160,6 @@ void GC_SetCurrentGeneration(int generation) {
     g_currentGeneration = generation;
 }
 
-uint32_t GC_CurrentEpoch() {
-    return 1;
-}
-
-void GC_MarkObject(HbObjectBase* obj, bool) {
-    if (obj && obj->m_markEpoch < GC_CurrentEpoch()) obj->m_markEpoch = GC_CurrentEpoch();
-}
-
 void GC_WriteBarrierSlow(HbObjectBase* c, HbObjectBase* t) {
     const GCRunningCollection& rc = g_GCRunningCollection;
     const uint32_t epoch = GC_CurrentEpoch();

@@ -71,11 +71,12 @@ void GC_RemoveFromRememberedSets(HbObjectBase* obj);
 // The generation given to new objects: 4 while the game data loads, 0 afterwards.
 int GC_CurrentGeneration();
 void GC_SetCurrentGeneration(int generation);
-// The collector's epoch, which new objects record and marking compares against.
+// The collector's epoch, which new objects record and marking compares against; one more at the
+// start of every collection.
 uint32_t GC_CurrentEpoch();
 
-// The incremental collection in progress, kept by the collector: the slots [lowSlot, highSlot) of
-// generations 0..generation are being collected. Interim: no collection ever runs.
+// The incremental collection in progress, kept by the collector (gc_collector.h): the slots
+// [lowSlot, highSlot) of generations 0..generation are being collected.
 struct GCRunningCollection {
     bool running = false;
     int32_t generation = -1;
@@ -83,8 +84,8 @@ struct GCRunningCollection {
     int32_t highSlot = 0;
 };
 extern GCRunningCollection g_GCRunningCollection;
-// Pushes an object for marking in the running collection. Interim until the collector: it only
-// stamps the object with the current epoch.
+// Pushes an object for marking unless it is null, already on the mark stack, marked in this epoch,
+// or (without force) older than the generations being marked.
 void GC_MarkObject(HbObjectBase* obj, bool force);
 
 void GC_WriteBarrierSlow(HbObjectBase* container, HbObjectBase* target);

@@ -5,6 +5,7 @@
 #include "core/bucket.h"
 #include "core/debug_hooks.h"
 #include "core/game_state.h"
+#include "core/gc_collector.h"
 #include "core/gc_deferred.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -68,10 +69,6 @@ HbObjectBase* PopPool(int32_t kind) {
     return obj;
 }
 
-void MarkChild(HbObjectBase* child, uint32_t* mark_bits, int32_t bit_count) {
-    if (child) child->GCMarkSelf(mark_bits, bit_count);
-}
-
 }  // namespace
 
 RValue* ValuePool_Alloc() {
@@ -94,6 +91,13 @@ void ValuePool_Release(RValue* node, GCDeferredLists* lists) {
     node->ptr = g_freeNodes;
     g_freeNodes = node;
     ++g_freeNodeCount;
+}
+
+void ValuePool_ReleaseList(RValue* head, RValue* tail, int64_t count) {
+    if (!head || !tail) return;
+    tail->ptr = g_freeNodes;
+    g_freeNodes = head;
+    g_freeNodeCount += count;
 }
 
 HbObjectBase::HbObjectBase(int32_t slot_count, uint32_t initial_slot_kind)
@@ -328,7 +332,12 @@ int HbObjectBase::GetDepth() const {
 }
 
 bool HbObjectBase::GCMark(uint32_t* mark_bits, int32_t bit_count) {
+    GCState& state = GC_State();
+    if (!state.force && m_generation > state.highestCollected) return false;
+    state.force = false;
     if (!GCMarkSelf(mark_bits, bit_count)) return false;
+    ++state.markedCount;
+    m_flags &= ~kObjectDisposeDone;
     GCMarkChildren(mark_bits, bit_count);
     return true;
 }
@@ -341,20 +350,17 @@ bool HbObjectBase::GCMarkSelf(uint32_t* mark_bits, int32_t bit_count) {
     return true;
 }
 
-void HbObjectBase::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
-    MarkChild(m_prototype, mark_bits, bit_count);
-    auto mark_value = [&](const RValue* value) {
-        const uint32_t kind = value->Kind();
-        if (kind == kValueStruct || kind == kValueAccessor) MarkChild(value->obj, mark_bits, bit_count);
-    };
+void HbObjectBase::GCMarkChildren(uint32_t*, int32_t) {
+    GC_MarkObject(m_prototype, false);
     if (m_map) {
         for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
             const PropertyMap::Slot& entry = m_map->SlotAt(i);
-            if (entry.hash != 0 && entry.value) mark_value(entry.value);
+            if (entry.hash != 0 && entry.value) GC_MarkValue(entry.value);
         }
     }
     if (m_slots)
-        for (int32_t i = 0; i < m_slotCapacity; ++i) mark_value(&m_slots[i]);
+        for (int32_t i = 0; i < m_slotCapacity; ++i) GC_MarkValue(&m_slots[i]);
+    for (int32_t i = 0; i < m_weakRefCount; ++i) GC_MarkObject(m_weakRefs[i], false);
 }
 
 void HbObjectBase::Release(bool clear_map) {
@@ -376,8 +382,13 @@ void HbObjectBase::ClearWeakRefs() {
 
 RValue HbObjectBase::FindDisposeMethod() {
     RValue result = RValue_Unset();
-    if (!GameRunning || !FindVarByName("@@Dispose@@")) return result;
-    RValue_CopyConstruct(&result, GetVarByName("@@Dispose@@"));
+    if (!GameRunning || !m_map) return result;
+    // Every swept object is asked, so the name's id is looked up once it exists (ids never change).
+    static int32_t dispose_slot = -1;
+    if (dispose_slot < 0) dispose_slot = Variable_FindSlot("@@Dispose@@");
+    if (dispose_slot < 0) return result;
+    const RValue* method = FindSlot(dispose_slot);
+    if (method && method->Kind() != kValueUnset) RValue_CopyConstruct(&result, method);
     return result;
 }
 
@@ -497,6 +508,15 @@ void HbObjectBase_FreePools() {
             delete obj;
         }
     }
+}
+
+void HbObjectBase_MergePool(int32_t object_kind, HbObjectBase* head, HbObjectBase* tail) {
+    if (object_kind < 0 || object_kind >= kObjectKindCount || !head || !tail) return;
+    HbObjectBase*& pool = g_pools[object_kind];
+    tail->m_poolNext = pool;
+    if (pool) pool->m_poolPrevious = tail;
+    head->m_poolPrevious = nullptr;
+    pool = head;
 }
 
 int32_t HbObjectBase_PoolCount(int32_t object_kind) {

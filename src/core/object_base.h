@@ -154,6 +154,8 @@ extern int (*CInstance_GetDepth)(const HbObjectBase* instance);
 
 // Deletes every object waiting in the pools.
 void HbObjectBase_FreePools();
+// Puts a list of freed objects (linked through m_poolNext, head to tail) in front of a kind's pool.
+void HbObjectBase_MergePool(int32_t object_kind, HbObjectBase* head, HbObjectBase* tail);
 // Objects waiting in a kind's pool.
 int32_t HbObjectBase_PoolCount(int32_t object_kind);
 
@@ -164,3 +166,5 @@ void RValue_NewStruct(RValue* value);
 RValue* ValuePool_Alloc();
 // Returns a node to the deferred node list when given, else to the global free-node list.
 void ValuePool_Release(RValue* node, GCDeferredLists* lists);
+// Puts `count` nodes linked through their first word, head to tail, in front of the free-node list.
+void ValuePool_ReleaseList(RValue* head, RValue* tail, int64_t count);

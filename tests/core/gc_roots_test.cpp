@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/gc_collector.h"
 #include "core/gc_object_container.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
@@ -187,29 +188,30 @@ TEST(WriteBarrierTest, StoresDuringACollectionMarkWhatCouldBeMissed) {
 
     // An unmarked container inside the range will still be marked and reach the target itself.
     GC_WriteBarrier(unmarked, target);
-    EXPECT_LT(target->m_markEpoch, GC_CurrentEpoch());
+    EXPECT_FALSE(GC_IsPushedForMarking(target));
     // Stored into an object already marked in this collection: marked now.
     GC_WriteBarrier(marked, target);
-    EXPECT_EQ(target->m_markEpoch, GC_CurrentEpoch());
+    EXPECT_TRUE(GC_IsPushedForMarking(target));
 
     // A container outside the range is never traced by this collection.
-    target->m_markEpoch = 0;
+    GC_ClearMarkStack();
     GC_WriteBarrier(outside, target);
-    EXPECT_EQ(target->m_markEpoch, GC_CurrentEpoch());
+    EXPECT_TRUE(GC_IsPushedForMarking(target));
 
     // An older unmarked container in the range: the target is remembered and marked.
-    target->m_markEpoch = 0;
+    GC_ClearMarkStack();
     unmarked->m_generation = 1;
     g_GCRunningCollection.generation = 1;
     GC_WriteBarrier(unmarked, target);
-    EXPECT_EQ(target->m_markEpoch, GC_CurrentEpoch());
+    EXPECT_TRUE(GC_IsPushedForMarking(target));
     EXPECT_TRUE(Remembered(0, target));
 
     // A target older than the collected generations is left alone.
     HbObjectBase* old_target = objects.Make(2);
     old_target->m_gcSlot = 4;
     GC_WriteBarrier(marked, old_target);
-    EXPECT_EQ(old_target->m_markEpoch, 0u);
+    EXPECT_FALSE(GC_IsPushedForMarking(old_target));
+    GC_ClearMarkStack();
     g_GCRunningCollection = GCRunningCollection{};
 }
 
@@ -383,7 +385,8 @@ TEST_F(GlobalRootsTest, PinningAndUnpinning) {
     // The container marks everything it holds.
     g_pObjectContainer->m_markEpoch = 0;
     EXPECT_TRUE(g_pObjectContainer->GCMark(nullptr, 0));
-    for (HbObjectBase* obj : many) EXPECT_EQ(obj->m_markEpoch, GC_CurrentEpoch());
+    for (HbObjectBase* obj : many) EXPECT_TRUE(GC_IsPushedForMarking(obj));
+    GC_ClearMarkStack();
 
     const uint32_t grown = pinned->Capacity();
     for (HbObjectBase* obj : many) GC_RemoveGlobalObject(obj);

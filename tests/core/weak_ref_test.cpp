@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/gc_collector.h"
 #include "core/gc_roots.h"
 #include "core/property_object.h"
 #include "core/script_ref.h"
@@ -118,7 +119,8 @@ TEST_F(WeakRefTest, MethodObjectsStartEmptyAndMarkWhatTheyHold) {
     method->m_boundSelf.kind = kValueStruct;
     method->m_static = statics;
     EXPECT_TRUE(method->GCMark(nullptr, 0));
-    for (HbObjectBase* child : {scope, self, statics}) EXPECT_EQ(child->m_markEpoch, GC_CurrentEpoch());
+    for (HbObjectBase* child : {scope, self, statics}) EXPECT_TRUE(GC_IsPushedForMarking(child));
+    GC_ClearMarkStack();
 
     HbObjectBase::FreeObject(method, true);  // deleted at once
     for (HbObjectBase* child : {scope, self, statics}) HbObjectBase::FreeObject(child, true);

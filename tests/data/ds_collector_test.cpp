@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gc_collector.h"
 #include "core/gc_roots.h"
 #include "data/ds_gc_proxy.h"
 #include "data/ds_id_table.h"
@@ -98,11 +99,12 @@ TEST_F(DsCollectorTest, AStructHeldOnlyByAStackIsMarkedUntilTheStackIsCleared) {
     MarkBits bits;
     EXPECT_TRUE(stack.Proxy()->GCMark(bits.Data(), bits.Count()));
     EXPECT_TRUE(bits.Marked(stack.Proxy()));
-    EXPECT_EQ(st.obj->m_markEpoch, GC_CurrentEpoch());
+    EXPECT_TRUE(GC_IsPushedForMarking(st.obj));
+    GC_ClearMarkStack();
     // Marked already in this collection: nothing is marked again.
     Unmark(st.obj);
     EXPECT_FALSE(stack.Proxy()->GCMark(bits.Data(), bits.Count()));
-    EXPECT_EQ(st.obj->m_markEpoch, 0u);
+    EXPECT_FALSE(GC_IsPushedForMarking(st.obj));
 
     stack.Clear();
     Unmark(st.obj);

@@ -1,5 +1,6 @@
 #include "core/value_text.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -120,19 +121,26 @@ void WriteStruct(char*& cursor, char*& buffer, int32_t& capacity, HbObjectBase* 
 
 namespace {
 
+// Whole numbers as "%lld", others as "%.2f" (to_chars gives the printf text of the C locale).
 void WriteNumber(char*& cursor, char*& buffer, int32_t& capacity, double real) {
     char text[512];
+    std::to_chars_result written;
     if (std::isnan(real)) {
-        std::snprintf(text, sizeof text, "NaN");
-    } else if (std::isinf(real)) {
-        std::snprintf(text, sizeof text, real < 0 ? "-inf" : "inf");
-    } else if (real >= -9.2233720368547758e18 && real < 9.2233720368547758e18 &&
-               real == static_cast<double>(static_cast<long long>(real))) {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(real));
-    } else {
-        std::snprintf(text, sizeof text, "%.2f", real);
+        ValueText_Write(cursor, buffer, capacity, "NaN", 3);
+        return;
     }
-    ValueText_Write(cursor, buffer, capacity, text);
+    if (std::isinf(real)) {
+        ValueText_Write(cursor, buffer, capacity, real < 0 ? "-inf" : "inf");
+        return;
+    }
+    // Magnitudes of 2^63 and more have no 64-bit truncation to compare with.
+    if (real >= -9223372036854775808.0 && real < 9223372036854775808.0 &&
+        real == static_cast<double>(static_cast<long long>(real))) {
+        written = std::to_chars(text, text + sizeof text, static_cast<long long>(real));
+    } else {
+        written = std::to_chars(text, text + sizeof text, real, std::chars_format::fixed, 2);
+    }
+    ValueText_Write(cursor, buffer, capacity, text, static_cast<size_t>(written.ptr - text));
 }
 
 }  // namespace

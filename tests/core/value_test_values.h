@@ -95,7 +95,12 @@ public:
                 RValue_MakeUndefined(&array->m_items[i]);
             }
         }
-        for (HbObjectBase* obj : made_) HbObjectBase::FreeObject(obj, true);
+        for (HbObjectBase* obj : made_) {
+            const bool instance =
+                obj->m_kind == kObjectInstance;  // the collector leaves these to their owner
+            HbObjectBase::FreeObject(obj, true);
+            if (instance) delete obj;
+        }
         HbObjectBase_FreePools();
     }
 

@@ -473,6 +473,9 @@ HbObjectBase* HbObjectBase::Alloc(int32_t slot_count, uint32_t initial_slot_kind
     obj->m_generation = GC_CurrentGeneration();
     obj->m_creationEpoch = static_cast<int32_t>(GC_CurrentEpoch());
     obj->m_flags = kObjectExtensible;
+    obj->m_getOwnProperty = JS_DefaultGetOwnProperty;  // a pooled "Arguments" object had its own
+    obj->m_deleteProperty = JS_DefaultDeleteProperty;
+    obj->m_defineOwnProperty = JS_DefaultDefineOwnProperty;
     if (obj->m_gcSlot >= 0) GC_GetGeneration(obj->m_generation)->AddSlot(obj->m_gcSlot);
     return obj;
 }

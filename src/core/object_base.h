@@ -37,6 +37,10 @@ enum ObjectFlags : uint32_t {
 using GetOwnPropertyHook = void (*)(HbObjectBase* obj, RValue* out, const char* name);
 using DeletePropertyHook = void (*)(HbObjectBase* obj, RValue* out, const char* name, bool strict);
 using DefineOwnPropertyHook = int (*)(HbObjectBase* obj, const char* name, RValue* value, bool throw_error);
+// The standard hooks every object starts with (object_model.h).
+void JS_DefaultGetOwnProperty(HbObjectBase* obj, RValue* out, const char* name);
+void JS_DefaultDeleteProperty(HbObjectBase* obj, RValue* out, const char* name, bool strict);
+int JS_DefaultDefineOwnProperty(HbObjectBase* obj, const char* name, RValue* value, bool throw_error);
 
 // The compiled form of a script or method body, which property getters and setters also have.
 using CompiledScriptFunction = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc,
@@ -124,9 +128,9 @@ public:
     HbObjectBase* m_poolPrevious = nullptr;
     HbObjectBase* m_prototype = nullptr;
     const char* m_className = nullptr;
-    GetOwnPropertyHook m_getOwnProperty = nullptr;
-    DeletePropertyHook m_deleteProperty = nullptr;
-    DefineOwnPropertyHook m_defineOwnProperty = nullptr;
+    GetOwnPropertyHook m_getOwnProperty = JS_DefaultGetOwnProperty;
+    DeletePropertyHook m_deleteProperty = JS_DefaultDeleteProperty;
+    DefineOwnPropertyHook m_defineOwnProperty = JS_DefaultDefineOwnProperty;
     PropertyMap* m_map = nullptr;
     CWeakRef** m_weakRefs = nullptr;
     int32_t m_weakRefCount = 0;

@@ -35,6 +35,26 @@ void RefString::Init(const char* text, size_t length) {
     m_length = static_cast<int32_t>(length);
 }
 
+void RefString::InitJoined(const char* a, size_t a_length, const char* b, size_t b_length) {
+    m_text = nullptr;
+    m_refCount = 1;
+    m_length = 0;
+    const size_t length = a_length + b_length;
+    if (length > static_cast<size_t>(INT32_MAX)) {
+        MemoryManager_ReportFailure(length + 1);
+        return;
+    }
+    MemoryManager_PushContext("string copy");
+    char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    MemoryManager_PopContext();
+    if (!copy) return;
+    if (a_length) std::memcpy(copy, a, a_length);
+    if (b_length) std::memcpy(copy + a_length, b, b_length);
+    copy[length] = '\0';
+    m_text = copy;
+    m_length = static_cast<int32_t>(length);
+}
+
 void RefString::Release(RefString* record) {
     // Counts change atomically, so only the release that takes the count to zero needs the lock.
     if (std::atomic_ref<int32_t>(record->m_refCount).fetch_sub(1, std::memory_order_acq_rel) != 1) return;

@@ -55,6 +55,8 @@ struct RefString {
     void Init(const char* text);
     // As Init, for the first `length` bytes of the text.
     void Init(const char* text, size_t length);
+    // As Init, for the two texts joined (one block, one copy of each).
+    void InitJoined(const char* a, size_t a_length, const char* b, size_t b_length);
     // Drops one reference under the string-record lock; the last frees the text and the record.
     static void Release(RefString* record);
 };
@@ -87,6 +89,23 @@ struct RValue {
 
     // Releases the old content, then copies the source; a value assigned to itself is left alone.
     inline RValue& operator=(const RValue& other);
+
+    // The operators of compiled code (value_operators.h): the left operand is changed in place;
+    // the type rules and error texts are the script language's.
+    inline RValue& operator+=(const RValue& right);
+    inline RValue& operator-=(const RValue& right);
+    inline RValue& operator*=(const RValue& right);
+    inline RValue& operator/=(const RValue& right);
+    RValue operator*(double right) const;
+    RValue operator*(int right) const;
+    RValue operator-(int right) const;
+    inline bool operator<(int right) const;
+    inline bool operator<=(int right) const;
+    inline bool operator>=(int right) const;
+    inline bool operator>(int right) const;
+    inline bool operator==(int right) const;
+    // The address of element `index` of the array the value holds; null after an error.
+    RValue* operator[](int index) const;
 };
 
 static_assert(sizeof(RValue) == 16);

@@ -1,8 +1,9 @@
 // The text form of values: whole numbers without decimals, others with two; strings quoted inside
-// containers; arrays as "[ a,b ]"; structs by their text routine; cycles cut off with a warning.
-// The output is a growable buffer given as cursor, start and capacity, kept zero-terminated.
-// Interim, until the value text form lands: a struct's text is always Struct_ToText, and no
-// "toString" of the script is consulted.
+// containers; arrays as "[ a,b ]"; structs by what their "toString" returns; cycles on the current
+// path cut off with a warning. The output is a growable buffer given as cursor, start and
+// capacity, kept zero-terminated; it grows to the larger of twice its capacity and used + n + 2.
+// Interim, until the default struct prototype lands: a struct whose chain has no "toString" at all
+// prints its members (Struct_AppendText), the text that default gives.
 #pragma once
 
 #include <cstddef>

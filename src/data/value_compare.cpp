@@ -7,6 +7,7 @@
 
 #include "core/conversions.h"
 #include "core/runtime_error.h"
+#include "core/value_compare.h"
 
 namespace {
 
@@ -212,4 +213,8 @@ int Value_CompareSlow(const RValue* first, const RValue* second, bool report, do
             break;
     }
     return a == kValueNumber ? -1 : 1;
+}
+
+void Data_InstallCoreHooks() {
+    RValue_Compare = Value_CompareSlow;
 }

@@ -34,3 +34,7 @@ inline int Value_Compare(const RValue* first, const RValue* second, bool report,
     }
     return Value_CompareSlow(first, second, report, epsilon);
 }
+
+// Makes Value_Compare the core's RValue_Compare, so the comparison operators of compiled code use
+// the full rules. Called once at start-up, before any script runs.
+void Data_InstallCoreHooks();

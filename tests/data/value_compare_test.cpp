@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/value_compare.h"
 #include "data_test_values.h"
 
 namespace {
@@ -137,6 +138,25 @@ TEST(ValueCompare, TextsThatDoNotParseAreReportedOnlyWithTheFlag) {
               "unable to convert string \"abc\" to float");
     EXPECT_EQ(ErrorOf([&] { Value_Compare(&abc, &int64, true, 0.00001); }),
               "unable to convert string \"abc\" to int64");
+}
+
+}  // namespace
+
+namespace {
+
+// Before the data module installs its rules the core's interim orders no strings; after, the
+// comparison operators of compiled code see the full rules.
+TEST(ValueCompare, InstallingMakesItTheCoresComparison) {
+    RValue a = data_test::Real(0), b = data_test::Real(0);
+    RValue_InitString(&a, "apple");
+    RValue_InitString(&b, "pear");
+    auto* const interim = RValue_Compare;
+    Data_InstallCoreHooks();
+    EXPECT_EQ(RValue_Compare(&a, &b, false, 1e-5), -1);
+    EXPECT_EQ(RValue_Compare(&b, &a, false, 1e-5), 1);
+    RValue_Compare = interim;
+    RValue_Free(&a);
+    RValue_Free(&b);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "block_count_warmup.h"
 #include "core/bucket.h"
 #include "core/debug_hooks.h"
 #include "core/game_state.h"
@@ -31,14 +32,7 @@ HbObjectBase* NewStruct() {
 
 class ObjectBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MemoryManager_Init();
-        // Made on first use, and not blocks of the values under test: the lock and the chunks of
-        // the small buckets (a chunk is a heap block of its own).
-        RefStringLock_Init();
-        for (size_t size = 8; size <= 512; size *= 2)
-            MemoryManager::Free(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
-    }
+    void SetUp() override { WarmUpBlockCounts(); }
     void TearDown() override {
         GameRunning = false;
         HbObjectBase_FreePools();

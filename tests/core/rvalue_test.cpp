@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "block_count_warmup.h"
 #include "core/bucket.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -35,14 +36,7 @@ bool SameBits(const RValue& a, const RValue& b) {
 
 class RValueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MemoryManager_Init();
-        // Made on first use, and not blocks of the values under test: the lock and the chunks of
-        // the small buckets (a chunk is a heap block of its own).
-        RefStringLock_Init();
-        for (size_t size = 8; size <= 512; size *= 2)
-            MemoryManager::Free(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
-    }
+    void SetUp() override { WarmUpBlockCounts(); }
 };
 
 TEST_F(RValueTest, FixedBitPatternsAndKindNames) {

@@ -1,7 +1,6 @@
-// The grid services of the data-structure module that the CSV reader needs. The data module sits
-// above the core, so the core calls them through hooks that the data module installs when it
-// starts (DsGrid_InstallHooks). Interim: until then a plain width x height table of texts serves,
-// in which a cell never written holds the grid's initial value (the number 0).
+// The grid services of the data-structure module that the CSV reader needs: the data module's own
+// grids (DsGrid_ModuleHooks, defined in data/ds_grid.cpp), whose cells start as the number 0. A
+// test may put other services in their place (DsGrid_InstallHooks).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,10 @@ struct DsGridHooks {
     const char* (*get_cell_text)(int id, int x, int y);
 };
 
-// Null puts the interim table back.
+// The data module's grid services.
+const DsGridHooks& DsGrid_ModuleHooks();
+
+// Null puts the data module's services back.
 void DsGrid_InstallHooks(const DsGridHooks* hooks);
 
 int DsGrid_Create(int width, int height);

@@ -43,7 +43,8 @@ void AddStrings(RValue* destination, const RValue* source) {
 
 void SetReal(RValue* destination, double real) {
     RValue_Free(destination);
-    *destination = RValue_Real(real);
+    const RValue result = RValue_Real(real);
+    DsSlot_Move(destination, &result);
 }
 
 // A merge sort of positions whose loops are bounded by the positions alone, so an inconsistent

@@ -13,6 +13,7 @@
 #include "data/ds_id_table.h"
 #include "data/ds_lock.h"
 #include "data/ds_nested.h"
+#include "data/ds_storage.h"
 #include "data/value_codec.h"
 #include "data/value_compare.h"
 
@@ -220,8 +221,8 @@ void CDS_Map::Set(const RValue& key, const RValue& value, RValue* out) {
     RValue_CopyConstruct(&new_value, &value);
     RValue_Free(&entry->key);
     RValue_Free(&entry->value);
-    entry->key = new_key;
-    entry->value = new_value;
+    DsSlot_Move(&entry->key, &new_key);
+    DsSlot_Move(&entry->value, &new_value);
     node->hash = hash;
 }
 
@@ -235,7 +236,7 @@ bool CDS_Map::Replace(const RValue& key, const RValue& value) {
     RValue new_value;
     RValue_CopyConstruct(&new_value, &value);
     RValue_Free(&node->entry->value);
-    node->entry->value = new_value;
+    DsSlot_Move(&node->entry->value, &new_value);
     return true;
 }
 

@@ -107,7 +107,7 @@ RValue* CDS_Priority::FindMax() {
 
 void CDS_Priority::DeleteExtreme(RValue* out, int sign) {
     RValue_Free(out);
-    *out = RValue_Real(0);
+    DsSlot_Zero(out);
     const int32_t index = FindExtreme(sign);
     if (index < 0) return;
     RValue_CopyConstruct(out, &m_values[index]);

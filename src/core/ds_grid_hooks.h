@@ -1,7 +1,6 @@
-// The grid services of the data-structure module that the CSV reader needs. The data module sits
-// above the core, so the core calls them through hooks that the data module installs when it
-// starts (DsGrid_InstallHooks). Interim: until then a plain width x height table of texts serves,
-// in which a cell never written holds the grid's initial value (the number 0).
+// The grid services of the data-structure module that the CSV reader needs. The data module
+// installs its grids at start-up (Data_InstallCoreHooks); until then no grid can be made, so
+// CSV_Load gives -1. A test may install other services.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,7 @@ struct DsGridHooks {
     const char* (*get_cell_text)(int id, int x, int y);
 };
 
-// Null puts the interim table back.
+// Null removes the installed services.
 void DsGrid_InstallHooks(const DsGridHooks* hooks);
 
 int DsGrid_Create(int width, int height);

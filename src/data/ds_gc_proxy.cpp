@@ -1,6 +1,9 @@
 #include "data/ds_gc_proxy.h"
 
+#include "data/ds_grid.h"
 #include "data/ds_list.h"
+#include "data/ds_map.h"
+#include "data/ds_priority.h"
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 
@@ -16,6 +19,9 @@ DS_GCProxy::DS_GCProxy(int32_t ds_kind, void* container)
 bool DS_GCProxy::GCMark(uint32_t* mark_bits, int32_t bit_count) {
     if (!HbObjectBase::GCMark(mark_bits, bit_count)) return false;
     switch (m_dsKind) {
+        case kDsKindMap:
+            static_cast<const CDS_Map*>(m_container)->MarkHeld();
+            break;
         case kDsKindList:
             static_cast<const CDS_List*>(m_container)->MarkHeld();
             break;
@@ -24,6 +30,12 @@ bool DS_GCProxy::GCMark(uint32_t* mark_bits, int32_t bit_count) {
             break;
         case kDsKindQueue:
             static_cast<const CDS_Queue*>(m_container)->MarkHeld();
+            break;
+        case kDsKindGrid:
+            static_cast<const CDS_Grid*>(m_container)->MarkHeld();
+            break;
+        case kDsKindPriority:
+            static_cast<const CDS_Priority*>(m_container)->MarkHeld();
             break;
         default:  // detached
             break;

@@ -7,6 +7,11 @@
 #include "core/memory_manager.h"
 
 class CDS_List;
+class CDS_Map;
+class CDS_Stack;
+class CDS_Queue;
+class CDS_Grid;
+class CDS_Priority;
 
 template <typename T>
 class DsIdTable {
@@ -68,9 +73,21 @@ private:
     int32_t m_capacity = 0;
 };
 
-// The table of lists. Guarded by "DsMutex".
+// The six tables. Maps and lists are shared with other threads and guarded by "DsMutex"; stacks,
+// queues, grids and priority queues are used by the main thread only. (DsMapTable is the name of
+// a map's own hash table, hence DsMapIdTable.)
 DsIdTable<CDS_List>& DsListTable();
+DsIdTable<CDS_Map>& DsMapIdTable();
+DsIdTable<CDS_Stack>& DsStackTable();
+DsIdTable<CDS_Queue>& DsQueueTable();
+DsIdTable<CDS_Grid>& DsGridTable();
+DsIdTable<CDS_Priority>& DsPriorityTable();
 
 // A list id whose slot the caller fills (DsListTable().Store); the caller holds "DsMutex" from
 // here until the slot is filled.
 int32_t DsList_ReserveSlot();
+
+// Takes "DsMutex", reserves a map id and releases the lock; the caller stores its map
+// (DsMapIdTable().Store). A caller that must be sure nobody takes the same slot holds "DsMutex"
+// itself from the reservation until the store.
+int32_t DsMap_ReserveSlot();

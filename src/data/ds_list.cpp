@@ -14,45 +14,13 @@
 #include "data/ds_gc_proxy.h"
 #include "data/ds_id_table.h"
 #include "data/ds_lock.h"
+#include "data/ds_nested.h"
 #include "data/ds_storage.h"
 #include "data/value_codec.h"
 #include "data/value_compare.h"
 
 namespace {
-
 constexpr int32_t kListTextId = 303;
-
-// Sets a flag for the life of a scope and puts the old value back on every way out.
-class FlagScope {
-public:
-    FlagScope(bool* flag, bool value) : m_flag(flag), m_old(*flag) { *flag = value; }
-    ~FlagScope() { *m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool* m_flag;
-    bool m_old;
-};
-
-// The id a nested-container mark names. In a destructor a value that does not convert is skipped
-// rather than raised, since nothing may be thrown out of a destructor.
-bool NestedId(const RValue& entry, bool in_destructor, int32_t* id) {
-    if (!in_destructor) {
-        *id = RValue_ToInt32(&entry);
-        return true;
-    }
-    const bool suppressed = g_RuntimeErrorsSuppressed;
-    const bool flag = g_RuntimeErrorFlag;
-    g_RuntimeErrorsSuppressed = true;
-    g_RuntimeErrorFlag = false;
-    *id = RValue_ToInt32(&entry);
-    const bool failed = g_RuntimeErrorFlag;
-    g_RuntimeErrorsSuppressed = suppressed;
-    g_RuntimeErrorFlag = flag;
-    return !failed;
-}
-
 }  // namespace
 
 CDS_List::~CDS_List() {
@@ -253,7 +221,7 @@ void CDS_List::Clear() {
 }
 
 void CDS_List::ClearEntries(bool in_destructor) {
-    FlagScope destroying(&m_destroying, true);
+    DsFlagScope destroying(&m_destroying, true);
     DestroyNested(in_destructor);
     DsSlots_ReleaseRange(m_values, 0, m_count);
     m_count = 0;
@@ -261,22 +229,7 @@ void CDS_List::ClearEntries(bool in_destructor) {
 }
 
 void CDS_List::DestroyNested(bool in_destructor) {
-    DsIdTable<CDS_List>& lists = DsListTable();
-    for (int32_t i = 0; i < m_count; ++i) {
-        // Bit 31 names a map; maps are destroyed here once they have their table.
-        if ((m_values[i].kind & (kDsMarkMap | kDsMarkList)) != kDsMarkList) continue;
-        int32_t id = -1;
-        if (!NestedId(m_values[i], in_destructor, &id)) continue;
-        CDS_List* nested = lists.Get(id);
-        if (!nested || nested->m_destroying) continue;
-        {
-            // Marked while its own clear runs, so a mark naming it again (a cycle) is skipped.
-            FlagScope destroying(&nested->m_destroying, true);
-            nested->ClearEntries(in_destructor);
-        }
-        lists.Release(id);
-        delete nested;
-    }
+    for (int32_t i = 0; i < m_count; ++i) DsNested_Destroy(m_values[i], in_destructor);
 }
 
 void CDS_List::CopyFrom(const CDS_List* source) {

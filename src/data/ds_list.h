@@ -73,6 +73,8 @@ public:
     bool BeingDestroyed() const { return m_destroying; }
 
 private:
+    friend struct DsNestedAccess;
+
     // Capacity := `capacity`, taking a larger block only when the current one is too small.
     bool Reserve(int64_t capacity);
     void AddSlow(const RValue& value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ds_grid_hooks.h"
+#include "data/value_compare.h"
 #include "save_area_fixture.h"
 
 namespace {
@@ -17,6 +18,11 @@ using Rows = std::vector<std::vector<std::string>>;
 // Files are looked up through the save area, then the bundle.
 class CsvTest : public tessel_test::GameFilesTest {
 protected:
+    // The grids are the data module's, as after start-up.
+    void SetUp() override {
+        GameFilesTest::SetUp();
+        Data_InstallCoreHooks();
+    }
     void TearDown() override {
         for (int id : made_) DsGrid_Destroy(id);
         DsGrid_InstallHooks(nullptr);
@@ -161,6 +167,17 @@ TEST_F(CsvTest, ArbitraryBytesNeverReadPastTheBlock) {
             EXPECT_GE(height, 1);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Before the data module installs its grids no grid can be made, and the reader says so.
+TEST(CsvWithoutGrids, GivesMinusOne) {
+    DsGrid_InstallHooks(nullptr);
+    EXPECT_EQ(CSV_LoadBlock("a,b\n", 4), -1);
+    EXPECT_EQ(DsGrid_Create(2, 2), -1);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "runner/error_checking.h"
+
+bool ErrorChecking = true;

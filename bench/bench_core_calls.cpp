@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kCalls = 1000000;
 constexpr int kInstances = 1000;
+// Each result is stored, as compiled code uses what it gets, so no loop measures the latency of a
+// chain from one call's result to the next call's argument.
+constexpr int kOut = 4096;
 
 struct Allocations {
     explicit Allocations(benchmark::State& state)
@@ -58,15 +61,17 @@ void BM_DirectHandler(benchmark::State& state) {
     RValue a = RValue_Real(1), b = RValue_Real(2);
     RValue* args[] = {&a, &b};
     RValue result = RValue_Undefined();
+    std::vector<double> out(kOut);
     Allocations allocations(state);
     for (auto _ : state) {
         for (int i = 0; i < kCalls; ++i) {
             RValue copies[2] = {*args[0], *args[1]};
             result.kind = kValueUndefined;
             handler(result, nullptr, nullptr, 2, copies);
-            a.real = result.real;
+            out[i & (kOut - 1)] = result.real;
         }
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_DirectHandler)->Unit(benchmark::kMillisecond);
@@ -76,13 +81,15 @@ void BM_BuiltinCall(benchmark::State& state) {
     RValue a = RValue_Real(1), b = RValue_Real(2);
     RValue* args[] = {&a, &b};
     RValue result = RValue_Undefined();
+    std::vector<double> out(kOut);
     Allocations allocations(state);
     for (auto _ : state) {
         for (int i = 0; i < kCalls; ++i) {
             Builtin_Call(nullptr, nullptr, result, 2, 0, args);
-            a.real = result.real;
+            out[i & (kOut - 1)] = result.real;
         }
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_BuiltinCall)->Unit(benchmark::kMillisecond);
@@ -94,14 +101,16 @@ void BM_DirectMethod(benchmark::State& state) {
     RValue a = RValue_Real(1), b = RValue_Real(2);
     RValue* args[] = {&a, &b};
     RValue result = RValue_Undefined();
+    std::vector<double> out(kOut);
     Allocations allocations(state);
     for (auto _ : state) {
         for (int i = 0; i < kCalls; ++i) {
             result.kind = kValueUndefined;
             function(nullptr, nullptr, result, 2, args);
-            a.real = result.real;
+            out[i & (kOut - 1)] = result.real;
         }
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_DirectMethod)->Unit(benchmark::kMillisecond);
@@ -113,13 +122,15 @@ void BM_MethodCall(benchmark::State& state) {
     RValue a = RValue_Real(1), b = RValue_Real(2);
     RValue* args[] = {&a, &b};
     RValue result = RValue_Undefined();
+    std::vector<double> out(kOut);
     Allocations allocations(state);
     for (auto _ : state) {
         for (int i = 0; i < kCalls; ++i) {
             Method_Call(nullptr, nullptr, result, 2, method, args);
-            a.real = result.real;
+            out[i & (kOut - 1)] = result.real;
         }
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_MethodCall)->Unit(benchmark::kMillisecond);
@@ -152,11 +163,16 @@ BENCHMARK(BM_VectorWalk);
 void BM_WithAll(benchmark::State& state) {
     MemoryManager_Init();
     Instances();
-    Room_GetActiveInstances = [](int32_t* count) -> CInstance* const* {
-        *count = kInstances;
-        return Instances().data();
+    // The room's side as the instances will do it: the flag test inline, one pass over the list.
+    Room_GetActiveInstanceCount = [] { return kInstances; };
+    Room_CollectActiveInstances = [](CInstance** out, int32_t capacity) {
+        int32_t written = 0;
+        for (CInstance* instance : Instances()) {
+            if (written < capacity && (*reinterpret_cast<const int64_t*>(instance) & 3) == 0)
+                out[written++] = instance;
+        }
+        return written;
     };
-    CInstance_GetFlags = [](const CInstance*) { return 0u; };
     const RValue all = RValue_Real(-3);
     int64_t visits = 0;
     for (auto _ : state) {

@@ -64,26 +64,51 @@ int (*Extension_GetCallKind)(int, int*) = NoCallKind;
 void (*External_Call)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
 void (*Extension_CallByScriptIndex)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
 
-RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index, RValue** args) {
+namespace {
+
+[[gnu::cold, gnu::noinline]] RValue& InvalidBuiltin(RValue& result, int index) {
     RValue_Free(&result);
     RValue_MakeUndefined(&result);
-    // A name the table lacks is linked as -1: refuse it before touching the table.
-    if (index < 0 || index >= g_BuiltinTable.count) {
-        Runtime_Error("attempting to call invalid function with script index %d", index);
-        return result;
-    }
-    ArgumentCopies copies(argc);
-    RValue* values = copies.Values();
-    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    Runtime_Error("attempting to call invalid function with script index %d", index);
+    return result;
+}
+
+// The call with the arguments already copied.
+inline RValue& CallEntry(CInstance* self, CInstance* other, RValue& result, int argc, int index,
+                         RValue* values) {
+    RValue_Free(&result);
+    RValue_MakeUndefined(&result);
     const BuiltinFunction& entry = g_BuiltinTable.entries[index];
     const char* saved_name = CurrentBuiltinName;
-    struct RestoreName {
-        const char* name;
-        ~RestoreName() { CurrentBuiltinName = name; }
-    } restore{saved_name};
     CurrentBuiltinName = entry.name;
-    entry.handler(result, self, other, argc, values);
+    try {
+        entry.handler(result, self, other, argc, values);
+    } catch (...) {
+        CurrentBuiltinName = saved_name;
+        throw;
+    }
+    CurrentBuiltinName = saved_name;
     return result;
+}
+
+[[gnu::noinline]] RValue& BuiltinCallMany(CInstance* self, CInstance* other, RValue& result, int argc,
+                                          int index, RValue** args) {
+    std::unique_ptr<RValue[]> values(new RValue[argc]);
+    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    return CallEntry(self, other, result, argc, index, values.get());
+}
+
+}  // namespace
+
+RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index, RValue** args) {
+    // A name the table lacks is linked as -1: refuse it before touching the table.
+    if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_BuiltinTable.count), 0))
+        return InvalidBuiltin(result, index);
+    if (__builtin_expect(argc > kInlineArguments, 0))
+        return BuiltinCallMany(self, other, result, argc, index, args);
+    RValue values[kInlineArguments];
+    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    return CallEntry(self, other, result, argc, index, values);
 }
 
 RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee,
@@ -94,12 +119,12 @@ RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc,
         const int32_t id = RValue_ToInt32(&callee);
         const bool builtin = id >= 0 && id < g_BuiltinTable.count;
         const bool script = id >= kFirstScriptId && Script_Exists(id);
-        if ((builtin || script) && Method_Builtin) {
+        if (!builtin && !script) {
+            Runtime_Error("attempting to call invalid function with script index %d", id);
+        } else if (Method_Builtin) {
             RValue method_args[2] = {RValue_Undefined(), RValue_Real(id)};
             Method_Builtin(made, nullptr, nullptr, 2, method_args);
             method_value = &made;
-        } else {
-            Runtime_Error("attempting to call invalid function with script index %d", id);
         }
     }
     struct ReleaseMade {

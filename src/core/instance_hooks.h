@@ -12,8 +12,11 @@ class CInstance;
 constexpr uint32_t kInstanceDeactivated = 1;
 constexpr uint32_t kInstanceDestroyed = 2;
 
-// The room's active-instance list in list order; null with count 0 when there is no room.
-extern CInstance* const* (*Room_GetActiveInstances)(int32_t* count);
+// The length of the room's active-instance list (0 when there is no room).
+extern int32_t (*Room_GetActiveInstanceCount)();
+// Writes the instances of the room's active list whose deactivated and destroyed flags are both
+// clear, in list order, at most `capacity`; answers how many it wrote.
+extern int32_t (*Room_CollectActiveInstances)(CInstance** out, int32_t capacity);
 // The instance with this id in the instance-id map; null when none.
 extern CInstance* (*CInstance_FindById)(int32_t id);
 // The instance's flag byte.

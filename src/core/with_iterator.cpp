@@ -1,5 +1,7 @@
 #include "core/with_iterator.h"
 
+#include <cstring>
+
 #include "core/array.h"
 #include "core/conversions.h"
 #include "core/instance_hooks.h"
@@ -8,9 +10,11 @@
 
 namespace {
 
-CInstance* const* NoInstances(int32_t* count) {
-    *count = 0;
-    return nullptr;
+int32_t NoCount() {
+    return 0;
+}
+int32_t NoCollect(CInstance**, int32_t) {
+    return 0;
 }
 CInstance* NoInstance(int32_t) {
     return nullptr;
@@ -45,33 +49,30 @@ int32_t Single(WithIterator* it, CInstance** self, CInstance** other, CInstance*
     return 1;
 }
 
-// [sentinel, targets[0] .. targets[count - 2]], self := the last target.
-int32_t Many(WithIterator* it, CInstance** self, CInstance** other, CInstance* const* targets, int32_t count,
-             bool active_only) {
-    int32_t listed = 0;
-    CInstance* last = nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!active_only || CInstance_IsActive(targets[i])) ++listed;
+// A list of `count` + 1 entries whose entries 1 .. count the caller fills with the targets.
+CInstance** AllocShaped(WithIterator* it, int32_t count) {
+    it->list = AllocList(count + 1);
+    if (it->list) it->list[0] = nullptr;
+    return it->list;
+}
+
+// With entries 1 .. count filled: self := the last target, which the cursor then steps back from.
+int32_t FinishShaped(WithIterator* it, CInstance** self, CInstance** other, int32_t count) {
+    if (count <= 0) {
+        MemoryManager::Free(it->list);
+        it->list = nullptr;
+        return 0;
     }
-    if (listed == 0) return 0;
-    it->list = AllocList(listed);
-    if (!it->list) return 0;
-    it->list[0] = nullptr;
-    int32_t at = 1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (active_only && !CInstance_IsActive(targets[i])) continue;
-        if (last) it->list[at++] = last;
-        last = targets[i];
-    }
-    it->cursor = it->list + listed;
-    *self = last;
+    it->cursor = it->list + count;
+    *self = it->list[count];
     *other = it->savedSelf;
-    return listed;
+    return count;
 }
 
 }  // namespace
 
-CInstance* const* (*Room_GetActiveInstances)(int32_t*) = NoInstances;
+int32_t (*Room_GetActiveInstanceCount)() = NoCount;
+int32_t (*Room_CollectActiveInstances)(CInstance**, int32_t) = NoCollect;
 CInstance* (*CInstance_FindById)(int32_t) = NoInstance;
 uint32_t (*CInstance_GetFlags)(const CInstance*) = NoFlags;
 CInstance* const* (*Object_GetInstances)(int32_t, int32_t*) = NoObjectInstances;
@@ -80,8 +81,9 @@ int32_t WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance**
                                  int32_t object_index) {
     int32_t count = 0;
     CInstance* const* instances = Object_GetInstances(object_index, &count);
-    if (!instances) return 0;
-    return Many(it, self, other, instances, count, false);
+    if (!instances || count <= 0 || !AllocShaped(it, count)) return 0;
+    std::memcpy(it->list + 1, instances, sizeof(CInstance*) * count);
+    return FinishShaped(it, self, other, count);
 }
 
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, const RValue* target) {
@@ -112,9 +114,9 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
         case kTargetOther:
             return Single(it, self, other, it->savedOther);
         case kTargetAll: {
-            int32_t count = 0;
-            CInstance* const* instances = Room_GetActiveInstances(&count);
-            return instances ? Many(it, self, other, instances, count, true) : 0;
+            const int32_t length = Room_GetActiveInstanceCount();
+            if (length <= 0 || !AllocShaped(it, length)) return 0;
+            return FinishShaped(it, self, other, Room_CollectActiveInstances(it->list + 1, length));
         }
         case -4:  // noone
         case -5:  // global
@@ -123,14 +125,6 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
         default:  // -8, -9 and below: nothing (-9 is a number, never an object)
             return 0;
     }
-}
-
-bool WithIterator_Next(WithIterator* it, CInstance** self) {
-    if (!it->list) return false;
-    --it->cursor;
-    if (!*it->cursor) return false;
-    *self = *it->cursor;
-    return true;
 }
 
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {

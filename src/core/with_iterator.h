@@ -24,7 +24,13 @@ struct WithIterator {
 // a number, string, int32, int64, bool nor struct.
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, const RValue* target);
 // The next target into self; false when there is none.
-bool WithIterator_Next(WithIterator* it, CInstance** self);
+inline bool WithIterator_Next(WithIterator* it, CInstance** self) {
+    if (!it->list) return false;
+    CInstance* next = *--it->cursor;
+    if (!next) return false;
+    *self = next;
+    return true;
+}
 // Frees the list and restores self and other.
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
 // The instances of an object index into the iterator's list.

@@ -38,9 +38,13 @@ protected:
         for (FakeInstance& f : instances_) g_all.push_back(&f);
         g_active = {AsInstance(&instances_[0]), AsInstance(&instances_[1]), AsInstance(&instances_[2])};
         g_objectInstances = g_active;
-        Room_GetActiveInstances = [](int32_t* count) -> CInstance* const* {
-            *count = static_cast<int32_t>(g_active.size());
-            return g_active.data();
+        Room_GetActiveInstanceCount = [] { return static_cast<int32_t>(g_active.size()); };
+        Room_CollectActiveInstances = [](CInstance** out, int32_t capacity) {
+            int32_t written = 0;
+            for (CInstance* instance : g_active) {
+                if (written < capacity && CInstance_IsActive(instance)) out[written++] = instance;
+            }
+            return written;
         };
         CInstance_FindById = [](int32_t id) -> CInstance* {
             for (FakeInstance* f : g_all)
@@ -60,7 +64,8 @@ protected:
         other_ = AsInstance(&start_other_);
     }
     void TearDown() override {
-        Room_GetActiveInstances = saved_active_;
+        Room_GetActiveInstanceCount = saved_count_;
+        Room_CollectActiveInstances = saved_collect_;
         CInstance_FindById = saved_find_;
         CInstance_GetFlags = saved_flags_;
         Object_GetInstances = saved_object_;
@@ -96,7 +101,8 @@ protected:
     CInstance* other_ = nullptr;
 
 private:
-    decltype(Room_GetActiveInstances) saved_active_ = Room_GetActiveInstances;
+    decltype(Room_GetActiveInstanceCount) saved_count_ = Room_GetActiveInstanceCount;
+    decltype(Room_CollectActiveInstances) saved_collect_ = Room_CollectActiveInstances;
     decltype(CInstance_FindById) saved_find_ = CInstance_FindById;
     decltype(CInstance_GetFlags) saved_flags_ = CInstance_GetFlags;
     decltype(Object_GetInstances) saved_object_ = Object_GetInstances;

@@ -64,55 +64,22 @@ int (*Extension_GetCallKind)(int, int*) = NoCallKind;
 void (*External_Call)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
 void (*Extension_CallByScriptIndex)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
 
-namespace {
-
-[[gnu::cold, gnu::noinline]] RValue& InvalidBuiltin(RValue& result, int index) {
+RValue& Builtin_CallInvalid(RValue& result, int index) {
     RValue_Free(&result);
     RValue_MakeUndefined(&result);
     Runtime_Error("attempting to call invalid function with script index %d", index);
     return result;
 }
 
-// The call with the arguments already copied.
-inline RValue& CallEntry(CInstance* self, CInstance* other, RValue& result, int argc, int index,
-                         RValue* values) {
-    RValue_Free(&result);
-    RValue_MakeUndefined(&result);
-    const BuiltinFunction& entry = g_BuiltinTable.entries[index];
-    const char* saved_name = CurrentBuiltinName;
-    CurrentBuiltinName = entry.name;
-    try {
-        entry.handler(result, self, other, argc, values);
-    } catch (...) {
-        CurrentBuiltinName = saved_name;
-        throw;
-    }
-    CurrentBuiltinName = saved_name;
-    return result;
-}
-
-[[gnu::noinline]] RValue& BuiltinCallMany(CInstance* self, CInstance* other, RValue& result, int argc,
-                                          int index, RValue** args) {
+RValue& Builtin_CallMany(CInstance* self, CInstance* other, RValue& result, int argc, int index,
+                         RValue** args) {
     std::unique_ptr<RValue[]> values(new RValue[argc]);
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
-    return CallEntry(self, other, result, argc, index, values.get());
+    return Builtin_CallEntry(self, other, result, argc, index, values.get());
 }
 
-}  // namespace
-
-RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index, RValue** args) {
-    // A name the table lacks is linked as -1: refuse it before touching the table.
-    if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_BuiltinTable.count), 0))
-        return InvalidBuiltin(result, index);
-    if (__builtin_expect(argc > kInlineArguments, 0))
-        return BuiltinCallMany(self, other, result, argc, index, args);
-    RValue values[kInlineArguments];
-    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
-    return CallEntry(self, other, result, argc, index, values);
-}
-
-RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee,
-                    RValue** args) {
+RValue& Method_CallSlow(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee,
+                        RValue** args) {
     const RValue* method_value = &callee;
     RValue made = RValue_Undefined();
     if (IsNumeric(callee.Kind())) {

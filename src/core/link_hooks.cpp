@@ -1,5 +1,7 @@
 #include "core/link_hooks.h"
 
+#include "core/script.h"
+
 namespace {
 
 int NoIndex(const char*) {
@@ -16,7 +18,7 @@ int NoAsset(const char*, int*) {
 
 }  // namespace
 
-int (*Script_Find)(const char* name) = NoIndex;
+int (*Script_Find)(const char* name) = Script_FindIndex;
 int (*Extension_FindFunctionId)(const char* name) = NoIndex;
 int (*Extension_GetArgumentCount)(int index) = NoArgumentCount;
 int (*Asset_GetIndexByName)(const char* name, int* kind) = NoAsset;

@@ -1,7 +1,7 @@
 // What the name linking of the core needs of the tables above it: scripts, native extension
 // functions and assets, looked up by name. Each owner installs its lookup when its module starts.
-// Interim: until then no script and no extension function matches, no extension function has an
-// argument count (-100) and no asset has the name.
+// Scripts answer from the script table (script.h). Interim: until their owners land no extension
+// function matches, no extension function has an argument count (-100) and no asset has the name.
 #pragma once
 
 // Scripts: the index of the script with exactly this name, searching from the last entry; -1 when

@@ -30,6 +30,7 @@ enum ObjectFlags : uint32_t {
     kObjectExtensible = 1,
     kObjectDisposeDone = 2,
     kObjectIsConstructor = 4,
+    kObjectClassNameSet = 8,
     kObjectOnMarkStack = 16,
 };
 

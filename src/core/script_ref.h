@@ -25,4 +25,5 @@ public:
     HbObjectBase* m_static = nullptr;
     void* m_hasInstance = nullptr;  // hooks of function objects (instanceof, new)
     void* m_construct = nullptr;
+    const char* m_name = nullptr;  // shown by ScriptRef_ToString; not owned
 };

@@ -93,4 +93,21 @@ void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info) {
     }
 }
 
+void WriteScriptChunk(GameDataWriter& writer, const std::vector<ScriptEntry>& scripts) {
+    ChunkBuilder& c = writer.AddChunk("SCPT");
+    c.U32(static_cast<uint32_t>(scripts.size()));
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if (scripts[i].empty)
+            c.U32(0);
+        else
+            c.Ref("SCPT.record." + std::to_string(i));
+    }
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if (scripts[i].empty) continue;
+        c.Label("SCPT.record." + std::to_string(i));
+        c.String(scripts[i].name);
+        c.U32(scripts[i].code_index | (scripts[i].constructor ? 0x80000000u : 0u));
+    }
+}
+
 }  // namespace pack

@@ -59,4 +59,14 @@ struct FunctionChunkInfo {
 uint32_t FunctionChunkLocalsOffset(const FunctionChunkInfo& info);
 void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info);
 
+// The script chunk "SCPT": u32 N, N record offsets (0 for an empty entry), then the records
+// {name, code index | 0x80000000 for a constructor}; names go to the string pool.
+struct ScriptEntry {
+    bool empty = false;
+    std::string name;
+    uint32_t code_index = 0;
+    bool constructor = false;
+};
+void WriteScriptChunk(GameDataWriter& writer, const std::vector<ScriptEntry>& scripts);
+
 }  // namespace pack

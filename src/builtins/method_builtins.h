@@ -1,0 +1,12 @@
+// The `method` built-in: a method value binding a self to a function.
+// Interim, until the built-in library's own family lands.
+#pragma once
+
+#include "core/object_base.h"
+
+// method(self, function): argument 0 undefined (or a struct without object) binds nothing, a
+// struct binds it, a number binds the first instance of that target ("Unable to find instance for
+// id %d" when none); argument 1 a function object, a built-in index, a script id or index.
+void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Registers "method" (two arguments) and installs it for Method_Call.
+void InitMethodFunctions();

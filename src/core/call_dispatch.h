@@ -1,0 +1,95 @@
+// How compiled code calls out: built-in functions by table index, methods (function values with an
+// optional bound self, or numbers naming a built-in or a script) and native extension functions by
+// id (500000 + extension function index).
+// Interim seams, each replaced by its owner: Method_Builtin is the `method` built-in's handler,
+// installed when the built-in library registers it (null: a numeric callee is no method); the
+// native-extension hooks do nothing until the extensions land.
+#pragma once
+
+#include <cstring>
+
+#include "core/arg_access.h"
+#include "core/builtin_table.h"
+#include "core/object_base.h"
+#include "core/script_ref.h"
+
+// The argument values reach the handler as plain 16-byte copies without reference counts: a
+// handler that keeps an argument must copy it (RValue_CopyConstruct); it must not release one.
+// An index outside the table raises "attempting to call invalid function with script index %d".
+inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index,
+                            RValue** args);
+// Calls a method value (or a built-in index or script id, made into an unbound method first).
+inline RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee,
+                           RValue** args);
+// Calls native extension function `id` - 500000 with counted copies of the arguments.
+RValue& Extension_CallFunction(CInstance* self, CInstance* other, RValue& result, int argc, int id,
+                               RValue** args);
+
+// The `method` built-in (argument 0 the self to bind, argument 1 the function).
+extern BuiltinHandler Method_Builtin;
+
+// Native extensions: the call kind of extension function `index` (0 native, 2 through its script
+// index, anything else not callable), writing its native index. Interim: -1.
+extern int (*Extension_GetCallKind)(int index, int* native_index);
+// Calls a bound native library function (call kind 0). Interim: does nothing.
+extern void (*External_Call)(CInstance* self, CInstance* other, int native_index, int argc, RValue* args,
+                             RValue* result);
+// The second call path (call kind 2). Interim: does nothing.
+extern void (*Extension_CallByScriptIndex)(CInstance* self, CInstance* other, int index, int argc,
+                                           RValue* args, RValue* result);
+
+// The call once the arguments are copied; out of line are only the refusal and the copy of more
+// arguments than the stack buffer holds.
+[[gnu::cold]] RValue& Builtin_CallInvalid(RValue& result, int index);
+RValue& Builtin_CallMany(CInstance* self, CInstance* other, RValue& result, int argc, int index,
+                         RValue** args);
+constexpr int kBuiltinCallInlineArguments = 16;
+
+inline RValue& Builtin_CallEntry(CInstance* self, CInstance* other, RValue& result, int argc, int index,
+                                 RValue* values) {
+    RValue_Free(&result);
+    RValue_MakeUndefined(&result);
+    const BuiltinFunction& entry = g_BuiltinTable.entries[index];
+    const char* saved_name = CurrentBuiltinName;
+    CurrentBuiltinName = entry.name;
+    try {
+        entry.handler(result, self, other, argc, values);
+    } catch (...) {
+        CurrentBuiltinName = saved_name;
+        throw;
+    }
+    CurrentBuiltinName = saved_name;
+    return result;
+}
+
+inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index,
+                            RValue** args) {
+    // A name the table lacks is linked as -1: refuse it before touching the table.
+    if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_BuiltinTable.count), 0))
+        return Builtin_CallInvalid(result, index);
+    if (__builtin_expect(argc > kBuiltinCallInlineArguments, 0))
+        return Builtin_CallMany(self, other, result, argc, index, args);
+    RValue values[kBuiltinCallInlineArguments];
+    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    return Builtin_CallEntry(self, other, result, argc, index, values);
+}
+
+// Numbers naming a function, script-object functions and the errors.
+RValue& Method_CallSlow(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee,
+                        RValue** args);
+
+inline RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee,
+                           RValue** args) {
+    if (callee.Kind() == kValueStruct && callee.obj && callee.obj->m_kind == kObjectMethod) {
+        auto* method = static_cast<CScriptRef*>(callee.obj);
+        if (method->m_function) {
+            RValue_Free(&result);
+            RValue_MakeUndefined(&result);
+            if (method->m_boundSelf.Kind() == kValueStruct && method->m_boundSelf.obj)
+                self = reinterpret_cast<CInstance*>(method->m_boundSelf.obj);
+            method->m_function(self, other, result, argc, args);
+            return result;
+        }
+    }
+    return Method_CallSlow(self, other, result, argc, callee, args);
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "core/arg_access.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
@@ -16,18 +17,6 @@ namespace {
 
 constexpr int kReads = 10000000;
 constexpr int kArgs = 4096;  // a power of two, so the index wraps with a mask
-
-struct Allocations {
-    explicit Allocations(benchmark::State& state)
-        : state_(state), start_(MemoryManager_GetAllocationCount()) {}
-    ~Allocations() {
-        state_.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(MemoryManager_GetAllocationCount() - start_) /
-                               static_cast<double>(state_.iterations()));
-    }
-    benchmark::State& state_;
-    int64_t start_;
-};
 
 std::vector<RValue> Numbers() {
     MemoryManager_Init();

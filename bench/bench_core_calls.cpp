@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
 #include "core/instance_hooks.h"
@@ -23,18 +24,6 @@ constexpr int kInstances = 1000;
 // Each result is stored, as compiled code uses what it gets, so no loop measures the latency of a
 // chain from one call's result to the next call's argument.
 constexpr int kOut = 4096;
-
-struct Allocations {
-    explicit Allocations(benchmark::State& state)
-        : state_(state), start_(MemoryManager_GetAllocationCount()) {}
-    ~Allocations() {
-        state_.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(MemoryManager_GetAllocationCount() - start_) /
-                               static_cast<double>(state_.iterations()));
-    }
-    benchmark::State& state_;
-    int64_t start_;
-};
 
 void Add(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     result.real = args[0].real + args[1].real;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "core/js_conversions.h"
 #include "core/memory_manager.h"
 #include "core/value_operators.h"
@@ -18,18 +19,6 @@
 namespace {
 
 constexpr int kOperations = 10000000;
-
-struct Allocations {
-    explicit Allocations(benchmark::State& state)
-        : state_(state), start_(MemoryManager_GetAllocationCount()) {}
-    ~Allocations() {
-        state_.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(MemoryManager_GetAllocationCount() - start_) /
-                               static_cast<double>(state_.iterations()));
-    }
-    benchmark::State& state_;
-    int64_t start_;
-};
 
 // The plain record the operators are measured against.
 struct PlainValue {

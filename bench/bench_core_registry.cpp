@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/memory_manager.h"
@@ -17,18 +18,6 @@ namespace {
 
 constexpr int kReads = 10000000;
 constexpr int kVariables = 100;
-
-struct Allocations {
-    explicit Allocations(benchmark::State& state)
-        : state_(state), start_(MemoryManager_GetAllocationCount()) {}
-    ~Allocations() {
-        state_.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(MemoryManager_GetAllocationCount() - start_) /
-                               static_cast<double>(state_.iterations()));
-    }
-    benchmark::State& state_;
-    int64_t start_;
-};
 
 double g_roomSpeed = 60.0;
 

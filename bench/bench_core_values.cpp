@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/ref_array.h"
@@ -20,18 +21,6 @@
 namespace {
 
 constexpr int kValues = 1000000;
-
-struct Allocations {
-    explicit Allocations(benchmark::State& state)
-        : state_(state), start_(MemoryManager_GetAllocationCount()) {}
-    ~Allocations() {
-        state_.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(MemoryManager_GetAllocationCount() - start_) /
-                               static_cast<double>(state_.iterations()));
-    }
-    benchmark::State& state_;
-    int64_t start_;
-};
 
 std::vector<RValue> Values(uint32_t kind) {
     MemoryManager_Init();

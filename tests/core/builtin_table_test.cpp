@@ -12,6 +12,11 @@
 
 namespace {
 
+// "f0", "f1", ...: built with append, which GCC's restrict warning does not misread.
+std::string Numbered(const char* prefix, int i) {
+    return std::string(prefix).append(std::to_string(i));
+}
+
 void HandlerA(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void HandlerB(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
@@ -57,17 +62,16 @@ TEST_F(BuiltinTableTest, RegisterCopiesTheNameAndFillsTheEntry) {
 }
 
 TEST_F(BuiltinTableTest, AFullTableGrowsBy500AndIdsStay) {
-    for (int i = 0; i < 500; ++i)
-        ASSERT_TRUE(Builtin_Register(("f" + std::to_string(i)).c_str(), HandlerA, i));
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(Builtin_Register(Numbered("f", i).c_str(), HandlerA, i));
     EXPECT_EQ(g_BuiltinTable.capacity, 500);
     ASSERT_TRUE(Builtin_Register("f500", HandlerB, -1));
     EXPECT_EQ(g_BuiltinTable.capacity, 1000);
     EXPECT_EQ(g_BuiltinTable.count, 501);
     for (int i : {0, 1, 499, 500}) {
         int32_t id = -1;
-        ASSERT_TRUE(Builtin_FindId(("f" + std::to_string(i)).c_str(), &id));
+        ASSERT_TRUE(Builtin_FindId(Numbered("f", i).c_str(), &id));
         EXPECT_EQ(id, i);
-        EXPECT_STREQ(g_BuiltinTable.entries[i].name, ("f" + std::to_string(i)).c_str());
+        EXPECT_STREQ(g_BuiltinTable.entries[i].name, Numbered("f", i).c_str());
     }
     EXPECT_EQ(Builtin_GetArgCount(499), 499);
     EXPECT_EQ(Builtin_GetArgCount(500), -1);

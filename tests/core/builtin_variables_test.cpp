@@ -18,6 +18,11 @@
 
 namespace {
 
+// "f0", "f1", ...: built with append, which GCC's restrict warning does not misread.
+std::string Numbered(const char* prefix, int i) {
+    return std::string(prefix).append(std::to_string(i));
+}
+
 double g_speed = 0;
 int g_setterCalls = 0;
 
@@ -75,7 +80,7 @@ TEST_F(BuiltinVariablesTest, TheRegistryHolds500) {
     std::string console;
     static std::string* sink = &console;
     g_DebuggerConsoleOutput = [](const char* text) { *sink += text; };
-    for (int i = 0; i < 500; ++i) BuiltinVar_Register(("v" + std::to_string(i)).c_str(), GetSpeed, nullptr);
+    for (int i = 0; i < 500; ++i) BuiltinVar_Register(Numbered("v", i).c_str(), GetSpeed, nullptr);
     EXPECT_TRUE(console.empty()) << console;
     BuiltinVar_Register("v500", GetSpeed, nullptr);
     BuiltinVar_Register("v501", GetSpeed, nullptr);

@@ -95,6 +95,8 @@ public:
     RValue scratch = RValue_Real(0);
     bool owns_block = true;
     int32_t reference_count = 0;
+    // Freed while held: destroyed by the release that brings the reference count to 0.
+    bool free_when_released = false;
 
 protected:
     // The largest size whose block of size + alignment bytes fits in 32 bits.

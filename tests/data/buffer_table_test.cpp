@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/script_error_catch.h"
+#include "data/buffer_builtins.h"
 
 namespace {
 
@@ -86,6 +89,111 @@ TEST_F(BufferTable, MutexesAreDistinctAndRecursive) {
     EXPECT_NE(&BufferAllocMutex(), &BufferFrameMutex());
     MutexGuard frame(&BufferFrameMutex());
     EXPECT_EQ(Buffer_Create(1, kBufferKindFixed, 1), 0);
+}
+
+// Calls a built-in with real arguments (and an optional last value) and keeps its result.
+class BufferBuiltins : public BufferTable {
+protected:
+    RValue Call(BuiltinHandler handler, std::initializer_list<RValue> arguments) {
+        RValue_Free(&result);
+        result = RValue_Undefined();
+        std::vector<RValue> args(arguments);
+        handler(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        return result;
+    }
+    double Real(BuiltinHandler handler, std::initializer_list<RValue> arguments) {
+        const RValue value = Call(handler, arguments);
+        return value.Kind() == kValueInt32 ? value.v32 : value.Kind() == kValueInt64 ? value.v64 : value.real;
+    }
+    void TearDown() override {
+        RValue_Free(&result);
+        BufferTable::TearDown();
+    }
+    RValue result = RValue_Undefined();
+};
+
+RValue R(double v) {
+    return RValue_Real(v);
+}
+
+TEST_F(BufferBuiltins, CreateChecksItsArguments) {
+    EXPECT_THAT(ScriptErrorOf([&] {
+                    Call(F_BufferCreate, {R(-1), R(0), R(1)});
+                }),
+                HasSubstr("buffer_create: Illegal size -1"));
+    EXPECT_THAT(ScriptErrorOf([&] {
+                    Call(F_BufferCreate, {R(2147483000), R(0), R(1024)});
+                }),
+                HasSubstr("buffer_create: Illegal size 2147483000"));
+    for (double alignment : {0.0, 1025.0}) {
+        EXPECT_THAT(ScriptErrorOf([&] {
+                        Call(F_BufferCreate, {R(4), R(0), R(alignment)});
+                    }),
+                    HasSubstr("buffer_create: Illegal alignment size"));
+    }
+    g_RuntimeErrorsSuppressed = true;
+    EXPECT_EQ(Real(F_BufferCreate, {R(4), R(9), R(1)}), -1);
+    g_RuntimeErrorsSuppressed = false;
+    EXPECT_EQ(Real(F_BufferCreate, {R(4), R(0), R(3)}), 0);
+    EXPECT_EQ(Real(F_BufferGetAlignment, {R(0)}), 4);
+    EXPECT_EQ(Real(F_BufferGetType, {R(0)}), 0);
+    EXPECT_EQ(Real(F_BufferExists, {R(0)}), 1);
+    EXPECT_EQ(Real(F_BufferExists, {RValue_Undefined()}), 0);
+    EXPECT_EQ(Real(F_BufferGetType, {RValue_Undefined()}), -1);
+    EXPECT_EQ(Real(F_BufferGetAlignment, {R(3)}), -1);
+    const double sizes[15] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0, 0};
+    for (int type = 0; type <= 14; ++type) EXPECT_EQ(Real(F_BufferSizeof, {R(type)}), sizes[type]);
+}
+
+TEST_F(BufferBuiltins, ReadWriteSeekAndDeadIds) {
+    const double id = Real(F_BufferCreate, {R(2), R(0), R(1)});
+    EXPECT_EQ(Real(F_BufferWrite, {R(id), R(kBufferU16), R(513)}), 0);
+    EXPECT_EQ(Real(F_BufferWrite, {R(id), R(kBufferU8), R(1)}), -2);
+    EXPECT_EQ(Real(F_BufferTell, {R(id)}), 2);
+    EXPECT_THAT(ScriptErrorOf([&] {
+                    Call(F_BufferRead, {R(id), R(kBufferU8)});
+                }),
+                HasSubstr("Attempting to read from outside the buffer, returning 0"));
+    EXPECT_EQ(Real(F_BufferSeek, {R(id), R(0), R(0)}), 0);
+    EXPECT_EQ(Real(F_BufferRead, {R(id), R(kBufferU16)}), 513);
+    EXPECT_EQ(Call(F_BufferPeek, {R(id), R(1), R(kBufferU16)}).Kind(), kValueUndefined);
+    Call(F_BufferPoke, {R(id), R(1), R(kBufferU8), R(7)});
+    EXPECT_EQ(Real(F_BufferPeek, {R(id), R(1), R(kBufferU8)}), 7);
+    EXPECT_EQ(Real(F_BufferGetSize, {R(id)}), 2);
+
+    const double fast = Real(F_BufferCreate, {R(1), R(kBufferKindFast), R(1)});
+    Call(F_BufferSeek, {R(fast), R(0), R(1)});
+    EXPECT_EQ(ScriptErrorOf([&] { Call(F_BufferRead, {R(fast), R(kBufferU8)}); }), "");
+    EXPECT_EQ(Real(F_BufferWrite, {R(fast), R(kBufferS8), R(1)}), -4);
+
+    Call(F_BufferDelete, {R(id)});
+    Call(F_BufferDelete, {R(id)});  // a dead id is ignored
+    EXPECT_THAT(ScriptErrorOf([&] { Call(F_BufferTell, {R(id)}); }), HasSubstr("Illegal Buffer Index 0"));
+    EXPECT_EQ(Real(F_BufferExists, {R(id)}), 0);
+}
+
+TEST_F(BufferBuiltins, HeldBuffersCannotBeDeletedOrResized) {
+    const double id = Real(F_BufferCreate, {R(4), R(1), R(1)});
+    ASSERT_TRUE(Buffer_Hold(static_cast<int32_t>(id)));
+    EXPECT_THAT(ScriptErrorOf([&] { Call(F_BufferDelete, {R(id)}); }),
+                HasSubstr("Cannot delete buffer, it's in use by 1 others"));
+    EXPECT_THAT(ScriptErrorOf([&] {
+                    Call(F_BufferResize, {R(id), R(64)});
+                }),
+                HasSubstr("Cannot resize buffer, it's in use by 1 others"));
+    EXPECT_EQ(Real(F_BufferGetSize, {R(id)}), 4);
+    Buffer_Release(static_cast<int32_t>(id));
+    Call(F_BufferResize, {R(id), R(64)});
+    EXPECT_EQ(Real(F_BufferGetSize, {R(id)}), 64);
+    Call(F_BufferSetUsedSize, {R(id), R(10)});
+    Call(F_BufferSetUsedSize, {R(id), R(5)});
+    EXPECT_EQ(Buffer_Get(static_cast<int32_t>(id))->used_size, 10);
+    EXPECT_THAT(ScriptErrorOf([&] {
+                    Call(F_BufferSetUsedSize, {R(id), R(-2)});
+                }),
+                HasSubstr("Illegal size passed to buffer_set_used_size -2"));
+    Call(F_BufferDelete, {R(id)});
+    EXPECT_EQ(Buffer_Get(static_cast<int32_t>(id)), nullptr);
 }
 
 }  // namespace

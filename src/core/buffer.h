@@ -1,35 +1,82 @@
-// Buffer objects: a block of bytes with a size, a position and a used size (the high-water mark
-// of writes). Interim: only what the buffer-backed file handles need, with the data module's
-// names; the data module's buffer work extends this class (typed reads and writes, the other
-// kinds, the range operations) rather than adding a second one.
+// Buffer objects: a block of bytes with a position, a kind that decides what happens at its end,
+// and an alignment that typed reads and writes honour. The class lives in the core because the
+// core's file handles and the saved game read and write through it; the buffer table and the
+// buffer built-ins are the data module's.
 #pragma once
 
 #include <cstdint>
 
+#include "core/rvalue.h"
+
+constexpr int32_t kBufferKindFixed = 0;
 constexpr int32_t kBufferKindGrow = 1;
+constexpr int32_t kBufferKindWrap = 2;
+constexpr int32_t kBufferKindFast = 3;
+constexpr int32_t kBufferKindVertex = 4;
+
+// Data types of the typed operations; all multi-byte values are little-endian.
+enum BufferType : int32_t {
+    kBufferU8 = 1,
+    kBufferS8 = 2,
+    kBufferU16 = 3,
+    kBufferS16 = 4,
+    kBufferU32 = 5,
+    kBufferS32 = 6,
+    kBufferF16 = 7,
+    kBufferF32 = 8,
+    kBufferF64 = 9,
+    kBufferBool = 10,
+    kBufferString = 11,  // zero-terminated text
+    kBufferU64 = 12,
+    kBufferText = 13,  // text without terminator
+};
+
+// Bytes of a data type: 0 for the two text types and for unknown codes.
+int32_t Buffer_SizeOf(int32_t type);
+// The stored alignment of a requested one: 1 below 2, else the next power of two.
+int32_t Buffer_RoundAlignment(int32_t requested);
+// binary16 conversions: rounding to nearest with ties away from zero; reading is exact.
+uint16_t Buffer_FloatToHalf(float value);
+float Buffer_HalfToFloat(uint16_t half);
 
 class IBuffer {
 public:
-    // A cleared block of size + alignment bytes (alignment 1 here), position and used size 0.
+    // A cleared block of size + alignment bytes; data is its first aligned address. A size whose
+    // block does not fit in 32 bits gives an empty buffer.
     IBuffer(int32_t size, int32_t kind, int32_t alignment);
+    // The empty buffer of loads and decodes: size 0, alignment 1, growing, no block.
+    IBuffer();
     virtual ~IBuffer();
     IBuffer(const IBuffer&) = delete;
     IBuffer& operator=(const IBuffer&) = delete;
 
-    // Base 0: position = max(0, offset); 1: max(0, position + offset); 2: size - min(size, max(0,
-    // offset)); any other base changes nothing. Returns the position.
+    // Over existing memory without copying; the buffer frees it only when `owns` is set.
+    void InitFromMemory(void* memory, int32_t size, int32_t kind, int32_t alignment, bool owns);
+
+    // 0 written; -1 unknown data type or no text in the value; -2 does not fit.
+    virtual int32_t Write(int32_t type, const RValue& value);
+    // Raw bytes as buffer_u8 at the position: 0; -4 another data type; -2 does not fit.
+    virtual int32_t WriteBlock(int32_t type, const void* source, int32_t length);
+    // 0 read; -1 failed (out is -3.0 when out of range, 0 for an unknown data type).
+    virtual int32_t Read(int32_t type, RValue* out);
+    // Base 0 start, 1 relative, 2 end; any other base changes nothing. Returns the position.
     virtual int32_t Seek(int32_t base, int32_t offset);
+    // Offset-based access; nothing happens outside the buffer and the position does not move.
+    virtual void Peek(int32_t offset, int32_t type, RValue* out);
+    virtual void Poke(int32_t offset, int32_t type, const RValue& value);
     // Writes bytes [offset, offset + count) of the used part (count -1: all of it) as the whole
     // save-area file `name`; true when the file was written.
     virtual bool Save(const char* name, int32_t offset, int32_t count);
-    // Resizes the block, keeping min(old, new) bytes and zeroing the rest; a position at or past
-    // the new end becomes 0. A negative size is refused. Returns the size.
+    // Keeps min(old, new) bytes and zeroes the rest; a position at or past the new end becomes 0.
+    // A negative size, or one whose block does not fit in 32 bits, is refused. Returns the size.
     virtual int32_t Resize(int32_t new_size);
 
-    // element_size x count raw bytes at the position, advancing; a grow buffer grows to exactly
-    // what it needs, other kinds write only what fits. Returns the bytes written.
+    // The text as a zero-terminated string at the position (null: the text "\x04"); Write's result.
+    int32_t WriteString(const char* text);
+    // The zero-terminated string at the position as a new copy the caller frees, or null.
+    char* ReadString();
+    // Raw bytes at the position without alignment, advancing; returns the bytes moved.
     int32_t WriteBytes(const void* source, int32_t element_size, int32_t count);
-    // element_size x count raw bytes from the position, at most up to the size, advancing.
     int32_t ReadBytes(void* destination, int32_t element_size, int32_t count);
     // The unsigned byte at the position, advancing; false at or past the size.
     bool ReadU8(uint8_t* out);
@@ -44,10 +91,42 @@ public:
     int32_t kind = kBufferKindGrow;
     int32_t position = 0;
     int32_t used_size = 0;
+    int32_t wrap_offset = 0;
+    RValue scratch = RValue_Real(0);
     bool owns_block = true;
+    int32_t reference_count = 0;
+    // Freed while held: destroyed by the release that brings the reference count to 0.
+    bool free_when_released = false;
+
+protected:
+    // The largest size whose block of size + alignment bytes fits in 32 bits.
+    int64_t MaxSize() const;
+    // Moves the position to the next aligned place of the stream, folding a wrap buffer.
+    void AlignPosition();
+    void RaiseUsed(int64_t end);
 };
 
 class Buffer_Standard : public IBuffer {
 public:
     using IBuffer::IBuffer;
 };
+
+// Byte access only: never aligns, grows or wraps, and reads give reals.
+class Buffer_Fast : public IBuffer {
+public:
+    using IBuffer::IBuffer;
+    int32_t Write(int32_t type, const RValue& value) override;
+    int32_t Read(int32_t type, RValue* out) override;
+    void Peek(int32_t offset, int32_t type, RValue* out) override;
+    void Poke(int32_t offset, int32_t type, const RValue& value) override;
+};
+
+// Copies bytes from plain memory into the buffer at an offset (the position is not used). Returns
+// the offset after the last byte written (folded in a wrapping destination), or -1.
+int32_t Buffer_CopyFromMemory(IBuffer* buffer, const void* source, int32_t source_length,
+                              int32_t source_offset, int32_t count, int32_t destination_offset, bool grow,
+                              bool destination_wraps, bool source_wraps);
+// The same between two plain blocks, without growing; -1 for a null pointer or a size below 1.
+int32_t Buffer_CopyMemoryToMemory(void* destination, int32_t destination_size, const void* source,
+                                  int32_t source_size, int32_t source_offset, int32_t count,
+                                  int32_t destination_offset, bool destination_wraps, bool source_wraps);

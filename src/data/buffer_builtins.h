@@ -1,0 +1,24 @@
+// The buffer built-ins over the buffer table. Each reports "Illegal Buffer Index %d" for an id that
+// names no buffer and then does nothing more.
+#pragma once
+
+#include "core/object_base.h"
+
+// Creates the buffer mutexes and registers the buffer built-ins.
+void InitBufferFunctions();
+
+void F_BufferCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferPoke(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferPeek(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferSeek(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferTell(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferGetSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferGetType(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferGetAlignment(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferSizeof(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferResize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BufferSetUsedSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/thread.h"
+#include "data/ds_builtins.h"
 #include "data/ds_gc_proxy.h"
 #include "data/ds_id_table.h"
 #include "data/ds_list.h"
@@ -93,10 +94,16 @@ TEST_F(DsServicesTest, AWorkerFillingOneMapLosesNoKeyWhileTheMainThreadUsesOther
             }
         },
         &work, "fill", 0));
+    // The main thread meanwhile runs map built-ins on maps of its own.
     for (int i = 0; i < 200; ++i) {
-        const int other = NewMap();
-        DsMap_AddReal(other, "x", i);
-        DsMap_Destroy(other);
+        RValue result = Undefined();
+        F_DsMapCreate(result, nullptr, nullptr, 0, nullptr);
+        Held key(String("x"));
+        RValue args[3] = {result, key.value, Real(i)};
+        F_DsMapSet(result, nullptr, nullptr, 3, args);
+        F_DsMapFindValue(result, nullptr, nullptr, 2, args);
+        EXPECT_EQ(result.real, i);
+        F_DsMapDestroy(result, nullptr, nullptr, 1, args);
     }
     Thread::Join(&thread);
     DsLockScope lock;

@@ -142,8 +142,3 @@ void F_DsExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const int32_t kind = Arg_GetInt32(args, 1);
     result = RValue_Real(DsId_IsLive(kind, id) ? 1.0 : 0.0);
 }
-
-void InitDSFunctions() {
-    Builtin_Register("ds_set_precision", F_DsSetPrecision, 1);
-    Builtin_Register("ds_exists", F_DsExists, 2);
-}

@@ -52,6 +52,6 @@ void F_DsSetPrecision(RValue& result, CInstance* self, CInstance* other, int arg
 // ds_exists(id, kind): under "DsMutex", 1 for a live id of the kind, else 0, silently.
 void F_DsExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Registers the ds_* built-ins: ds_set_precision and ds_exists first; the container families
-// follow when their built-ins land.
+// Registers the 136 ds_* built-ins (ds_builtins.cpp): ds_set_precision and ds_exists, then the
+// stack, queue, list, map, priority and grid families.
 void InitDSFunctions();

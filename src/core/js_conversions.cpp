@@ -118,14 +118,7 @@ bool IsNumeric(uint32_t kind) {
 }
 
 double NumericValue(const RValue* value) {
-    switch (value->Kind()) {
-        case kValueInt32:
-            return value->v32;
-        case kValueInt64:
-            return static_cast<double>(value->v64);
-        default:
-            return value->real;
-    }
+    return RValue_NumericPayload(value);
 }
 
 // The number a value converts to, as a double (int64 results widened); false on failure.

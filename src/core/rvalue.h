@@ -160,6 +160,18 @@ inline RValue& RValue::operator=(const RValue& other) {
     return *this;
 }
 
+// The payload of a number, bool, int32 or int64 value as a double.
+inline double RValue_NumericPayload(const RValue* value) {
+    switch (value->Kind()) {
+        case kValueInt32:
+            return value->v32;
+        case kValueInt64:
+            return static_cast<double>(value->v64);
+        default:
+            return value->real;
+    }
+}
+
 inline RValue RValue_Undefined() {
     RValue v;
     v.v64 = 0;

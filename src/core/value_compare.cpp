@@ -11,14 +11,7 @@ bool InNumberGroup(uint32_t kind) {
 }
 
 double AsDouble(const RValue* value) {
-    switch (value->Kind()) {
-        case kValueInt32:
-            return value->v32;
-        case kValueInt64:
-            return static_cast<double>(value->v64);
-        default:
-            return value->real;
-    }
+    return RValue_NumericPayload(value);
 }
 
 int CompareNumbers(double a, double b, double tolerance) {

@@ -7,18 +7,9 @@
 #include "core/builtin_table.h"
 #include "core/runtime_error.h"
 #include "core/weak_ref.h"
+#include "support/script_error_catch.h"
 
 namespace {
-
-template <typename F>
-std::string ScriptErrorOf(F&& call) {
-    try {
-        call();
-    } catch (HbTSKException& exception) {
-        return exception.Message();
-    }
-    return "";
-}
 
 TEST(WeakRefBuiltinsTest, CreateAndAlive) {
     RValue target;

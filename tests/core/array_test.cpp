@@ -9,7 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/property_object.h"
 #include "core/ref_array.h"
-#include "script_error_catch.h"
+#include "support/script_error_catch.h"
 
 namespace {
 

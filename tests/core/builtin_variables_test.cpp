@@ -13,7 +13,7 @@
 #include "core/console.h"
 #include "core/hash.h"
 #include "core/variable_names.h"
-#include "script_error_catch.h"
+#include "support/script_error_catch.h"
 #include "support/test_support.h"
 
 namespace {

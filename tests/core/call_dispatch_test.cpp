@@ -11,8 +11,8 @@
 #include "core/arg_access.h"
 #include "core/script_objects.h"
 #include "core/script_ref.h"
-#include "script_error_catch.h"
 #include "script_test_support.h"
+#include "support/script_error_catch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/object_model.h"
 #include "core/unicode_table.h"
-#include "script_error_catch.h"
+#include "support/script_error_catch.h"
 #include "value_test_values.h"
 
 using namespace value_test;

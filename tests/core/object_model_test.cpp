@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/variable_names.h"
-#include "script_error_catch.h"
+#include "support/script_error_catch.h"
 #include "value_test_values.h"
 
 using namespace value_test;

@@ -11,8 +11,8 @@
 #include "core/script_ref.h"
 #include "pack/chunk_writers.h"
 #include "runner/script_chunk.h"
-#include "script_error_catch.h"
 #include "script_test_support.h"
+#include "support/script_error_catch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
-#include "script_error_catch.h"
+#include "support/script_error_catch.h"
 #include "value_test_values.h"
 
 using namespace value_test;

@@ -10,7 +10,7 @@
 #include "core/script_ref.h"
 #include "core/struct_text.h"
 #include "core/variable_names.h"
-#include "script_error_catch.h"
+#include "support/script_error_catch.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/array.h"
 #include "core/instance_hooks.h"
 #include "core/memory_manager.h"
-#include "script_error_catch.h"
 #include "script_test_support.h"
+#include "support/script_error_catch.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "core/memory_manager.h"
 #include "core/mutex.h"
-#include "core/script_error_catch.h"
 #include "data/buffer_builtins.h"
+#include "support/script_error_catch.h"
 
 namespace {
 

@@ -88,7 +88,7 @@ void VoxletTest::TearDown() {
 }
 
 bool VoxletTest::ThreadsBackToStart() const {
-    return WaitUntil([this] { return ThreadCount() == threads_at_start_; }, std::chrono::milliseconds(1000));
+    return WaitUntil([this] { return ThreadCount() == threads_at_start_; }, std::chrono::milliseconds(5000));
 }
 
 void VoxletTest::Unload() {

@@ -69,3 +69,10 @@ void DsProxy_Detach(DS_GCProxy** proxy) {
     (*proxy)->Detach();
     *proxy = nullptr;
 }
+
+void DsProxy_AttachForValues(DS_GCProxy** proxy, int32_t ds_kind, void* container, const RValue* values,
+                             int32_t count) {
+    *proxy = new DS_GCProxy(ds_kind, container);
+    for (int32_t i = 0; i < count; ++i)
+        if (DsValue_HoldsObject(values[i])) GC_WriteBarrier(*proxy, values[i].obj);
+}

@@ -59,6 +59,11 @@ void DsValues_MarkObjects(const RValue* values, int32_t count, uint32_t* mark_bi
 // Detaches the proxy (if any) and forgets it.
 void DsProxy_Detach(DS_GCProxy** proxy);
 
+// After a container took values read from a text: creates its proxy and names every object among
+// the values to the write barrier.
+void DsProxy_AttachForValues(DS_GCProxy** proxy, int32_t ds_kind, void* container, const RValue* values,
+                             int32_t count);
+
 // Around one store of a value into a container: creates the container's proxy when the value is
 // an array, struct or accessor and there is none, and keeps the proxy on the collector's root
 // stack while the value is copied in, so the copy's write barrier names it.

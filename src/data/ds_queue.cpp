@@ -125,21 +125,13 @@ bool CDS_Queue::ReadText(const char* text, bool legacy) {
         capacity > DsStream_BytesLeft(&stream) / DsFormat_MinValueBytes(version))
         return false;
     DsSlotBlock block;
-    if (!DsSlots_Resize(&block.values, &block.capacity, capacity)) return false;
-    for (int32_t i = 0; i < capacity; ++i) {
-        if (!ReadValue(&block.values[i], &stream, version)) return false;
-        block.holdsObject |= DsValue_HoldsObject(block.values[i]);
-    }
+    if (!block.Read(&stream, version, capacity)) return false;
     Clear();
     m_capacity = block.capacity;
     m_values = block.Take();
     m_head = head;
     m_tail = tail;
-    if (block.holdsObject) {
-        m_proxy = new DS_GCProxy(kDsKindQueue, this);
-        for (int32_t i = 0; i < m_capacity; ++i)
-            if (DsValue_HoldsObject(m_values[i])) GC_WriteBarrier(m_proxy, m_values[i].obj);
-    }
+    if (block.holdsObject) DsProxy_AttachForValues(&m_proxy, kDsKindQueue, this, m_values, m_capacity);
     return true;
 }
 

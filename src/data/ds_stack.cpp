@@ -91,20 +91,12 @@ bool CDS_Stack::ReadText(const char* text, bool legacy) {
     const int32_t count = stream.ReadInteger();
     if (count < 0 || count > DsStream_BytesLeft(&stream) / DsFormat_MinValueBytes(version)) return false;
     DsSlotBlock block;
-    if (!DsSlots_Resize(&block.values, &block.capacity, count)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!ReadValue(&block.values[i], &stream, version)) return false;
-        block.holdsObject |= DsValue_HoldsObject(block.values[i]);
-    }
+    if (!block.Read(&stream, version, count)) return false;
     Clear();
     m_capacity = block.capacity;
     m_values = block.Take();
     m_count = count;
-    if (block.holdsObject) {
-        m_proxy = new DS_GCProxy(kDsKindStack, this);
-        for (int32_t i = 0; i < m_count; ++i)
-            if (DsValue_HoldsObject(m_values[i])) GC_WriteBarrier(m_proxy, m_values[i].obj);
-    }
+    if (block.holdsObject) DsProxy_AttachForValues(&m_proxy, kDsKindStack, this, m_values, m_count);
     return true;
 }
 

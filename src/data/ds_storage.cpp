@@ -1,6 +1,8 @@
 #include "data/ds_storage.h"
 
 #include "core/memory_manager.h"
+#include "data/ds_gc_proxy.h"
+#include "data/value_codec.h"
 
 bool DsSlots_Resize(RValue** values, int32_t* capacity, int64_t new_capacity) {
     if (new_capacity < 0 || new_capacity > INT32_MAX) {
@@ -38,4 +40,13 @@ RValue* DsSlotBlock::Take() {
     values = nullptr;
     capacity = 0;
     return taken;
+}
+
+bool DsSlotBlock::Read(CStream* stream, int version, int32_t count) {
+    if (!DsSlots_Resize(&values, &capacity, count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!ReadValue(&values[i], stream, version)) return false;
+        holdsObject |= DsValue_HoldsObject(values[i]);
+    }
+    return true;
 }

@@ -37,6 +37,8 @@ void DsSlots_ReleaseRange(RValue* values, int32_t from, int32_t to);
 
 // A block read from a text, owned until it is handed to a container: released values and freed
 // storage unless taken.
+class CStream;
+
 struct DsSlotBlock {
     RValue* values = nullptr;
     int32_t capacity = 0;
@@ -48,4 +50,7 @@ struct DsSlotBlock {
     ~DsSlotBlock();
     // Hands the block over; this one is empty afterwards.
     RValue* Take();
+    // Sizes the block for `count` values and reads them from the stream in the given text version;
+    // false when storage cannot be had or a value does not read.
+    bool Read(CStream* stream, int version, int32_t count);
 };

@@ -239,12 +239,9 @@ void CDS_List::CopyFrom(const CDS_List* source) {
         return;
     }
     DsSlotBlock block;
-    if (!DsSlots_Resize(&block.values, &block.capacity, source->m_capacity)) return;
+    if (!block.Reserve(source->m_capacity)) return;
     if (source->m_proxy && !m_proxy) m_proxy = new DS_GCProxy(kDsKindList, this);
-    GCRoot_Push(m_proxy);
-    for (int32_t i = 0; i < source->m_capacity; ++i)
-        RValue_CopyConstruct(&block.values[i], &source->m_values[i]);
-    GCRoot_Pop(1);
+    block.Copy(source->m_values, source->m_capacity, m_proxy);
     DsSlots_ReleaseRange(m_values, 0, m_count);
     const int32_t capacity = block.capacity;
     Adopt(block.Take(), capacity);

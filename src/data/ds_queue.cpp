@@ -88,12 +88,9 @@ void CDS_Queue::CopyFrom(const CDS_Queue* source) {
         return;
     }
     DsSlotBlock block;
-    if (!DsSlots_Resize(&block.values, &block.capacity, source->m_capacity)) return;
+    if (!block.Reserve(source->m_capacity)) return;
     if (source->m_proxy && !m_proxy) m_proxy = new DS_GCProxy(kDsKindQueue, this);
-    GCRoot_Push(m_proxy);
-    for (int32_t i = 0; i < source->m_capacity; ++i)
-        if (i != source->m_handedOut) RValue_CopyConstruct(&block.values[i], &source->m_values[i]);
-    GCRoot_Pop(1);
+    block.Copy(source->m_values, source->m_capacity, m_proxy, source->m_handedOut);
     DS_GCProxy* proxy = m_proxy;
     m_proxy = nullptr;  // kept across the clear
     Clear();

@@ -62,12 +62,9 @@ void CDS_Stack::CopyFrom(const CDS_Stack* source) {
         return;
     }
     DsSlotBlock block;
-    if (!DsSlots_Resize(&block.values, &block.capacity, source->m_capacity)) return;
+    if (!block.Reserve(source->m_capacity)) return;
     if (source->m_proxy && !m_proxy) m_proxy = new DS_GCProxy(kDsKindStack, this);
-    GCRoot_Push(m_proxy);
-    for (int32_t i = 0; i < source->m_count; ++i)
-        RValue_CopyConstruct(&block.values[i], &source->m_values[i]);
-    GCRoot_Pop(1);
+    block.Copy(source->m_values, source->m_count, m_proxy);
     ReleaseHandedOut();
     DsSlots_ReleaseRange(m_values, 0, m_count);
     MemoryManager::Free(m_values);

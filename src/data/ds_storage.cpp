@@ -42,6 +42,13 @@ RValue* DsSlotBlock::Take() {
     return taken;
 }
 
+void DsSlotBlock::Copy(const RValue* from, int32_t count, HbObjectBase* root, int32_t skip) {
+    GCRoot_Push(root);
+    for (int32_t i = 0; i < count; ++i)
+        if (i != skip) RValue_CopyConstruct(&values[i], &from[i]);
+    GCRoot_Pop(1);
+}
+
 bool DsSlotBlock::Read(CStream* stream, int version, int32_t count) {
     if (!DsSlots_Resize(&values, &capacity, count)) return false;
     for (int32_t i = 0; i < count; ++i) {

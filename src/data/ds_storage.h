@@ -53,4 +53,9 @@ struct DsSlotBlock {
     // Sizes the block for `count` values and reads them from the stream in the given text version;
     // false when storage cannot be had or a value does not read.
     bool Read(CStream* stream, int version, int32_t count);
+    // Sizes the block; false when storage cannot be had.
+    bool Reserve(int32_t count) { return DsSlots_Resize(&values, &capacity, count); }
+    // Copies the first `count` values (all but slot `skip`) into the reserved block, with `root` on
+    // the collector's root stack so each copy's write barrier names it.
+    void Copy(const RValue* from, int32_t count, HbObjectBase* root, int32_t skip = -1);
 };

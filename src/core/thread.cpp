@@ -17,7 +17,19 @@ void* RunThread(void* record) {
     return nullptr;
 }
 
+std::atomic<bool> g_mainThreadSet{false};
+pthread_t g_mainThread{};
+
 }  // namespace
+
+void Thread_SetMainThread() {
+    g_mainThread = pthread_self();
+    g_mainThreadSet.store(true, std::memory_order_release);
+}
+
+bool Thread_IsMainThread() {
+    return !g_mainThreadSet.load(std::memory_order_acquire) || pthread_equal(pthread_self(), g_mainThread);
+}
 
 bool Thread::Start(Thread* thread, Function function, void* argument, const char*, int) {
     thread->argument = argument;

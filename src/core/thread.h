@@ -28,6 +28,12 @@ struct Thread {
     static void RequestStop(Thread* thread);
 };
 
+// The main thread: start-up records it once; services that other threads may call ask it before
+// raising a script error, which can only unwind on the main thread. Until it is recorded every
+// caller counts as the main thread.
+void Thread_SetMainThread();
+bool Thread_IsMainThread();
+
 // Sleeps ms milliseconds (through Timing_OsSleepHook); resumes after a signal with the time left.
 void Thread_Sleep(int64_t ms);
 

@@ -1,5 +1,7 @@
 #include "data/ds_builtins.h"
 
+#include <cstring>
+
 #include "core/arg_access.h"
 #include "core/array.h"
 #include "core/builtin_table.h"
@@ -312,10 +314,32 @@ void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int, RValue* args
         SetReal(result, list->FindIndex(args[1]));
 }
 
-void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+namespace {
+
+[[gnu::noinline]] void ListFindValue(RValue& result, RValue* args) {
     const int32_t id = Arg_GetInt32(args, 0);
     const int32_t position = Arg_GetInt32(args, 1);
     if (CDS_List* list = LiveOrReport(DsListTable(), id)) SetCopyOrUndefined(result, list->Get(position));
+}
+
+}  // namespace
+
+// Beat patterns read their lists entry by entry every frame, so the common case (two numbers, a
+// live list, an entry and a result that own nothing) is a leaf with no call and no saved register;
+// everything else takes the full path.
+void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    const bool numbers = ((args[0].kind | args[1].kind) & kValueKindMask) == kValueNumber;
+    if (numbers && !RValue_IsManaged(result.kind)) {
+        const CDS_List* list = DsListTable().Get(Real_ToInt32(args[0].real));
+        const RValue* entry = list ? list->Get(Real_ToInt32(args[1].real)) : nullptr;
+        if (entry && !RValue_IsManaged(entry->kind)) {
+            const uint32_t kind = entry->kind & ~kDsMarks;
+            std::memcpy(static_cast<void*>(&result), entry, sizeof(RValue));  // 16 plain bytes
+            result.kind = kind;
+            return;
+        }
+    }
+    ListFindValue(result, args);
 }
 
 namespace {

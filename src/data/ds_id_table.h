@@ -16,7 +16,7 @@ class CDS_Priority;
 template <typename T>
 class DsIdTable {
 public:
-    DsIdTable() = default;
+    constexpr DsIdTable() = default;
     DsIdTable(const DsIdTable&) = delete;
     DsIdTable& operator=(const DsIdTable&) = delete;
 
@@ -66,7 +66,8 @@ public:
     }
 
 private:
-    bool Contains(int64_t id) const { return id >= 0 && id < m_count; }
+    // One unsigned compare: a negative id wraps past every count.
+    bool Contains(int64_t id) const { return static_cast<uint64_t>(id) < static_cast<uint64_t>(m_count); }
 
     T** m_slots = nullptr;
     int32_t m_count = 0;
@@ -75,13 +76,31 @@ private:
 
 // The six tables. Maps and lists are shared with other threads and guarded by "DsMutex"; stacks,
 // queues, grids and priority queues are used by the main thread only. (DsMapTable is the name of
-// a map's own hash table, hence DsMapIdTable.)
-DsIdTable<CDS_List>& DsListTable();
-DsIdTable<CDS_Map>& DsMapIdTable();
-DsIdTable<CDS_Stack>& DsStackTable();
-DsIdTable<CDS_Queue>& DsQueueTable();
-DsIdTable<CDS_Grid>& DsGridTable();
-DsIdTable<CDS_Priority>& DsPriorityTable();
+// a map's own hash table, hence DsMapIdTable.) Inline, and constant-initialised without a guard,
+// so a built-in's id check is a few loads with no call.
+template <typename T>
+inline DsIdTable<T>& DsIdTableOf() {
+    static constinit DsIdTable<T> table;
+    return table;
+}
+inline DsIdTable<CDS_List>& DsListTable() {
+    return DsIdTableOf<CDS_List>();
+}
+inline DsIdTable<CDS_Map>& DsMapIdTable() {
+    return DsIdTableOf<CDS_Map>();
+}
+inline DsIdTable<CDS_Stack>& DsStackTable() {
+    return DsIdTableOf<CDS_Stack>();
+}
+inline DsIdTable<CDS_Queue>& DsQueueTable() {
+    return DsIdTableOf<CDS_Queue>();
+}
+inline DsIdTable<CDS_Grid>& DsGridTable() {
+    return DsIdTableOf<CDS_Grid>();
+}
+inline DsIdTable<CDS_Priority>& DsPriorityTable() {
+    return DsIdTableOf<CDS_Priority>();
+}
 
 // A list id whose slot the caller fills (DsListTable().Store); the caller holds "DsMutex" from
 // here until the slot is filled.

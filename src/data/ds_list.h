@@ -41,7 +41,12 @@ public:
     void Delete(int32_t position);
     // The entry, or null outside the list.
     RValue* Get(int32_t position) {
-        return position >= 0 && position < m_count ? &m_values[position] : nullptr;
+        return static_cast<uint32_t>(position) < static_cast<uint32_t>(m_count) ? &m_values[position]
+                                                                                : nullptr;
+    }
+    const RValue* Get(int32_t position) const {
+        return static_cast<uint32_t>(position) < static_cast<uint32_t>(m_count) ? &m_values[position]
+                                                                                : nullptr;
     }
     // The first entry equal to the value within DsPrecision; -1 when none.
     int32_t FindIndex(const RValue& value) const;

@@ -3,8 +3,9 @@
 #include <utility>
 
 #include "core/arg_access.h"
-
+#include "core/console.h"
 #include "core/runtime_error.h"
+#include "core/thread.h"
 #include "data/ds_builtins.h"
 #include "data/ds_id_table.h"
 #include "data/ds_list.h"
@@ -32,6 +33,16 @@ RValue Int64Value(int64_t x) {
     v.v64 = x;
     v.kind = kValueInt64;
     return v;
+}
+
+constexpr const char* kNoSuchId = "Data structure with index does not exist.";
+
+// A script error unwinds only on the main thread. Elsewhere (extension and event threads) a failed
+// check is a debug-console line naming the service, and the service gives its failure result.
+bool FailsOffMain(bool ok, const char* service, const char* message) {
+    if (ok || Thread_IsMainThread()) return false;
+    DebugConsole().Output("%s: %s\n", service, message);
+    return true;
 }
 
 // The caller holds "DsMutex".
@@ -91,9 +102,14 @@ bool DsMap_AddRealKeyString(int map_id, const char* value, double key) {
 namespace {
 
 // Runs a built-in's handler as a script call would: its name running, the result preset to
-// undefined. The arguments are the caller's; the result is returned to it.
+// undefined. The arguments are the caller's; the result is returned to it. The running name is
+// the main thread's; another thread has checked its ids first, so no message needs the name.
 RValue RunBuiltin(BuiltinHandler handler, const char* name, RValue* args, int argc) {
     RValue result = RValue_Undefined();
+    if (!Thread_IsMainThread()) {
+        handler(result, nullptr, nullptr, argc, args);
+        return result;
+    }
     const char* previous = CurrentBuiltinName;
     CurrentBuiltinName = name;
     struct Restore {
@@ -125,6 +141,7 @@ int DsMap_Create() {
 
 void DsMap_Clear(int map_id) {
     DsLockScope lock;
+    if (FailsOffMain(DsMapIdTable().Get(map_id) != nullptr, "DsMap_Clear", kNoSuchId)) return;
     RValue args[1] = {RValue_Real(map_id)};
     Temporary result(RunBuiltin(F_DsMapClear, "ds_map_clear", args, 1));
 }
@@ -161,17 +178,23 @@ void DsMap_PutValue(int map_id, const char* key, const RValue* value) {
 
 void DsMap_AddList(int map_id, const char* key, int list_id) {
     DsLockScope lock;
+    if (FailsOffMain(DsMapIdTable().Get(map_id) != nullptr, "DsMap_AddList", kNoSuchId) ||
+        FailsOffMain(DsListTable().Get(list_id) != nullptr, "DsMap_AddList", "Invalid list index for value"))
+        return;
     Temporary k(key);
     RValue args[3] = {RValue_Real(map_id), k.value, RValue_Real(list_id)};
     Temporary result(RunBuiltin(F_DsMapAddList, "ds_map_add_list", args, 3));
 }
 
 int DsList_Create() {
+    DsLockScope lock;
     Temporary result(RunBuiltin(F_DsListCreate, "ds_list_create", nullptr, 0));
     return ResultId(result.value);
 }
 
 void DsList_Clear(int list_id) {
+    DsLockScope lock;
+    if (FailsOffMain(DsListTable().Get(list_id) != nullptr, "DsList_Clear", kNoSuchId)) return;
     RValue args[1] = {RValue_Real(list_id)};
     Temporary result(RunBuiltin(F_DsListClear, "ds_list_clear", args, 1));
 }
@@ -187,9 +210,9 @@ const RValue* ListEntry(int list_id, int position) {
     return list ? list->Get(position) : nullptr;
 }
 
-CDS_List* LiveList(int list_id) {
+CDS_List* LiveList(int list_id, const char* service) {
     CDS_List* list = DsListTable().Get(list_id);
-    if (!list) Runtime_ErrorText("Data structure with index does not exist.");
+    if (!list && !FailsOffMain(false, service, kNoSuchId)) Runtime_ErrorText(kNoSuchId);
     return list;
 }
 
@@ -206,33 +229,33 @@ double DsList_GetReal(int list_id, int position) {
 }
 
 void DsList_AddInt(int list_id, int value) {
-    if (CDS_List* list = LiveList(list_id)) list->Add(RValue_Real(value));
+    if (CDS_List* list = LiveList(list_id, "DsList_AddInt")) list->Add(RValue_Real(value));
 }
 
 void DsList_AddReal(int list_id, double value) {
-    if (CDS_List* list = LiveList(list_id)) list->Add(RValue_Real(value));
+    if (CDS_List* list = LiveList(list_id, "DsList_AddReal")) list->Add(RValue_Real(value));
 }
 
 void DsList_AddString(int list_id, const char* value) {
-    CDS_List* list = LiveList(list_id);
+    CDS_List* list = LiveList(list_id, "DsList_AddString");
     if (!list) return;
     Temporary v(value);
     list->Add(v.value);
 }
 
 int DsList_Size(int list_id) {
-    CDS_List* list = LiveList(list_id);
+    CDS_List* list = LiveList(list_id, "DsList_Size");
     return list ? list->Size() : 0;
 }
 
 void DsList_AddInt64(int list_id, int64_t value) {
     DsLockScope lock;
-    if (CDS_List* list = LiveList(list_id)) list->Add(Int64Value(value));
+    if (CDS_List* list = LiveList(list_id, "DsList_AddInt64")) list->Add(Int64Value(value));
 }
 
 void DsList_AddMap(int list_id, int map_id) {
     DsLockScope lock;
-    CDS_List* list = LiveList(list_id);
+    CDS_List* list = LiveList(list_id, "DsList_AddMap");
     if (!list) return;
     list->Add(RValue_Real(map_id));
     RValue args[2] = {RValue_Real(list_id), RValue_Real(list->Size() - 1)};

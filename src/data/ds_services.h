@@ -1,6 +1,10 @@
-// The C-level map services through which event builders, compiled game code and native
-// extensions fill maps by id. Each holds "DsMutex" for the whole call, adds the entry only when
-// the key is absent and returns whether it added it.
+// The C-level services through which event builders, compiled game code and native extensions
+// create and fill maps and lists by id. The direct map adders hold "DsMutex" for the whole call,
+// add the entry only when the key is absent and return whether they added it.
+//
+// A script error can only unwind on the main thread (Thread_IsMainThread). Off it, a service that
+// would report one writes "<service>: <message>" on the debug console instead and gives its
+// failure result (nothing changed, 0 or null).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +25,8 @@ bool DsMap_AddRealKeyReal(int map_id, double key, double value);
 bool DsMap_AddRealKeyString(int map_id, const char* value, double key);
 
 // Services that run the handler of a built-in, so they check and report as it does. A returned
-// id is -1 when none could be had.
+// id is -1 when none could be had. The map services, DsList_Create and DsList_Clear hold
+// "DsMutex" and may be called from any thread.
 int DsMap_Create();
 void DsMap_Clear(int map_id);
 void DsMap_PutInt(int map_id, const char* key, int value);
@@ -45,7 +50,7 @@ void DsList_AddInt(int list_id, int value);
 void DsList_AddReal(int list_id, double value);
 void DsList_AddString(int list_id, const char* value);
 int DsList_Size(int list_id);
-// Handed to extensions, so under "DsMutex".
+// Handed to extensions, so under "DsMutex" and callable from any thread.
 void DsList_AddInt64(int list_id, int64_t value);
 // Under one hold of "DsMutex": appends the map id and marks the new last entry as a nested map.
 void DsList_AddMap(int list_id, int map_id);

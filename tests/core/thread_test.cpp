@@ -130,6 +130,26 @@ int RecordSleep(const timespec* request, timespec*) {
     return 0;
 }
 
+void AskMainThread(Thread* thread) {
+    *static_cast<std::atomic<int>*>(thread->argument) = Thread_IsMainThread() ? 1 : 0;
+}
+
+int IsMainOnAWorker() {
+    std::atomic<int> answer{-1};
+    Thread thread;
+    EXPECT_TRUE(Thread::Start(&thread, AskMainThread, &answer, "ask", 0));
+    Thread::Join(&thread);
+    return answer;
+}
+
+// The only test of this suite that records the main thread, so the unset state is seen first.
+TEST(ThreadTest, EveryCallerIsMainUntilStartUpRecordsTheMainThread) {
+    EXPECT_EQ(IsMainOnAWorker(), 1);
+    Thread_SetMainThread();
+    EXPECT_TRUE(Thread_IsMainThread());
+    EXPECT_EQ(IsMainOnAWorker(), 0);
+}
+
 TEST(ThreadTest, SleepSplitsSecondsFromNanoseconds) {
     g_sleeps.clear();
     Timing_OsSleepHook = RecordSleep;

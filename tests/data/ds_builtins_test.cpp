@@ -394,6 +394,58 @@ TEST_F(DsBuiltinsTest, TextsRoundTripAndABadTextChangesNothing) {
     EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(2)}), 4);
 }
 
+int g_memoryFailures = 0;
+
+void CountMemoryFailure(const char*, int) {
+    ++g_memoryFailures;
+}
+
+// Counts and indices that the text's own bytes cannot back are refused before anything is
+// allocated for them: the container keeps its content (a map is left empty), the heap is asked
+// for nothing near the claimed size, and nothing is reported.
+TEST_F(DsBuiltinsTest, ReadsRefuseCountsTheTextCannotHold) {
+    const double m = Num("ds_map_create", {});
+    Call("ds_map_set", {Real(m), String("a"), Real(1)});
+    std::string map_text = Text("ds_map_write", {Real(m)});
+    map_text.replace(8, 8, "FFFFFF7F");  // the entry count
+    const struct {
+        const char* kind;
+        const char* add;  // null: the map
+        std::string text;
+    } cases[] = {
+        {"list", "ds_list_add", "2F010000FFFFFF7F"},     // 0x7FFFFFFF entries
+        {"stack", "ds_stack_push", "67000000FFFFFFFF"},  // -1 values
+        {"queue", "ds_queue_enqueue",
+         "CB000000"  // tail 1, head 2, capacity 2
+         "01000000"
+         "02000000"
+         "02000000" +
+             std::string(48, '0')},
+        {"map", nullptr, map_text},
+    };
+    for (const auto& c : cases) {
+        const std::string prefix = std::string("ds_") + c.kind + "_";
+        const double id = c.add ? Num((prefix + "create").c_str(), {}) : m;
+        if (c.add) Call(c.add, {Real(id), Real(8)});
+        g_memoryFailures = 0;
+        MemoryManager_SetFailureHandler(CountMemoryFailure);
+        MemoryManager_SetHeapFailureForTest(size_t{1} << 16);
+        std::string error;
+        const std::string console = ConsoleOf([&] {
+            error = Error((prefix + "read").c_str(), {Real(id), String(c.text.c_str())});
+        });
+        MemoryManager_SetHeapFailureForTest(0);
+        MemoryManager_SetFailureHandler(nullptr);
+        EXPECT_EQ(error, "") << c.kind;
+        EXPECT_EQ(console, "") << c.kind;
+        EXPECT_EQ(g_memoryFailures, 0) << c.kind;
+        EXPECT_EQ(Num((prefix + "size").c_str(), {Real(id)}), c.add ? 1 : 0) << c.kind;
+    }
+    EXPECT_EQ(Num("ds_stack_top", {Real(0)}), 8);
+    EXPECT_EQ(Num("ds_queue_head", {Real(0)}), 8);
+    EXPECT_EQ(Num("ds_list_find_value", {Real(0), Real(0)}), 8);
+}
+
 TEST_F(DsBuiltinsTest, ListReadTakesTheLegacyFlagAsAnInteger) {
     const double l = Num("ds_list_create", {});
     Call("ds_list_add", {Real(l), Real(1)});

@@ -145,6 +145,61 @@ TEST_F(DsServicesTest, BuiltinBackedServicesCheckAsTheBuiltinsDo) {
     EXPECT_EQ(ErrorOf([] { DsList_AddInt(40, 1); }), "Data structure with index does not exist.");
 }
 
+// What the runner interface table and "RegisterCallbacks" hand out runs on extension threads,
+// where a script error cannot unwind: a dead id is a console line and the failure result there.
+TEST_F(DsServicesTest, HandedOutServicesNeverRaiseOffTheMainThread) {
+    Thread_SetMainThread();
+    const int m = DsMap_Create();
+    const int l = DsList_Create();
+    struct Work {
+        int map, list;
+        int new_map = -2, new_list = -2, pairs = -2;
+    } work{m, l};
+    Thread thread;
+    const std::string console = ConsoleOf([&] {
+        ASSERT_TRUE(Thread::Start(
+            &thread,
+            [](Thread* t) {
+                Work& w = *static_cast<Work*>(t->argument);
+                DsMap_AddList(w.map, "items", 40);
+                DsMap_AddList(40, "items", w.list);
+                DsMap_Clear(40);
+                DsList_Clear(40);
+                DsList_AddInt64(40, 1);
+                DsList_AddMap(40, w.map);
+                EXPECT_FALSE(DsMap_AddReal(40, "a", 1));
+                EXPECT_FALSE(DsMap_AddString(40, "a", "b"));
+                EXPECT_FALSE(DsMap_AddInt64(40, "a", 1));
+                // Live ids work as on the main thread.
+                w.new_map = DsMap_Create();
+                w.new_list = DsList_Create();
+                w.pairs = DsMap_CreateWithPairs(1, "k", 2.0, static_cast<const char*>(nullptr));
+                DsList_AddInt64(w.list, 7);
+                DsList_AddMap(w.list, w.new_map);
+                DsMap_AddList(w.map, "items", w.new_list);
+            },
+            &work, "extension", 0));
+        Thread::Join(&thread);
+    });
+    EXPECT_EQ(console,
+              "DsMap_AddList: Invalid list index for value\n"
+              "DsMap_AddList: Data structure with index does not exist.\n"
+              "DsMap_Clear: Data structure with index does not exist.\n"
+              "DsList_Clear: Data structure with index does not exist.\n"
+              "DsList_AddInt64: Data structure with index does not exist.\n"
+              "DsList_AddMap: Data structure with index does not exist.\n");
+    EXPECT_EQ(work.new_map, 1);
+    EXPECT_EQ(work.new_list, 1);
+    EXPECT_EQ(work.pairs, 2);
+    EXPECT_EQ(DsList_Size(l), 2);
+    EXPECT_NE(DsListTable().Get(l)->Get(1)->kind & kDsMarkMap, 0u);
+    EXPECT_EQ(DsMapIdTable().Get(m)->Size(), 1);
+
+    // The main thread still reports.
+    EXPECT_EQ(ErrorOf([] { DsList_AddInt64(40, 1); }), "Data structure with index does not exist.");
+    EXPECT_EQ(ErrorOf([] { DsMap_Clear(40); }), "Data structure with index does not exist.");
+}
+
 TEST_F(DsServicesTest, StackServices) {
     const int s = DsStack_Create();
     const RValue id = Real(s), one = Real(1), two = Real(2);

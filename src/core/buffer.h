@@ -67,9 +67,37 @@ public:
     // Writes bytes [offset, offset + count) of the used part (count -1: all of it) as the whole
     // save-area file `name`; true when the file was written.
     virtual bool Save(const char* name, int32_t offset, int32_t count);
+    // Reads the whole file (save area, else bundle) and copies bytes [source offset, + count) of it
+    // (count -1: the rest) in at the destination offset. False for URLs, missing files and files
+    // longer than 2^31 - 1 bytes.
+    virtual bool Load(const char* name, int32_t source_offset, int32_t count, int32_t destination_offset);
+    // The used range [offset, offset + count) (count -1: all) as Base64 text in *out.
+    virtual void Base64Encode(RValue* out, int32_t offset, int32_t count);
+    // Decodes the text and copies count bytes of it (-1: all) in at the offset; false when it
+    // decodes to nothing.
+    virtual bool Base64Decode(const char* text, int32_t destination_offset, int32_t count);
+    // Digests of [offset, offset + count) of the whole size (count -1: the size), folding round in
+    // a wrap buffer. MD5 leaves *out untouched for a buffer of size 0.
+    virtual void MD5(RValue* out, int32_t offset, int32_t count);
+    virtual void SHA1(RValue* out, int32_t offset, int32_t count);
+    virtual void CRC32(RValue* out, int32_t offset, int32_t count);
     // Keeps min(old, new) bytes and zeroes the rest; a position at or past the new end becomes 0.
     // A negative size, or one whose block does not fit in 32 bits, is refused. Returns the size.
     virtual int32_t Resize(int32_t new_size);
+    // Copies [source offset, + count) of this buffer (count -1: all) into the destination.
+    virtual void Copy(int32_t source_offset, int32_t count, IBuffer* destination, int32_t destination_offset);
+    // Repeats the value over [offset, offset + count) (count -1: the size), each copy on a multiple
+    // of the alignment from the block's start, zeroing the gaps between copies.
+    virtual void Fill(int32_t offset, int32_t count, int32_t type, const RValue& value);
+    // Writes the surface's pixels (R, G, B, A bytes, row after row) at the position.
+    virtual void GetSurface(int32_t surface);
+    // Writes width x height pixels from the offset into the surface's texture.
+    virtual void SetSurface(int32_t surface, int32_t offset);
+    // A zlib stream of the used range (count -1: all): a memory-manager block the caller frees, or
+    // null for an empty range or a zlib failure.
+    virtual uint8_t* Compress(int32_t offset, int32_t count, int32_t* out_length);
+    // The inflated used part as a memory-manager block, or null (the reason on the debug console).
+    virtual uint8_t* Decompress(int32_t* out_length);
 
     // The text as a zero-terminated string at the position (null: the text "\x04"); Write's result.
     int32_t WriteString(const char* text);
@@ -120,6 +148,10 @@ public:
     void Peek(int32_t offset, int32_t type, RValue* out) override;
     void Poke(int32_t offset, int32_t type, const RValue& value) override;
 };
+
+// The most bytes Decompress produces (256 MiB unless lowered); more is refused as a damaged stream.
+void Buffer_SetDecompressLimit(int32_t bytes);
+int32_t Buffer_GetDecompressLimit();
 
 // Copies bytes from plain memory into the buffer at an offset (the position is not used). Returns
 // the offset after the last byte written (folded in a wrapping destination), or -1.

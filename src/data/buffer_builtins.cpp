@@ -10,6 +10,7 @@
 #include "core/conversions.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
+#include "data/buffer_async.h"
 #include "data/buffer_table.h"
 
 namespace {
@@ -332,4 +333,5 @@ void InitBufferFunctions() {
     Builtin_Register("buffer_get_address", F_BufferGetAddress, 1);
     Builtin_Register("buffer_compress", F_BufferCompress, 3);
     Builtin_Register("buffer_decompress", F_BufferDecompress, 1);
+    InitBufferAsyncFunctions();
 }

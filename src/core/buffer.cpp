@@ -292,7 +292,7 @@ void IBuffer::AlignPosition() {
     }
 }
 
-int32_t IBuffer::Write(int32_t type, const RValue& value) {
+int32_t IBuffer::WriteSlow(int32_t type, const RValue& value) {
     AlignPosition();
     if (position < 0 || (position >= size && kind != kBufferKindGrow)) return -2;
     if (type < 1 || type > 13) return -1;
@@ -350,7 +350,7 @@ int32_t IBuffer::WriteBlock(int32_t type, const void* source, int32_t length) {
     return 0;
 }
 
-int32_t IBuffer::Read(int32_t type, RValue* out) {
+int32_t IBuffer::ReadSlow(int32_t type, RValue* out) {
     *out = RValue_Real(0);
     AlignPosition();
     if (position < 0 || position >= size) {

@@ -292,7 +292,7 @@ void IBuffer::AlignPosition() {
     }
 }
 
-int32_t IBuffer::Write(int32_t type, const RValue& value) {
+int32_t IBuffer::WriteSlow(int32_t type, const RValue& value) {
     AlignPosition();
     if (position < 0 || (position >= size && kind != kBufferKindGrow)) return -2;
     if (type < 1 || type > 13) return -1;
@@ -350,7 +350,7 @@ int32_t IBuffer::WriteBlock(int32_t type, const void* source, int32_t length) {
     return 0;
 }
 
-int32_t IBuffer::Read(int32_t type, RValue* out) {
+int32_t IBuffer::ReadSlow(int32_t type, RValue* out) {
     *out = RValue_Real(0);
     AlignPosition();
     if (position < 0 || position >= size) {
@@ -713,4 +713,58 @@ int32_t Buffer_CopyMemoryToMemory(void* destination, int32_t destination_size, c
     if (start < 0) return -1;
     return CopyPieces({static_cast<uint8_t*>(destination), destination_size, nullptr}, start,
                       destination_wraps, static_cast<const uint8_t*>(source), source_size, offset, length);
+}
+
+void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const RValue& value) {
+    if (size <= 0 || !data || type < 1 || type > 13) return;
+    uint8_t bytes[8];
+    const uint8_t* element = bytes;
+    int64_t element_length = Buffer_SizeOf(type);
+    if (type == kBufferString || type == kBufferText) {
+        const char* text = ValueText(value);
+        if (!text) return;
+        element = reinterpret_cast<const uint8_t*>(text);
+        element_length = static_cast<int64_t>(std::strlen(text)) + (type == kBufferString ? 1 : 0);
+    } else {
+        EncodeValue(type, value, bytes);
+    }
+    // An empty text has nothing to repeat.
+    if (element_length == 0) return;
+    const bool wraps = kind == kBufferKindWrap;
+    int64_t left = count < 0 ? size : count;
+    int64_t place = offset;
+    if (wraps) {
+        place = Modulo(offset, size);
+    } else {
+        if (offset < 0 || offset >= size) return;
+        left = std::min<int64_t>(left, size - int64_t{offset});
+    }
+    int64_t highest = 0;
+    // Writes n bytes (from `source`, or zeros) at the place, folding round in a wrap buffer.
+    auto put = [&](const uint8_t* source, int64_t n) {
+        for (int64_t done = 0; done < n;) {
+            const int64_t piece = std::min(n - done, size - place);
+            if (source) {
+                std::memcpy(data + place, source + done, static_cast<size_t>(piece));
+            } else {
+                std::memset(data + place, 0, static_cast<size_t>(piece));
+            }
+            done += piece;
+            place += piece;
+            highest = std::max(highest, place);
+            if (place == size) place = 0;
+        }
+    };
+    while (left > 0) {
+        const int64_t misalignment = place % alignment;
+        if (misalignment == 0 && element_length <= left) {
+            put(element, element_length);
+            left -= element_length;
+        } else {
+            const int64_t gap = std::min(left, alignment - misalignment);
+            put(nullptr, gap);
+            left -= gap;
+        }
+    }
+    RaiseUsed(highest);
 }

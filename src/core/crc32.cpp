@@ -46,6 +46,12 @@ uint32_t CRC32_Buffer(const void* data, ptrdiff_t length) {
     return Update(0xFFFFFFFFu, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
 }
 
+uint32_t CRC32_Continue(uint32_t crc, const void* data, ptrdiff_t length) {
+    if (length < 1 || !data) return crc;
+    EnsureTable();
+    return Update(crc, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+}
+
 uint32_t CRC32_String(const char* text) {
     if (!text) return 0xFFFFFFFFu;
     EnsureTable();

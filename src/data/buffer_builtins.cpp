@@ -6,8 +6,11 @@
 
 #include "core/arg_access.h"
 #include "core/builtin_table.h"
+#include "core/console.h"
 #include "core/conversions.h"
+#include "core/memory_manager.h"
 #include "core/runtime_error.h"
+#include "data/buffer_async.h"
 #include "data/buffer_table.h"
 
 namespace {
@@ -35,6 +38,17 @@ IBuffer* QuietBuffer(const RValue& value) {
         default:
             return nullptr;
     }
+}
+
+// A new buffer with the kind and alignment of `like` over a block from Compress or Decompress;
+// -1 (the block freed) when there is none.
+int32_t BufferOverBlock(uint8_t* block, int32_t length, const IBuffer& like) {
+    if (!block) return -1;
+    const int32_t id =
+        Buffer_CreateFromMemory(block, length, like.kind != kBufferKindFast, like.kind, like.alignment);
+    // A fast buffer copies the bytes.
+    if (like.kind == kBufferKindFast || id < 0) MemoryManager::Free(block);
+    return id;
 }
 
 }  // namespace
@@ -152,6 +166,139 @@ void F_BufferSetUsedSize(RValue&, CInstance*, CInstance*, int, RValue* args) {
     buffer->used_size = std::min(buffer->size, std::max(buffer->used_size, used));
 }
 
+void F_BufferSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(0);
+    if (IBuffer* buffer = BufferArg(args, 0)) buffer->Save(Arg_GetString(args, 1), 0, -1);
+}
+
+void F_BufferSaveExt(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->Save(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+}
+
+void F_BufferLoad(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(-1);
+    const char* name = Arg_GetString(args, 0);
+    const int32_t id = Buffer_Create(0, kBufferKindGrow, 1);
+    if (id < 0) return;
+    if (!Buffer_Get(id)->Load(name, 0, -1, 0)) {
+        Buffer_Free(id);
+        DebugConsole().Output("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name);
+        return;
+    }
+    result = RValue_Real(id);
+}
+
+void F_BufferLoadExt(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->Load(Arg_GetString(args, 1), 0, -1, Arg_GetInt32(args, 2));
+}
+
+void F_BufferLoadPartial(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->Load(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                     Arg_GetInt32(args, 4));
+}
+
+void F_BufferCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(0);
+    const int32_t source_id = Arg_GetInt32(args, 0);
+    IBuffer* source = Buffer_Get(source_id);
+    if (!source) {
+        Runtime_Error("Illegal Source Buffer Index %d", source_id);
+        return;
+    }
+    const int32_t destination_id = Arg_GetInt32(args, 3);
+    IBuffer* destination = Buffer_Get(destination_id);
+    if (!destination) {
+        Runtime_Error("Illegal Destination Buffer Index %d", destination_id);
+        return;
+    }
+    if (source == destination) {
+        Runtime_Error("Source and Destination buffers can't be the same");
+        return;
+    }
+    source->Copy(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), destination, Arg_GetInt32(args, 4));
+}
+
+void F_BufferFill(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->Fill(Arg_GetInt32(args, 1), Arg_GetInt32(args, 4), Arg_GetInt32(args, 2), args[3]);
+}
+
+void F_BufferMd5(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->MD5(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+}
+
+void F_BufferSha1(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->SHA1(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+}
+
+void F_BufferCrc32(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->CRC32(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+}
+
+void F_BufferBase64Encode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->Base64Encode(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+}
+
+void F_BufferBase64Decode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(-1);
+    const char* text = Arg_GetString(args, 0);
+    const int32_t id = Buffer_Create(0, kBufferKindGrow, 1);
+    if (id < 0) return;
+    if (!Buffer_Get(id)->Base64Decode(text, 0, -1)) {
+        Buffer_Free(id);
+        return;
+    }
+    result = RValue_Real(id);
+}
+
+void F_BufferBase64DecodeExt(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (IBuffer* buffer = BufferArg(args, 0))
+        buffer->Base64Decode(Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
+}
+
+void F_BufferGetAddress(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    RValue address;
+    address.v64 = 0;
+    address.ptr = buffer->data;
+    address.flags = 0;
+    address.kind = kValuePtr;
+    result = address;
+}
+
+void F_BufferCompress(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(-1);
+    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
+    if (!buffer) {
+        Runtime_Error("Error in buffer_compress(): Illegal Buffer Index");
+        return;
+    }
+    int32_t length = 0;
+    uint8_t* block = buffer->Compress(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &length);
+    result = RValue_Real(BufferOverBlock(block, length, *buffer));
+}
+
+void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(-1);
+    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
+    if (!buffer) {
+        Runtime_Error("Error in buffer_decompress(): Illegal Buffer Index");
+        return;
+    }
+    int32_t length = 0;
+    uint8_t* block = buffer->Decompress(&length);
+    result = RValue_Real(BufferOverBlock(length > 0 ? block : nullptr, length, *buffer));
+    if (length <= 0) MemoryManager::Free(block);
+}
+
 void InitBufferFunctions() {
     BufferFrameMutex();
     BufferAllocMutex();
@@ -170,4 +317,21 @@ void InitBufferFunctions() {
     Builtin_Register("buffer_sizeof", F_BufferSizeof, 1);
     Builtin_Register("buffer_resize", F_BufferResize, 2);
     Builtin_Register("buffer_set_used_size", F_BufferSetUsedSize, 2);
+    Builtin_Register("buffer_save", F_BufferSave, 2);
+    Builtin_Register("buffer_save_ext", F_BufferSaveExt, 4);
+    Builtin_Register("buffer_load", F_BufferLoad, 1);
+    Builtin_Register("buffer_load_ext", F_BufferLoadExt, 3);
+    Builtin_Register("buffer_load_partial", F_BufferLoadPartial, 5);
+    Builtin_Register("buffer_copy", F_BufferCopy, 5);
+    Builtin_Register("buffer_fill", F_BufferFill, 5);
+    Builtin_Register("buffer_md5", F_BufferMd5, 3);
+    Builtin_Register("buffer_sha1", F_BufferSha1, 3);
+    Builtin_Register("buffer_crc32", F_BufferCrc32, 3);
+    Builtin_Register("buffer_base64_encode", F_BufferBase64Encode, 3);
+    Builtin_Register("buffer_base64_decode", F_BufferBase64Decode, 1);
+    Builtin_Register("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3);
+    Builtin_Register("buffer_get_address", F_BufferGetAddress, 1);
+    Builtin_Register("buffer_compress", F_BufferCompress, 3);
+    Builtin_Register("buffer_decompress", F_BufferDecompress, 1);
+    InitBufferAsyncFunctions();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/runtime_error.h"
@@ -127,8 +128,20 @@ bool Buffer_Hold(int32_t id) {
 }
 
 void Buffer_Release(int32_t id) {
+    if (id < 0 || id >= g_BufferCapacity) {
+        DebugConsole().Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", id);
+        return;
+    }
     IBuffer* buffer = SlotBuffer(id);
-    if (!buffer || buffer->reference_count <= 0) return;
+    if (!buffer) {
+        DebugConsole().Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n",
+                              id);
+        return;
+    }
+    if (buffer->reference_count <= 0) {
+        DebugConsole().Output("Decrementing buffer ref count to less than zero\n");
+        return;
+    }
     if (--buffer->reference_count == 0 && buffer->free_when_released) Destroy(id);
 }
 

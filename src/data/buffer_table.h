@@ -23,7 +23,8 @@ void Buffer_Free(int32_t id);
 void Buffer_FreeAll();
 // One more holder of the buffer (an asynchronous load, a playing sound); false for no buffer.
 bool Buffer_Hold(int32_t id);
-// Lowers the reference count; a buffer freed while held is destroyed when it reaches 0.
+// Lowers the reference count; a buffer freed while held is destroyed when it reaches 0. An id
+// outside the table, an empty slot or a count already at 0 only logs on the debug console.
 void Buffer_Release(int32_t id);
 // The number of taken slots; stores the capacity.
 int32_t Buffer_CountLive(int32_t* capacity);

@@ -50,6 +50,9 @@ int VM_TypeSize(int type) {
     }
 }
 
+void (*VM_Execute)(CCode*, CInstance*, CInstance*, RValue*, HbObjectBase*, int, RValue*, int,
+                   HbObjectBase*) = nullptr;
+
 void Debug_GetMemoryInfo(int64_t* used, int64_t* free_bytes) {
     // mallinfo2: the int fields of mallinfo overflow past 2 GiB.
     const struct mallinfo2 heap = mallinfo2();

@@ -33,6 +33,16 @@ void VM_Init();
 constexpr int kVMBreakpointSlots = 128;
 extern int32_t g_VMBreakpoints[kVMBreakpointSlots];
 
+class CCode;
+class CInstance;
+class HbObjectBase;
+struct RValue;
+// Runs a code object's bytecode with its locals object, `argc` argument values and its "Arguments"
+// object (or null). Interim: null, as this build has no interpreter; function objects that refer to
+// a script then run nothing.
+extern void (*VM_Execute)(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                          HbObjectBase* locals, int argc, RValue* args, int reserved,
+                          HbObjectBase* arguments);
 // Bytes of a value of an interpreter type code: 8 for 0 and 3, 4 for 1, 2, 4, 5 and 6, else 0.
 int VM_TypeSize(int type);
 

@@ -1,28 +1,51 @@
-// Calls of function values: the engine calls user callbacks (the unhandled-exception handler,
-// dispose methods) through JS_CallValue; the conversions and the text form call "toString" and
-// "valueOf" through JS_CallFunctionObject; accessor pairs run their getter and setter through
-// JS_CallGetter and JS_CallSetter.
-// Interim, until function objects and their calls land: only compiled functions and native
-// handlers run (an interpreted function does nothing and leaves the result as it was); a getter or
-// setter runs only a native handler. JS_CallValue is a hook the function-object module may
-// replace.
+// Function objects: method objects (object kind 3) that refer to a compiled function, a native
+// handler or a bytecode script, optionally with a bound self. The engine calls user callbacks
+// (the unhandled-exception handler, dispose methods) through JS_CallValue; the conversions and the
+// text form call "toString" and "valueOf" through JS_CallFunctionObject; accessor pairs run their
+// getter and setter through JS_CallGetter and JS_CallSetter.
+// Interpreted functions run through VM_Execute (debug_hooks.h), which is null in this build: they
+// then run nothing and leave the result as it was.
 #pragma once
 
 #include "core/object_base.h"
+#include "core/script_ref.h"
 
-// Calls a function object (object kind 3; its bound self, when a struct, replaces self): 2 when a
-// script exception is unwinding to an interpreter handler, else 0.
+// Code flags of an interpreted function's code object.
+constexpr int32_t kCodeUsesArguments = 1;
+constexpr int32_t kCodeKeepsLocals = 2;
+
+// Calls a function object (its bound self, when a struct, replaces self): 2 while a script
+// exception is unwinding to an interpreter handler, else 0.
 int JS_CallFunctionObject(CInstance* self, CInstance* other, RValue* result, HbObjectBase* function, int argc,
                           RValue* args);
 
-// Calls a function object with self as both self and other: 0 when called, 1 when the callee is
-// not a function object (nothing is called and the result is untouched).
+// Calls a function object with self as both self and other: 0 when called (2 while unwinding), 1
+// when the callee is not a function object (nothing is called and the result is untouched). A
+// hook so that tests can watch the engine's callbacks.
 extern int (*JS_CallValue)(CInstance* self, RValue* result, RValue* callee, int argc, RValue* args);
 
 // The getter (no arguments) or the setter (one) of an accessor pair held by `accessor`; an unset
-// slot makes the getter's result undefined and the setter do nothing.
+// slot makes the getter's result undefined and the setter do nothing. The bound self and a
+// compiled function are not consulted.
 void JS_CallGetter(CInstance* self, RValue* result, const RValue* accessor);
 void JS_CallSetter(CInstance* self, RValue* value, const RValue* accessor);
+
+// out := an "Arguments" object: "length" argc, a backing object of max(the function's "length",
+// argc) slots holding the arguments, and "callee" unless `no_callee`.
+void JS_CreateArgumentsObject(RValue* out, HbObjectBase* function, int argc, RValue* args, bool no_callee);
+// A function object of class "Function" wrapping the handler, "length" = argc; with `constructor`
+// it may be used with `new` and builds plain objects.
+CScriptRef* JS_CreateBuiltinFunction(BuiltinHandler handler, int argc, bool constructor);
+// out := an accessor pair (kind struct) whose getter and setter wrap the handlers.
+void JS_CreateNativeAccessor(RValue* out, BuiltinHandler getter, BuiltinHandler setter);
+// The constructor hook of built-in functions: result := a new plain "Object".
+void JS_ConstructPlainObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// 0 when the value is no struct or its chain lacks the function's prototype (internal slot 0), 1
+// when it has it, 2 when slot 0 holds no struct.
+int JS_FunctionHasInstance(CScriptRef* function, const RValue* value);
+
+// A new extensible struct of the class with the standard hooks and no prototype.
+HbObjectBase* JS_NewPlainObject(const char* class_name);
 
 inline bool JS_IsFunctionObject(const HbObjectBase* obj) {
     return obj && obj->m_kind == kObjectMethod;

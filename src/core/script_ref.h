@@ -6,6 +6,10 @@
 #include "core/object_base.h"
 
 class CScript;
+class CScriptRef;
+
+// instanceof: 0 no, 1 yes, 2 the function has no prototype object.
+using FunctionHasInstanceHook = int (*)(CScriptRef* function, const RValue* value);
 
 class CScriptRef : public HbObjectBase {
 public:
@@ -23,7 +27,7 @@ public:
     RValue m_scope;
     RValue m_boundSelf;  // a struct reference, or unset
     HbObjectBase* m_static = nullptr;
-    void* m_hasInstance = nullptr;  // hooks of function objects (instanceof, new)
-    void* m_construct = nullptr;
+    FunctionHasInstanceHook m_hasInstance = nullptr;  // hooks of function objects (instanceof, new)
+    BuiltinHandler m_construct = nullptr;
     const char* m_name = nullptr;  // shown by ScriptRef_ToString; not owned
 };

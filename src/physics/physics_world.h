@@ -1,0 +1,47 @@
+// What the instances need of physics: a room's world with its pixels-to-metres scale, fixtures
+// built from an object's shape and properties, and the bodies the world makes for instances.
+// Interim: a recording fake world (it keeps the fixtures it was given and simulates nothing)
+// until the physics issue brings the worlds over the physics library.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+
+// A fixture description: one shape and the body properties.
+struct CPhysicsFixture {
+    enum class Shape { None, Polygon, Circle };
+    Shape shape = Shape::None;
+    std::vector<float> points;  // polygon points as x, y pairs, in metres
+    float radius = 0, offsetX = 0, offsetY = 0;
+    float linearDamping = 0, angularDamping = 0, density = 0, restitution = 0, friction = 0;
+    int32_t collisionGroup = 0;
+    bool sensor = false, awake = true, kinematic = false;
+
+    void AddPolygonPoint(float x, float y);
+    void SetCircle(float r, float x, float y);
+};
+
+// The physics object of an instance: its body.
+class CPhysicsObject {
+public:
+    CInstance* m_instance = nullptr;
+    CPhysicsFixture m_fixture;
+};
+
+class CPhysicsWorld {
+public:
+    explicit CPhysicsWorld(float pixel_to_metre) : m_pixelToMetre(pixel_to_metre) {}
+    ~CPhysicsWorld();
+    CPhysicsWorld(const CPhysicsWorld&) = delete;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+    // A body for the instance with a copy of the fixture.
+    CPhysicsObject* CreateBody(const CPhysicsFixture& fixture, CInstance* instance);
+    void DestroyBody(CPhysicsObject* body);
+
+    float m_pixelToMetre;
+    std::vector<CPhysicsObject*> m_bodies;  // live bodies, in creation order
+    int32_t m_destroyedCount = 0;
+};

@@ -1,0 +1,63 @@
+// The physics body of an instance, built from its object's shape and properties.
+#include <cmath>
+
+#include "core/console.h"
+#include "core/runtime_error.h"
+#include "draw/sprite.h"
+#include "physics/physics_world.h"
+#include "room/room.h"
+#include "run/instance.h"
+#include "run/object.h"
+
+void CInstance::CreatePhysicsBody(CRoom* room) {
+    if (!m_object || !m_object->m_usesPhysics || !Sprite_Exists(m_spriteIndex) || !room ||
+        !room->m_physicsWorld)
+        return;
+    const CObject& object = *m_object;
+    const int32_t points = static_cast<int32_t>(object.m_physicsPoints.size() / 2);
+    if (points == 0) {
+        DebugConsole().Output("Physics data with no vertices found, ignoring\n");
+        return;
+    }
+    CPhysicsWorld& world = *room->m_physicsWorld;
+    CPhysicsFixture fixture;
+    const float k = world.m_pixelToMetre;
+    const float* p = object.m_physicsPoints.data();
+    if (object.m_shapeKind == 1 || object.m_shapeKind == 2) {
+        // A mirrored instance would turn the polygon inside out; its points go the other way round.
+        const bool reversed = m_xScale * m_yScale < 0;
+        for (int32_t i = 0; i < points; ++i) {
+            const int32_t at = reversed ? points - 1 - i : i;
+            fixture.AddPolygonPoint(p[2 * at] * k * m_xScale, p[2 * at + 1] * k * m_yScale);
+        }
+    } else if (object.m_shapeKind == 0) {
+        if (points < 2) {
+            Runtime_Error("Corrupt shape data for %s\n", object.m_name.c_str());
+            return;
+        }
+        if (!(std::fabs(m_xScale - m_yScale) < 0.0001f)) {
+            Runtime_Error(
+                "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                object.m_name.c_str());
+            return;
+        }
+        // The offset is kept in pixels, unscaled by k, as the body expects it.
+        fixture.SetCircle(k * p[2] * m_xScale, -(m_xScale * p[0]), -(m_xScale * p[1]));
+    }
+    fixture.linearDamping = object.m_linearDamping;
+    fixture.angularDamping = object.m_angularDamping;
+    fixture.sensor = object.m_sensor;
+    fixture.collisionGroup = object.m_collisionGroup;
+    fixture.density = object.m_density;
+    fixture.restitution = object.m_restitution;
+    fixture.friction = object.m_friction;
+    fixture.awake = object.m_awake;
+    fixture.kinematic = object.m_kinematic;
+    m_physicsBody = world.CreateBody(fixture, this);
+}
+
+void CInstance::RecreatePhysicsBody(CRoom* room) {
+    if (m_physicsBody && room && room->m_physicsWorld) room->m_physicsWorld->DestroyBody(m_physicsBody);
+    m_physicsBody = nullptr;
+    if (m_object && m_object->m_usesPhysics) CreatePhysicsBody(room);
+}

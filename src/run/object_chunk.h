@@ -1,0 +1,20 @@
+// The object chunk "OBJT": u32 n and n record offsets (0 leaves the index without an object).
+// Each record: name, sprite, visible, solid, depth, persistent, parent, mask; the physics fields
+// from bytecode version 6 (friction, awake and kinematic from 9); the points as float pairs;
+// then the event list: t offsets, one per event type, each to m handler offsets, each handler
+// {subtype, action count, action offsets} with the code id at byte 32 of its first action.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runner/game_data_reader.h"
+
+// Fills the object table, links parents, merges inherited handlers and adds the internal object.
+// False with `error` naming "OBJT", the object index and the offset when the chunk is damaged;
+// the table is then left empty.
+bool Object_Load(const GameDataImage& image, const GameDataChunk& chunk, int32_t bytecode_version,
+                 std::string* error);
+
+// The marker that sprite words with bit 31 set (and bits 28-30 clear) leave for the debug overlay.
+bool Object_SpriteOverlayMarker();

@@ -73,7 +73,7 @@ uint32_t FunctionChunkLocalsOffset(const FunctionChunkInfo& info) {
 
 void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info) {
     ChunkBuilder& c = writer.AddChunk("FUNC");
-    c.U32(static_cast<uint32_t>(info.functions.size()));
+    if (info.new_layout) c.U32(static_cast<uint32_t>(info.functions.size()));
     for (const FunctionRecord& f : info.functions) {
         c.String(f.name);
         c.U32(f.use_count);
@@ -82,6 +82,7 @@ void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info) {
         else
             c.Ref(f.first_use_label);
     }
+    if (!info.new_layout) return;
     c.U32(static_cast<uint32_t>(info.code_locals.size()));
     for (const CodeLocalsRecord& code : info.code_locals) {
         c.U32(static_cast<uint32_t>(code.local_names.size()));

@@ -337,12 +337,16 @@ bool RunnerLoadGame() {
     LoaderServices& services = Loader_Services();
     ReleaseConsole().Output("RunnerLoadGame: %s\n", g_RunnerOptions.gameName.c_str());
 
+    // Without a compiled game (tests of the data alone) there is no record to bind.
     delete state.codeInfo;
-    state.codeInfo = new GameCodeInfo();
-    if (services.GameCode_GetInfo) services.GameCode_GetInfo(state.codeInfo);
-    state.codeCount = static_cast<uint32_t>(std::max(0, state.codeInfo->scriptCount));
+    state.codeInfo = nullptr;
+    if (services.GameCode_GetInfo) {
+        state.codeInfo = new GameCodeInfo();
+        services.GameCode_GetInfo(state.codeInfo);
+        state.codeCount = static_cast<uint32_t>(std::max(0, state.codeInfo->scriptCount));
+    }
 
-    const bool embedded = state.codeInfo->embeddedData != nullptr;
+    const bool embedded = state.codeInfo && state.codeInfo->embeddedData != nullptr;
     std::string path;
     state.fromBundle = false;
     if (embedded) {

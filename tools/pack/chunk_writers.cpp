@@ -4,6 +4,18 @@
 
 namespace pack {
 
+namespace {
+
+// An empty text is no text: offset 0.
+void OptionalString(ChunkBuilder& c, const std::string& text) {
+    if (text.empty())
+        c.NullString();
+    else
+        c.String(text);
+}
+
+}  // namespace
+
 uint32_t HeaderRoomOrderOffset(uint8_t version) {
     if (version <= 7) return 0x2C;
     if (version <= 9) return 0x64;
@@ -30,12 +42,12 @@ void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
     c.U8(v);
     c.U16(0);
     c.String(h.game_name);
-    c.String(h.config_name);
+    OptionalString(c, h.config_name);
     c.U32(h.last_instance_id);
     c.U32(h.last_tile_id);
     c.U32(h.game_id);
     c.Bytes(h.guid, sizeof h.guid);
-    c.String(h.project_name);
+    OptionalString(c, h.project_name);
     // Before version 8 the room order overlaps the major version word.
     if (order_at > 0x2C) {
         c.U32(h.major_version);
@@ -54,18 +66,6 @@ void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
     c.I32(static_cast<int32_t>(h.room_order.size()));
     for (int32_t room : h.room_order) c.I32(room);
 }
-
-namespace {
-
-// An empty text is no text: offset 0.
-void OptionalString(ChunkBuilder& c, const std::string& text) {
-    if (text.empty())
-        c.NullString();
-    else
-        c.String(text);
-}
-
-}  // namespace
 
 uint32_t FunctionChunkLocalsOffset(const FunctionChunkInfo& info) {
     return 4 + 12 * static_cast<uint32_t>(info.functions.size());

@@ -17,7 +17,7 @@ struct HeaderInfo {
     bool debugger_disabled = true;
     uint8_t bytecode_version = 17;
     std::string game_name = "game";
-    std::string config_name = "Default";
+    std::string config_name = "Default";  // empty writes offset 0 (as does an empty project name)
     uint32_t last_instance_id = 100000;
     uint32_t last_tile_id = 10000000;
     uint32_t game_id = 0;

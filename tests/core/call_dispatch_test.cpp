@@ -135,6 +135,9 @@ TEST_F(CallTest, NumbersNamingAFunctionBecomeUnboundMethods) {
 
     EXPECT_EQ(ScriptErrorOf([&] { Method_Call(self_, other_, result, 0, RValue_Real(99999), args); }),
               "attempting to call invalid function with script index 99999");
+    // The linker binds a compiled name the table lacks to -1.
+    EXPECT_EQ(ScriptErrorOf([&] { Method_Call(self_, other_, result, 0, RValue_Real(-1), args); }),
+              "attempting to call invalid function with script index -1");
     EXPECT_EQ(ScriptErrorOf([&] { Method_Call(self_, other_, result, 0, RValue_Real(100001), args); }),
               "attempting to call invalid function with script index 100001");  // an empty entry
     g_RuntimeErrorsSuppressed = true;

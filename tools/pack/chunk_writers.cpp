@@ -4,6 +4,18 @@
 
 namespace pack {
 
+namespace {
+
+// An empty text is no text: offset 0.
+void OptionalString(ChunkBuilder& c, const std::string& text) {
+    if (text.empty())
+        c.NullString();
+    else
+        c.String(text);
+}
+
+}  // namespace
+
 uint32_t HeaderRoomOrderOffset(uint8_t version) {
     if (version <= 7) return 0x2C;
     if (version <= 9) return 0x64;
@@ -30,12 +42,12 @@ void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
     c.U8(v);
     c.U16(0);
     c.String(h.game_name);
-    c.String(h.config_name);
+    OptionalString(c, h.config_name);
     c.U32(h.last_instance_id);
     c.U32(h.last_tile_id);
     c.U32(h.game_id);
     c.Bytes(h.guid, sizeof h.guid);
-    c.String(h.project_name);
+    OptionalString(c, h.project_name);
     // Before version 8 the room order overlaps the major version word.
     if (order_at > 0x2C) {
         c.U32(h.major_version);
@@ -55,25 +67,13 @@ void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
     for (int32_t room : h.room_order) c.I32(room);
 }
 
-namespace {
-
-// An empty text is no text: offset 0.
-void OptionalString(ChunkBuilder& c, const std::string& text) {
-    if (text.empty())
-        c.NullString();
-    else
-        c.String(text);
-}
-
-}  // namespace
-
 uint32_t FunctionChunkLocalsOffset(const FunctionChunkInfo& info) {
     return 4 + 12 * static_cast<uint32_t>(info.functions.size());
 }
 
 void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info) {
     ChunkBuilder& c = writer.AddChunk("FUNC");
-    c.U32(static_cast<uint32_t>(info.functions.size()));
+    if (info.new_layout) c.U32(static_cast<uint32_t>(info.functions.size()));
     for (const FunctionRecord& f : info.functions) {
         c.String(f.name);
         c.U32(f.use_count);
@@ -82,6 +82,7 @@ void WriteFunctionChunk(GameDataWriter& writer, const FunctionChunkInfo& info) {
         else
             c.Ref(f.first_use_label);
     }
+    if (!info.new_layout) return;
     c.U32(static_cast<uint32_t>(info.code_locals.size()));
     for (const CodeLocalsRecord& code : info.code_locals) {
         c.U32(static_cast<uint32_t>(code.local_names.size()));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct HeaderInfo {
     bool debugger_disabled = true;
     uint8_t bytecode_version = 17;
     std::string game_name = "game";
-    std::string config_name = "Default";
+    std::string config_name = "Default";  // empty writes offset 0 (as does an empty project name)
     uint32_t last_instance_id = 100000;
     uint32_t last_tile_id = 10000000;
     uint32_t game_id = 0;
@@ -51,6 +52,7 @@ struct CodeLocalsRecord {
     std::vector<std::string> local_names;  // likewise
 };
 struct FunctionChunkInfo {
+    bool new_layout = true;  // false: the old layout, records only, no count and no code locals
     std::vector<FunctionRecord> functions;
     std::vector<CodeLocalsRecord> code_locals;
 };
@@ -68,5 +70,102 @@ struct ScriptEntry {
     bool constructor = false;
 };
 void WriteScriptChunk(GameDataWriter& writer, const std::vector<ScriptEntry>& scripts);
+
+// The options chunk "OPTN". The new layout writes -1, the version word, the 64-bit flags and the
+// numbers at their bytes; the old layout writes the 36 words as given (word 35 becomes the extra
+// count). Extra options follow as {name, value} string pairs.
+struct OptionsInfo {
+    bool new_layout = true;
+    int32_t version = 2;
+    uint64_t flags = 0;
+    int32_t number_16 = 100;
+    int32_t window_colour = 0xFFFFFF;
+    int32_t number_36 = 0;
+    int32_t number_40 = 0;
+    std::string text_52;  // empty writes 0
+    int32_t flag_56 = 255;
+    uint32_t old_words[36] = {};
+    std::vector<std::pair<std::string, std::string>> extras;
+};
+void WriteOptionsChunk(GameDataWriter& writer, const OptionsInfo& options);
+
+// The code chunk "CODE" with the use chains of the names its bytecode uses. A use names the
+// instruction word and the chain it belongs to; the writer stores in each use the distance to the
+// next use of the same chain (0 for the last) and puts the label "use.<chain>" at the first use,
+// for the variable and function records to point at.
+enum class UseChain {
+    VariableOld,  // distance in the low 29 bits of the word after the instruction
+    VariableNew,  // distance in the low 28 bits of the word after the instruction
+    FunctionOld,  // the whole word after the instruction
+    FunctionNew,  // the whole instruction word
+};
+struct CodeUse {
+    size_t word;  // index of the instruction word in the record's bytecode
+    std::string chain;
+    UseChain kind;
+};
+struct CodeRecord {
+    std::string name;
+    std::vector<uint32_t> words;
+    std::vector<CodeUse> uses;
+    uint32_t locals = 0;         // new layout: locals and argument counts
+    uint32_t shared_offset = 0;  // new layout: non-zero reuses another record's bytecode
+};
+struct CodeChunkInfo {
+    bool new_layout = true;
+    std::vector<CodeRecord> records;
+};
+// Returns the number of uses of each chain.
+std::map<std::string, uint32_t> WriteCodeChunk(GameDataWriter& writer, const CodeChunkInfo& info);
+
+// The variable chunk "VARI": new layout {u32 globals, u32 instances, u32 maximum locals} and
+// 20-byte records; old layout 12-byte records only.
+struct VariableRecord {
+    std::string name;
+    int32_t instance_kind = 0;
+    int32_t variable_id = 0;
+    uint32_t use_count = 0;
+    std::string first_use_label;  // empty writes 0
+};
+struct VariableChunkInfo {
+    bool new_layout = true;
+    uint32_t global_count = 0;
+    uint32_t instance_count = 0;
+    uint32_t max_locals = 0;
+    std::vector<VariableRecord> variables;
+};
+void WriteVariableChunk(GameDataWriter& writer, const VariableChunkInfo& info);
+
+// "GLOB" and "GMEN": u32 count, then the u32 entries.
+void WriteListChunk(GameDataWriter& writer, const std::string& tag, const std::vector<uint32_t>& entries);
+
+// "TPAG": u32 count, the entries' file offsets, then the 22-byte entries of eleven 16-bit fields
+// (field 10, at byte 20, is the texture index). Entry i has the label "TPAG.entry.<i>".
+struct TexturePageEntry {
+    uint16_t fields[11] = {};
+};
+void WriteTexturePageChunk(GameDataWriter& writer, const std::vector<TexturePageEntry>& entries);
+
+// "TXTR": u32 count, the records' file offsets, the records {flags, [extra for version-2 data],
+// image-data offset}, then each record's image file.
+struct TextureRecord {
+    uint32_t flags = 0;
+    uint32_t extra = 0;
+    std::vector<uint8_t> image;
+};
+void WriteTextureChunk(GameDataWriter& writer, bool version2, const std::vector<TextureRecord>& textures);
+
+// A PNG file of 8-bit RGBA pixels.
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+
+// The ".hbdebug" side file: "DBGI" {u32 n, n string-table indices, u32 m, m text offsets},
+// "INST" {u32 count, the entries} and "SCPT" (raw payload), framed like a game file.
+struct DebugFileInfo {
+    std::vector<uint32_t> entries;
+    std::vector<std::string> texts;
+    std::vector<uint32_t> instances;
+    std::vector<uint8_t> scripts;
+};
+std::vector<uint8_t> BuildDebugFile(const DebugFileInfo& info);
 
 }  // namespace pack

@@ -1,0 +1,592 @@
+#include "runner/game_data.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "builtins/ini_file.h"
+#include "core/console.h"
+#include "core/little_endian.h"
+#include "core/memory_manager.h"
+#include "core/path_text.h"
+#include "core/save_area.h"
+#include "core/script.h"
+#include "runner/code_linking.h"
+#include "runner/header_options.h"
+#include "runner/loader_services.h"
+#include "runner/runner_options.h"
+#include "runner/script_chunk.h"
+
+void (*ParticleShapes_RebuildTextures)() = nullptr;
+
+LoaderServices& Loader_Services() {
+    static LoaderServices services;
+    return services;
+}
+
+GameDataState& Runner_GameData() {
+    static GameDataState state;
+    return state;
+}
+
+namespace {
+
+// Tags whose readers live in other subsystems ("SCPT" is the runner's own reader of the core's
+// script table).
+constexpr const char* kRegisteredTags[] = {"TGIN", "EMBI", "SHDR", "FEDS", "SPRT", "BGND", "FONT",
+                                           "ROOM", "OBJT", "PATH", "SCPT", "TMLN", "SEQN", "ACRV",
+                                           "SOND", "AUDO", "AGRP", "EXTN", "TAGS", "LANG"};
+// Tags the loader knows and does not read.
+constexpr const char* kIgnoredTags[] = {"VARI", "STRG", "DAFL", "HELP", "RASP", "PSPS", "STAT"};
+
+struct RegisteredReader {
+    ChunkReaderFunction reader = nullptr;
+    void (*reset)() = nullptr;
+    int order = 0;
+};
+
+std::map<std::string, RegisteredReader>& Readers() {
+    static std::map<std::string, RegisteredReader> readers = [] {
+        std::map<std::string, RegisteredReader> initial;
+        initial["SCPT"] = {Script_Load, nullptr, 0};
+        return initial;
+    }();
+    return readers;
+}
+
+bool IsRegisteredTag(const char* tag) {
+    for (const char* known : kRegisteredTags)
+        if (std::strncmp(known, tag, 4) == 0) return true;
+    return false;
+}
+
+bool IsIgnoredTag(const char* tag) {
+    for (const char* known : kIgnoredTags)
+        if (std::strncmp(known, tag, 4) == 0) return true;
+    return false;
+}
+
+bool TagIs(const GameDataChunk& chunk, const char* tag) {
+    return std::memcmp(chunk.tag, tag, 4) == 0;
+}
+
+std::string ErrorAt(const GameDataChunk& chunk, uint64_t offset, const char* what) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.4s: %s at offset 0x%llx", chunk.tag, what,
+                  static_cast<unsigned long long>(offset));
+    return text;
+}
+
+// The ".hbdebug" side file.
+struct DebugFile {
+    uint8_t* image = nullptr;
+    size_t size = 0;
+    std::string path;
+    uint32_t entryCount = 0;
+    uint32_t entries = 0;  // offset of the u32 entries
+    uint32_t textCount = 0;
+    uint32_t texts = 0;  // offset of the u32 text offsets
+    uint32_t instanceCount = 0;
+    uint32_t instances = 0;
+    uint32_t scripts = 0;  // offset of the "SCPT" payload
+};
+DebugFile g_Debug;
+
+void FreeDebugFile() {
+    MemoryManager::Free(g_Debug.image);
+    g_Debug = DebugFile{};
+}
+
+std::string ExecutableDirectory() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return ".";
+    exe[n] = '\0';
+    const char* slash = std::strrchr(exe, '/');
+    return slash ? std::string(exe, slash - exe) : ".";
+}
+
+std::string ExecutablePath() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return n > 0 ? std::string(exe, n) : std::string();
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A native library named by the data: only from the read-only bundle, and only a bare file name
+// beside the executable, so a file the game can write never chooses code to run.
+void RunPreGraphicsLibraries(const IniFile& ini) {
+    for (const std::string& section : ini.Sections()) {
+        const IniEntry* file = ini.FindKey(section.c_str(), "PreGraphicsInitFile");
+        if (!file) continue;
+        const std::string& name = file->value;
+        const bool bare =
+            !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+        if (!ini.FromBundle() || !bare) {
+            ReleaseConsole().Output(
+                "PreGraphicsInitFile %s ignored: %s\n", name.c_str(),
+                ini.FromBundle() ? "not a bare file name" : "options.ini is not from the bundle");
+            continue;
+        }
+        const IniEntry* arg = ini.FindKey(section.c_str(), "PreGraphicsInitArg");
+        const std::string library = ExecutableDirectory() + "/" + name;
+        if (Loader_Services().NativeLib_CallSymbol)
+            Loader_Services().NativeLib_CallSymbol(library.c_str(), "PreGraphicsInitialisation",
+                                                   arg ? arg->value.c_str() : "");
+    }
+}
+
+void ReadOptionsIni(const std::string& game_path) {
+    size_t slash = game_path.rfind('/');
+    if (slash == std::string::npos) slash = game_path.rfind('\\');
+    if (slash == std::string::npos) return;
+    const std::string path = game_path.substr(0, slash + 1) + "options.ini";
+    Runner_GameData().optionsPath = path;
+    ReleaseConsole().Output("Checking if INIFile exists at %s\n", path.c_str());
+    if (!FileExists(path)) return;
+    ReleaseConsole().Output("INIFile %s Exists, loading....\n", path.c_str());
+    IniFile ini(path.c_str());
+    if (Loader_Services().Input_ReadIni) Loader_Services().Input_ReadIni(ini);
+    RunnerOptions_ReadIni(ini);
+    RunPreGraphicsLibraries(ini);
+}
+
+void ReadDebugFile(const std::string& game_path) {
+    FreeDebugFile();
+    const size_t slash = game_path.find_last_of("/\\");
+    size_t dot = game_path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = game_path.size();
+    const std::string path = game_path.substr(0, dot) + ".hbdebug";
+    if (!LoadSave_BundleFileExists(path.c_str())) return;
+    size_t size = 0;
+    uint8_t* image = reinterpret_cast<uint8_t*>(LoadSave_ReadBundleFile(path.c_str(), &size));
+    if (!image) return;
+    if (size < 8 || static_cast<uint64_t>(LE_ReadU32(image + 4)) + 8 != size) {
+        MemoryManager::Free(image);
+        return;
+    }
+    g_Debug.image = image;
+    g_Debug.size = size;
+    g_Debug.path = path;
+    GameDataImage file(image, size);
+    std::vector<GameDataChunk> chunks;
+    std::string error;
+    if (!file.Chunks(&chunks, &error)) {
+        ReleaseConsole().Output("%s: %s (debug information ignored)\n", path.c_str(), error.c_str());
+        FreeDebugFile();
+        return;
+    }
+    for (const GameDataChunk& chunk : chunks) {
+        ReleaseConsole().Output("Process Chunk: %.4s   %d\n", chunk.tag, static_cast<int>(chunk.length));
+        ChunkReader r(file, chunk);
+        if (TagIs(chunk, "DBGI")) {
+            const uint32_t n = r.U32();
+            if (r.Ok() && n > r.Remaining() / 4) r.Fail("entry count runs past the end of the chunk");
+            const uint32_t entries = chunk.offset + r.Position();
+            r.Skip(4 * n);
+            const uint32_t m = r.U32();
+            if (r.Ok() && m > r.Remaining() / 4) r.Fail("text count runs past the end of the chunk");
+            if (r.Ok()) {
+                g_Debug.entryCount = n;
+                g_Debug.entries = entries;
+                g_Debug.textCount = m;
+                g_Debug.texts = chunk.offset + r.Position();
+            }
+        } else if (TagIs(chunk, "INST")) {
+            g_Debug.instanceCount = r.U32();
+            g_Debug.instances = chunk.offset + r.Position();
+        } else if (TagIs(chunk, "SCPT")) {
+            g_Debug.scripts = chunk.offset;
+        }
+        if (!r.Ok()) {
+            ReleaseConsole().Output("%s: %s (debug information ignored)\n", path.c_str(), r.Error().c_str());
+            FreeDebugFile();
+            return;
+        }
+    }
+}
+
+// A file whose frame does not hold together never starts: the walk would read nothing or run
+// past the image.
+bool CheckFrame(const uint8_t* image, size_t size, std::vector<GameDataChunk>* chunks) {
+    const std::string& name = Runner_GameData().path;
+    char text[512];
+    const uint32_t length = size >= 8 ? LE_ReadU32(image + 4) : 0;
+    if (size < 8 || std::memcmp(image, "FORM", 4) != 0) {
+        std::snprintf(text, sizeof text,
+                      "%s is not a game-data file: no \"FORM\" (length word %u, file size %zu)", name.c_str(),
+                      length, size);
+        ShowMessage(text);
+        return false;
+    }
+    if (static_cast<uint64_t>(length) + 8 != size) {
+        std::snprintf(text, sizeof text, "%s is damaged: its length word %u does not match its file size %zu",
+                      name.c_str(), length, size);
+        ShowMessage(text);
+        return false;
+    }
+    std::string error;
+    if (!GameDataImage(image, size).Chunks(chunks, &error)) {
+        std::snprintf(text, sizeof text, "%s is damaged: %s", name.c_str(), error.c_str());
+        ShowMessage(text);
+        return false;
+    }
+    return true;
+}
+
+bool Stop(const std::string& error) {
+    ShowMessage((Runner_GameData().path + ": " + error).c_str());
+    return false;
+}
+
+struct MemoryContext {
+    explicit MemoryContext(const char* label) { MemoryManager_PushContext(label); }
+    ~MemoryContext() { MemoryManager_PopContext(); }
+};
+
+// "GLOB" and "GMEN": u32 count, then the u32 entries.
+bool ReadList(const GameDataImage& image, const GameDataChunk& chunk, std::vector<uint32_t>* list,
+              std::string* error) {
+    ChunkReader r(image, chunk);
+    const uint32_t count = r.U32();
+    if (r.Ok() && count > r.Remaining() / 4) r.Fail("count runs past the end of the chunk");
+    std::vector<uint32_t> entries;
+    for (uint32_t i = 0; r.Ok() && i < count; ++i) entries.push_back(r.U32());
+    if (!r.Ok()) {
+        *error = r.Error();
+        return false;
+    }
+    *list = std::move(entries);
+    return true;
+}
+
+bool ReadTexturePages(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+    std::vector<uint32_t> entries;
+    if (!ReadList(image, chunk, &entries, error)) return false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (static_cast<uint64_t>(entries[i]) + 22 > image.Size()) {
+            *error = ErrorAt(chunk, chunk.offset + 4 + 4 * i, "texture-page entry outside the file");
+            return false;
+        }
+    }
+    Runner_GameData().texturePageEntries = std::move(entries);
+    Runner_GameData().haveTexturePages = true;
+    return true;
+}
+
+bool Dispatch(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+    GameDataState& state = Runner_GameData();
+    if (TagIs(chunk, "GEN8")) return Header_Read(image, chunk, error);
+    if (TagIs(chunk, "GEN7") || TagIs(chunk, "GENL")) {
+        g_GameHeader.headerFormat = 700;
+        return Header_Read(image, chunk, error);
+    }
+    if (TagIs(chunk, "OPTN")) {
+        error->clear();
+        return Options_Read(image, chunk, error) || error->empty();
+    }
+    if (TagIs(chunk, "CODE")) return CODE_Prepare(state.image, state.size, chunk, error);
+    if (TagIs(chunk, "FUNC")) return FUNC_Link(state.image, state.size, chunk, error);
+    if (TagIs(chunk, "GLOB")) {
+        if (!ReadList(image, chunk, &state.globalInitScripts, error)) return false;
+        std::vector<int32_t> codes(state.globalInitScripts.begin(), state.globalInitScripts.end());
+        Script_SetGlobalInitialisers(codes.data(), static_cast<int32_t>(codes.size()));
+        return true;
+    }
+    if (TagIs(chunk, "GMEN")) return ReadList(image, chunk, &state.gameEndScripts, error);
+    if (TagIs(chunk, "TPAG")) return ReadTexturePages(image, chunk, error);
+    if (TagIs(chunk, "TXTR")) return Texture_LoadChunk(image, chunk, error);
+    if (TagIs(chunk, "NINE")) {
+        ReleaseConsole().Output("Nine-slice resource type not handled yet\n");
+        return true;
+    }
+    if (IsIgnoredTag(chunk.tag)) return true;
+    if (IsRegisteredTag(chunk.tag)) {
+        if (TagIs(chunk, "AGRP") && !g_GameOptions.flags[kOptionFlagAudioGroups]) return true;
+        auto it = Readers().find(std::string(chunk.tag, 4));
+        if (it == Readers().end() || !it->second.reader) return true;
+        if (!it->second.reader(image, chunk, error)) return false;
+        if (TagIs(chunk, "EMBI") && ParticleShapes_RebuildTextures) ParticleShapes_RebuildTextures();
+        return true;
+    }
+    ReleaseConsole().Output("unknown Chunk %.4s:%d\n", chunk.tag, LE_ReadI32(chunk.tag));
+    return true;
+}
+
+}  // namespace
+
+bool Runner_RegisterChunkReader(const char* tag, ChunkReaderFunction reader, void (*reset)()) {
+    if (!tag || std::strlen(tag) != 4 || !IsRegisteredTag(tag)) return false;
+    RegisteredReader& entry = Readers()[tag];
+    if (!entry.order) entry.order = static_cast<int>(Readers().size());
+    entry.reader = reader;
+    entry.reset = reset;
+    return true;
+}
+
+bool RunnerLoadGame() {
+    GameDataState& state = Runner_GameData();
+    LoaderServices& services = Loader_Services();
+    ReleaseConsole().Output("RunnerLoadGame: %s\n", g_RunnerOptions.gameName.c_str());
+
+    // Without a compiled game (tests of the data alone) there is no record to bind.
+    delete state.codeInfo;
+    state.codeInfo = nullptr;
+    if (services.GameCode_GetInfo) {
+        state.codeInfo = new GameCodeInfo();
+        services.GameCode_GetInfo(state.codeInfo);
+        state.codeCount = static_cast<uint32_t>(std::max(0, state.codeInfo->scriptCount));
+    }
+
+    const bool embedded = state.codeInfo && state.codeInfo->embeddedData != nullptr;
+    std::string path;
+    state.fromBundle = false;
+    if (embedded) {
+        path = ExecutablePath();
+    } else {
+        const std::string& name = g_RunnerOptions.gameName;
+        if (name.empty()) return false;
+        char mapped[LoadSave_PathBufferSize];
+        if (LoadSave_BundleFileExists(name.c_str()) &&
+            LoadSave_GetBundleFilePath(mapped, name.c_str()) == 0) {
+            state.fromBundle = true;
+        } else {
+            // The display name is not known yet, so the save prefix is still empty and this path
+            // names the file beside the executable (the working directory).
+            ReleaseConsole().Output("not in bundle\n");
+            if (LoadSave_GetSaveFilePath(mapped, name.c_str()) != 0) mapped[0] = '\0';
+        }
+        path = mapped;
+    }
+    ReleaseConsole().Output("RunnerLoadGame() - %s\n", path.c_str());
+    g_RunnerOptions.gameName = path;
+    state.path = path;
+    ReleaseConsole().Output("HBW Game launching. Game file: %s\n", path.c_str());
+
+    ReadOptionsIni(path);
+    ReadDebugFile(path);
+
+    ReleaseConsole().Output("Reading File %s\n", path.c_str());
+    if (state.ownsImage) MemoryManager::Free(state.image);
+    state.image = nullptr;
+    state.size = 0;
+    state.ownsImage = false;
+    if (embedded) {
+        state.image = state.codeInfo->embeddedData;
+        state.size = state.codeInfo->embeddedSize;
+    } else {
+        MemoryContext context("WAD file");
+        size_t size = 0;
+        state.image =
+            reinterpret_cast<uint8_t*>(path.empty() ? nullptr : LoadSave_ReadFile(path.c_str(), &size));
+        state.size = state.image ? size : 0;
+        state.ownsImage = state.image != nullptr;
+        if (state.image)
+            ReleaseConsole().Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(size));
+        else
+            DebugConsole().Output("FAILED to load File %s\n", path.c_str());
+    }
+    if (!state.image) {
+        char text[2200];
+        std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_RunnerOptions.gameName.c_str());
+        ShowMessage(text);
+        return false;
+    }
+    if (state.size >= 4 &&
+        (std::memcmp(state.image, "FORM", 4) == 0 || std::memcmp(state.image, "MROF", 4) == 0))
+        ReleaseConsole().Output("IFF wad found\n");
+    std::vector<GameDataChunk> chunks;
+    if (!CheckFrame(state.image, state.size, &chunks)) return false;
+    if (state.firstPath.empty()) state.firstPath = path;
+    return true;
+}
+
+bool Runner_HeaderPrePass(uint8_t* image, size_t size) {
+    GameDataState& state = Runner_GameData();
+    state.image = image;
+    state.size = size;
+    std::vector<GameDataChunk> chunks;
+    if (!CheckFrame(image, size, &chunks)) return false;
+    const GameDataImage file(image, size);
+    std::string error;
+    for (const GameDataChunk& chunk : chunks) {
+        if (chunk.length == 0) continue;
+        if (TagIs(chunk, "GEN7") || TagIs(chunk, "GEN8") || TagIs(chunk, "GENL")) {
+            if (!Header_PrePass(file, chunk, &error)) return Stop(error);
+        } else if (TagIs(chunk, "CODE")) {
+            ReleaseConsole().Output("Code_Load()\n");
+            ChunkReader r(file, chunk);
+            const uint32_t count = r.U32();
+            if (r.Ok() && count > r.Remaining() / 4) r.Fail("code count runs past the end of the chunk");
+            if (!r.Ok()) return Stop(r.Error());
+            state.haveCode = true;
+            state.codeCount = count;
+        } else if (TagIs(chunk, "STRG")) {
+            ReleaseConsole().Output("ID_STRG\n");
+            ChunkReader r(file, chunk);
+            const uint32_t count = r.U32();
+            if (r.Ok() && count > r.Remaining() / 4) r.Fail("string count runs past the end of the chunk");
+            if (!r.Ok()) return Stop(r.Error());
+            state.stringCount = count;
+            state.stringEntries = chunk.offset + 4;
+        } else if (TagIs(chunk, "VARI")) {
+            ReleaseConsole().Output("VARI_Load()\n");
+            error.clear();
+            if (!VARI_Link(image, size, chunk, &error) && !error.empty()) return Stop(error);
+        }
+    }
+    return true;
+}
+
+bool LoadGameData() {
+    GameDataState& state = Runner_GameData();
+    ReleaseConsole().Output("LoadGameData()\n");
+    ReleaseConsole().Output("initialise everything!\n");
+    std::vector<std::pair<int, void (*)()>> resets;
+    for (const auto& [tag, entry] : Readers())
+        if (entry.reset) resets.emplace_back(entry.order, entry.reset);
+    std::sort(resets.begin(), resets.end());
+    for (const auto& reset : resets) reset.second();
+    Script_Init();
+    Options_SetDefaults();
+    if (GameDataV2 && Loader_Services().CameraManager_Reset) Loader_Services().CameraManager_Reset();
+
+    Runner_CreateGlobals(state.codeInfo);
+    if (!state.image) return false;
+
+    std::vector<GameDataChunk> chunks;
+    if (!CheckFrame(state.image, state.size, &chunks)) return false;
+    const GameDataImage file(state.image, state.size);
+    std::string error;
+    for (const GameDataChunk& chunk : chunks) {
+        ReleaseConsole().Output("Process Chunk: %.4s   %d  (%4.2fMB)\n", chunk.tag,
+                                static_cast<int>(chunk.length), chunk.length / 1048576.0);
+        if (chunk.length == 0) continue;
+        MemoryContext context(chunk.tag);
+        error.clear();
+        if (!Dispatch(file, chunk, &error)) return Stop(error);
+    }
+    Runner_BindCompiledNames(state.codeInfo);
+    return true;
+}
+
+bool Texture_LoadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+    GameDataState& state = Runner_GameData();
+    LoaderServices& services = Loader_Services();
+    std::vector<uint32_t> records;
+    if (!ReadList(image, chunk, &records, error)) return false;
+    const uint64_t record_size = GameDataV2 ? 12 : 8;
+    const uint8_t* data = image.Data();
+    std::vector<int32_t> textures;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint64_t record = records[i];
+        if (record + record_size > image.Size()) {
+            *error = ErrorAt(chunk, chunk.offset + 4 + 4 * i, "texture record outside the file");
+            return false;
+        }
+        const uint32_t flags = LE_ReadU32(data + record);
+        const uint32_t extra = GameDataV2 ? LE_ReadU32(data + record + 4) : 0;
+        const uint64_t pixels = LE_ReadU32(data + record + record_size - 4);
+        if (pixels == 0 || pixels >= image.Size()) {
+            *error = ErrorAt(chunk, record + record_size - 4, "texture image data outside the file");
+            return false;
+        }
+        // Never hand on more than the bytes that really follow the image data.
+        const size_t bound = std::min<uint64_t>(chunk.length, image.Size() - pixels);
+        int32_t id = -1;
+        if (services.Texture_CreateFromFileData)
+            id = services.Texture_CreateFromFileData(data + pixels, bound, (flags & 1) != 0);
+        if (GameDataV2 && extra != 0 && services.Texture_SetExtra) services.Texture_SetExtra(id, extra);
+        textures.push_back(id);
+    }
+    state.textures = textures;
+    if (state.haveTexturePages) {
+        for (uint32_t entry : state.texturePageEntries) {
+            uint8_t* at = state.image + entry + 20;
+            const int16_t index = static_cast<int16_t>(LE_ReadU16(at));
+            if (index < 0 || static_cast<size_t>(index) >= textures.size()) {
+                ReleaseConsole().Output("what!!!!\n");
+                continue;
+            }
+            const uint16_t id = static_cast<uint16_t>(textures[index]);
+            at[0] = static_cast<uint8_t>(id);
+            at[1] = static_cast<uint8_t>(id >> 8);
+        }
+    }
+    if (services.TextureGroups_Update) services.TextureGroups_Update();
+    return true;
+}
+
+bool Runner_InitGraphics(void* window) {
+    LoaderServices& services = Loader_Services();
+    ReleaseConsole().Output("GR_D3D_Init()\n");
+    int32_t width = g_WindowWidthFromHeader;
+    int32_t height = g_WindowHeightFromHeader;
+    if (services.Display_GetWidth) width = std::min(width, services.Display_GetWidth());
+    if (services.Display_GetHeight) height = std::min(height, services.Display_GetHeight());
+    if (services.GR_D3D_Init && !services.GR_D3D_Init(window, width, height, g_WindowFlags)) return false;
+    ReleaseConsole().Output("Background_InitTextures()\n");
+    if (services.Background_InitTextures) services.Background_InitTextures();
+    ReleaseConsole().Output("Sprite_InitTextures()\n");
+    if (services.Sprite_InitTextures) services.Sprite_InitTextures();
+    return true;
+}
+
+bool Runner_PrepareChain() {
+    LoaderServices& s = Loader_Services();
+    tagIConsole& log = ReleaseConsole();
+    auto failed = [](const char* message) {
+        ShowMessage(message);
+        return false;
+    };
+    if (s.Audio_Init) s.Audio_Init();
+    if (s.Run_ResetGlobals) s.Run_ResetGlobals();
+    log.Output("Extension_Prepare() \n");
+    if (s.Extension_Prepare && !s.Extension_Prepare()) return failed("Failed to prepare extension packages.");
+    log.Output("Script_Prepare() \n");
+    if (!Script_Prepare()) return failed("Failed to compile the scripts.");
+    log.Output("TimeLine_Prepare() \n");
+    if (s.TimeLine_Prepare && !s.TimeLine_Prepare())
+        return failed("Failed to compile the actions in the time lines.");
+    log.Output("Object_Prepare() \n");
+    if (s.Object_Prepare && !s.Object_Prepare())
+        return failed("Failed to compile the actions in the objects.");
+    log.Output("Room_Prepare() \n");
+    if (s.Room_Prepare) s.Room_Prepare();
+    if (s.Sequence_Prepare && !s.Sequence_Prepare()) return failed("Failed to prepare Sequences");
+    if (s.Audio_Prepare) s.Audio_Prepare();
+    log.Output("InitGraphics() \n");
+    if (s.GPUState_Push) s.GPUState_Push();
+    log.Output("Finished PrepareGame() \n");
+    return true;
+}
+
+void Runner_FreeGameData() {
+    GameDataState& state = Runner_GameData();
+    if (Loader_Services().Path_FreeList) Loader_Services().Path_FreeList();
+    if (Loader_Services().TimeLine_FreeList) Loader_Services().TimeLine_FreeList();
+    if (state.ownsImage) MemoryManager::Free(state.image);
+    delete state.codeInfo;
+    std::string first = std::move(state.firstPath);
+    state = GameDataState{};
+    state.firstPath = std::move(first);
+    FreeDebugFile();
+}
+
+const char* Debug_GetSourceText(int32_t index) {
+    if (!g_Debug.image || index < 0 || static_cast<uint32_t>(index) >= g_Debug.entryCount) return nullptr;
+    const uint32_t entry = LE_ReadU32(g_Debug.image + g_Debug.entries + 4 * static_cast<uint64_t>(index));
+    if (entry >= g_Debug.textCount) return nullptr;
+    const uint32_t offset = LE_ReadU32(g_Debug.image + g_Debug.texts + 4 * static_cast<uint64_t>(entry));
+    if (offset == 0 || offset >= g_Debug.size) return nullptr;
+    if (!std::memchr(g_Debug.image + offset, 0, g_Debug.size - offset)) return nullptr;
+    return reinterpret_cast<const char*>(g_Debug.image + offset);
+}

@@ -1,0 +1,41 @@
+#include "runner/runner_options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "builtins/ini_file.h"
+#include "core/console.h"
+
+RunnerOptions g_RunnerOptions;
+
+namespace {
+
+// "True" 1, "False" 0, other text a base-10 number where non-zero is 1.
+int OrientationValue(const char* text) {
+    if (std::strcmp(text, "True") == 0) return 1;
+    if (std::strcmp(text, "False") == 0) return 0;
+    return std::strtol(text, nullptr, 10) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void RunnerOptions_ReadIni(const IniFile& ini) {
+    if (const IniEntry* e = ini.FindKey("Linux", "DisplayName")) {
+        g_RunnerOptions.displayName = e->value;
+        ReleaseConsole().Output("INI DisplayName=%s\n", e->value.c_str());
+    }
+    static const char* const kOrientations[4] = {"OrientLandscape", "OrientLandscapeFlipped",
+                                                 "OrientPortrait", "OrientPortraitFlipped"};
+    for (int i = 0; i < 4; ++i) {
+        if (const IniEntry* e = ini.FindKey("Linux", kOrientations[i]))
+            g_RunnerOptions.orientation[i] = OrientationValue(e->value.c_str());
+    }
+    if (const IniEntry* e = ini.FindKey("Linux", "Debug")) {
+        g_RunnerOptions.debug = std::strtol(e->value.c_str(), nullptr, 10) != 0;
+        if (g_RunnerOptions.debug) g_RunnerOptions.debugOverlayFlags = 2;
+    }
+    if (const IniEntry* e = ini.FindKey("Linux", "Trace"))
+        g_RunnerOptions.traceScripts = std::strtol(e->value.c_str(), nullptr, 10) != 0;
+}
+
+void InitTSKFunctions() {}

@@ -1,0 +1,308 @@
+// Finding, reading and walking the game-data file: the file choice, the side files, the frame
+// checks and the chunk dispatch.
+#include "loader_test_support.h"
+
+namespace {
+
+using loader_test::LoaderTest;
+
+class GameDataTest : public LoaderTest {};
+
+TEST_F(GameDataTest, LoadsFromTheBundleAndLogsEachStep) {
+    pack::GameDataWriter w;
+    pack::HeaderInfo h;
+    h.window_width = 1024;
+    h.window_height = 768;
+    h.window_flags = 3;
+    h.display_name = "Vesper";
+    pack::WriteHeaderChunk(w, h);
+    WriteGame(w);
+    g_RunnerOptions.inAWindow = true;
+    ASSERT_TRUE(LoadAndPrePass()) << loader_test::Captured();
+    const size_t size = bytes_.size();
+    for (const std::string& line :
+         {std::string("RunnerLoadGame: game.unx\n"), std::string("RunnerLoadGame() - assets/game.unx\n"),
+          std::string("HBW Game launching. Game file: assets/game.unx\n"),
+          std::string("Checking if INIFile exists at assets/options.ini\n"),
+          std::string("Reading File assets/game.unx\n"),
+          "Loaded File assets/game.unx(" + std::to_string(size) + ")\n", std::string("IFF wad found\n"),
+          std::string("Get Header Information\n"), std::string("InitTSKFunctions\n")})
+        EXPECT_TRUE(Logged(line)) << line << "in:\n" << loader_test::Captured();
+    EXPECT_FALSE(Logged("not in bundle"));
+    EXPECT_EQ(g_RunnerOptions.gameName, "assets/game.unx");
+    EXPECT_EQ(g_WindowWidthFromHeader, 1024);
+    EXPECT_EQ(g_WindowHeightFromHeader, 768);
+    EXPECT_EQ(g_WindowFlags, 2u) << "-inawindow clears the fullscreen bit";
+    EXPECT_EQ(g_GameHeader.applicationSurfaceWidth, 1024);
+    EXPECT_EQ(g_GameHeader.headerFormat, 800);
+    EXPECT_TRUE(NewChunkLayout);
+    EXPECT_STREQ(Game_GetDisplayName(), "Vesper");
+}
+
+TEST_F(GameDataTest, FallsBackToTheFileBesideTheProgramAndRefusesWhatIsMissing) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    WriteGame(w, /*in_bundle=*/false);
+    ASSERT_TRUE(LoadAndPrePass());
+    EXPECT_TRUE(Logged("not in bundle\n"));
+    EXPECT_TRUE(Logged("RunnerLoadGame() - game.unx\n"));
+    EXPECT_TRUE(Logged("Checking if INIFile") == false) << "a path without a separator skips options.ini";
+
+    Runner_FreeGameData();
+    Game_SetDisplayName("");  // a restart names the file beside the program again
+    unlink("game.unx");
+    loader_test::Captured().clear();
+    g_RunnerOptions.gameName = "game.unx";
+    EXPECT_FALSE(RunnerLoadGame());
+    EXPECT_TRUE(Logged("FAILED to load File game.unx\n"));
+    EXPECT_TRUE(Logged("ShowMessage: Unable to find game!!: game.unx\n"));
+
+    loader_test::Captured().clear();
+    g_RunnerOptions.gameName = "";
+    EXPECT_FALSE(RunnerLoadGame());
+    EXPECT_FALSE(Logged("ShowMessage"));
+}
+
+TEST_F(GameDataTest, DamagedFramesStopWithTheFileTheLengthAndTheSize) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    const std::vector<uint8_t> good = w.Build();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    cases.push_back({"length word short of the file", longer,
+                     "assets/game.unx is damaged: its length word " + std::to_string(good.size() - 8) +
+                         " does not match its file size " + std::to_string(longer.size())});
+    std::vector<uint8_t> magic = good;
+    magic[0] = 'X';
+    cases.push_back({"no FORM", magic, "assets/game.unx is not a game-data file: no \"FORM\""});
+    std::vector<uint8_t> chunk = good;
+    LE_WriteU32(chunk.data() + 12, 0x7FFFFFF0u);
+    cases.push_back(
+        {"chunk past the end", chunk, "GEN8: length 2147483632 runs past the end of the file at offset 0xc"});
+    for (const Case& c : cases) {
+        Runner_FreeGameData();
+        loader_test::Captured().clear();
+        tessel_test::WriteFileBytes("assets/game.unx", c.bytes);
+        g_RunnerOptions.gameName = "game.unx";
+        EXPECT_FALSE(RunnerLoadGame()) << c.what;
+        EXPECT_TRUE(Logged(c.message)) << c.what << ":\n" << loader_test::Captured();
+    }
+}
+
+TEST_F(GameDataTest, OptionsIniSetsTheRunnerOptionsOfSectionLinux) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    WriteGame(w);
+    tessel_test::WriteFileText(
+        "assets/options.ini",
+        "[Linux]\nDisplayName=Night Tune\nOrientLandscape=True\nOrientLandscapeFlipped=7\n"
+        "OrientPortrait=maybe\nOrientPortraitFlipped=False\nDebug=1\nTrace=0\n"
+        "displayname=ignored\n[Other]\nTrace=1\n");
+    g_RunnerOptions.traceScripts = true;
+    ASSERT_TRUE(LoadAndPrePass());
+    EXPECT_TRUE(Logged("INIFile assets/options.ini Exists, loading....\n"));
+    EXPECT_TRUE(Logged("INI DisplayName=Night Tune\n"));
+    EXPECT_EQ(g_RunnerOptions.displayName, "Night Tune");
+    EXPECT_EQ(g_RunnerOptions.orientation[0], 1);
+    EXPECT_EQ(g_RunnerOptions.orientation[1], 1);
+    EXPECT_EQ(g_RunnerOptions.orientation[2], 0) << "text that is no number counts as 0";
+    EXPECT_EQ(g_RunnerOptions.orientation[3], 0);
+    EXPECT_TRUE(g_RunnerOptions.debug);
+    EXPECT_EQ(g_RunnerOptions.debugOverlayFlags, 2);
+    EXPECT_FALSE(g_RunnerOptions.traceScripts) << "Trace=0 turns tracing off";
+}
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+TEST_F(GameDataTest, PreGraphicsLibrariesAreTakenOnlyAsBareNamesFromTheBundle) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    WriteGame(w);
+    Loader_Services().NativeLib_CallSymbol = [](const char* library, const char* symbol, const char* arg) {
+        Calls().push_back(std::string(library) + "|" + symbol + "|" + arg);
+    };
+    Calls().clear();
+    tessel_test::WriteFileText("assets/options.ini",
+                               "[A]\nPreGraphicsInitFile=libpre.so\nPreGraphicsInitArg=go\n"
+                               "[B]\nPreGraphicsInitFile=../evil.so\n[C]\nPreGraphicsInitFile=/tmp/x.so\n");
+    ASSERT_TRUE(LoadAndPrePass());
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_NE(Calls()[0].find("/libpre.so|PreGraphicsInitialisation|go"), std::string::npos) << Calls()[0];
+    EXPECT_EQ(Calls()[0][0], '/') << "resolved in the program's own folder";
+    EXPECT_TRUE(Logged("PreGraphicsInitFile ../evil.so ignored: not a bare file name\n"));
+    EXPECT_TRUE(Logged("PreGraphicsInitFile /tmp/x.so ignored: not a bare file name\n"));
+}
+
+TEST_F(GameDataTest, DebugSideFileGivesSourceTextsAndIsIgnoredWhenItsLengthDisagrees) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    WriteGame(w);
+    pack::DebugFileInfo info;
+    info.entries = {1, 0, 5};
+    info.texts = {"first()", "second()"};
+    info.instances = {7, 8};
+    info.scripts = {1, 2, 3, 4};
+    std::vector<uint8_t> debug = pack::BuildDebugFile(info);
+    tessel_test::WriteFileBytes("assets/game.hbdebug", debug);
+    ASSERT_TRUE(LoadAndPrePass());
+    EXPECT_TRUE(Logged("Process Chunk: DBGI   28\n")) << loader_test::Captured();
+    EXPECT_TRUE(Logged("Process Chunk: INST   12\n"));
+    EXPECT_STREQ(Debug_GetSourceText(0), "second()");
+    EXPECT_STREQ(Debug_GetSourceText(1), "first()");
+    EXPECT_EQ(Debug_GetSourceText(2), nullptr) << "string index out of range";
+    EXPECT_EQ(Debug_GetSourceText(3), nullptr);
+    EXPECT_EQ(Debug_GetSourceText(-1), nullptr);
+
+    Runner_FreeGameData();
+    debug.push_back(0);
+    tessel_test::WriteFileBytes("assets/game.hbdebug", debug);
+    loader_test::Captured().clear();
+    ASSERT_TRUE(LoadAndPrePass());
+    EXPECT_FALSE(Logged("Process Chunk: DBGI"));
+    EXPECT_EQ(Debug_GetSourceText(0), nullptr);
+}
+
+int g_sprites = 0, g_groups = 0, g_resets = 0;
+
+TEST_F(GameDataTest, TheWalkDispatchesInFileOrderAndLogsWhatItSkips) {
+    g_sprites = g_groups = g_resets = 0;
+    ASSERT_TRUE(Runner_RegisterChunkReader(
+        "SPRT", [](const GameDataImage&, const GameDataChunk&, std::string*) { return ++g_sprites, true; },
+        [] { ++g_resets; }));
+    ASSERT_TRUE(Runner_RegisterChunkReader(
+        "AGRP", [](const GameDataImage&, const GameDataChunk&, std::string*) { return ++g_groups, true; }));
+    EXPECT_FALSE(Runner_RegisterChunkReader("ZZZZ", nullptr));
+
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    w.AddRawChunk("AGRP", {1, 0, 0, 0});  // before the options: not read
+    pack::OptionsInfo options;
+    options.flags = 1u << 2;
+    pack::WriteOptionsChunk(w, options);
+    w.AddRawChunk("AGRP", {1, 0, 0, 0});
+    w.AddRawChunk("SPRT", {0, 0, 0, 0});
+    w.AddRawChunk("SPRT", {});
+    w.AddRawChunk("NINE", {0, 0, 0, 0});
+    w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
+    w.AddRawChunk("DAFL", std::vector<uint8_t>(3145728));
+    WriteGame(w);
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    EXPECT_EQ(g_resets, 1);
+    EXPECT_EQ(g_groups, 1);
+    EXPECT_EQ(g_sprites, 1) << "a chunk of length 0 is logged, not dispatched";
+    for (const char* line :
+         {"LoadGameData()\n", "initialise everything!\n", "Process Chunk: SPRT   0  (0.00MB)\n",
+          "Nine-slice resource type not handled yet\n", "unknown Chunk ZZZZ:1515870810\n",
+          "Process Chunk: DAFL   3145728  (3.00MB)\n"})
+        EXPECT_TRUE(Logged(line)) << line << loader_test::Captured();
+    Runner_RegisterChunkReader("SPRT", nullptr);
+    Runner_RegisterChunkReader("AGRP", nullptr);
+}
+
+TEST_F(GameDataTest, AReaderFailureStopsTheLoadNamingTheChunk) {
+    ASSERT_TRUE(Runner_RegisterChunkReader(
+        "ROOM", [](const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+            ChunkReader r(image, chunk);
+            r.U64();
+            *error = r.Error();
+            return r.Ok();
+        }));
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    w.AddRawChunk("GLOB", {9, 0, 0, 0, 1, 0, 0, 0});  // nine entries claimed, one present
+    WriteGame(w);
+    EXPECT_FALSE(LoadAll());
+    EXPECT_TRUE(
+        Logged("ShowMessage: assets/game.unx: GLOB: count runs past the end of the chunk at offset 0x"))
+        << loader_test::Captured();
+
+    pack::GameDataWriter w2;
+    pack::WriteHeaderChunk(w2, pack::HeaderInfo{});
+    w2.AddRawChunk("ROOM", {1, 2, 3, 4});
+    WriteGame(w2);
+    Runner_FreeGameData();
+    EXPECT_FALSE(LoadAll());
+    EXPECT_TRUE(Logged("ROOM: 64-bit value past the end of the chunk at offset 0x"))
+        << loader_test::Captured();
+    Runner_RegisterChunkReader("ROOM", nullptr);
+}
+
+TEST_F(GameDataTest, GlobalAndGameEndListsAreKept) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    pack::WriteListChunk(w, "GLOB", {});
+    pack::WriteListChunk(w, "GMEN", {4, 5});
+    pack::WriteScriptChunk(w, {{false, "scr_a", 0, false}});
+    WriteGame(w);
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    EXPECT_EQ(Runner_GameData().gameEndScripts, (std::vector<uint32_t>{4, 5}));
+    EXPECT_TRUE(Runner_GameData().globalInitScripts.empty());
+    EXPECT_GT(Runner_GameData().stringCount, 0u) << "the string chunk's count is kept";
+}
+
+std::vector<std::string> g_order;
+
+TEST_F(GameDataTest, ThePrepareChainRunsInOrderAndStopsAtTheFirstFailure) {
+    g_order.clear();
+    LoaderServices& s = Loader_Services();
+    s.Audio_Init = [] { g_order.push_back("audio"); };
+    s.Run_ResetGlobals = [] { g_order.push_back("reset"); };
+    s.Object_Prepare = [] { return g_order.push_back("objects"), true; };
+    s.GPUState_Push = [] { g_order.push_back("push"); };
+    ASSERT_TRUE(Runner_PrepareChain());
+    EXPECT_EQ(g_order, (std::vector<std::string>{"audio", "reset", "objects", "push"}));
+    const std::string& log = loader_test::Captured();
+    size_t at = 0;
+    for (const char* line :
+         {"Extension_Prepare() \n", "Script_Prepare() \n", "TimeLine_Prepare() \n", "Object_Prepare() \n",
+          "Room_Prepare() \n", "InitGraphics() \n", "Finished PrepareGame() \n"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+
+    struct Failure {
+        bool (**step)();
+        const char* message;
+    };
+    for (const Failure& f : {Failure{&s.Extension_Prepare, "Failed to prepare extension packages."},
+                             Failure{&s.TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+                             Failure{&s.Object_Prepare, "Failed to compile the actions in the objects."},
+                             Failure{&s.Sequence_Prepare, "Failed to prepare Sequences"}}) {
+        bool (*saved)() = *f.step;
+        *f.step = [] { return false; };
+        loader_test::Captured().clear();
+        EXPECT_FALSE(Runner_PrepareChain());
+        EXPECT_TRUE(Logged(std::string("ShowMessage: ") + f.message + "\n")) << f.message;
+        EXPECT_FALSE(Logged("Finished PrepareGame()"));
+        *f.step = saved;
+    }
+}
+
+TEST_F(GameDataTest, GraphicsStartUpClampsToTheDisplayAndStopsOnABackEndFailure) {
+    g_WindowWidthFromHeader = 4000;
+    g_WindowHeightFromHeader = 300;
+    static int width, height;
+    LoaderServices& s = Loader_Services();
+    s.Display_GetWidth = [] { return 1920; };
+    s.Display_GetHeight = [] { return 1080; };
+    s.GR_D3D_Init = [](void*, int32_t w, int32_t h, uint32_t) { return width = w, height = h, true; };
+    ASSERT_TRUE(Runner_InitGraphics());
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 300);
+    EXPECT_TRUE(Logged("GR_D3D_Init()\n"));
+    EXPECT_TRUE(Logged("Background_InitTextures()\n"));
+    EXPECT_TRUE(Logged("Sprite_InitTextures()\n"));
+    s.GR_D3D_Init = [](void*, int32_t, int32_t, uint32_t) { return false; };
+    EXPECT_FALSE(Runner_InitGraphics());
+}
+
+}  // namespace

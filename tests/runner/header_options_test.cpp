@@ -1,0 +1,246 @@
+// The header and options chunks: what each bytecode version carries, the option layouts and the
+// extra options; and the texture chunk with its texture-page fix-up.
+#include "core/array.h"
+#include "core/path_text.h"
+#include "core/runtime_error.h"
+#include "loader_test_support.h"
+
+namespace {
+
+using loader_test::LoaderTest;
+
+class HeaderOptionsTest : public LoaderTest {};
+
+TEST_F(HeaderOptionsTest, VersionSevenKeepsTheDefaultWindowAndAMissingProjectNameIsEmpty) {
+    pack::GameDataWriter w;
+    pack::HeaderInfo h;
+    h.bytecode_version = 7;
+    h.window_width = 1234;
+    h.project_name = "";
+    h.config_name = "";
+    pack::WriteHeaderChunk(w, h);
+    WriteGame(w);
+    ASSERT_TRUE(LoadAndPrePass()) << loader_test::Captured();
+    EXPECT_EQ(g_WindowWidthFromHeader, 800);
+    EXPECT_EQ(g_WindowHeightFromHeader, 480);
+    EXPECT_EQ(g_WindowFlags, 2u);
+    EXPECT_EQ(g_GameHeader.projectName, "");
+    EXPECT_EQ(g_GameHeader.configName, "Default");
+    EXPECT_FALSE(NewChunkLayout);
+}
+
+TEST_F(HeaderOptionsTest, TheWalkReadsTheHeaderAgainAndHandsTheRoomsTheirWords) {
+    static int32_t last_instance, last_tile, rooms;
+    LoaderServices& s = Loader_Services();
+    s.Room_SetLastInstanceID = [](int32_t id) { last_instance = id; };
+    s.Room_SetLastTileID = [](int32_t id) { last_tile = id; };
+    s.Room_LoadOrder = [](const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+        ChunkReader r(image, chunk);
+        r.Seek(pack::HeaderRoomOrderOffset(BytecodeVersion));
+        rooms = r.I32();
+        *error = r.Error();
+        return r.Ok();
+    };
+    pack::GameDataWriter w;
+    pack::HeaderInfo h;
+    h.last_instance_id = 100123;
+    h.last_tile_id = 10000456;
+    h.room_order = {3, 1, 2};
+    h.game_id = 77;
+    w.AddRawChunk("GEN7", {});  // empty: skipped by both walks
+    pack::WriteHeaderChunk(w, h);
+    WriteGame(w);
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    EXPECT_EQ(last_instance, 100123);
+    EXPECT_EQ(last_tile, 10000456);
+    EXPECT_EQ(rooms, 3);
+    EXPECT_EQ(g_GameHeader.gameId, 77u);
+    EXPECT_EQ(g_GameHeader.headerFormat, 800);
+    EXPECT_EQ(g_GameHeader.debuggerPort, 6502u);
+}
+
+TEST_F(HeaderOptionsTest, AHeaderCutShortOfItsVersionsWordsStopsTheLoad) {
+    // Version 17 promises words up to 31; this header ends after 64 bytes.
+    std::vector<uint8_t> payload(64, 0);
+    payload[1] = 17;
+    pack::GameDataWriter w;
+    w.AddRawChunk("GEN8", payload);
+    WriteGame(w);
+    EXPECT_FALSE(LoadAndPrePass());
+    EXPECT_TRUE(
+        Logged("ShowMessage: assets/game.unx: GEN8: position past the end of the chunk at offset 0x40"))
+        << loader_test::Captured();
+}
+
+TEST_F(HeaderOptionsTest, NewLayoutOptionsSetTheFlagsNumbersAndExtras) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    pack::OptionsInfo o;
+    o.flags = (1ull << 0) | (1ull << 2) | (1ull << 21) | (1ull << 23) | (1ull << 27) | (1ull << 28);
+    o.window_colour = 0x123456;
+    o.number_36 = 36;
+    o.text_52 = "text";
+    o.extras = {{"A", "1"},
+                {"@@DrawColour", "0xFF00FF00"},
+                {"VersionMajor", "3"},
+                {"@@SleepMargin", "10"},
+                {"VersionMinor", "4"},
+                {"B", "2"}};
+    pack::WriteOptionsChunk(w, o);
+    WriteGame(w);
+    g_RunnerOptions.inAWindow = true;
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    const GameOptions& g = g_GameOptions;
+    EXPECT_FALSE(g.flags[kOptionFlagFullscreen]) << "-inawindow forces it off";
+    EXPECT_TRUE(g.flags[kOptionFlagAudioGroups]);
+    EXPECT_FALSE(g.flags[kOptionFlagShowCursor]);
+    EXPECT_TRUE(g.flags[23]);
+    EXPECT_TRUE(g_ErrorsAreFatal);
+    EXPECT_TRUE(CollisionCompatibilityMode);
+    EXPECT_TRUE(UnrestrictedFileAccess);
+    EXPECT_FALSE(g_ArrayCopyOnWrite);
+    EXPECT_EQ(Options_WindowColour(), 0xFF123456u);
+    EXPECT_EQ(g.number36, 36);
+    EXPECT_STREQ(g.text52, "text");
+    EXPECT_EQ(g.drawColour, 0xFF00FF00u);
+    EXPECT_EQ(g.sleepMarginMs, 10);
+    EXPECT_EQ(g.extraNames, (std::vector<std::string>{"A", "VersionMajor", "VersionMinor", "B"}));
+    EXPECT_EQ(g.extraValues, (std::vector<std::string>{"1", "3", "4", "2"}));
+    EXPECT_EQ(g.versionMajor, 3);
+    EXPECT_EQ(g.versionMinor, 4);
+    Options_SetDefaults();
+    EXPECT_TRUE(g_ArrayCopyOnWrite);
+    EXPECT_FALSE(UnrestrictedFileAccess);
+}
+
+TEST_F(HeaderOptionsTest, OptionsOfAnotherVersionAreIgnoredAndTheOldLayoutIsRead) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    pack::OptionsInfo wrong;
+    wrong.version = 3;
+    wrong.flags = 1u << 2;
+    pack::WriteOptionsChunk(w, wrong);
+    WriteGame(w);
+    ASSERT_TRUE(LoadAll());
+    EXPECT_FALSE(g_GameOptions.flags[kOptionFlagAudioGroups]);
+    EXPECT_TRUE(g_GameOptions.flags[kOptionFlagShowCursor]) << "defaults hold";
+    EXPECT_EQ(Options_WindowColour(), 0xFFFFFFFFu);
+
+    pack::GameDataWriter old_w;
+    pack::HeaderInfo h;
+    h.bytecode_version = 4;
+    pack::WriteHeaderChunk(old_w, h);
+    pack::OptionsInfo old;
+    old.new_layout = false;
+    old.old_words[2] = 1;         // audio groups
+    old.old_words[8] = 0x0A0B0C;  // window colour
+    old.old_words[32] = 1;        // errors end the game
+    old.old_words[34] = 1;        // flag 23, not read before version 5
+    old.extras = {{"@@SleepMargin", "25"}, {"K", "V"}};
+    pack::WriteOptionsChunk(old_w, old);
+    WriteGame(old_w);
+    Runner_FreeGameData();
+    g_GameOptions.flags[23] = false;  // never reset by the defaults
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    EXPECT_TRUE(g_GameOptions.flags[kOptionFlagAudioGroups]);
+    EXPECT_FALSE(g_GameOptions.flags[kOptionFlagShowCursor]);
+    EXPECT_FALSE(g_GameOptions.flags[23]);
+    EXPECT_EQ(Options_WindowColour(), 0xFF0A0B0Cu);
+    EXPECT_TRUE(g_ErrorsAreFatal);
+    EXPECT_EQ(g_GameOptions.sleepMarginMs, 25);
+    EXPECT_EQ(g_GameOptions.extraNames, (std::vector<std::string>{"K"}));
+}
+
+TEST_F(HeaderOptionsTest, ExtraOptionsPastTheChunkStopTheLoad) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    pack::OptionsInfo o;
+    pack::WriteOptionsChunk(w, o);
+    std::vector<uint8_t> bytes = w.Build();
+    GameDataImage image(bytes.data(), bytes.size());
+    std::vector<GameDataChunk> chunks;
+    std::string error;
+    ASSERT_TRUE(image.Chunks(&chunks, &error));
+    for (const GameDataChunk& c : chunks)
+        if (std::string(c.tag) == "OPTN") LE_WriteU32(bytes.data() + c.offset + 60, 1000);
+    tessel_test::WriteFileBytes("assets/game.unx", bytes);
+    EXPECT_FALSE(LoadAll());
+    EXPECT_TRUE(Logged("OPTN: extra option count runs past the end of the chunk at offset 0x"));
+}
+
+struct Made {
+    std::vector<std::string> starts;
+    std::vector<size_t> bounds;
+    std::vector<bool> scales;
+    std::vector<std::pair<int32_t, uint32_t>> extras;
+};
+Made& MadeTextures() {
+    static Made made;
+    return made;
+}
+
+TEST_F(HeaderOptionsTest, TexturesAreMadeFromTheirImagesAndThePagesPointAtThem) {
+    MadeTextures() = Made{};
+    LoaderServices& s = Loader_Services();
+    s.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
+        Made& m = MadeTextures();
+        m.starts.emplace_back(reinterpret_cast<const char*>(data) + 1, 3);
+        m.bounds.push_back(bound);
+        m.scales.push_back(scale);
+        return static_cast<int32_t>(40 + m.starts.size());
+    };
+    s.Texture_SetExtra = [](int32_t id, uint32_t extra) { MadeTextures().extras.emplace_back(id, extra); };
+    const std::vector<uint8_t> png = pack::EncodePng(2, 2, std::vector<uint8_t>(16, 0xFF));
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    std::vector<pack::TexturePageEntry> pages(3);
+    pages[0].fields[10] = 1;
+    pages[1].fields[10] = 0;
+    pages[2].fields[10] = 7;  // no such texture
+    pack::WriteTexturePageChunk(w, pages);
+    pack::WriteTextureChunk(w, true, {{1, 0, png}, {0, 9, png}});
+    WriteGame(w);
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    const Made& m = MadeTextures();
+    EXPECT_EQ(m.starts, (std::vector<std::string>{"PNG", "PNG"}));
+    EXPECT_EQ(m.scales, (std::vector<bool>{true, false}));
+    ASSERT_EQ(m.bounds.size(), 2u);
+    const uint32_t txtr_length = LE_ReadU32(Runner_GameData().image + ChunkPayload("TXTR") - 4);
+    EXPECT_EQ(m.bounds[0], txtr_length) << "the smaller of the chunk length and what remains";
+    EXPECT_LE(m.bounds[1], txtr_length);
+    EXPECT_EQ(m.extras, (std::vector<std::pair<int32_t, uint32_t>>{{42, 9}}));
+    EXPECT_EQ(Runner_GameData().textures, (std::vector<int32_t>{41, 42}));
+    const auto& entries = Runner_GameData().texturePageEntries;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[0] + 20), 42);
+    EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[1] + 20), 41);
+    EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[2] + 20), 7);
+    EXPECT_TRUE(Logged("what!!!!\n"));
+}
+
+TEST_F(HeaderOptionsTest, TexturesBeforeAnyPageAndVersionOneRecords) {
+    static int made = 0;
+    made = 0;
+    Loader_Services().Texture_CreateFromFileData = [](const uint8_t*, size_t, bool) { return made++; };
+    pack::GameDataWriter w;
+    pack::HeaderInfo h;
+    h.major_version = 1;
+    pack::WriteHeaderChunk(w, h);
+    pack::WriteTextureChunk(w, false, {{0, 0, pack::EncodePng(1, 1, {1, 2, 3, 4})}});
+    WriteGame(w);
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    EXPECT_FALSE(GameDataV2);
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(Logged("what!!!!"));
+
+    // A record whose image data lies outside the file.
+    std::vector<uint8_t> bytes = bytes_;
+    const uint32_t record = LE_ReadU32(Runner_GameData().image + ChunkPayload("TXTR") + 4);
+    LE_WriteU32(bytes.data() + record + 4, static_cast<uint32_t>(bytes.size() + 100));
+    tessel_test::WriteFileBytes("assets/game.unx", bytes);
+    Runner_FreeGameData();
+    EXPECT_FALSE(LoadAll());
+    EXPECT_TRUE(Logged("TXTR: texture image data outside the file at offset 0x")) << loader_test::Captured();
+}
+
+}  // namespace

@@ -139,8 +139,12 @@ TEST_F(Window, DeliversKeysAndButtonsWithMiddleAndRightSwapped) {
     unsigned long window = StartAndFind(game, "Input Test");
     ASSERT_NE(window, 0u);
     std::string w = std::to_string(window);
-    ASSERT_EQ(
-        std::system(("xdotool mousemove --window " + w + " 20 30 click 2 click 3 click 6 key a").c_str()), 0);
+    // Sent to the window itself, one command at a time: windows of suites running beside this one
+    // may cover it.
+    for (const std::string& command :
+         {"mousemove --window " + w + " 20 30", "click --window " + w + " 2", "click --window " + w + " 3",
+          "click --window " + w + " 6", "key --window " + w + " a"})
+        ASSERT_EQ(std::system(("xdotool " + command).c_str()), 0) << command;
     EXPECT_TRUE(game.WaitForLog("IO: char 97\n")) << game.Log();
     Close(game, window);
     std::string log = game.Log();

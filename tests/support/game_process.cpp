@@ -122,9 +122,15 @@ int GameProcess::Wait(int timeout_ms) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Windows of other suites' programs may vanish while the tree is walked: their errors are ignored.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 unsigned long GameProcess::FindWindow(const std::string& caption, int timeout_ms) const {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
+    XSetErrorHandler(IgnoreXError);
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     Window found = 0;
     do {

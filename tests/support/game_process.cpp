@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -79,8 +80,26 @@ void GameProcess::Start(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> env;
+    const char* asan = nullptr;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+            asan = *e + 13;
+        else
+            env.emplace_back(*e);
+    }
+    if (asan) {
+        // The GL driver libraries are unloaded when the program closes its display, which leaves their
+        // own leaks without a module name to suppress them by: keep them loaded.
+        env.push_back(std::string("ASAN_OPTIONS=") + asan + ":verify_asan_link_order=0");
+        env.push_back(
+            "LD_PRELOAD=libGLX_mesa.so.0:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so:libXcursor.so.1");
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start the game program");
     pid_ = pid;

@@ -335,7 +335,7 @@ bool Runner_RegisterChunkReader(const char* tag, ChunkReaderFunction reader, voi
 bool RunnerLoadGame() {
     GameDataState& state = Runner_GameData();
     LoaderServices& services = Loader_Services();
-    ReleaseConsole().Output("RunnerLoadGame: %s\n", g_RunnerOptions.gameName.c_str());
+    ReleaseConsole().Output("RunnerLoadGame: %s\n", RunnerOptions.gameFile.c_str());
 
     // Without a compiled game (tests of the data alone) there is no record to bind.
     delete state.codeInfo;
@@ -352,7 +352,7 @@ bool RunnerLoadGame() {
     if (embedded) {
         path = ExecutablePath();
     } else {
-        const std::string& name = g_RunnerOptions.gameName;
+        const std::string& name = RunnerOptions.gameFile;
         if (name.empty()) return false;
         char mapped[LoadSave_PathBufferSize];
         if (LoadSave_BundleFileExists(name.c_str()) &&
@@ -367,7 +367,7 @@ bool RunnerLoadGame() {
         path = mapped;
     }
     ReleaseConsole().Output("RunnerLoadGame() - %s\n", path.c_str());
-    g_RunnerOptions.gameName = path;
+    RunnerOptions.gameFile = path;
     state.path = path;
     ReleaseConsole().Output("HBW Game launching. Game file: %s\n", path.c_str());
 
@@ -396,7 +396,7 @@ bool RunnerLoadGame() {
     }
     if (!state.image) {
         char text[2200];
-        std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_RunnerOptions.gameName.c_str());
+        std::snprintf(text, sizeof text, "Unable to find game!!: %s", RunnerOptions.gameFile.c_str());
         ShowMessage(text);
         return false;
     }

@@ -11,6 +11,7 @@
 #include "core/variable_names.h"
 #include "runner/loader_services.h"
 #include "runner/runner_options.h"
+#include "runner/startup.h"
 
 GameHeader g_GameHeader;
 uint8_t BytecodeVersion = 0;
@@ -34,7 +35,7 @@ void ReadWindow(ChunkReader& r) {
     const int32_t height = r.I32();
     uint32_t flags = r.U32();
     if (!r.Ok()) return;
-    if (g_RunnerOptions.inAWindow) flags &= ~kWindowFlagFullscreen;
+    if (RunnerOptions.inAWindow) flags &= ~kWindowFlagFullscreen;
     g_WindowWidthFromHeader = width;
     g_WindowHeightFromHeader = height;
     g_WindowFlags = flags;
@@ -126,7 +127,7 @@ void Options_SetDefaults() {
     CollisionCompatibilityMode = false;
     UnrestrictedFileAccess = false;
     g_ArrayCopyOnWrite = true;
-    g_ShowErrors = !g_RunnerOptions.noErrors;
+    g_ShowErrors = !RunnerOptions.noErrors;
 }
 
 void Options_FreeExtras() {
@@ -189,7 +190,7 @@ bool Options_Read(const GameDataImage& image, const GameDataChunk& chunk, std::s
         g_ErrorsAreFatal = w[32] != 0;
         extras_at = 140;
     }
-    if (g_RunnerOptions.inAWindow) o.flags[kOptionFlagFullscreen] = false;
+    if (RunnerOptions.inAWindow) o.flags[kOptionFlagFullscreen] = false;
 
     r.Seek(extras_at);
     const uint32_t count = r.U32();

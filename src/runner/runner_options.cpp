@@ -6,8 +6,6 @@
 #include "builtins/ini_file.h"
 #include "core/console.h"
 
-RunnerOptions g_RunnerOptions;
-
 namespace {
 
 // "True" 1, "False" 0, other text a base-10 number where non-zero is 1.
@@ -21,21 +19,19 @@ int OrientationValue(const char* text) {
 
 void RunnerOptions_ReadIni(const IniFile& ini) {
     if (const IniEntry* e = ini.FindKey("Linux", "DisplayName")) {
-        g_RunnerOptions.displayName = e->value;
+        RunnerOptions.displayName = e->value;
         ReleaseConsole().Output("INI DisplayName=%s\n", e->value.c_str());
     }
     static const char* const kOrientations[4] = {"OrientLandscape", "OrientLandscapeFlipped",
                                                  "OrientPortrait", "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) {
         if (const IniEntry* e = ini.FindKey("Linux", kOrientations[i]))
-            g_RunnerOptions.orientation[i] = OrientationValue(e->value.c_str());
+            RunnerOptions.orientation[i] = OrientationValue(e->value.c_str());
     }
     if (const IniEntry* e = ini.FindKey("Linux", "Debug")) {
-        g_RunnerOptions.debug = std::strtol(e->value.c_str(), nullptr, 10) != 0;
-        if (g_RunnerOptions.debug) g_RunnerOptions.debugOverlayFlags = 2;
+        RunnerOptions.debug = std::strtol(e->value.c_str(), nullptr, 10) != 0;
+        if (RunnerOptions.debug) RunnerOptions.debugOverlayFlags = 2;
     }
     if (const IniEntry* e = ini.FindKey("Linux", "Trace"))
-        g_RunnerOptions.traceScripts = std::strtol(e->value.c_str(), nullptr, 10) != 0;
+        RunnerOptions.trace = std::strtol(e->value.c_str(), nullptr, 10) != 0;
 }
-
-void InitTSKFunctions() {}

@@ -1,29 +1,43 @@
-// The runner's settings: the command-line switches the loader reads and the settings of the
-// section "Linux" of options.ini. Interim: only the fields the loader needs; the command line
-// fills them when it lands (tests set them directly).
+// The runner's settings: the command-line switches and the settings of the section "Linux" of
+// options.ini.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-struct RunnerOptions {
-    std::string gameName;    // "-game"
-    bool inAWindow = false;  // "-inawindow"
-    bool noAudio = false;    // "-noaudio"
-    bool noErrors = false;   // "-noerrors"
+// The runner switches. Set by Runner_ParseCommandLine; string switches are replaced, never cut.
+struct RunnerOptionsState {
+    bool debug = false;
+    int32_t debugOverlayFlags = 0;
+    bool trace = false;
+    bool vmTrace = false;
+    bool noExtensions = false;  // "-ext": native extension calls return at once
+    bool noErrors = false;      // clears the show-errors option
+    bool codeExecution = true;  // "-oldexec" clears it
+    bool noAudio = false;
+    bool inAWindow = false;
+    bool steam = false;
+    bool intel = false;
+    bool networkDebug = false;  // explicit opt-in only: it logs packets in the clear
+    bool record = false;
+    bool playback = false;
+    std::string minidumpDir;
+    std::string gameFile;
+    std::string exitFile;
+    std::string dir;
+    std::string hbDebugPath;
+    std::string recordFile;
+    std::string playbackFile;
+    std::string profileDumpFile;
+    int32_t profileDumpFrames = 0;
+    int32_t sleepMargin = 10;
 
-    // From options.ini.
+    // From options.ini, section "Linux".
     std::string displayName;            // the window caption; empty: the header's display name
     int orientation[4] = {0, 0, 0, 0};  // landscape, landscape flipped, portrait, portrait flipped
-    bool debug = false;
-    int debugOverlayFlags = 0;
-    bool traceScripts = false;
 };
-extern RunnerOptions g_RunnerOptions;
+extern RunnerOptionsState RunnerOptions;
 
 class IniFile;
 // Reads the section "Linux" of options.ini (exact, case-sensitive keys; missing keys change nothing).
 void RunnerOptions_ReadIni(const IniFile& ini);
-
-// Registers the built-in function families in their fixed order. Interim: empty until the
-// start-up issue fills it.
-void InitTSKFunctions();

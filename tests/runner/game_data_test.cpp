@@ -17,7 +17,7 @@ TEST_F(GameDataTest, LoadsFromTheBundleAndLogsEachStep) {
     h.display_name = "Vesper";
     pack::WriteHeaderChunk(w, h);
     WriteGame(w);
-    g_RunnerOptions.inAWindow = true;
+    RunnerOptions.inAWindow = true;
     ASSERT_TRUE(LoadAndPrePass()) << loader_test::Captured();
     const size_t size = bytes_.size();
     for (const std::string& line :
@@ -29,7 +29,7 @@ TEST_F(GameDataTest, LoadsFromTheBundleAndLogsEachStep) {
           std::string("Get Header Information\n"), std::string("InitTSKFunctions\n")})
         EXPECT_TRUE(Logged(line)) << line << "in:\n" << loader_test::Captured();
     EXPECT_FALSE(Logged("not in bundle"));
-    EXPECT_EQ(g_RunnerOptions.gameName, "assets/game.unx");
+    EXPECT_EQ(RunnerOptions.gameFile, "assets/game.unx");
     EXPECT_EQ(g_WindowWidthFromHeader, 1024);
     EXPECT_EQ(g_WindowHeightFromHeader, 768);
     EXPECT_EQ(g_WindowFlags, 2u) << "-inawindow clears the fullscreen bit";
@@ -52,13 +52,13 @@ TEST_F(GameDataTest, FallsBackToTheFileBesideTheProgramAndRefusesWhatIsMissing) 
     Game_SetDisplayName("");  // a restart names the file beside the program again
     unlink("game.unx");
     loader_test::Captured().clear();
-    g_RunnerOptions.gameName = "game.unx";
+    RunnerOptions.gameFile = "game.unx";
     EXPECT_FALSE(RunnerLoadGame());
     EXPECT_TRUE(Logged("FAILED to load File game.unx\n"));
     EXPECT_TRUE(Logged("ShowMessage: Unable to find game!!: game.unx\n"));
 
     loader_test::Captured().clear();
-    g_RunnerOptions.gameName = "";
+    RunnerOptions.gameFile = "";
     EXPECT_FALSE(RunnerLoadGame());
     EXPECT_FALSE(Logged("ShowMessage"));
 }
@@ -89,7 +89,7 @@ TEST_F(GameDataTest, DamagedFramesStopWithTheFileTheLengthAndTheSize) {
         Runner_FreeGameData();
         loader_test::Captured().clear();
         tessel_test::WriteFileBytes("assets/game.unx", c.bytes);
-        g_RunnerOptions.gameName = "game.unx";
+        RunnerOptions.gameFile = "game.unx";
         EXPECT_FALSE(RunnerLoadGame()) << c.what;
         EXPECT_TRUE(Logged(c.message)) << c.what << ":\n" << loader_test::Captured();
     }
@@ -104,18 +104,18 @@ TEST_F(GameDataTest, OptionsIniSetsTheRunnerOptionsOfSectionLinux) {
         "[Linux]\nDisplayName=Night Tune\nOrientLandscape=True\nOrientLandscapeFlipped=7\n"
         "OrientPortrait=maybe\nOrientPortraitFlipped=False\nDebug=1\nTrace=0\n"
         "displayname=ignored\n[Other]\nTrace=1\n");
-    g_RunnerOptions.traceScripts = true;
+    RunnerOptions.trace = true;
     ASSERT_TRUE(LoadAndPrePass());
     EXPECT_TRUE(Logged("INIFile assets/options.ini Exists, loading....\n"));
     EXPECT_TRUE(Logged("INI DisplayName=Night Tune\n"));
-    EXPECT_EQ(g_RunnerOptions.displayName, "Night Tune");
-    EXPECT_EQ(g_RunnerOptions.orientation[0], 1);
-    EXPECT_EQ(g_RunnerOptions.orientation[1], 1);
-    EXPECT_EQ(g_RunnerOptions.orientation[2], 0) << "text that is no number counts as 0";
-    EXPECT_EQ(g_RunnerOptions.orientation[3], 0);
-    EXPECT_TRUE(g_RunnerOptions.debug);
-    EXPECT_EQ(g_RunnerOptions.debugOverlayFlags, 2);
-    EXPECT_FALSE(g_RunnerOptions.traceScripts) << "Trace=0 turns tracing off";
+    EXPECT_EQ(RunnerOptions.displayName, "Night Tune");
+    EXPECT_EQ(RunnerOptions.orientation[0], 1);
+    EXPECT_EQ(RunnerOptions.orientation[1], 1);
+    EXPECT_EQ(RunnerOptions.orientation[2], 0) << "text that is no number counts as 0";
+    EXPECT_EQ(RunnerOptions.orientation[3], 0);
+    EXPECT_TRUE(RunnerOptions.debug);
+    EXPECT_EQ(RunnerOptions.debugOverlayFlags, 2);
+    EXPECT_FALSE(RunnerOptions.trace) << "Trace=0 turns tracing off";
 }
 
 std::vector<std::string>& Calls() {

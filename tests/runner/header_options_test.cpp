@@ -88,7 +88,7 @@ TEST_F(HeaderOptionsTest, NewLayoutOptionsSetTheFlagsNumbersAndExtras) {
                 {"B", "2"}};
     pack::WriteOptionsChunk(w, o);
     WriteGame(w);
-    g_RunnerOptions.inAWindow = true;
+    RunnerOptions.inAWindow = true;
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
     const GameOptions& g = g_GameOptions;
     EXPECT_FALSE(g.flags[kOptionFlagFullscreen]) << "-inawindow forces it off";

@@ -56,7 +56,7 @@ protected:
     static void ResetState() {
         Runner_FreeGameData();
         Loader_Services() = LoaderServices{};
-        g_RunnerOptions = RunnerOptions{};
+        RunnerOptions = RunnerOptionsState{};
         g_GameHeader = GameHeader{};
         BytecodeVersion = 0;
         g_WindowWidthFromHeader = 800;
@@ -72,7 +72,7 @@ protected:
         tessel_test::WriteFileBytes(in_bundle ? "assets/game.unx" : "game.unx", bytes_);
     }
     bool LoadAndPrePass() {
-        g_RunnerOptions.gameName = "game.unx";
+        RunnerOptions.gameFile = "game.unx";
         if (!RunnerLoadGame()) return false;
         return Runner_HeaderPrePass(Runner_GameData().image, Runner_GameData().size);
     }

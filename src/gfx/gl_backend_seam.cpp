@@ -1,0 +1,99 @@
+#include "gfx/gl_backend_seam.h"
+
+#include <GL/gl.h>
+#include <png.h>
+
+#include <cstdlib>
+
+#include "core/game_state.h"
+#include "core/memory_manager.h"
+#include "gfx/gl_texture.h"
+#include "runner/linux_window.h"
+
+namespace {
+
+bool g_initialised = false;
+
+}  // namespace
+
+bool GR_D3D_Init(int width, int height, uint32_t /*windowFlags*/) {
+    g_initialised = Window_RecreateScreen(width, height);
+    if (g_initialised) Graphics_SetViewport(0, 0, DeviceWidth, DeviceHeight);
+    return g_initialised;
+}
+
+bool Start_Frame() {
+    if (!g_initialised) return false;
+    Window_MakeCurrent();
+    return true;
+}
+
+void End_Frame(bool /*present*/) {
+    if (!g_initialised) return;
+    glFlush();
+    PresentFrame = RequestedRoom < 0;
+}
+
+void Graphics_EndBackEnd() {
+    g_initialised = false;
+}
+
+bool Graphics_CreateScreenTexture(int width, int height) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    return width > 0 && height > 0 && width <= most && height <= most;
+}
+
+void Graphics_SetViewport(int x, int y, int w, int h) {
+    if (!g_initialised) return;
+    glViewport(x, y, w, h);
+}
+
+void Graphics_ClearColour(uint32_t argb) {
+    glClearColor(((argb >> 16) & 0xff) / 255.0f, ((argb >> 8) & 0xff) / 255.0f, (argb & 0xff) / 255.0f,
+                 (argb >> 24) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+uint32_t* PNG_Decode(const void* data, size_t size, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return nullptr;
+    // BGRA bytes are the little-endian word 0xAARRGGBB.
+    image.format = PNG_FORMAT_BGRA;
+    size_t bytes = PNG_IMAGE_SIZE(image);
+    auto* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+    if (!png_image_finish_read(&image, nullptr, pixels, 0, nullptr)) {
+        png_image_free(&image);
+        MemoryManager::Free(pixels);
+        return nullptr;
+    }
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return pixels;
+}
+
+void PNG_Free(uint32_t* pixels) {
+    MemoryManager::Free(pixels);
+}
+
+GLTexture* CreateTextureFromImageData(const void* data, size_t size) {
+    int width = 0;
+    int height = 0;
+    uint32_t* argb = PNG_Decode(data, size, &width, &height);
+    if (!argb) return nullptr;
+    // The engine's texture rows are 0xAABBGGRR.
+    for (int i = 0; i < width * height; ++i) {
+        uint32_t p = argb[i];
+        argb[i] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    }
+    ImageInfo info;
+    GLTexture* texture = CreateTextureFromRGBA(argb, width, height, &info);
+    PNG_Free(argb);
+    return texture;
+}
+
+void Graphics_DrawSplashQuad(GLTexture* /*texture*/, int width, int height) {
+    Graphics_SetViewport(0, 0, width, height);
+    Graphics_ClearColour(0xff000000u);
+}

@@ -1,0 +1,6 @@
+#include "net/net_seam.h"
+
+void Http_Shutdown() {}
+void Network_FreeAllSockets() {}
+void InitNetworkingFunctions() {}
+void InitPushFunctions() {}

@@ -1,0 +1,8 @@
+// Interim networking entry points of start-up and shutdown: they do nothing until the socket
+// table, HTTP and push notifications land under these names.
+#pragma once
+
+void Http_Shutdown();
+void Network_FreeAllSockets();
+void InitNetworkingFunctions();
+void InitPushFunctions();

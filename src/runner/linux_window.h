@@ -1,0 +1,62 @@
+// The game's X11 window with its GLX context, the dialog window beside it, and the window-size
+// state that rendering, views and input read.
+#pragma once
+
+#include <cstdint>
+
+struct _XDisplay;
+union _XEvent;
+
+// Window sizes: the drawable, the client area, the windowed-mode size, the size at creation and
+// after each configure, and the pending size of Window_SetSize (-1 when none).
+extern int32_t DeviceWidth, DeviceHeight;
+extern int32_t g_ClientWidth, g_ClientHeight;
+extern int32_t g_WindowWidth, g_WindowHeight;
+extern int32_t RealDeviceWidth, RealDeviceHeight;
+extern int32_t g_NewWindowWidth, g_NewWindowHeight;
+// The last size a ConfigureNotify (or the window geometry) reported.
+extern int32_t g_ConfiguredWidth, g_ConfiguredHeight;
+extern bool FullscreenChangePending;
+extern bool DoubleBuffered;
+// Whether the main loop presents the frame just drawn (set by the end of the GPU frame).
+extern bool PresentFrame;
+
+// The dialog window object of the modal dialogs installs these; null: no dialog.
+extern void (*g_DialogWindowCreate)(unsigned long window);
+extern void (*g_DialogWindowDestroy)();
+extern void (*g_DialogWindowHandleEvent)(_XEvent* event);
+extern bool (*g_DialogWindowIsVisible)();
+extern void (*g_DialogWindowRedraw)();
+
+// Opens the display (none: "Cannot open X Display" on standard error, exit 1) and creates both
+// windows and the context. Sizes below 1 become 1.
+void CreateDesktopWindow(int width, int height);
+void Window_Destroy();
+
+_XDisplay* Window_GetDisplay();
+unsigned long Window_GetGameWindow();
+unsigned long Window_GetDialogWindow();
+unsigned long Window_GetDeleteAtom();
+void Window_MakeCurrent();
+void Window_SwapBuffers();
+
+void Window_SetFullscreen(bool on);
+bool Window_IsFullscreen();
+void Window_SetCaption(const char* text, bool apply);
+const char* Window_GetCaption();
+void Window_SetCursor(int constant);
+int Window_GetCursor();
+void Window_Centre();
+void Window_SetPosition(int x, int y);
+void Window_SetSize(int w, int h);
+int Window_GetRenderWidth();
+int Window_GetRenderHeight();
+int Display_GetWidth();
+int Display_GetHeight();
+float Platform_GetDPIX();
+float Platform_GetDPIY();
+void Window_SetVSync(int on);
+// Applies a pending size at the frame's graphics reset.
+void GraphicsResetM();
+// The screen target of the requested size; a failure shows its message and exits with -1.
+bool Window_RecreateScreen(int width, int height);

@@ -1,0 +1,225 @@
+#include "runner/startup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "builtins/method_builtins.h"
+#include "builtins/weak_ref_builtins.h"
+#include "core/builtin_table.h"
+#include "core/builtin_variables.h"
+#include "core/code_object.h"
+#include "core/console.h"
+#include "core/crc32.h"
+#include "core/debug_hooks.h"
+#include "core/game_state.h"
+#include "core/gc_collector.h"
+#include "core/mutex.h"
+#include "core/runtime_builtins.h"
+#include "core/runtime_error.h"
+#include "core/script.h"
+#include "core/thread.h"
+#include "core/timing.h"
+#include "data/buffer_builtins.h"
+#include "data/ds_ids.h"
+#include "data/value_compare.h"
+#include "gfx/gl_backend_seam.h"
+#include "input/io_seam.h"
+#include "net/net_seam.h"
+#include "run/object.h"
+#include "run/object_chunk.h"
+#include "run/run_frame_seam.h"
+#include "run/run_hooks.h"
+#include "runner/command_line.h"
+#include "runner/game_data.h"
+#include "runner/header_options.h"
+#include "runner/linux_window.h"
+#include "runner/loader_services.h"
+
+std::string CommandLine;
+bool RestartRequested = false;
+std::string PendingGameFile;
+
+namespace {
+
+// Runs a start-up or shutdown step; a script exception escaping it ends the program through the
+// unhandled-exception path.
+template <typename Step>
+void Guarded(Step step) {
+    try {
+        step();
+    } catch (const HbTSKException& exception) {
+        Exception_HandleUnhandled(exception.value);
+    }
+}
+
+bool LoadObjects(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+    return Object_Load(image, chunk, BytecodeVersion, error);
+}
+
+bool PrepareObjects() {
+    Object_SetHeaderOptions(static_cast<uint64_t>(g_GameHeader.value112));
+    Object_Prepare();
+    return true;
+}
+
+// Hands the loader the modules that have landed; the others keep their null entries.
+void InstallLoaderServices() {
+    LoaderServices& services = Loader_Services();
+    services.GR_D3D_Init = [](void*, int32_t width, int32_t height, uint32_t flags) {
+        return GR_D3D_Init(width, height, flags);
+    };
+    services.Display_GetWidth = [] { return static_cast<int32_t>(Display_GetWidth()); };
+    services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
+    services.Object_Prepare = PrepareObjects;
+    Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
+}
+
+}  // namespace
+
+bool InitGame() {
+    Timing_Init();
+    CRC32_InitTable();
+    Thread_SetMainThread();
+    Guarded([] {
+        Data_InstallCoreHooks();
+        Run_InstallCoreHooks();
+        InstallLoaderServices();
+        BuiltinVar_Init();
+    });
+    return true;
+}
+
+void Runner_Init() {
+    tagIConsole& out = ReleaseConsole();
+    Guarded([&out] {
+        out.Output("Create Error Form\n");
+        out.Output(
+            "\n***************************************\n*     Hobbworks Runner v%d.%d(%d)[r%d]    *\n"
+            "***************************************\t \n",
+            1, 0, 999, 32908);
+        RefStringLock_Init();
+        // The loader has shown its message when it gives up.
+        if (!RunnerLoadGame()) std::exit(1);
+        out.Output("Get Resolution\n");
+        GameDataState& data = Runner_GameData();
+        if (!Runner_HeaderPrePass(data.image, data.size)) std::exit(1);
+        out.Output("Create Window\n");
+        CreateDesktopWindow(g_WindowWidthFromHeader, g_WindowHeightFromHeader);
+        out.Output("Init Graphics\n");
+        if (!Runner_InitGraphics()) return;
+        out.Output("IO Init\n");
+        IO_Init();
+        out.Output("Process Messages\n");
+        out.Output("Splash!\n");
+        out.Output("Start Frame\n");
+        Start_Frame();
+        out.Output("Part Create Textures\n");
+        out.Output("Debug Init Remote Interface\n");
+        out.Output("VM Init\n");
+        VM_Init();
+        out.Output("Create Load Form\n");
+        out.Output("Do The Work\n");
+        PrepareGame();
+    });
+}
+
+bool PrepareGame() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    CRC32_InitTable();
+    if (!LoadGameData()) {
+        DebugConsole().Output("Failed to load the game\n");
+        return false;
+    }
+    ReleaseConsole().Output("PrepareGame()\n");
+    if (!Runner_PrepareChain()) return false;
+    ReleaseConsole().Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void InitTSKFunctions() {
+    // Built-in ids follow this order; families not built yet register nothing.
+    tagIConsole& out = ReleaseConsole();
+    out.Output("HighScore..");
+    out.Output("Game..");
+    out.Output("Math..");
+    InitMathFunctions();
+    out.Output("Graphic..");
+    out.Output("Action..");
+    out.Output("File..");
+    out.Output("Resource..");
+    out.Output("Interaction..");
+    out.Output("3D..");
+    out.Output("Particle..");
+    out.Output("Misc..");
+    InitMethodFunctions();
+    JS_RegisterRuntimeBuiltins();
+    out.Output("DS..");
+    InitDSFunctions();
+    out.Output("Sound..");
+    out.Output("Physics..");
+    out.Output("Gamepad..");
+    out.Output("Buffers..");
+    InitBufferFunctions();
+    out.Output("Networking..");
+    InitNetworkingFunctions();
+    out.Output("Shaders..");
+    InitPushFunctions();
+    out.Output("Hobb..");
+    out.Output("Fini\n");
+}
+
+void Runner_Shutdown() {
+    Guarded([] { IO_End(); });
+}
+
+void EndGame() {
+    Guarded([] {
+        Gestures_Free();
+        Network_FreeAllSockets();
+        Builtin_ClearTable();
+        Code_Free();
+        Graphics_EndBackEnd();
+        Script_Free();
+        BuiltinVar_Clear();
+        Runner_FreeGameData();
+        Http_Shutdown();
+        if (!HeadlessMode) GC_CollectAll();
+        GC_Reset();
+    });
+}
+
+void Runner_PrepareRestart() {
+    if (PendingGameFile.empty()) return;
+    // The next pass re-splits the line, and the grammar has no escape for a quote.
+    if (PendingGameFile.find('"') != std::string::npos) {
+        DebugConsole().Output("Restart refused: the game file name %s holds a double quote\n",
+                              PendingGameFile.c_str());
+    } else {
+        CommandLine = "-game \"" + PendingGameFile + "\"";
+        RestartRequested = true;
+    }
+    PendingGameFile.clear();
+}
+
+const char* Platform_GetExePath() {
+    static std::string path;
+    static bool read = false;
+    if (read) return path.c_str();
+    read = true;
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) break;
+        if (static_cast<size_t>(n) < buffer.size()) {
+            path.assign(buffer.data(), static_cast<size_t>(n));
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    DebugConsole().Output("ExeName= %s\n", path.c_str());
+    return path.c_str();
+}

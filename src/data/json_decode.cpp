@@ -198,7 +198,7 @@ int Json_ObjectToNewMap(json_object* obj) {
     const DsLockScope lock;
     auto* map = new CDS_Map(kDsMapDefaultBuckets);
     Json_FillMap(obj, map);
-    const int32_t id = DsMapIdTable().Reserve();
+    const int32_t id = DsMap_ReserveSlot();
     if (id < 0) {
         delete map;
         return -1;

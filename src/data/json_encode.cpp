@@ -326,7 +326,10 @@ json_object* Json_EncodeValue(const RValue* value) {
 json_object* Struct_ToJsonObject(HbObjectBase* obj) {
     if (!obj) return nullptr;
     const DsLockScope lock;
-    return StructToObject(obj);
+    // A member referring back to the struct meets it on the guard's path.
+    const bool guard = !RecursionGuard_Contains(obj);
+    const EncodeLevel level(obj, guard);
+    return level.Entered() ? StructToObject(obj) : nullptr;
 }
 
 json_object* Json_MapToObject(const CDS_Map* map) {

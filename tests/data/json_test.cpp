@@ -224,6 +224,12 @@ TEST_F(JsonTest, ContainersMetAgainInsideThemselvesBecomeNull) {
     Held s(Struct());
     s.value.obj->DefineValue("self", s, 0);
     EXPECT_EQ(Stringify(s), "{ \"self\": null }");
+    // The core's struct conversion guards the struct it is given as well.
+    json_object* direct = Struct_ToJsonObject(s.value.obj);
+    std::string direct_text;
+    Json_WriteText(direct, direct_text);
+    json_object_put(direct);
+    EXPECT_EQ(direct_text, "{ \"self\": null }");
 
     // Met twice side by side is no cycle.
     Held inner(Array({Real(1)}));

@@ -90,6 +90,8 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
         Json_EncodeReset();
         if (!EncodedText(Json_MapToObject(map), text)) {
             Json_EncodeReset();
+            RValue_Free(&result);
+            RValue_MakeUndefined(&result);
             Runtime_Error("json_encode : nesting deeper than %d levels", kJsonMaxDepth);
             return;
         }

@@ -280,8 +280,8 @@ TEST_F(JsonTest, NonStringKeysAreNamedByTheirTextForm) {
     // The string "3" and the number 3 are two keys with one name: the later wins, at its place.
     const int both = NewMap();
     Held three(String("3"));
-    Add(both, three, String("string"));
-    Add(both, Real(3), String("number"));
+    Add(both, three, Held(String("string")));
+    Add(both, Real(3), Held(String("number")));
     Add(both, "z", Real(0));
     std::vector<std::string> order;  // the names in iteration order, the earlier "3" removed
     const char* later_value = nullptr;
@@ -335,17 +335,15 @@ TEST_F(JsonTest, ParseGivesArraysRealsStringsAndInt64s) {
         EXPECT_EQ(v.real, c.real) << c.text;
     }
 
-    r = Call(F_JsonParse, {String("\"@i64@4000000000000001$i64$\"")});
-    ASSERT_EQ(r.Kind(), kValueInt64);
-    EXPECT_EQ(r.v64, (int64_t{1} << 62) + 1);
-    r = Call(F_JsonParse, {String("\"nan\"")});
-    EXPECT_EQ(r.Kind(), kValueString);
-    EXPECT_STREQ(RValue_StringText(&r), "nan");
-    RValue_Free(&r);
+    const RValue big = Call(F_JsonParse, {String("\"@i64@4000000000000001$i64$\"")});
+    ASSERT_EQ(big.Kind(), kValueInt64);
+    EXPECT_EQ(big.v64, (int64_t{1} << 62) + 1);
+    Held nan(Call(F_JsonParse, {String("\"nan\"")}));
+    EXPECT_EQ(nan.value.Kind(), kValueString);
+    EXPECT_STREQ(RValue_StringText(&nan), "nan");
     // Ten characters are not the 64-bit form.
-    r = Call(F_JsonParse, {String("\"@i64@$i64$\"")});
-    EXPECT_EQ(r.Kind(), kValueString);
-    RValue_Free(&r);
+    Held ten(Call(F_JsonParse, {String("\"@i64@$i64$\"")}));
+    EXPECT_EQ(ten.value.Kind(), kValueString);
 }
 
 TEST_F(JsonTest, ParseGivesStructsOfTheStructClass) {
@@ -498,7 +496,7 @@ TEST_F(JsonTest, TextToMapBuildsOrFillsAndRefusesWithoutChange) {
 
 TEST_F(JsonTest, MapToTextReplacesTheCallersText) {
     const int map = NewMap();
-    Add(map, "k", String("v"));
+    Add(map, "k", Held(String("v")));
     char* text = static_cast<char*>(MemoryManager::Alloc(4, __FILE__, __LINE__, true));
     Json_MapToText(map, &text);
     EXPECT_STREQ(text, "{ \"k\": \"v\" }");

@@ -173,6 +173,18 @@ bool RecursionGuard_Contains(const void* container) {
     return IsVisited(container);
 }
 
+int32_t RecursionGuard_Add(const void* container) {
+    const int32_t at = Visit(container);
+    if (at >= 0) ++g_callDepth;
+    return at;
+}
+
+void RecursionGuard_Remove(int32_t index, const void* container) {
+    if (index < 0) return;
+    Leave(container);
+    --g_callDepth;
+}
+
 void RValue_FormatText(char*& cursor, char*& buffer, int32_t& capacity, const RValue* value) {
     const CallDepth depth;
     char text[64];

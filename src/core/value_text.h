@@ -18,5 +18,11 @@ void ValueText_Write(char*& cursor, char*& buffer, int32_t& capacity, const char
 void ValueText_Write(char*& cursor, char*& buffer, int32_t& capacity, const char* text);
 // True when the array or struct is on the current printing path.
 bool RecursionGuard_Contains(const void* container);
+// Puts the container on the path of an outside conversion (the JSON encoder); its position, or -1
+// when the path cannot grow. While it is on, a text-form call inside keeps the path.
+int32_t RecursionGuard_Add(const void* container);
+// Takes off what RecursionGuard_Add put on (the position may have moved since; the address
+// decides).
+void RecursionGuard_Remove(int32_t index, const void* container);
 // Arrays and structs being written; while above 0, strings are quoted.
 extern int32_t g_ValueTextContainerDepth;

@@ -1,6 +1,7 @@
 // What the instances need of physics: a room's world with its pixels-to-metres scale, fixtures
 // built from an object's shape and properties, and the bodies the world makes for instances.
-// Interim: a recording fake world (it keeps the fixtures it was given and simulates nothing)
+// Interim: a recording fake world (it keeps its frame rate, scale and gravity and the fixtures it
+// was given, and simulates nothing)
 // until the physics issue brings the worlds over the physics library.
 #pragma once
 
@@ -33,6 +34,9 @@ public:
 class CPhysicsWorld {
 public:
     explicit CPhysicsWorld(float pixel_to_metre) : m_pixelToMetre(pixel_to_metre) {}
+    // A room's world, stepped `frame_rate` times a second.
+    CPhysicsWorld(int32_t frame_rate, float pixel_to_metre)
+        : m_pixelToMetre(pixel_to_metre), m_frameRate(frame_rate) {}
     ~CPhysicsWorld();
     CPhysicsWorld(const CPhysicsWorld&) = delete;
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
@@ -40,8 +44,14 @@ public:
     // A body for the instance with a copy of the fixture.
     CPhysicsObject* CreateBody(const CPhysicsFixture& fixture, CInstance* instance);
     void DestroyBody(CPhysicsObject* body);
+    void SetGravity(float x, float y) {
+        m_gravityX = x;
+        m_gravityY = y;
+    }
 
     float m_pixelToMetre;
+    int32_t m_frameRate = 30;
+    float m_gravityX = 0, m_gravityY = 0;
     std::vector<CPhysicsObject*> m_bodies;  // live bodies, in creation order
     int32_t m_destroyedCount = 0;
 };

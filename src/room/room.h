@@ -1,13 +1,75 @@
-// The room record as far as the run loop needs it: the current room, its name and persistence,
-// its physics world and its two instance lists (active, ordered by depth, and deactivated), linked
-// through the instances' next and previous pointers.
-// Interim: the rooms issues replace this with the full record and the ROOM chunk.
+// The room record: size, speed, colours and flags, the eight legacy background slots and eight
+// views, the creation code, the physics settings, the instance and tile entries the game data
+// places in the room and, while it runs, its instance lists (active, ordered by depth, and
+// deactivated, linked through the instances' next and previous pointers), layers and id maps.
+// The rooms read from the game data are templates; a running room is a copy of one.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "core/hash_map.h"
+
+class CCode;
 class CInstance;
+class CLayer;
+class CLayerElementBase;
 class CPhysicsWorld;
+
+struct RoomBackground {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    bool tileHorizontally = true, tileVertically = true;
+    float hSpeed = 0, vSpeed = 0;
+    float xScale = 1, yScale = 1;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+struct RoomView {
+    bool visible = false;
+    float viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
+    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    float angle = 0;
+    int32_t borderH = 32, borderV = 32;
+    int32_t speedH = -1, speedV = -1;
+    int32_t objectFollowed = -1;
+    int32_t surfaceId = -1;  // set once; clearing keeps it
+    int32_t cameraId = -1;   // clearing resets it only in layer mode
+};
+
+// One legacy tile of a running room.
+struct RoomTileRecord {
+    float x, y;
+    int32_t backgroundIndex, left, top, width, height;
+    float depth;
+    int32_t id;
+    float xScale, yScale;
+    int32_t blend;  // low 24 bits
+    float alpha;
+    bool visible;
+};
+
+// Byte layout of the instance and tile entries (48 bytes each) and of a room record.
+constexpr uint32_t kRoomEntrySize = 48;
+constexpr uint32_t kRoomInstanceCreationCode = 0x10;
+constexpr uint32_t kRoomInstancePreCreateCode = 0x2C;
+constexpr uint32_t kRoomRecordInstanceList = 0x30;
+constexpr uint32_t kRoomRecordTileList = 0x34;
+constexpr uint32_t kRoomRecordSpeed = 0x10;
+constexpr uint32_t kRoomBlankRecordSize = 104;
+
+// One block: a 64-bit count, then that many pointers to 48-byte entries.
+struct RoomEntryList {
+    int64_t count;
+
+    uint8_t** Entries() { return reinterpret_cast<uint8_t**>(this + 1); }
+    uint8_t* Entry(int64_t i) { return Entries()[i]; }
+    // A zeroed block for `count` pointers.
+    static RoomEntryList* Allocate(int64_t count);
+};
 
 struct CRoomInstanceList {
     CInstance* first = nullptr;
@@ -15,11 +77,38 @@ struct CRoomInstanceList {
     int32_t count = 0;
 };
 
+// A growable list of element or layer ids.
+struct RoomIdList {
+    int32_t* ids = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+struct RoomLoadSettings;
+class GameDataImage;
+
 class CRoom {
 public:
-    CRoom() = default;
+    CRoom();
+    ~CRoom();
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
+
+    // Back to the defaults; the instances, tiles and layers go (see the notes in room.cpp).
+    void Clear();
+    // A record of the room's own (104 bytes) with speed 30 and empty instance and tile lists.
+    void CreateBlankRecord();
+    // "Dump active list\n" then at most 1000 lines of address, depth and object name.
+    void DumpActiveList() const;
+
+    // Fills the room from its record at `record` in the image. False, with `error` naming the room
+    // and the field or list, when anything the record points at lies outside the image.
+    bool LoadFromChunk(const GameDataImage& image, uint32_t record, int32_t room_index,
+                       const RoomLoadSettings& settings, std::string* error);
+
+    // Filled by the room instance-list work; nothing to delete before it lands.
+    void DeleteInstances();
+    void DeleteDeactivatedInstances();
 
     // Appends at the tail of the active list (no depth order), for room builds and tests.
     void AppendActive(CInstance* instance);
@@ -30,13 +119,60 @@ public:
     void MoveToDeactivated(CInstance* instance);
     // Takes the instance out of whichever list holds it; nothing when it is in neither.
     void UnlinkInstance(CInstance* instance);
+    // Whether one of this room's two lists holds the instance.
+    bool HoldsInstance(const CInstance* instance) const;
 
-    const char* m_name = "";
+    int32_t m_tileLookupCache = -1;
+    char* m_caption = nullptr;
+    int32_t m_speed = 30;
+    int32_t m_width = 640;
+    int32_t m_height = 480;
     bool m_persistent = false;
-    CPhysicsWorld* m_physicsWorld = nullptr;
+    uint32_t m_colour = 0xC0C0C0;
+    bool m_showColour = true;
+    RoomBackground* m_backgrounds[8] = {};
+    bool m_viewsEnabled = false;
+    bool m_clearViewBackground = false;
+    bool m_clearDisplayBuffer = false;
+    RoomView* m_views[8] = {};
+    char* m_creationCodeText = nullptr;
+    CCode* m_creationCode = nullptr;  // shared with the copies, never freed by rooms
+    bool m_physicsEnabled = false;
+    int32_t m_gravityX = 0;
+    int32_t m_gravityY = 0;
+    float m_pixelToMetre = 0;
     CRoomInstanceList m_active;
     CRoomInstanceList m_deactivated;
+    int32_t* m_pendingCreationIds = nullptr;
+    int32_t m_pendingCreationCount = 0;
+    uint8_t* m_record = nullptr;  // in the game-data image, or the room's own
+    CPhysicsWorld* m_physicsWorld = nullptr;
+    int32_t m_tileCount = 0;
+    int32_t m_tileCapacity = 0;
+    RoomTileRecord* m_tiles = nullptr;
+    RoomEntryList* m_tileEntries = nullptr;
+    RoomEntryList* m_instanceEntries = nullptr;
+    bool m_ownsEntries = false;
+    CLayer* m_layerFirst = nullptr;
+    CLayer* m_layerLast = nullptr;
+    int32_t m_layerCount = 0;
+    CHash<CLayer*, HashKeyInt> m_layerMap{128};
+    CHash<CLayerElementBase*, HashKeyInt> m_elementMap{128};
+    CLayerElementBase* m_elementCache = nullptr;
+    CHash<CLayerElementBase*, HashKeyInt> m_instanceElementMap{128};
+    RoomIdList m_sequenceElementIds;
+    RoomIdList m_effectLayerIds;
+
+private:
+    // Frees the caption, the creation code text, the entry-list blocks and, when the room owns its
+    // entries, its own record; a record inside the game data is only forgotten.
+    void ReleaseOwned();
+    void ResetFields();
 };
 
 // The room whose instances run; null between rooms.
 extern CRoom* Run_Room;
+
+// True from the first byte of the loaded game-data image to its end pointer, both included:
+// strings and tables there are borrowed and never freed.
+bool Wad_ContainsPointer(const void* p);

@@ -47,3 +47,5 @@ void Collision_RemoveInstance(CInstance* instance) {
 int32_t Collision_MovedCount() {
     return g_movedCount;
 }
+
+void Collision_RebuildTree(bool) {}

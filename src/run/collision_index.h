@@ -13,3 +13,6 @@ void Collision_MarkInstanceMoved(CInstance* instance);
 void Collision_RemoveInstance(CInstance* instance);
 // The moved list's length.
 int32_t Collision_MovedCount();
+// Room clearing: the index is discarded and, with the flag, built again from the current room's
+// instances; the all-instances flag is cleared. Interim: there is no tree to rebuild yet.
+void Collision_RebuildTree(bool from_current_room);

@@ -48,6 +48,11 @@ InstanceQueue& Run_DepthQueue() {
     return queue;
 }
 
+InstanceQueue& Run_PersistentInstances() {
+    static InstanceQueue queue;
+    return queue;
+}
+
 void Run_RemoveFromQueues(const CInstance* instance) {
     Run_ActivationQueue().Remove(instance);
     Run_ObjectChangeQueue().Remove(instance);
@@ -58,4 +63,5 @@ void Run_FreeQueues() {
     Run_ActivationQueue().Clear();
     Run_ObjectChangeQueue().Clear();
     Run_DepthQueue().Clear();
+    Run_PersistentInstances().Clear();
 }

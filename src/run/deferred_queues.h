@@ -22,7 +22,9 @@ struct InstanceQueue {
 InstanceQueue& Run_ActivationQueue();
 InstanceQueue& Run_ObjectChangeQueue();
 InstanceQueue& Run_DepthQueue();
+// The persistent instances carried from the room being left into the next one.
+InstanceQueue& Run_PersistentInstances();
 // Takes the instance out of all three.
 void Run_RemoveFromQueues(const CInstance* instance);
-// Empties all three and frees their arrays.
+// Empties all four and frees their arrays.
 void Run_FreeQueues();

@@ -218,6 +218,7 @@ protected:
         room_.m_physicsWorld = &world_;
     }
     void TearDown() override {
+        room_.m_physicsWorld = nullptr;  // the room owns its world; this one is the test's
         RunTest::TearDown();
         Sprite_ClearForTest();
     }

@@ -28,6 +28,7 @@
 #include "gfx/gl_backend_seam.h"
 #include "input/io_seam.h"
 #include "net/net_seam.h"
+#include "room/room_list.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
 #include "run/run_frame_seam.h"
@@ -75,6 +76,7 @@ void InstallLoaderServices() {
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
     services.Object_Prepare = PrepareObjects;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
+    Room_RegisterChunkReaders();
 }
 
 }  // namespace

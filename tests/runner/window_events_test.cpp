@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,10 +29,13 @@ void Capture(const char* text) {
     g_log += text;
 }
 
-// Kept open for the whole program: closing the last connection unloads the GL driver, whose
-// allocations the leak checker then cannot attribute.
+// Closing the window's connection unloads the GL driver and the cursor library, whose own
+// allocations the leak checker then cannot attribute: keep them loaded for the whole program.
 Display* KeepDriverLoaded() {
     static Display* display = [] {
+        for (const char* library :
+             {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libXcursor.so.1"})
+            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
         Display* d = XOpenDisplay(nullptr);
         int major = 0, minor = 0;
         if (d) glXQueryVersion(d, &major, &minor);

@@ -71,6 +71,8 @@ void SetFixedSizeHints(int width, int height) {
     hints->min_height = hints->max_height = height;
     XSetWMNormalHints(g_window.display, g_window.window, hints);
     XFree(hints);
+    // The window manager reads them at once, not at the next event pump.
+    XFlush(g_window.display);
 }
 
 // The first CRTC of the screen, or the whole screen when RandR reports none.

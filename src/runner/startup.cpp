@@ -22,13 +22,18 @@
 #include "core/script.h"
 #include "core/thread.h"
 #include "core/timing.h"
+#include "core/variable_names.h"
 #include "data/buffer_builtins.h"
+#include "data/buffer_table.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
+#include "draw/skeleton_errors.h"
 #include "gfx/gl_backend_seam.h"
 #include "input/io_seam.h"
 #include "net/net_seam.h"
 #include "room/room_list.h"
+#include "run/deferred_queues.h"
+#include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
 #include "run/run_frame_seam.h"
@@ -125,6 +130,11 @@ void Runner_Init() {
         out.Output("Create Load Form\n");
         out.Output("Do The Work\n");
         PrepareGame();
+        if (Spine_ErrorCount > 0)
+            Runtime_Error(
+                "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further "
+                "errors",
+                Spine_ErrorCount, Spine_LastError.c_str());
     });
 }
 
@@ -184,11 +194,18 @@ void EndGame() {
         Network_FreeAllSockets();
         Builtin_ClearTable();
         Code_Free();
+        Variable_FreeCodeLocals();
+        Room_FreeAll();
+        InstanceIdMap_DeleteAll();
+        Run_FreeQueues();
+        Object_FreeAll();
         Graphics_EndBackEnd();
         Script_Free();
         BuiltinVar_Clear();
         Runner_FreeGameData();
         Http_Shutdown();
+        Buffer_FreeAll();
+        DS_DestroyAll();
         if (!HeadlessMode) GC_CollectAll();
         GC_Reset();
     });

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,27 @@ TEST_F(Window, SplashFramesRunBeforeTheGameAndHeadlessSkipsThem) {
     unsigned long window = StartAndFind(game, "Splash Test");
     ASSERT_NE(window, 0u);
     Close(game, window);
+    EXPECT_EQ(game.Log().find("Spine Errors Detected"), std::string::npos) << game.Log();
+}
+
+// A "splash.png" that exists but cannot be read ends the program when the splash is first drawn;
+// a headless run never draws it.
+TEST_F(Window, UnreadableSplashExitsWithOneUnlessHeadless) {
+    {
+        GameProcess game;
+        WriteGame(game, "Bad Splash");
+        std::filesystem::create_directories(game.Dir() + "/assets/splash.png");
+        game.Start({});
+        EXPECT_EQ(game.Wait(), 1) << game.Output();
+        EXPECT_NE(game.Output().find("Unable to load the splash file\n"), std::string::npos) << game.Output();
+    }
+    GameProcess game;
+    WriteGame(game, "Headless Splash");
+    std::filesystem::create_directories(game.Dir() + "/assets/splash.png");
+    unsigned long window = StartAndFind(game, "Headless Splash", {"-headless"});
+    ASSERT_NE(window, 0u);
+    Close(game, window);
+    EXPECT_EQ(game.Output().find("Unable to load the splash file"), std::string::npos) << game.Output();
 }
 
 }  // namespace

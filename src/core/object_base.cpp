@@ -108,17 +108,20 @@ HbObjectBase::HbObjectBase(int32_t slot_count, uint32_t initial_slot_kind)
     StartValuePool();
 }
 
-HbObjectBase::~HbObjectBase() {
-    if (m_map) {
-        for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
-            PropertyMap::Slot& entry = m_map->SlotAt(i);
-            if (entry.hash == 0 || !entry.value) continue;
-            RValue_Free(entry.value);
-            ValuePool_Release(entry.value, nullptr);
-        }
-        delete m_map;
-        m_map = nullptr;
+void HbObjectBase::FreeMap() {
+    if (!m_map) return;
+    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
+        PropertyMap::Slot& entry = m_map->SlotAt(i);
+        if (entry.hash == 0 || !entry.value) continue;
+        RValue_Free(entry.value);
+        ValuePool_Release(entry.value, nullptr);
     }
+    delete m_map;
+    m_map = nullptr;
+}
+
+HbObjectBase::~HbObjectBase() {
+    FreeMap();
     if (m_slots) {
         for (int32_t i = 0; i < m_slotCapacity; ++i) RValue_Free(&m_slots[i]);
         MemoryManager::Free(m_slots);

@@ -96,6 +96,8 @@ public:
     // Releases the slot values and the property map; with deferred lists (the collector thread)
     // strings and arrays are left for the main thread to release.
     void FreeContents(bool clear_map, GCDeferredLists* lists);
+    // Releases every member value and deletes the property map.
+    void FreeMap();
 
     // Own map only.
     RValue* FindSlot(int32_t slot);

@@ -314,15 +314,7 @@ void CInstance::CopyFrom(const CInstance* source, bool add_to_object_lists) {
     std::copy(std::begin(source->m_alarms), std::end(source->m_alarms), std::begin(m_alarms));
 
     if (source->m_map) {
-        if (m_map) {
-            for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
-                PropertyMap::Slot& entry = m_map->SlotAt(i);
-                if (entry.hash == 0 || !entry.value) continue;
-                RValue_Free(entry.value);
-                ValuePool_Release(entry.value, nullptr);
-            }
-            delete m_map;
-        }
+        FreeMap();
         m_map = new PropertyMap(8);
         for (uint32_t i = 0; i < source->m_map->Capacity(); ++i) {
             const PropertyMap::Slot& entry = source->m_map->SlotAt(i);

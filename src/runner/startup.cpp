@@ -27,16 +27,19 @@
 #include "data/value_compare.h"
 #include "gfx/gl_backend_seam.h"
 #include "input/io_seam.h"
+#include "net/async_load.h"
 #include "net/net_seam.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
 #include "run/run_frame_seam.h"
 #include "run/run_hooks.h"
 #include "runner/command_line.h"
+#include "runner/dialog_window.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
 #include "runner/loader_services.h"
+#include "runner/window_mapping.h"
 
 std::string CommandLine;
 bool RestartRequested = false;
@@ -107,6 +110,8 @@ void Runner_Init() {
         GameDataState& data = Runner_GameData();
         if (!Runner_HeaderPrePass(data.image, data.size)) std::exit(1);
         out.Output("Create Window\n");
+        Window_InitViews();
+        Dialog_InstallHooks();
         CreateDesktopWindow(g_WindowWidthFromHeader, g_WindowHeightFromHeader);
         out.Output("Init Graphics\n");
         if (!Runner_InitGraphics()) return;
@@ -187,6 +192,7 @@ void EndGame() {
         BuiltinVar_Clear();
         Runner_FreeGameData();
         Http_Shutdown();
+        Async_ClearRequests();
         if (!HeadlessMode) GC_CollectAll();
         GC_Reset();
     });

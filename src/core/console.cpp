@@ -134,6 +134,12 @@ void Console_Printf(const char* format, ...) {
     DebugConsole().Output("%s", text);
 }
 
+void (*g_ShowMessageDialog)(const char* text) = nullptr;
+
 void ShowMessage(const char* text) {
+    if (g_ShowMessageDialog) {
+        g_ShowMessageDialog(text ? text : "");
+        return;
+    }
     DebugConsole().Output("ShowMessage: %s\n", text ? text : "");
 }

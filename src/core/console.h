@@ -72,5 +72,7 @@ extern void (*g_DebuggerConsoleOutput)(const char* text);
 
 // Formats into at most 1024 bytes and writes the result to the debug console.
 void Console_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Without a window dialog: "ShowMessage: %s\n" on the debug console.
+// Shows the text in the window's modal message box when the dialog has installed
+// g_ShowMessageDialog; otherwise "ShowMessage: %s\n" on the debug console.
 void ShowMessage(const char* text);
+extern void (*g_ShowMessageDialog)(const char* text);

@@ -22,8 +22,10 @@ int64_t (*ValuePool_GetMemoryUsed)() = NoValuePool;
 void CProfiler::Push(CProfiler*, int, int) {}
 void CProfiler::Pop(CProfiler*) {}
 
-bool ErrorForm::Show(const char*, bool) {
-    return true;
+bool (*g_ErrorFormDialog)(const char* text, bool offer_ignore) = nullptr;
+
+bool ErrorForm::Show(const char* text, bool offer_ignore) {
+    return g_ErrorFormDialog ? g_ErrorFormDialog(text, offer_ignore) : true;
 }
 
 bool Debug_IsConnected() {

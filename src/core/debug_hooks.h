@@ -25,6 +25,8 @@ public:
 private:
     uint8_t m_reserved[16] = {};
 };
+// The runner's modal error box behind ErrorForm::Show; null (no window): "go on" at once.
+extern bool (*g_ErrorFormDialog)(const char* text, bool offer_ignore);
 
 bool Debug_IsConnected();
 

@@ -61,24 +61,32 @@ char* ReadEither(const std::string& name, size_t* length, bool* found) {
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
 public:
     ASYNC_SAVE_LOAD_REQ_CONTEXT(std::vector<AsyncEntry> entries, std::string group, bool is_save)
-        : entries_(std::move(entries)), group_(std::move(group)), is_save_(is_save) {}
-
-    void Process() override {
-        for (const AsyncEntry& entry : entries_) is_save_ ? Save(entry) : Load(entry);
-        state = kHttpStateDone;
-    }
-
-    int32_t Complete(int32_t* map_id) override {
-        if (!is_save_) {
-            for (const AsyncEntry& entry : entries_) Buffer_Release(entry.buffer_id);
-        }
-        *map_id = DsMap_CreateWithPairs(3, "id", static_cast<double>(id), nullptr, "status",
-                                        static_cast<double>(status_), nullptr, "error",
-                                        static_cast<double>(error_), nullptr);
-        return 72;
+        : HTTP_REQ_CONTEXT(nullptr, 0, Complete, nullptr, nullptr, false),
+          entries_(std::move(entries)),
+          group_(std::move(group)),
+          is_save_(is_save) {
+        process = Process;
     }
 
 private:
+    static void Process(HTTP_REQ_CONTEXT* record) {
+        auto* self = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+        for (const AsyncEntry& entry : self->entries_) self->is_save_ ? self->Save(entry) : self->Load(entry);
+        record->process = nullptr;
+        record->state = kAsyncStateFinished;
+    }
+
+    static int32_t Complete(HTTP_REQ_CONTEXT* record, void*, int32_t* map_id) {
+        auto* self = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+        if (!self->is_save_) {
+            for (const AsyncEntry& entry : self->entries_) Buffer_Release(entry.buffer_id);
+        }
+        *map_id = DsMap_CreateWithPairs(3, "id", static_cast<double>(self->id), nullptr, "status",
+                                        static_cast<double>(self->status_), nullptr, "error",
+                                        static_cast<double>(self->error_), nullptr);
+        return kAsyncSaveLoad;
+    }
+
     std::string InGroup(const std::string& name) const { return group_.empty() ? name : group_ + "/" + name; }
 
     void Save(const AsyncEntry& entry) {

@@ -1,63 +1,198 @@
 #include "net/async_load.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "core/memory_manager.h"
+#include "core/mutex.h"
+#include "data/buffer_table.h"
+#include "data/ds_lock.h"
 #include "data/ds_map.h"
 
+HTTP_REQ_CONTEXT* g_pAsyncRequestList = nullptr;
+int32_t g_AsyncRequestId = 0;
 int32_t AsyncLoadMapId = -1;
-int32_t HttpNextRequestId = 0;
-void (*Async_RaiseEvent)(int32_t kind) = nullptr;
+void (*PerformAsyncEvent)(int32_t kind) = nullptr;
+void (*Push_ProcessHook)() = nullptr;
+void (*Http_ProcessHook)() = nullptr;
 
 namespace {
 
-HTTP_REQ_CONTEXT* g_Requests = nullptr;
+char* CopyText(const char* text) {
+    if (!text) return nullptr;
+    const size_t length = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(MemoryManager::Alloc(length, __FILE__, __LINE__, false));
+    std::memcpy(copy, text, length);
+    return copy;
+}
 
-void Unlink(HTTP_REQ_CONTEXT* record) {
-    for (HTTP_REQ_CONTEXT** link = &g_Requests; *link; link = &(*link)->next) {
-        if (*link == record) {
-            *link = record->next;
-            return;
-        }
+int32_t AsyncPostedEvent_Complete(HTTP_REQ_CONTEXT*, void* userData, int32_t* out) {
+    const auto* posted = static_cast<AsyncPostedEvent*>(userData);
+    *out = posted->mapId;
+    return posted->kind;
+}
+
+void AsyncPostedEvent_Free(HTTP_REQ_CONTEXT* record) {
+    auto* posted = static_cast<AsyncPostedEvent*>(record->userData);
+    if (!posted) return;
+    DsMap_Destroy(posted->mapId);
+    if (posted->bufferId >= 0) Buffer_Free(posted->bufferId);
+    delete posted;
+    record->userData = nullptr;
+}
+
+void PostEvent(int mapId, int bufferId, int kind) {
+    MutexGuard lock(Async_HttpMutex());
+    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncPostedEvent_Complete, AsyncPostedEvent_Free,
+                                        new AsyncPostedEvent{mapId, kind, bufferId}, true);
+    // Under the same hold as the link, so a pass on another thread never sees it half made.
+    record->state = kAsyncStateFinished;
+}
+
+bool IsDeliveredKind(int32_t kind) {
+    return kind >= 60 && kind <= 75 && kind != 65;
+}
+
+// Unlinks, delivers and frees one finished record; "HttpMutex" and "DsMutex" are held.
+void Deliver(HTTP_REQ_CONTEXT* record, HTTP_REQ_CONTEXT* previous) {
+    (previous ? previous->next : g_pAsyncRequestList) = record->next;
+    AsyncLoadMapId = -1;
+    if (record->completion) {
+        const int32_t kind = record->completion(record, record->userData, &AsyncLoadMapId);
+        if (IsDeliveredKind(kind) && PerformAsyncEvent) PerformAsyncEvent(kind);
     }
+    if (AsyncLoadMapId >= 0) DsMap_Destroy(AsyncLoadMapId);
+    AsyncLoadMapId = -1;
+    if (record->cleanup) record->cleanup(record);
+    delete record;
 }
 
 }  // namespace
 
-HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT() : id(HttpNextRequestId++) {
-    // Appended, so records run in the order they were made.
-    HTTP_REQ_CONTEXT** link = &g_Requests;
-    while (*link) link = &(*link)->next;
-    *link = this;
+Mutex* Async_HttpMutex() {
+    static Mutex* const mutex = new Mutex("HttpMutex");
+    return mutex;
+}
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url_text, int32_t size, AsyncCompletion on_complete,
+                                   AsyncCleanup on_cleanup, void* data, bool append) {
+    MutexGuard http(Async_HttpMutex());
+    DsLockScope ds;
+    if (size > 0) {
+        buffer =
+            static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(size), __FILE__, __LINE__, false));
+        std::memset(buffer, 0xFF, static_cast<size_t>(size));
+        bufferSize = size;
+    }
+    if (append && g_pAsyncRequestList) {
+        HTTP_REQ_CONTEXT* last = g_pAsyncRequestList;
+        while (last->next) last = last->next;
+        last->next = this;
+    } else {
+        next = g_pAsyncRequestList;
+        g_pAsyncRequestList = this;
+    }
+    completion = on_complete;
+    cleanup = on_cleanup;
+    userData = data;
+    url = CopyText(url_text);
+    id = g_AsyncRequestId++;
+    headerMap = DsMap_CreateWithPairs(0);
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
-    Unlink(this);
+    MemoryManager::Free(buffer);
+    MemoryManager::Free(url);
+    if (headerMap >= 0) DsMap_Destroy(headerMap);
 }
 
-void Async_ProcessRequests() {
-    for (HTTP_REQ_CONTEXT* record = g_Requests; record;) {
-        HTTP_REQ_CONTEXT* following = record->next;
-        if (record->state != kHttpStateDone) record->Process();
-        if (record->state == kHttpStateDone) {
-            int32_t map = -1;
-            const int32_t kind = record->Complete(&map);
-            delete record;
-            if (kind >= 60 && Async_RaiseEvent) {
-                const int32_t previous = AsyncLoadMapId;
-                AsyncLoadMapId = map;
-                Async_RaiseEvent(kind);
-                AsyncLoadMapId = previous;
-            }
-            if (map >= 0) DsMap_Destroy(map);
+void Async_PostMapEvent(int mapId, int kind) {
+    PostEvent(mapId, -1, kind);
+}
+
+void Async_PostMapBufferEvent(int mapId, int bufferId, int kind) {
+    PostEvent(mapId, bufferId, kind);
+}
+
+void Async_PostCallback(AsyncCompletion completion, void* userData) {
+    MutexGuard lock(Async_HttpMutex());
+    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, completion, nullptr, userData, false);
+    record->state = kAsyncStateFinished;
+}
+
+void Async_FinishRequest(const char* text, int status, int id) {
+    MutexGuard lock(Async_HttpMutex());
+    for (HTTP_REQ_CONTEXT* record = g_pAsyncRequestList; record; record = record->next) {
+        if (record->id != id) continue;
+        record->state = kAsyncStateFinished;
+        record->httpStatus = status;
+        if (text && record->buffer && record->bufferSize > 0) {
+            const size_t room = static_cast<size_t>(record->bufferSize) - 1;
+            const size_t length = std::min(std::strlen(text), room);
+            std::memcpy(record->buffer, text, length);
+            record->buffer[length] = 0;
+            record->received = static_cast<int32_t>(length + 1);
         }
+    }
+}
+
+void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
+    if (!record || !text) return;
+    DsLockScope lock;
+    CDS_Map* map = DsMap_Get(record->headerMap);
+    if (!map) return;
+    char* save = nullptr;
+    for (char* token = strtok_r(text, "\r\n", &save); token; token = strtok_r(nullptr, "\r\n", &save)) {
+        char* separator = std::strstr(token, ": ");
+        if (!separator) continue;
+        *separator = 0;
+        map->AddStringKey(token, separator + 2, 0.0);
+    }
+}
+
+HTTP_REQ_CONTEXT* Async_FindRequest(bool (*visit)(HTTP_REQ_CONTEXT* record, void* context), void* context) {
+    MutexGuard lock(Async_HttpMutex());
+    for (HTTP_REQ_CONTEXT* record = g_pAsyncRequestList; record; record = record->next) {
+        if (visit(record, context)) return record;
+    }
+    return nullptr;
+}
+
+void HandleAsyncEvents() {
+    if (Push_ProcessHook) Push_ProcessHook();
+    if (Http_ProcessHook) Http_ProcessHook();
+    MutexGuard http(Async_HttpMutex());
+    DsLockScope ds;
+    HTTP_REQ_CONTEXT* previous = nullptr;
+    HTTP_REQ_CONTEXT* record = g_pAsyncRequestList;
+    while (record) {
+        HTTP_REQ_CONTEXT* following = record->next;
+        if (record->process) record->process(record);
+        if (record->state == kAsyncStateFinished) {
+            Deliver(record, previous);
+            // A handler may have added records anywhere; start again from the head.
+            previous = nullptr;
+            record = g_pAsyncRequestList;
+            continue;
+        }
+        previous = record;
         record = following;
     }
 }
 
 void Async_ClearRequests() {
-    while (g_Requests) delete g_Requests;
+    MutexGuard http(Async_HttpMutex());
+    DsLockScope ds;
+    while (HTTP_REQ_CONTEXT* record = g_pAsyncRequestList) {
+        g_pAsyncRequestList = record->next;
+        if (record->cleanup) record->cleanup(record);
+        delete record;
+    }
 }
 
 int32_t Async_CountRequests() {
+    MutexGuard lock(Async_HttpMutex());
     int32_t count = 0;
-    for (const HTTP_REQ_CONTEXT* record = g_Requests; record; record = record->next) ++count;
+    for (const HTTP_REQ_CONTEXT* record = g_pAsyncRequestList; record; record = record->next) ++count;
     return count;
 }

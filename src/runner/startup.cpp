@@ -30,7 +30,9 @@
 #include "draw/skeleton_errors.h"
 #include "gfx/gl_backend_seam.h"
 #include "input/io_seam.h"
+#include "net/async_load.h"
 #include "net/net_seam.h"
+#include "room/room.h"
 #include "room/room_list.h"
 #include "run/deferred_queues.h"
 #include "run/instance.h"
@@ -39,10 +41,12 @@
 #include "run/run_frame_seam.h"
 #include "run/run_hooks.h"
 #include "runner/command_line.h"
+#include "runner/dialog_window.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
 #include "runner/loader_services.h"
+#include "runner/window_mapping.h"
 
 std::string CommandLine;
 bool RestartRequested = false;
@@ -82,6 +86,16 @@ void InstallLoaderServices() {
     services.Object_Prepare = PrepareObjects;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
+    Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
+        if (!Run_Room) return false;
+        *width = Run_Room->m_width;
+        *height = Run_Room->m_height;
+        return true;
+    };
+    Window_RoomViewVisible = [](int index) {
+        return Run_Room && index >= 0 && index < 8 && Run_Room->m_views[index] &&
+               Run_Room->m_views[index]->visible;
+    };
 }
 
 }  // namespace
@@ -114,6 +128,8 @@ void Runner_Init() {
         GameDataState& data = Runner_GameData();
         if (!Runner_HeaderPrePass(data.image, data.size)) std::exit(1);
         out.Output("Create Window\n");
+        Window_InitViews();
+        Dialog_InstallHooks();
         CreateDesktopWindow(g_WindowWidthFromHeader, g_WindowHeightFromHeader);
         out.Output("Init Graphics\n");
         if (!Runner_InitGraphics()) return;
@@ -204,6 +220,7 @@ void EndGame() {
         BuiltinVar_Clear();
         Runner_FreeGameData();
         Http_Shutdown();
+        Async_ClearRequests();
         Buffer_FreeAll();
         DS_DestroyAll();
         if (!HeadlessMode) GC_CollectAll();

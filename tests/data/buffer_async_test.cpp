@@ -56,12 +56,12 @@ protected:
         BufferAsync_Reset();
         g_events.clear();
         console_.clear();
-        Async_RaiseEvent = RecordEvent;
+        PerformAsyncEvent = RecordEvent;
         g_DebuggerConsoleOutput = [](const char* text) { console_ += text; };
     }
     void TearDown() override {
         g_DebuggerConsoleOutput = nullptr;
-        Async_RaiseEvent = nullptr;
+        PerformAsyncEvent = nullptr;
         Async_ClearRequests();
         BufferAsync_Reset();
         for (RValue& text : texts_) RValue_Free(&text);
@@ -102,13 +102,15 @@ TEST_F(BufferAsync, SavesOutsideAGroupAreOneRequestEach) {
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(Async_CountRequests(), 2);
     Buffer_Get(id)->data[0] = 'X';  // the bytes were taken at the call
-    Async_ProcessRequests();
+    HandleAsyncEvents();
+    // Requests go to the head of the request list, so the newer one is delivered first.
     ASSERT_EQ(g_events.size(), 2u);
     EXPECT_EQ(g_events[0].kind, 72);
-    EXPECT_EQ(g_events[0].id, first);
+    EXPECT_EQ(g_events[0].id, second);
     EXPECT_EQ(g_events[0].status, 1);
     EXPECT_EQ(g_events[0].error, 0);
-    EXPECT_EQ(g_events[1].id, second);
+    EXPECT_EQ(g_events[1].kind, 72);
+    EXPECT_EQ(g_events[1].id, first);
     EXPECT_EQ(tessel_test::ReadFileText(SaveFile("default/a.dat")), "abcdef");
     EXPECT_EQ(tessel_test::ReadFileText(SaveFile("default/b.dat")), "cdef");
     EXPECT_EQ(Async_CountRequests(), 0);
@@ -122,7 +124,7 @@ TEST_F(BufferAsync, GroupsSaveAndLoadUnderTheirName) {
     EXPECT_EQ(Async_CountRequests(), 0);
     const double request = Call(F_BufferAsyncGroupEnd, {});
     EXPECT_GE(request, 0);
-    Async_ProcessRequests();
+    HandleAsyncEvents();
     ASSERT_EQ(g_events.size(), 1u);
     EXPECT_EQ(g_events[0].id, request);
     EXPECT_EQ(tessel_test::ReadFileText(SaveFile("save1/a.dat")), "saved bytes");
@@ -138,7 +140,7 @@ TEST_F(BufferAsync, GroupsSaveAndLoadUnderTheirName) {
     const double load = Call(F_BufferAsyncGroupEnd, {});
     EXPECT_THAT(console_, HasSubstr("LOAD: checking file c.dat\nLOAD: checking file a.dat\n"
                                     "LOAD: numFiles 2, numBundleFiles 0\n"));
-    Async_ProcessRequests();
+    HandleAsyncEvents();
     ASSERT_EQ(g_events.size(), 2u);
     EXPECT_EQ(g_events[1].id, load);
     EXPECT_EQ(g_events[1].status, 1);
@@ -156,7 +158,7 @@ TEST_F(BufferAsync, APendingLoadHoldsItsBufferUntilItsEvent) {
                     Call(F_BufferResize, {R(id), R(64)});
                 }),
                 HasSubstr("Cannot resize buffer, it's in use by 1 others"));
-    Async_ProcessRequests();
+    HandleAsyncEvents();
     ASSERT_EQ(g_events.size(), 1u);
     EXPECT_EQ(g_events[0].status, 0);  // a missing file still raises the event
     EXPECT_EQ(g_events[0].error, 0);
@@ -168,7 +170,7 @@ TEST_F(BufferAsync, APendingLoadHoldsItsBufferUntilItsEvent) {
     const int32_t freed = Buffer_Create(4, kBufferKindFixed, 1);
     Call(F_BufferLoadAsync, {R(freed), S("missing.dat"), R(0), R(-1)});
     Buffer_Free(freed);
-    Async_ProcessRequests();
+    HandleAsyncEvents();
     EXPECT_EQ(Buffer_CountLive(nullptr), 0);
 }
 
@@ -177,7 +179,7 @@ TEST_F(BufferAsync, NamesThatClimbOutFailInsideTheSaveArea) {
     Put(Home() + "/.config/secret.dat", "secret");
     Call(F_BufferSaveAsync, {R(id), S("../../escape.dat"), R(0), R(1)});
     Call(F_BufferLoadAsync, {R(id), S("../../secret.dat"), R(0), R(-1)});
-    Async_ProcessRequests();
+    HandleAsyncEvents();
     ASSERT_EQ(g_events.size(), 2u);
     EXPECT_EQ(g_events[0].status, 0);
     EXPECT_EQ(g_events[1].status, 0);
@@ -187,7 +189,7 @@ TEST_F(BufferAsync, NamesThatClimbOutFailInsideTheSaveArea) {
     Call(F_BufferAsyncGroupOption, {S("temprloc"), S("/")});
     EXPECT_STREQ(BufferAsync_GetOptionText("temprloc"), "/");
     Call(F_BufferSaveAsync, {R(id), S("/tmp/escape.dat"), R(0), R(1)});
-    Async_ProcessRequests();
+    HandleAsyncEvents();
     EXPECT_FALSE(std::filesystem::exists("/tmp/escape.dat") &&
                  tessel_test::ReadFileText("/tmp/escape.dat") == "x");
 }

@@ -32,9 +32,11 @@
 #include "run/object_chunk.h"
 #include "run/run_frame_seam.h"
 #include "run/run_hooks.h"
+#include "runner/asset_tags.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
+#include "runner/languages.h"
 #include "runner/linux_window.h"
 #include "runner/loader_services.h"
 
@@ -75,6 +77,8 @@ void InstallLoaderServices() {
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
     services.Object_Prepare = PrepareObjects;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
+    Tags_RegisterChunkReaders();
+    Language_RegisterChunkReaders();
 }
 
 }  // namespace

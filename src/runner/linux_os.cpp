@@ -237,7 +237,9 @@ void Platform_FindFiles(FileFindList* list, const char* bundle_pattern, const ch
     iconv_t cd = iconv_open("UTF-8", LocaleCharset().c_str());
     char path[LoadSave_PathBufferSize];
     if (LoadSave_GetBundleFilePath(path, bundle_pattern) == 0) GlobInto(list, path, cd);
-    if (LoadSave_GetSaveFilePath(path, save_pattern) == 0 && path[0]) GlobInto(list, path, cd);
+    // Without a save area (no HOME) the mapped pattern would be relative to the working folder.
+    if (Platform_GetSavePrePend()[0] && LoadSave_GetSaveFilePath(path, save_pattern) == 0 && path[0])
+        GlobInto(list, path, cd);
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
 }
 

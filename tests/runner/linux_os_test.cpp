@@ -303,6 +303,15 @@ TEST_F(FindFilesTest, BundleMatchesComeFirstThenNewSaveAreaMatches) {
     EXPECT_TRUE(none.names.empty());
 }
 
+TEST_F(FindFilesTest, WithoutASaveAreaOnlyTheBundleIsSearched) {
+    WriteFileText("assets/a.txt", "x");
+    WriteFileText("stray.txt", "x");
+    Game_SetDisplayName("");
+    FileFindList list;
+    Platform_FindFiles(&list, "*.txt", "*.txt");
+    EXPECT_EQ(list.names, std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(FindFilesTest, NamesAreConvertedFromTheLocaleCharacterSet) {
     WriteFileText(save_ + "caf\xe9.txt", "x");
     struct Case {

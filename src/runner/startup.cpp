@@ -40,10 +40,12 @@
 #include "run/object_chunk.h"
 #include "run/run_frame_seam.h"
 #include "run/run_hooks.h"
+#include "runner/asset_tags.h"
 #include "runner/command_line.h"
 #include "runner/dialog_window.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
+#include "runner/languages.h"
 #include "runner/linux_window.h"
 #include "runner/loader_services.h"
 #include "runner/window_mapping.h"
@@ -96,6 +98,8 @@ void InstallLoaderServices() {
         return Run_Room && index >= 0 && index < 8 && Run_Room->m_views[index] &&
                Run_Room->m_views[index]->visible;
     };
+    Tags_RegisterChunkReaders();
+    Language_RegisterChunkReaders();
 }
 
 }  // namespace

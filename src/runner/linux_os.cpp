@@ -1,0 +1,314 @@
+#include "runner/linux_os.h"
+
+#include <glob.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builtins/file_find_seam.h"
+#include "core/arg_access.h"
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/rvalue.h"
+#include "core/save_area.h"
+#include "core/sha1.h"
+#include "data/ds_lock.h"
+#include "data/ds_map.h"
+#include "data/ds_services.h"
+#include "gfx/gl_info.h"
+#include "input/mouse_buttons_seam.h"
+#include "runner/linux_window.h"
+#include "runner/window_mapping.h"
+
+const char* g_OpenURLProgram = "/usr/bin/xdg-open";
+const char* g_OSVersionCommand = "lsb_release -r";
+const char* const kMachineIdPaths[2] = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+
+namespace {
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        char c = *text;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != *prefix) return false;
+    }
+    return true;
+}
+
+bool IsWebOrMailAddress(const char* url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") ||
+           StartsWithNoCase(url, "mailto:");
+}
+
+// Keyed so that the value scripts see cannot be matched against the machine's identifier or
+// against what other programs derive from it.
+constexpr char kDeviceIdKey[] = "Tessel runtime device id 1";
+
+void Sha1(const void* a, int a_length, const void* b, int b_length, uint8_t digest[20]) {
+    SHA1Context context;
+    SHA1Reset(context);
+    SHA1Input(context, a, a_length);
+    SHA1Input(context, b, b_length);
+    SHA1Result(context);
+    for (int i = 0; i < 20; ++i) digest[i] = static_cast<uint8_t>(context.hash[i / 4] >> (24 - 8 * (i % 4)));
+}
+
+// HMAC-SHA1; the key is shorter than a block.
+void HmacSha1(const void* data, int length, uint8_t digest[20]) {
+    uint8_t inner_pad[64] = {};
+    uint8_t outer_pad[64] = {};
+    std::memcpy(inner_pad, kDeviceIdKey, sizeof kDeviceIdKey - 1);
+    std::memcpy(outer_pad, kDeviceIdKey, sizeof kDeviceIdKey - 1);
+    for (int i = 0; i < 64; ++i) {
+        inner_pad[i] ^= 0x36;
+        outer_pad[i] ^= 0x5c;
+    }
+    uint8_t inner[20];
+    Sha1(inner_pad, 64, data, length, inner);
+    Sha1(outer_pad, 64, inner, 20, digest);
+}
+
+char* CopyText(const char* text) {
+    size_t length = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(MemoryManager::Alloc(length, __FILE__, __LINE__, false));
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+// The character set after the '.' of LANG, without a "@modifier"; UTF-8 when LANG is unset.
+std::string LocaleCharset() {
+    const char* lang = std::getenv("LANG");
+    if (!lang) return "UTF-8";
+    const char* dot = std::strchr(lang, '.');
+    if (!dot) return "UTF-8";
+    std::string charset(dot + 1);
+    size_t at = charset.find('@');
+    if (at != std::string::npos) charset.resize(at);
+    return charset.empty() ? "UTF-8" : charset;
+}
+
+// Converts with `cd` into UTF-8; false for a byte sequence the character set does not have.
+bool ToUtf8(iconv_t cd, const char* name, std::vector<char>* out) {
+    size_t in_left = std::strlen(name);
+    // No character set needs more than 4 bytes of UTF-8 per input byte.
+    out->assign(in_left * 4 + 1, '\0');
+    char* in = const_cast<char*>(name);
+    char* at = out->data();
+    size_t out_left = out->size() - 1;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &in_left, &at, &out_left) == static_cast<size_t>(-1)) return false;
+    if (iconv(cd, nullptr, nullptr, &at, &out_left) == static_cast<size_t>(-1)) return false;
+    *at = '\0';
+    return true;
+}
+
+void GlobInto(FileFindList* list, const char* pattern, iconv_t cd) {
+    glob_t found;
+    if (glob(pattern, 0, nullptr, &found) != 0) {
+        globfree(&found);
+        return;
+    }
+    std::vector<char> converted;
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+        const char* path = found.gl_pathv[i];
+        const char* slash = std::strrchr(path, '/');
+        const char* name = slash ? slash + 1 : path;
+        if (cd != reinterpret_cast<iconv_t>(-1) && ToUtf8(cd, name, &converted))
+            FileFind_AddName(list, converted.data());
+        else
+            FileFind_AddName(list, name);
+    }
+    globfree(&found);
+}
+
+char g_Language[3] = "en";
+
+}  // namespace
+
+bool Platform_OpenURL(const char* url) {
+    if (!url || !IsWebOrMailAddress(url)) {
+        Console_Printf("url_open: refused \"%s\": only http, https and mailto addresses are opened\n",
+                       url ? url : "");
+        return false;
+    }
+    // Built before the fork: between fork and exec the children only make async-signal-safe calls.
+    char* const argv[] = {const_cast<char*>(g_OpenURLProgram), const_cast<char*>(url), nullptr};
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        // The opener runs in a grandchild that init adopts and reaps, so no zombie stays behind
+        // and nothing changes how the process treats its other children.
+        pid_t opener = fork();
+        if (opener == 0) {
+            execvp(argv[0], argv);
+            _exit(127);
+        }
+        _exit(opener < 0 ? 127 : 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int Platform_AddOSInfo() {
+    DsLockScope lock;
+    int id = DsMap_Create();
+    CDS_Map* map = DsMap_Get(id);
+    if (!map) return id;
+    static const struct {
+        const char* key;
+        GLInfoString which;
+    } kStrings[] = {{"gl_vendor_string", GLInfoString::Vendor},
+                    {"gl_renderer_string", GLInfoString::Renderer},
+                    {"gl_version_string", GLInfoString::Version}};
+    char text[2048];
+    for (const auto& entry : kStrings) {
+        std::snprintf(text, sizeof text, "%.*s", 2047, Graphics_GetGLInfoString(entry.which));
+        map->AddStringKey(entry.key, text, 0.0);
+    }
+    return id;
+}
+
+double Platform_GetOSVersion() {
+    FILE* pipe = popen(g_OSVersionCommand, "r");
+    if (!pipe) return -1.0;
+    char line[256];
+    char last[256] = "";
+    bool any = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::memcpy(last, line, sizeof last);
+        any = true;
+    }
+    pclose(pipe);
+    if (!any) return 0.0;
+    const char* number = last;
+    while (*number && static_cast<unsigned char>(*number) > '9') ++number;
+    return std::strtod(number, nullptr);
+}
+
+const char* Platform_GetLanguage() {
+    // Only the name is wanted: the process keeps its locale, so '.' stays the decimal point of
+    // every number the runtime formats or parses.
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    std::string saved = current ? current : "C";
+    if (const char* name = std::setlocale(LC_ALL, "")) {
+        g_Language[0] = name[0];
+        g_Language[1] = name[0] ? name[1] : '\0';
+        g_Language[2] = '\0';
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    return g_Language;
+}
+
+const char* Platform_GetRegion() {
+    return "us";
+}
+
+char* Platform_GetDeviceID(const char* const* paths, int path_count) {
+    for (int i = 0; i < path_count; ++i) {
+        FILE* file = std::fopen(paths[i], "rb");
+        if (!file) continue;
+        char bytes[256];
+        size_t length = std::fread(bytes, 1, sizeof bytes, file);
+        std::fclose(file);
+        uint8_t digest[20];
+        HmacSha1(bytes, static_cast<int>(length), digest);
+        char hex[41];
+        for (int k = 0; k < 20; ++k) std::snprintf(hex + 2 * k, 3, "%02x", digest[k]);
+        return CopyText(hex);
+    }
+    return CopyText("NOT YET SUPPORTED");
+}
+
+void Platform_FindFiles(FileFindList* list, const char* bundle_pattern, const char* save_pattern) {
+    if (!list) return;
+    iconv_t cd = iconv_open("UTF-8", LocaleCharset().c_str());
+    char path[LoadSave_PathBufferSize];
+    if (LoadSave_GetBundleFilePath(path, bundle_pattern) == 0) GlobInto(list, path, cd);
+    // Without a save area (no HOME) the mapped pattern would be relative to the working folder.
+    if (Platform_GetSavePrePend()[0] && LoadSave_GetSaveFilePath(path, save_pattern) == 0 && path[0])
+        GlobInto(list, path, cd);
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+}
+
+int Platform_GetFileAttributes(const char*) {
+    return 0;
+}
+double Platform_GetWindowWidth() {
+    return DeviceWidth;
+}
+double Platform_GetWindowHeight() {
+    return DeviceHeight;
+}
+int Platform_GetDeviceType() {
+    return -1;
+}
+int Platform_GetOrientation() {
+    return 0;
+}
+bool Platform_IsNetworkConnected() {
+    return true;
+}
+int Platform_GetCPUDetails() {
+    return 0;
+}
+double Platform_ShopLeaveRating() {
+    return 0.0;
+}
+void Platform_PollPauseEvent() {}
+void Platform_RegisterFunctions() {}
+void Platform_AnalyticsEvent() {}
+void Platform_AnalyticsEventExt() {}
+void Platform_CloudSave() {}
+void Platform_CloudSynchronise() {}
+void Platform_SetOrientation() {}
+void Platform_SetPowerSave(bool) {}
+void Platform_ServicesShutdown() {}
+void Platform_ServicesInit() {}
+
+void F_WindowHandle(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    unsigned long window = Window_GetGameWindow();
+    Console_Printf("Window is %lu\n", window);
+    RValue_Free(&result);
+    result.ptr = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
+    result.flags = 0;
+    result.kind = kValuePtr;
+}
+
+void F_WindowDevice(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClipboardHasText(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClipboardGetText(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_DeviceMouseCheckButton(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    Mouse_CheckButton(result, self, other, Arg_GetInt32(args, 1), Arg_GetInt32(args, 0));
+}
+
+void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    Mouse_CheckButtonPressed(result, self, other, Arg_GetInt32(args, 1), Arg_GetInt32(args, 0));
+}
+
+void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    Mouse_CheckButtonReleased(result, self, other, Arg_GetInt32(args, 1), Arg_GetInt32(args, 0));
+}
+
+void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int device = Arg_GetInt32(args, 0);
+    result = RValue_Real(Window_GetMouseRoomX(device));
+}
+
+void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int device = Arg_GetInt32(args, 0);
+    result = RValue_Real(Window_GetMouseRoomY(device));
+}

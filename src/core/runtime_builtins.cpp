@@ -491,10 +491,9 @@ void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         RValue* property =
             made->m_slots && slot < made->m_slotCapacity ? &made->m_slots[slot] : made->FindOrAllocSlot(slot);
         if (!property) continue;
-        RValue copy;
-        RValue_CopyConstruct(&copy, &args[k + 1]);
+        // A name given twice releases the earlier value; the arguments stay the caller's.
         RValue_Free(property);
-        std::memcpy(static_cast<void*>(property), &copy, sizeof copy);
+        RValue_CopyConstruct(property, &args[k + 1]);
         property->flags = kPropertyDefault;
     }
 }

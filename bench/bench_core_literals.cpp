@@ -2,8 +2,9 @@
 // of 4 numbers against building a std::vector<RValue> of 4; "@@NewObject@@" of 4 (name, value)
 // pairs against a std::unordered_map<int, RValue> of 4; JS_CallFunctionObject of a compiled
 // function against Method_Call of the same method. Each literal is freed again in the loop, as
-// the containers are destroyed, so the runs measure creation and release. "allocs" is the memory
-// manager's handed-out blocks per iteration.
+// the containers are destroyed, so the runs measure creation and release. The containers allocate
+// through the same memory manager, started before every run so that all share its state. "allocs"
+// is the memory manager's handed-out blocks per iteration.
 #include <benchmark/benchmark.h>
 
 #include <unordered_map>
@@ -35,6 +36,7 @@ void Start() {
 }
 
 void BM_VectorOfFour(benchmark::State& state) {
+    Start();
     RValue values[4] = {RValue_Real(1), RValue_Real(2), RValue_Real(3), RValue_Real(4)};
     double sum = 0;
     for (auto _ : state) {
@@ -66,6 +68,7 @@ void BM_ArrayLiteralOfFour(benchmark::State& state) {
 BENCHMARK(BM_ArrayLiteralOfFour)->Unit(benchmark::kMillisecond);
 
 void BM_UnorderedMapOfFour(benchmark::State& state) {
+    Start();
     double sum = 0;
     for (auto _ : state) {
         for (int i = 0; i < kLiterals; ++i) {

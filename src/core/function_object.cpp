@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t kArgumentsFlags = kPropertyConfigurable | kPropertyWritable;
-constexpr int kInlineArguments = 16;
 
 // Self (or a backing object) stays on the root stack for the call, also when it raises.
 struct RootScope {
@@ -120,8 +119,8 @@ void InitStandard(HbObjectBase* obj, const char* class_name) {
 
 int (*JS_CallValue)(CInstance*, RValue*, RValue*, int, RValue*) = CallFunctionValue;
 
-int JS_CallFunctionObject(CInstance* self, CInstance* other, RValue* result, HbObjectBase* function, int argc,
-                          RValue* args) {
+int JS_CallFunctionObjectSlow(CInstance* self, CInstance* other, RValue* result, HbObjectBase* function,
+                              int argc, RValue* args) {
     if (!JS_IsFunctionObject(function)) return 0;
     auto* script_ref = static_cast<CScriptRef*>(function);
     if (script_ref->m_boundSelf.Kind() == kValueStruct && script_ref->m_boundSelf.obj)
@@ -133,8 +132,8 @@ int JS_CallFunctionObject(CInstance* self, CInstance* other, RValue* result, HbO
         script_ref->m_builtin(*result, self, other, argc, args);
     } else if (script_ref->m_function) {
         RootScope root(AsObject(self));
-        RValue* small[kInlineArguments];
-        std::unique_ptr<RValue*[]> large(argc > kInlineArguments ? new RValue*[argc] : nullptr);
+        RValue* small[kCallInlineArguments];
+        std::unique_ptr<RValue*[]> large(argc > kCallInlineArguments ? new RValue*[argc] : nullptr);
         RValue** pointers = large ? large.get() : small;
         for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
         script_ref->m_function(self, other, *result, argc, pointers);

@@ -7,6 +7,8 @@
 // then run nothing and leave the result as it was.
 #pragma once
 
+#include "core/error_object.h"
+#include "core/gc_roots.h"
 #include "core/object_base.h"
 #include "core/script_ref.h"
 
@@ -16,8 +18,8 @@ constexpr int32_t kCodeKeepsLocals = 2;
 
 // Calls a function object (its bound self, when a struct, replaces self): 2 while a script
 // exception is unwinding to an interpreter handler, else 0.
-int JS_CallFunctionObject(CInstance* self, CInstance* other, RValue* result, HbObjectBase* function, int argc,
-                          RValue* args);
+inline int JS_CallFunctionObject(CInstance* self, CInstance* other, RValue* result, HbObjectBase* function,
+                                 int argc, RValue* args);
 
 // Calls a function object with self as both self and other: 0 when called (2 while unwinding), 1
 // when the callee is not a function object (nothing is called and the result is untouched). A
@@ -49,4 +51,32 @@ HbObjectBase* JS_NewPlainObject(const char* class_name);
 
 inline bool JS_IsFunctionObject(const HbObjectBase* obj) {
     return obj && obj->m_kind == kObjectMethod;
+}
+
+// Interpreted functions, native handlers and compiled functions given many arguments.
+int JS_CallFunctionObjectSlow(CInstance* self, CInstance* other, RValue* result, HbObjectBase* function,
+                              int argc, RValue* args);
+constexpr int kCallInlineArguments = 16;
+
+// Compiled functions are the common callee (callbacks, "toString" of game structs), so their call
+// runs inline: self on the root stack, a stack array of argument pointers.
+inline int JS_CallFunctionObject(CInstance* self, CInstance* other, RValue* result, HbObjectBase* function,
+                                 int argc, RValue* args) {
+    if (JS_IsFunctionObject(function)) {
+        auto* callee = static_cast<CScriptRef*>(function);
+        if (callee->m_function && !callee->m_script && !callee->m_builtin && argc <= kCallInlineArguments) {
+            if (callee->m_boundSelf.Kind() == kValueStruct && callee->m_boundSelf.obj)
+                self = reinterpret_cast<CInstance*>(callee->m_boundSelf.obj);
+            // Popped also when the callee raises.
+            struct Root {
+                explicit Root(CInstance* obj) { GCRoot_Push(reinterpret_cast<HbObjectBase*>(obj)); }
+                ~Root() { GCRoot_Pop(1); }
+            } root(self);
+            RValue* pointers[kCallInlineArguments];
+            for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
+            callee->m_function(self, other, *result, argc, pointers);
+            return g_PendingException.unwinding ? 2 : 0;
+        }
+    }
+    return JS_CallFunctionObjectSlow(self, other, result, function, argc, args);
 }

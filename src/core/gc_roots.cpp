@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/error_object.h"
 #include "core/gc_object_container.h"
 #include "core/memory_manager.h"
 
@@ -217,6 +218,11 @@ void GC_RemoveGlobalObject(HbObjectBase* obj) {
 
 void GC_AddEngineRoots(GCGeneration* generation) {
     generation->ClearRoots();
+    // A thrown error object may be held by nothing but the pending state, also after its catch.
+    const RValue& thrown = g_PendingException.value;
+    const uint32_t thrown_kind = thrown.Kind();
+    if (thrown_kind == kValueStruct || thrown_kind == kValueArray || thrown_kind == kValueAccessor)
+        generation->AddRoot(thrown.obj, true);
     GCEngineRoots roots;
     if (GC_GetEngineRoots) GC_GetEngineRoots(&roots);
     if (!roots.roomCurrent) return;

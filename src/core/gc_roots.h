@@ -145,5 +145,6 @@ struct GCEngineRoots {
     HbObjectBase* debuggerScratch = nullptr;
 };
 extern void (*GC_GetEngineRoots)(GCEngineRoots* roots);
-// Rebuilds the generation's extra roots: the engine-held objects, forced, when a room is current.
+// Rebuilds the generation's extra roots, forced: the object of the pending exception's value, and
+// the engine-held objects when a room is current.
 void GC_AddEngineRoots(GCGeneration* generation);

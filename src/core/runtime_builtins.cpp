@@ -63,6 +63,42 @@ struct OwnedValue {
     ~OwnedValue() { RValue_Free(&value); }
 };
 
+// Object literals name their properties with the same string constants call after call, so the
+// slot id of a recently seen string record is kept. The entry holds a reference: the record cannot
+// be freed and its address reused for another text while cached. Only user ids are kept, since
+// only the name map's version tells when an id goes stale.
+struct NameSlotCache {
+    struct Entry {
+        RefString* name = nullptr;
+        int32_t slot = -1;
+        uint32_t version = 0;
+    };
+    static constexpr size_t kEntries = 64;
+    Entry entries[kEntries];
+};
+NameSlotCache g_nameSlots;
+
+// The slot id that the text of args[index] names, found or added; -1 when none.
+int32_t PropertySlot(RValue* args, int index) {
+    RefString* name = args[index].Kind() == kValueString ? args[index].str : nullptr;
+    if (!name || !name->m_text) return Variable_FindOrAddSlot(Arg_GetString(args, index));
+    NameSlotCache::Entry& entry =
+        g_nameSlots.entries[(reinterpret_cast<uintptr_t>(name) >> 4) % NameSlotCache::kEntries];
+    const uint32_t version = Variable_NameMapVersion();
+    if (entry.name == name && entry.version == version) return entry.slot;
+    const int32_t slot = Variable_FindOrAddSlot(name->m_text);
+    if (slot < kFirstUserVariableId) return slot;
+    if (entry.name != name) {
+        RefString::AddRef(name);
+        if (entry.name) RefString::Release(entry.name);
+        entry.name = name;
+    }
+    entry.slot = slot;
+    // Adding the name may itself have moved the version on.
+    entry.version = Variable_NameMapVersion();
+    return slot;
+}
+
 bool IsNumberLike(uint32_t kind) {
     return kind == kValueNumber || kind == kValueInt32 || kind == kValueInt64 || kind == kValueBool;
 }
@@ -264,8 +300,11 @@ void F_NewTSKArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
         ~OwnerScope() { CurrentArrayOwner = saved; }
     } owner;
     RootScope root(AsObject(self));
-    // From the last: the array takes its full length at the first store.
-    for (int i = argc - 1; i >= 0; --i) Array_SetValue(&result, &args[i], AsObject(self), i);
+    // Sized once, as storing from the last element would; the elements are then fresh numbers, so
+    // each store is a counted copy reported with the array as the container.
+    if (argc <= 0 || !array->Resize(argc)) return;
+    RootScope container(array);
+    for (int i = argc - 1; i >= 0; --i) RValue_CopyConstruct(array->ElementAt(i), &args[i]);
 }
 
 void F_This(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -447,12 +486,14 @@ void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     SetStruct(result, made);
     RootScope root(made);
     for (int k = 0; k + 1 < argc; k += 2) {
-        RValue* property = made->GetOrCreateVarByName(Arg_GetString(args, k));
+        const int32_t slot = PropertySlot(args, k);
+        if (slot < 0) continue;
+        RValue* property =
+            made->m_slots && slot < made->m_slotCapacity ? &made->m_slots[slot] : made->FindOrAllocSlot(slot);
         if (!property) continue;
-        RValue copy;
-        RValue_CopyConstruct(&copy, &args[k + 1]);
+        // A name given twice releases the earlier value; the arguments stay the caller's.
         RValue_Free(property);
-        std::memcpy(static_cast<void*>(property), &copy, sizeof copy);
+        RValue_CopyConstruct(property, &args[k + 1]);
         property->flags = kPropertyDefault;
     }
 }

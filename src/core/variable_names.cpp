@@ -50,8 +50,11 @@ int32_t MappedId(const char* name) {
     return slot ? slot->value : -1;
 }
 
+uint32_t g_nameMapVersion = 0;
+
 // Maps a copy of the name; false when no memory is left for it.
 bool MapCopy(const char* name, int32_t id) {
+    ++g_nameMapVersion;
     char* copy = String_Duplicate(name);
     if (!copy) return false;
     if (!NameMap().Insert(copy, id)) {
@@ -130,6 +133,7 @@ void Variable_InitTables(int32_t global_count, int32_t user_count, int32_t) {
     List_Init(g_globalNames, global_count);
     List_Init(g_userNames, user_count);
     StringMap*& map = NameMapSlot();
+    ++g_nameMapVersion;
     delete map;
     map = new StringMap(128, FreeKey);
 }
@@ -211,6 +215,10 @@ void Variable_SetSlot(const char* name, int32_t id) {
 
 int32_t Variable_FindSlot(const char* name) {
     return name ? MappedId(name) : -1;
+}
+
+uint32_t Variable_NameMapVersion() {
+    return g_nameMapVersion;
 }
 
 int32_t Variable_FindOrAddSlot(const char* name) {

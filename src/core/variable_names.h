@@ -59,6 +59,9 @@ int32_t Variable_FindSlot(const char* name);
 // copy goes into the first free user-name entry below the count (or is appended) and is mapped to
 // 100000 + k.
 int32_t Variable_FindOrAddSlot(const char* name);
+// Changes whenever the name map may give a name another id than before (a name mapped, the
+// tables set up again), so that a cache of name -> id can tell a stale entry.
+uint32_t Variable_NameMapVersion();
 // The built-in variable's index; else, for the instance kinds 0, 1, 2 and 4, the name map's id;
 // else -1.
 int32_t Variable_FindId(const char* name, int32_t kind);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "builtins/gc_builtins.h"
+#include "core/error_object.h"
 #include "core/gc_collector.h"
 #include "core/gc_object_container.h"
 #include "core/ref_array.h"
@@ -163,6 +164,27 @@ TEST_F(CollectorTest, EngineRootsArePushedEveryStepWhileARoomIsCurrent) {
     }
     room_current = false;
     GC_Collect(4);  // promoted on the way to generation 3
+    EXPECT_FALSE(Alive(watched));
+}
+
+TEST_F(CollectorTest, APendingExceptionKeepsItsObjectUntilItIsReleased) {
+    HbObjectBase* thrown = NewStruct();
+    CWeakRef* watched = Watch(thrown);
+    RValue value;
+    value.obj = thrown;
+    value.flags = 0;
+    value.kind = kValueStruct;
+    RValue_CopyConstruct(&g_PendingException.value, &value);
+    g_PendingException.pending = true;
+    for (int g = 0; g <= 4; ++g) {
+        GC_Collect(g);
+        EXPECT_TRUE(Alive(watched)) << g;
+    }
+    JS_FinishCatch();  // caught: the value is still held
+    GC_Collect(4);
+    EXPECT_TRUE(Alive(watched));
+    JS_ResetPendingException();
+    GC_Collect(4);
     EXPECT_FALSE(Alive(watched));
 }
 
@@ -473,6 +495,10 @@ TEST_F(CollectorTest, CollectAllResetAndReleaseGlobals) {
         EXPECT_EQ(record->markedCount, 0);
         EXPECT_EQ(record->referenceGarbageRatio, 4096.0f);
     }
+    // The reset forgot the slots of the objects still alive: hand them back, so that the final
+    // collection frees them instead of leaving them counted in later tests.
+    for (HbObjectBase* obj : {g_pGlobalObject, static_cast<HbObjectBase*>(g_pObjectContainer)})
+        GC_GetGeneration(obj->m_generation)->AddSlot(obj->m_gcSlot);
 
     RememberedSet_Add(GC_GetGeneration(4), g_pGlobalObject);
     RememberedSet_Add(GC_GetGeneration(2), g_pGlobalObject);

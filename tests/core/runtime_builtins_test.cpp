@@ -17,6 +17,7 @@
 #include "core/ref_array.h"
 #include "core/script.h"
 #include "core/script_objects.h"
+#include "core/variable_names.h"
 #include "script_test_support.h"
 #include "support/script_error_catch.h"
 
@@ -184,6 +185,29 @@ TEST_F(RuntimeBuiltinsTest, ObjectLiteralsReadPairsAndAccessorLiteralsSwapTheirA
     EXPECT_EQ(pair.obj->m_slots[1].obj, setter);
     EXPECT_EQ(pair.obj->m_slots[0].Kind(), kValueAccessor);
     EXPECT_EQ(pair.obj->m_slots[1].Kind(), kValueAccessor);
+}
+
+TEST_F(RuntimeBuiltinsTest, ObjectLiteralsFollowANameMovedToAnotherId) {
+    // Literals name properties with the same string record call after call.
+    RValue name = String("moving_name");
+    RValue first = Call("@@NewObject@@", {name, RValue_Real(1)});
+    EXPECT_EQ(Number(first.obj, "moving_name"), 1);
+    const int32_t old_id = Variable_FindSlot("moving_name");
+    ASSERT_GE(old_id, kFirstUserVariableId);
+    Variable_SetSlot("moving_name", old_id + 50000);
+    RValue second = Call("@@NewObject@@", {name, RValue_Real(2)});
+    EXPECT_EQ(second.obj->FindSlot(old_id), nullptr);
+    EXPECT_EQ(Number(second.obj, "moving_name"), 2);
+    RValue_Free(&name);
+}
+
+TEST_F(RuntimeBuiltinsTest, ArrayLiteralsHoldTheirOwnReferences) {
+    RValue text = String("kept");
+    RValue array = Call("@@NewTSKArray@@", {text, RValue_Real(2)});
+    EXPECT_EQ(text.str->m_refCount, 2);
+    RValue_Free(&text);  // the caller's temporary goes; the element stays
+    ASSERT_EQ(array.arr->Length(), 2);
+    EXPECT_STREQ(RValue_StringText(array.arr->ElementAt(0)), "kept");
 }
 
 TEST_F(RuntimeBuiltinsTest, TypeofNamesEveryKind) {

@@ -39,6 +39,8 @@ protected:
         TimeLine_GetName = saved_timeline_;
         Room_Name = saved_room_;
         IO_Clear = saved_clear_;
+        JS_CallValue = saved_call_value_;
+        RValue_MakeUndefined(&UnhandledExceptionHandler());
         Reset();
     }
     static void Reset() {
@@ -63,6 +65,7 @@ private:
     const char* (*saved_timeline_)(int) = TimeLine_GetName;
     const char* (*saved_room_)(int) = Room_Name;
     void (*saved_clear_)() = IO_Clear;
+    int (*saved_call_value_)(CInstance*, RValue*, RValue*, int, RValue*) = JS_CallValue;
 };
 
 // The exception a call raises; fails the test when it raises none.
@@ -327,7 +330,7 @@ TEST_F(RuntimeErrorDeathTest, TheGameHandlersResultIsTheExitStatus) {
     handler.obj = method;
     handler.flags = 0;
     handler.kind = kValueStruct;
-    // Stands in for the call of a function object until those land: the handler returns 3.
+    // Watches the call of the game's handler, which returns 3; the fixture puts the call back.
     JS_CallValue = [](CInstance* self, RValue* result, RValue* callee, int argc, RValue* args) {
         if (callee->Kind() != kValueStruct || callee->obj != method || self != nullptr || argc != 1) return 1;
         if (!HbTSKException(args[0]).Message()[0]) return 1;
@@ -358,7 +361,6 @@ TEST_F(RuntimeErrorDeathTest, TheGameHandlersResultIsTheExitStatus) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(output, "");
-    RValue_MakeUndefined(&handler);
 }
 
 }  // namespace

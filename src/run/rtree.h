@@ -356,8 +356,9 @@ private:
             if (x0 >= b.maxX + 1 || b.minX > x1) continue;
             if (ylo >= b.maxY + 1 || b.minY > yhi) continue;
             const Coord ya = x0 < b.minX ? y0 + (y1 - y0) * (b.minX - x0) / (x1 - x0) : y0;
+            // A segment with no width left to clip (dx 0 beyond maxx, in the +1 edge) keeps y1.
             const Coord left = x0 > b.minX ? x0 : b.minX;
-            const Coord yb = b.maxX < x1 ? y1 + (y1 - ya) * (b.maxX - x1) / (x1 - left) : y1;
+            const Coord yb = b.maxX < x1 && x1 > left ? y1 + (y1 - ya) * (b.maxX - x1) / (x1 - left) : y1;
             if (b.minY > ya && b.minY > yb) continue;
             if (b.maxY + 1 <= ya && b.maxY + 1 <= yb) continue;
             if (!node->IsLeaf()) {
@@ -375,7 +376,6 @@ private:
     int32_t blockCount_ = 0;
     int32_t usedInLastBlock_ = 0;
     Node* freeList_ = nullptr;
-    int32_t reserved_ = 0;
     Node* root_ = nullptr;
     int32_t searching_ = 0;
 };

@@ -71,6 +71,10 @@ void CSprite::GetNineSliceBBox(float x_scale, float y_scale, float out[4]) const
 }
 
 bool CSprite::MaskAt(int32_t frame, int32_t px, int32_t py) const {
+    // Without precise masks the whole collision box is solid.
+    if (!m_preciseMasks)
+        return static_cast<float>(px) >= m_bboxLeft && static_cast<float>(px) <= m_bboxRight &&
+               static_cast<float>(py) >= m_bboxTop && static_cast<float>(py) <= m_bboxBottom;
     if (frame < 0 || static_cast<size_t>(frame) >= m_masks.size()) return false;
     if (px < 0 || py < 0 || px >= m_width || py >= m_height) return false;
     const std::vector<uint8_t>& mask = m_masks[static_cast<size_t>(frame)];

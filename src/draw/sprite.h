@@ -15,7 +15,8 @@ public:
     // The nine-slice box at these scales, relative to the instance position.
     void GetNineSliceBBox(float x_scale, float y_scale, float out[4]) const;
 
-    // Whether the pixel (px, py) of a frame's mask is set; false outside the sprite.
+    // Whether the pixel (px, py) of a frame's mask is set (for sprites without precise masks:
+    // whether it lies in the collision box); false outside the sprite.
     bool MaskAt(int32_t frame, int32_t px, int32_t py) const;
 
     // Per-pixel tests. Boxes are (left, top, right, bottom) in room coordinates; x and y are the

@@ -146,6 +146,7 @@ void CRoom::Clear() {
     m_elementCache = nullptr;
     m_sequenceElementIds.count = 0;
     Collision_RebuildTree(true);
+    CollisionTreeHoldsAll = false;
 }
 
 void CRoom::ResetFields() {

@@ -119,6 +119,9 @@ void InstanceIdMap_DeleteAll() {
 CInstance::CInstance(float x, float y, int32_t id, int32_t object_index, bool add_to_object_lists)
     : HbObjectBase(Variable_InstanceNameCount(), kValueUnset), m_creationStamp(g_StageCounter) {
     m_kind = kObjectInstance;
+    m_pendingCollisionLink.instance = this;
+    m_movedLink.instance = this;
+    m_withLink.instance = this;
     m_gcSlot = GCSlotTable_Add(this);
     m_generation = GC_CurrentGeneration();
     if (m_gcSlot >= 0 && GC_State().enabled) GC_GetGeneration(m_generation)->AddSlot(m_gcSlot);
@@ -196,11 +199,6 @@ void CInstance::ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists)
     delete this;
 }
 
-void CInstance::SetSprite(int32_t sprite_index) {
-    m_spriteIndex = sprite_index;
-    m_instanceFlags |= kInstanceBBoxDirty;
-}
-
 namespace {
 
 void TakeSolidVisiblePersistent(CInstance* instance, const CObject* object) {
@@ -209,8 +207,7 @@ void TakeSolidVisiblePersistent(CInstance* instance, const CObject* object) {
         Collision_MarkInstanceMoved(instance);
     } else {
         instance->m_instanceFlags &= ~kInstanceSolid;
-        if (!(object->m_flags & (kObjectHasCollisions | kObjectCollidesThroughAncestor)))
-            Collision_RemoveInstance(instance);
+        if (!(object->m_flags & (kObjectHasCollisions | kObjectQueried))) Collision_RemoveInstance(instance);
     }
     auto set = [&](uint32_t bit, bool on) {
         instance->m_instanceFlags = on ? instance->m_instanceFlags | bit : instance->m_instanceFlags & ~bit;

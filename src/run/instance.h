@@ -12,6 +12,7 @@ class CCode;
 class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
+class CSprite;
 
 enum InstanceFlags : uint32_t {
     kInstanceDeleted = 0x1,
@@ -58,11 +59,19 @@ struct InstanceLink {
     InstanceLink* next = this;
     InstanceLink* previous = this;
     InstanceLink* owner = nullptr;
+    CInstance* instance = nullptr;  // the instance holding this node
 
     bool Linked() const { return owner != nullptr; }
     // Appends the node before `head` (a list's head node, which is its own owner).
     void LinkBefore(InstanceLink* head);
+    // Moves the node to the front of the list of `head`.
+    void LinkFirst(InstanceLink* head);
     void Unlink();
+};
+
+// A rotated collision rectangle: corners top-left, top-right, bottom-right, bottom-left.
+struct OrientedBox {
+    float x[4], y[4];
 };
 
 class CInstance : public HbObjectBase {
@@ -96,9 +105,46 @@ public:
     void SetPathPositionPrevious(float value);
     InstancePathState* GetPathState();
 
-    // The simplest form until motion and bounding boxes land: stores the index, box dirty.
+    // Motion: direction and speed stay coupled with hspeed and vspeed (degrees, counter-clockwise,
+    // y down). Every setter that changes the collision area marks the box dirty and the instance
+    // moved.
+    void SetHSpeed(float h);
+    void SetVSpeed(float v);
+    void SetSpeed(float s);
+    void SetDirection(float d);
+    void AddMotion(float direction, float speed);
+    void UpdateDirectionAndSpeed();
+    void UpdateHVSpeed();
+    // Friction, then gravity: the first part of each step's movement.
+    void ApplyFrictionAndGravity();
+    void SetPosition(float x, float y);
+
     void SetSprite(int32_t sprite_index);
-    CSkeletonInstance* GetSkeletonInstance() const { return m_skeleton; }
+    void SetMaskIndex(int32_t mask_index);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    // The image index setter that keeps a sequence-based sprite's position in step.
+    void SetImageIndex(float value);
+    float GetImageIndex();
+    float GetImageNumber();
+    // The skeleton state, made for a skeletal sprite when missing; null otherwise.
+    CSkeletonInstance* GetSkeletonInstance();
+    // The sprite collisions use: the mask when set, else the sprite; null when it does not exist.
+    CSprite* CollisionSprite() const;
+    OrientedBox GetOrientedBox() const;
+    // Recomputes the simple-transform flag from scales, angle, blend and alpha.
+    void UpdateSimpleTransform();
+
+    // Collision tests against another instance's skeleton, a point, a rectangle, the ellipse
+    // inscribed in a rectangle and a segment.
+    bool CollisionSkeleton(CInstance* other, bool precise);
+    bool CollisionPoint(bool precise, float px, float py);
+    bool CollisionRectangle(bool precise, float x1, float y1, float x2, float y2);
+    bool CollisionEllipse(bool precise, float x1, float y1, float x2, float y2);
+    bool CollisionLine(bool precise, float x1, float y1, float x2, float y2);
+    // Lets the skeleton state set the box (clearing the dirty flag), then recomputes a dirty box.
+    void PrepareBoxForTest();
 
     void CreatePhysicsBody(CRoom* room);
     void RecreatePhysicsBody(CRoom* room);
@@ -147,6 +193,22 @@ private:
     void LeaveObjectLists();
     void TakeOutOfQueues();
 };
+
+// Recomputes the bounding box (left, top, right, bottom); with update index also the instance's
+// entry in the collision index, found by the old box.
+void Compute_BoundingBox(CInstance* instance, bool update_index);
+// Whether two instances' collision areas meet; with update boxes their dirty boxes are
+// recomputed first.
+bool Collision_Instance(CInstance* self, CInstance* other, bool update_boxes);
+// Added to right and bottom edges in every box test: 1 for whole-pixel boxes with inclusive
+// edges, a hair below 0 for fractional boxes with exclusive edges.
+float EdgeAllowance();
+
+// Separating-axis tests; touching shapes do not meet.
+bool OrientedBox_Overlaps(const OrientedBox& a, const OrientedBox& b);
+bool OrientedBox_ContainsPoint(const OrientedBox& a, float x, float y);
+bool OrientedBox_OverlapsEllipse(const OrientedBox& a, float cx, float cy, float rx, float ry);
+bool OrientedBox_OverlapsSegment(const OrientedBox& a, float x1, float y1, float x2, float y2);
 
 // The run loop's stage counter; new instances record it (not advanced) as their creation stamp.
 extern int64_t g_StageCounter;

@@ -65,7 +65,7 @@ enum ObjectDefinitionFlags : int32_t {
     kObjectPersistent = 0x4,
     kObjectHasCollisions = 0x8,
     kObjectTracked = 0x10,
-    kObjectCollidesThroughAncestor = 0x20,
+    kObjectQueried = 0x20,  // a query asked for its instances to be in the collision index
     kObjectCollisionInherited = 0x40,
 };
 

@@ -15,8 +15,6 @@ struct FileFindList;
 extern const char* g_OpenURLProgram;    // "/usr/bin/xdg-open"
 extern const char* g_OSVersionCommand;  // "lsb_release -r"
 
-// The mouse in room coordinates, installed by the window and view mapping; null answers 0.
-
 // Hands a web or mail address to the desktop's opener without waiting for it. Only texts that
 // start with "http://", "https://" or "mailto:" (any case) are handed over; others are refused
 // with a debug-console line, so a script cannot open local files, launchers or options. False when

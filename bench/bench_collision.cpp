@@ -1,0 +1,107 @@
+// The collision index against a brute-force scan of the same boxes: 32 x 32 boxes spread over a
+// 4096 x 4096 room, 64 x 64 rectangle queries, and 10 % of the boxes moving per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bench_allocations.h"
+#include "run/rtree.h"
+
+namespace {
+
+using Tree = RTree<void*, float, float, 6, 2>;
+using Rect = Tree::Rect;
+
+std::vector<Rect> Room(int64_t n) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> at(0, 4096 - 32);
+    std::vector<Rect> boxes;
+    for (int64_t i = 0; i < n; ++i) {
+        const float x = at(random), y = at(random);
+        boxes.push_back({x, y, x + 32, y + 32});
+    }
+    return boxes;
+}
+
+void* Item(size_t i) {
+    return reinterpret_cast<void*>(i + 1);
+}
+
+bool Count(void*, void* hits) {
+    ++*static_cast<int64_t*>(hits);
+    return true;
+}
+
+void BM_TreeQuery(benchmark::State& state) {
+    const std::vector<Rect> boxes = Room(state.range(0));
+    Tree tree(1024);
+    for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(boxes[i], Item(i));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> at(0, 4096 - 64);
+    int64_t hits = 0;
+    Allocations allocations(state);
+    for (auto _ : state) {
+        const float x = at(random), y = at(random);
+        tree.Search({x, y, x + 64, y + 64}, nullptr, &Count, &hits);
+    }
+    benchmark::DoNotOptimize(hits);
+}
+
+void BM_BruteQuery(benchmark::State& state) {
+    const std::vector<Rect> boxes = Room(state.range(0));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> at(0, 4096 - 64);
+    int64_t hits = 0;
+    for (auto _ : state) {
+        const float x = at(random), y = at(random);
+        const Rect q{x, y, x + 64, y + 64};
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (Tree::Overlaps(q, boxes[i])) Count(Item(i), &hits);
+    }
+    benchmark::DoNotOptimize(hits);
+}
+
+// Each frame a tenth of the boxes move a few pixels and their entries are replaced, as the
+// moved-instance pass does; the time is reported per moved box.
+void BM_TreeMoveTenth(benchmark::State& state) {
+    std::vector<Rect> boxes = Room(state.range(0));
+    Tree tree(1024);
+    for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(boxes[i], Item(i));
+    const size_t moved = std::max<size_t>(1, boxes.size() / 10);
+    size_t next = 0;
+    float step = 3;
+    Allocations allocations(state);
+    for (auto _ : state) {
+        for (size_t k = 0; k < moved; ++k, next = (next + 7) % boxes.size()) {
+            Rect& box = boxes[next];
+            if (!tree.Remove(box, Item(next))) tree.RemoveAnywhere(Item(next));
+            box = {box.minX + step, box.minY - step, box.maxX + step, box.maxY - step};
+            tree.Insert(box, Item(next));
+        }
+        step = -step;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
+}
+
+// The brute-force alternative: rebuild the whole vector of boxes each frame.
+void BM_BruteRebuild(benchmark::State& state) {
+    std::vector<Rect> boxes = Room(state.range(0));
+    std::vector<Rect> copy;
+    copy.reserve(boxes.size());
+    const size_t moved = std::max<size_t>(1, boxes.size() / 10);
+    for (auto _ : state) {
+        for (size_t k = 0; k < moved; ++k) boxes[k * 7 % boxes.size()].minX += 0.5f;
+        copy.assign(boxes.begin(), boxes.end());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
+}
+
+}  // namespace
+
+BENCHMARK(BM_TreeQuery)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BruteQuery)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_TreeMoveTenth)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BruteRebuild)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);

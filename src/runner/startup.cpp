@@ -25,7 +25,9 @@
 #include "data/buffer_builtins.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
+#include "gfx/gl_backend.h"
 #include "gfx/gl_backend_seam.h"
+#include "gfx/gpu_state.h"
 #include "input/io_seam.h"
 #include "net/net_seam.h"
 #include "run/object.h"
@@ -74,6 +76,7 @@ void InstallLoaderServices() {
     services.Display_GetWidth = [] { return static_cast<int32_t>(Display_GetWidth()); };
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
     services.Object_Prepare = PrepareObjects;
+    services.GPUState_Push = GPUState::Push;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
 }
 
@@ -182,7 +185,7 @@ void EndGame() {
         Network_FreeAllSockets();
         Builtin_ClearTable();
         Code_Free();
-        Graphics_EndBackEnd();
+        Graphics_ShutdownBackEnd();
         Script_Free();
         BuiltinVar_Clear();
         Runner_FreeGameData();

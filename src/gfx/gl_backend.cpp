@@ -267,7 +267,8 @@ void UploadUserShaderMatrices() {
     if (current >= 0) ShaderManager_UploadMatrices(current, &State().matrices[0].m[0][0], kMatrixCount);
 }
 
-// A clear of a quad at the given depth, for drivers whose glClear misbehaves.
+// The draw-clear option: a quad over the whole target at the given depth, with identity matrices
+// and no user shader.
 void ClearByDrawing(uint32_t colour, int flags, float depth) {
     BackEnd& s = State();
     const Matrix4x4 savedView = s.matrices[kMatrixView];

@@ -127,7 +127,6 @@ TEST_F(GpuStateTest, WriteRenderStatesSendsStatesOneToThirtyFiveLittleEndian) {
 }
 
 TEST_F(GpuStateTest, ThirtyOnePushesAreMatchedByThirtyOnePops) {
-    const uint32_t first = GPUState::GetRenderState(kRenderAlphaTestRef);
     for (int i = 0; i < 31; ++i) {
         GPUState::SetRenderState(kRenderAlphaTestRef, static_cast<uint32_t>(100 + i));
         GPUState::Push();
@@ -144,7 +143,6 @@ TEST_F(GpuStateTest, ThirtyOnePushesAreMatchedByThirtyOnePops) {
     }
     EXPECT_EQ(GPUState::StackDepth(), 0);
     EXPECT_FALSE(Logged("Attempting to drop below bottom of GPU state stack\n"));
-    (void)first;
 }
 
 TEST_F(GpuStateTest, APopThatRestoresTheAppliedValueLeavesTheStateClean) {

@@ -5,37 +5,39 @@
 
 #include <cstdlib>
 
-#include "core/game_state.h"
 #include "core/memory_manager.h"
+#include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
+#include "gfx/gpu_state.h"
+#include "gfx/vertex_batch.h"
 #include "runner/linux_window.h"
 
-namespace {
-
-bool g_initialised = false;
-
-}  // namespace
-
-bool GR_D3D_Init(int width, int height, uint32_t /*windowFlags*/) {
-    g_initialised = Window_RecreateScreen(width, height);
-    if (g_initialised) Graphics_SetViewport(0, 0, DeviceWidth, DeviceHeight);
-    return g_initialised;
+bool GR_D3D_Init(int width, int height, uint32_t windowFlags) {
+    const bool started = Graphics_InitBackEnd(width, height, static_cast<int>(windowFlags));
+    Matrix4x4 identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    Graphics_SetMatrix(kMatrixWorld, &identity);
+    GPUState::Reset();
+    GPU_ResetDrawState();
+    Graphics_Clear(0, 0, 7, 1.0f);
+    if (Graphics_IsInitialised()) {
+        Graphics_FlushBatch();
+        Graphics_SetViewportBackEnd(0, 0, DeviceWidth, DeviceHeight);
+    }
+    Graphics_ResetTargetSize();
+    return started;
 }
 
 bool Start_Frame() {
-    if (!g_initialised) return false;
+    if (!Graphics_IsInitialised()) return false;
     Window_MakeCurrent();
+    Graphics_BeginFrameBackEnd();
     return true;
 }
 
 void End_Frame(bool /*present*/) {
-    if (!g_initialised) return;
-    glFlush();
-    PresentFrame = RequestedRoom < 0;
-}
-
-void Graphics_EndBackEnd() {
-    g_initialised = false;
+    if (!Graphics_IsInitialised()) return;
+    Graphics_EndFrameBackEnd();
 }
 
 bool Graphics_CreateScreenTexture(int width, int height) {
@@ -45,14 +47,9 @@ bool Graphics_CreateScreenTexture(int width, int height) {
 }
 
 void Graphics_SetViewport(int x, int y, int w, int h) {
-    if (!g_initialised) return;
-    glViewport(x, y, w, h);
-}
-
-void Graphics_ClearColour(uint32_t argb) {
-    glClearColor(((argb >> 16) & 0xff) / 255.0f, ((argb >> 8) & 0xff) / 255.0f, (argb & 0xff) / 255.0f,
-                 (argb >> 24) / 255.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!Graphics_IsInitialised()) return;
+    Graphics_FlushBatch();
+    Graphics_SetViewportBackEnd(x, y, w, h);
 }
 
 uint32_t* PNG_Decode(const void* data, size_t size, int* width, int* height) {
@@ -95,5 +92,5 @@ GLTexture* CreateTextureFromImageData(const void* data, size_t size) {
 
 void Graphics_DrawSplashQuad(GLTexture* /*texture*/, int width, int height) {
     Graphics_SetViewport(0, 0, width, height);
-    Graphics_ClearColour(0xff000000u);
+    Graphics_Clear(0xFF000000u, 0, 1, 1.0f);
 }

@@ -1,6 +1,6 @@
-// Interim back end of the frame: the GPU frame's start and end, the screen target, PNG decoding
-// and the splash quad. It makes the window's context current, clears and presents, until the
-// OpenGL back end lands under these names.
+// Interim graphics core over the OpenGL back end: start-up, the frame's start and end and the
+// viewport, until the frame, view and projection set-up lands; the screen target, PNG decoding and
+// the splash quad until image decoding and textures land.
 #pragma once
 
 #include <cstddef>
@@ -8,18 +8,16 @@
 
 struct GLTexture;
 
-// Keeps the window size and runs the window's screen recreation; false when that fails.
+// Starts the back end, resets the draw state, clears and sets the whole-window viewport; false when
+// the back end could not start.
 bool GR_D3D_Init(int width, int height, uint32_t windowFlags);
 // Begins a GPU frame; false and nothing done before GR_D3D_Init.
 bool Start_Frame();
-// Ends the GPU frame; sets PresentFrame to whether no room change is pending.
+// Ends the GPU frame (the back end notes whether to present it).
 void End_Frame(bool present);
-void Graphics_EndBackEnd();
 // The screen target of the given size; false when the driver cannot hold it.
 bool Graphics_CreateScreenTexture(int width, int height);
 void Graphics_SetViewport(int x, int y, int w, int h);
-// Clears the target to the colour 0xAARRGGBB.
-void Graphics_ClearColour(uint32_t argb);
 
 // Decodes a PNG file in memory into rows of 0xAARRGGBB words (caller frees with PNG_Free); null
 // when the data is not a PNG.

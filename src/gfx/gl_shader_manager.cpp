@@ -262,6 +262,38 @@ void ShaderManager_FreeAll() {
     g_ColourProgram = g_TexturedProgram = -1;
 }
 
+void ShaderManager_DeleteGLObjects() {
+    glUseProgram(0);
+    g_LastUsedGLProgram = 0;
+    for (int i = 0; i < g_ProgramCount; ++i) {
+        ShaderProgram* record = g_Programs[i];
+        if (record->program > 0) glDeleteProgram(static_cast<GLuint>(record->program));
+        if (record->vertexShader > 0) glDeleteShader(static_cast<GLuint>(record->vertexShader));
+        if (record->fragmentShader > 0) glDeleteShader(static_cast<GLuint>(record->fragmentShader));
+        record->program = record->vertexShader = record->fragmentShader = -1;
+    }
+}
+
+void ShaderManager_RelinkAll() {
+    ShaderProgram* current = ShaderManager_GetProgram(g_CurrentIndex);
+    if (current && current->program > 0) {
+        g_LastUsedGLProgram = -1;
+        ShaderManager_UseProgram(current->program);
+    } else {
+        g_CurrentIndex = -1;
+    }
+    g_RequestPending = g_RequestedIndex != g_CurrentIndex;
+}
+
+void ShaderManager_UploadMatrices(int index, const float* matrices, int count) {
+    ShaderProgram* program = ShaderManager_GetProgram(index);
+    if (!program || program->program <= 0) return;
+    const GLint location = glGetUniformLocation(static_cast<GLuint>(program->program), "tk_Matrices");
+    if (location < 0) return;
+    ShaderManager_UseProgram(program->program);
+    glUniformMatrix4fv(location, count, GL_FALSE, matrices);
+}
+
 void Graphics_GenerateBuiltinShaders() {
     if (g_TexturedProgram < 0)
         g_TexturedProgram =

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "gfx/gl_backend.h"
 #include "gfx/vertex_batch.h"
 
 SamplerStage g_SamplerStages[kSamplerStages];
@@ -32,6 +33,7 @@ void Upload(GLTexture* texture) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->width, texture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texture->pixels);
     texture->glName = static_cast<int>(name);
+    texture->parametersDirty = 1;
 }
 
 GLTexture* NewTexture(int width, int height, const uint32_t* pixels) {
@@ -93,14 +95,31 @@ void SetTexture(int stage, GLTexture* texture, bool forced) {
     GLTexture* bound = texture ? texture : g_DefaultTexture;
     if (!forced && g_SamplerStages[stage].texture == bound && bound && bound->glName >= 0) return;
     if (!g_DefaultTexture) return;
-    if (stage != g_ActiveStage) {
-        glActiveTexture(GL_TEXTURE0 + stage);
-        g_ActiveStage = stage;
-    }
+    Texture_SetActiveStage(stage);
     if (bound->glName < 0) Upload(bound);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound->glName));
     ++g_BindCount;
     g_SamplerStages[stage].texture = bound;
+    g_SamplerStages[stage].rebind = false;
+    ApplySamplerStateToTexture();
+}
+
+int Texture_GetActiveStage() {
+    return g_ActiveStage;
+}
+
+void Texture_SetActiveStage(int stage) {
+    if (stage == g_ActiveStage || static_cast<unsigned>(stage) >= kSamplerStages) return;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+    g_ActiveStage = stage;
+}
+
+void BindDefaultTexture() {
+    SetTexture(g_ActiveStage, nullptr);
+}
+
+int GetMaxTextureSize() {
+    return Graphics_Capabilities().maxTextureSize;
 }
 
 void ResetDefaultTexture() {

@@ -5,13 +5,28 @@
 
 #include <cstdint>
 
+constexpr uint32_t kTextureHasMipChain = 0x20;
+
 struct GLTexture {
     int format = 6;  // 6: 32-bit RGBA
     int width = 0;
     int height = 0;
-    int glName = -1;             // GL texture name, -1 while not resident
-    uint32_t* pixels = nullptr;  // owned CPU copy
-    GLTexture* next = nullptr;   // list of all textures, newest first
+    uint32_t flags = 0;
+    int glName = -1;  // GL texture name, -1 while not resident
+    // The sampler parameters GL holds for this texture, so unchanged ones are not sent again.
+    int cachedMagFilter = -1;
+    int cachedMinFilter = -1;
+    int cachedMipFilter = -1;
+    int cachedWrapU = -1;
+    int cachedWrapV = -1;
+    float cachedMinLod = -1.0f;
+    float cachedMaxLod = -1.0f;
+    float cachedLodBias = -1.0f;
+    int cachedMaxAniso = -1;
+    uint8_t parametersDirty = 1;  // set at creation and by every upload
+    int samplerStamp = -1;        // the sampler-state stamp last applied
+    uint32_t* pixels = nullptr;   // owned CPU copy
+    GLTexture* next = nullptr;    // list of all textures, newest first
 };
 
 struct ImageInfo {
@@ -39,8 +54,16 @@ void FreeTexture(GLTexture* texture);
 // that already records the texture, resident, is left alone. Nothing before graphics start.
 void SetTexture(int stage, GLTexture* texture, bool forced = false);
 
+// The active texture unit; making another stage active calls glActiveTexture.
+int Texture_GetActiveStage();
+void Texture_SetActiveStage(int stage);
+
 // Graphics start and shutdown.
 void ResetDefaultTexture();
+// Records and binds the default texture on the active stage (each frame start).
+void BindDefaultTexture();
+// GL_MAX_TEXTURE_SIZE as the capability probe read it.
+int GetMaxTextureSize();
 void FreeDefaultTexture();
 // The texture that stands in for null (a batch on it is still a different batch from one on null).
 GLTexture* Graphics_DefaultTexture();

@@ -34,6 +34,13 @@ bool ShaderManager_RequestPending();
 // Index of the current game shader's program, -1 for none.
 int ShaderManager_CurrentIndex();
 void ShaderManager_FreeAll();
+// Graphics shutdown: unbinds and deletes every GL program and shader object, keeping the records.
+void ShaderManager_DeleteGLObjects();
+// Graphics start: binds the current program again (interim: programs whose GL objects were
+// deleted are not linked again; they stop being current).
+void ShaderManager_RelinkAll();
+// Uploads `count` matrices to the program's `tk_Matrices` array, when it has one.
+void ShaderManager_UploadMatrices(int index, const float* matrices, int count);
 
 // Builds the built-in programs (graphics start).
 void Graphics_GenerateBuiltinShaders();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/game_state.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
 #include "gfx/gl_backend_seam.h"
@@ -31,6 +32,7 @@ int32_t g_ConfiguredWidth = 0, g_ConfiguredHeight = 0;
 bool FullscreenChangePending = false;
 bool DoubleBuffered = false;
 bool PresentFrame = true;
+bool DrawClearOption = false;
 
 void (*g_DialogWindowCreate)(unsigned long window) = nullptr;
 void (*g_DialogWindowDestroy)() = nullptr;
@@ -563,4 +565,26 @@ bool Window_RecreateScreen(int width, int height) {
         std::exit(-1);
     }
     return true;
+}
+
+bool Display_CheckScreen(int width, int height) {
+    return Window_RecreateScreen(width, height);
+}
+
+int Window_GetWidth() {
+    return g_ClientWidth;
+}
+
+int Window_GetHeight() {
+    return g_ClientHeight;
+}
+
+void Window_Size(int* width, int* height) {
+    if (width) *width = g_WindowWidth;
+    if (height) *height = g_WindowHeight;
+}
+
+void Window_EndOfFrame() {
+    // A negative requested room is none, or a pending game end, restart or load.
+    PresentFrame = RequestedRoom < 0;
 }

@@ -60,3 +60,14 @@ void Window_SetVSync(int on);
 void GraphicsResetM();
 // The screen target of the requested size; a failure shows its message and exits with -1.
 bool Window_RecreateScreen(int width, int height);
+// The graphics start's check that a screen of that size can be created (it recreates it).
+bool Display_CheckScreen(int width, int height);
+// The client area in pixels.
+int Window_GetWidth();
+int Window_GetHeight();
+// The window size as last set.
+void Window_Size(int* width, int* height);
+// Called by the back end at the end of every frame: notes whether a room change is pending.
+void Window_EndOfFrame();
+// Clear by drawing a quad instead of glClear.
+extern bool DrawClearOption;

@@ -28,7 +28,9 @@
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "draw/skeleton_errors.h"
+#include "gfx/gl_backend.h"
 #include "gfx/gl_backend_seam.h"
+#include "gfx/gpu_state.h"
 #include "input/io_seam.h"
 #include "net/async_load.h"
 #include "net/net_seam.h"
@@ -86,6 +88,7 @@ void InstallLoaderServices() {
     services.Display_GetWidth = [] { return static_cast<int32_t>(Display_GetWidth()); };
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
     services.Object_Prepare = PrepareObjects;
+    services.GPUState_Push = GPUState::Push;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
@@ -219,7 +222,7 @@ void EndGame() {
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();
         Object_FreeAll();
-        Graphics_EndBackEnd();
+        Graphics_ShutdownBackEnd();
         Script_Free();
         BuiltinVar_Clear();
         Runner_FreeGameData();

@@ -2,9 +2,10 @@
 // two numbers, a string and a 3-element array), with 10^3 or 10^4 new structs per frame of which
 // 99 % die within the frame; each frame allocates, drops and runs GC_Collect(-1). Reported: the
 // per-frame step p50, p99 and max (µs), the GC_Collect(4) pause, the peak live objects, and the
-// steps' total with "GC Thread" on and off. The same workload runs in Lua 5.4 (tables, incremental
-// mode, one LUA_GCSTEP per frame); each side's collector cost is its frame time minus the same loop
-// with collection stopped (collected untimed every 50 frames so memory stays bounded).
+// steps' total with "GC Thread" on and off; the runs with the thread sleep out each 16,667 µs
+// frame. The same workload runs in Lua 5.4 (tables, incremental mode, one LUA_GCSTEP per frame);
+// each side's collector cost is its frame time minus the same loop with collection stopped
+// (collected untimed every 50 frames so memory stays bounded).
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kFrames = 600;
 constexpr int kUntimedCollectEvery = 50;
+constexpr int64_t kFramePeriod = 16667;  // µs
 
 struct FrameTimes {
     std::vector<int64_t> step;
@@ -127,6 +129,12 @@ void RunEngine(benchmark::State& state, Mode mode) {
             times.step.push_back(t2 - t1);
             times.frame.push_back(t2 - t0);
             peak = std::max(peak, GC_SlotTable().count);
+            // "GC Thread" paces itself to the frame rate, so its runs sleep out the frame as a game
+            // would; without that a sweep would wait on a thread that wakes once per 60th.
+            if (mode == Mode::kThreadOn) {
+                const int64_t rest = kFramePeriod - (Timing_Time() - t0);
+                if (rest > 0) Timing_Sleep(rest, false);
+            }
             if (mode == Mode::kStopped && f % kUntimedCollectEvery == kUntimedCollectEvery - 1)
                 GC_CollectAll();
         }
@@ -144,7 +152,8 @@ void RunEngine(benchmark::State& state, Mode mode) {
     state.counters["frames_total_us"] = static_cast<double>(times.Sum(times.frame));
     state.counters["full_pause_us"] = static_cast<double>(pause);
     state.counters["peak_live"] = peak;
-    state.counters["live_limit"] = 2.0 * (live + fresh + 2);
+    // In objects, as peak_live counts them: each struct comes with its array.
+    state.counters["live_limit"] = 2.0 * (2.0 * live + 2.0 * fresh);
 
     GC_ReleaseGlobals();
     GC_Collect(4);

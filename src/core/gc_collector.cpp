@@ -76,11 +76,26 @@ void EndCollection() {
     g_state.highestCollected = 5;
 }
 
-void RebuildEmpty(GCGeneration* generation) {
-    const uint32_t capacity = generation->rememberedSet->Capacity();
-    delete generation->rememberedSet;
-    generation->rememberedSet = new RememberedSet(capacity);
-}
+// The slots of the objects a sweep found unreachable.
+struct SweepList {
+    int32_t* slots = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    bool Add(int32_t slot) {
+        if (count == capacity) {
+            const int32_t grown_capacity = capacity ? capacity * 2 : 1024;
+            auto* grown = static_cast<int32_t*>(
+                MemoryManager::ReAlloc(slots, sizeof(int32_t) * grown_capacity, __FILE__, __LINE__));
+            if (!grown) return false;
+            slots = grown;
+            capacity = grown_capacity;
+        }
+        slots[count++] = slot;
+        return true;
+    }
+};
+constinit SweepList g_garbage;
 
 void CallDispose(HbObjectBase* obj, RValue* method) {
     RValue result = RValue_Undefined();
@@ -258,21 +273,11 @@ void GC_MarkAndSweep(int g, int32_t frame, bool complete) {
     const int32_t high = std::min(rc.highSlot, t.capacity);
     const uint32_t* bits = s.markBits;
 
+    // One pass over the range finds the garbage and asks each for its dispose method; nothing is
+    // freed unless no dispose method ran, so each object is read once here and once when freed.
+    SweepList& garbage = g_garbage;
+    garbage.count = 0;
     bool disposed = false;
-    for (int32_t slot = low; slot < high; ++slot) {
-        if (bits[slot >> 5] & (1u << (slot & 31))) continue;
-        HbObjectBase* obj = t.objects[slot];
-        if (!obj || obj->m_generation > g || (obj->m_flags & kObjectDisposeDone)) continue;
-        disposed |= DisposeIfAny(obj);
-    }
-    if (disposed) {
-        // What the dispose methods made reachable again is found by the next collection.
-        EndCollection();
-        return;
-    }
-
-    GCThreadBatch& batch = GC_ThreadBatch();
-    int32_t collected = 0;
     int32_t seen = 0;
     const int32_t last_word = high > 0 ? (high - 1) >> 5 : -1;
     for (int32_t w = low >> 5; w <= last_word && seen < live; ++w) {
@@ -289,24 +294,36 @@ void GC_MarkAndSweep(int g, int32_t frame, bool complete) {
             if (!obj) continue;
             ++seen;
             if ((word & (1u << b)) || obj->m_generation > g) continue;
-            if (obj->m_gcSlot != slot) {
-                DebugConsole().Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->m_gcSlot, slot);
-                obj->m_gcSlot = slot;  // so its release frees the slot it really holds
+            if (!(obj->m_flags & kObjectDisposeDone) && DisposeIfAny(obj)) {
+                disposed = true;
+            } else if (!disposed && !garbage.Add(slot)) {
+                disposed = true;  // no room to list it: free nothing this time rather than some
             }
-            for (int i = 0; i <= g; ++i) {
-                GCGeneration* remembered = GC_GetGeneration(i);
-                if (remembered->rememberedSet->Count() != 0) RememberedSet_Remove(remembered, obj);
-            }
-            ++collected;
-            if (obj->m_kind == kObjectMethod || !on_thread) {
-                FreeNow(obj);
-            } else if (!(obj->m_flags & kObjectDisposeDone) && DisposeIfAny(obj)) {
-                // kept: freed by a later collection
-            } else {
-                obj->ClearWeakRefs();
-                GCSlotTable_Release(obj);
-                batch.Add(obj);
-            }
+        }
+    }
+    if (disposed) {
+        // What the dispose methods made reachable again is found by the next collection.
+        EndCollection();
+        return;
+    }
+
+    GCThreadBatch& batch = GC_ThreadBatch();
+    int32_t collected = 0;
+    for (int32_t i = 0; i < garbage.count; ++i) {
+        const int32_t slot = garbage.slots[i];
+        HbObjectBase* obj = t.objects[slot];
+        if (obj->m_gcSlot != slot) {
+            DebugConsole().Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->m_gcSlot, slot);
+            obj->m_gcSlot = slot;  // so its release frees the slot it really holds
+        }
+        GC_RemoveFromRememberedSetsUpTo(obj, g);
+        ++collected;
+        if (obj->m_kind == kObjectMethod || !on_thread) {
+            FreeNow(obj);
+        } else {
+            obj->ClearWeakRefs();
+            GCSlotTable_Release(obj);
+            batch.Add(obj);
         }
     }
     if (!on_thread) {
@@ -325,7 +342,7 @@ void GC_MarkAndSweep(int g, int32_t frame, bool complete) {
             const RememberedSet::Slot& entry = set->SlotAt(i);
             if (entry.hash != 0) RememberedSet_Add(older, entry.value);
         }
-        RebuildEmpty(younger);
+        RememberedSet_Clear(younger);
     }
 
     if (g >= 2) PromoteAndCompact(g);
@@ -455,7 +472,7 @@ void GC_Reset() {
     s.frame = 0;
     for (int i = 0; i < kGCGenerations; ++i) {
         GCGeneration* generation = GC_GetGeneration(i);
-        RebuildEmpty(generation);
+        RememberedSet_Clear(generation);
         generation->lowestSlot = INT32_MAX;
         generation->highestSlot = -1;
         generation->lastCollectionFrame = -1;

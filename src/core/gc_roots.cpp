@@ -1,6 +1,7 @@
 #include "core/gc_roots.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/error_object.h"
 #include "core/gc_object_container.h"
@@ -140,17 +141,38 @@ void GCGeneration::AddRoot(HbObjectBase* obj, bool force) {
 }
 
 void RememberedSet_Add(GCGeneration* generation, HbObjectBase* obj) {
-    if (obj) generation->rememberedSet->Insert(obj, obj);
+    if (obj && generation->rememberedSet->Insert(obj, obj)) obj->m_rememberedSets |= 1u << generation->index;
 }
 
 void RememberedSet_Remove(GCGeneration* generation, HbObjectBase* obj) {
-    if (obj) generation->rememberedSet->Remove(obj);
+    // The object's bits spare the sweep a hash probe for every object that is in no set.
+    const uint32_t bit = 1u << generation->index;
+    if (!obj || !(obj->m_rememberedSets & bit)) return;
+    generation->rememberedSet->Remove(obj);
+    obj->m_rememberedSets &= ~bit;
+}
+
+void RememberedSet_Clear(GCGeneration* generation) {
+    RememberedSet* set = generation->rememberedSet;
+    const uint32_t bit = 1u << generation->index;
+    for (uint32_t i = 0; i < set->Capacity(); ++i) {
+        const RememberedSet::Slot& entry = set->SlotAt(i);
+        if (entry.hash != 0) entry.value->m_rememberedSets &= ~bit;
+    }
+    const uint32_t capacity = set->Capacity();
+    delete set;
+    generation->rememberedSet = new RememberedSet(capacity);
 }
 
 void GC_RemoveFromRememberedSets(HbObjectBase* obj) {
-    if (!obj) return;
-    for (int g = 0; g <= obj->m_generation && g < kGCGenerations; ++g)
-        RememberedSet_Remove(GC_GetGeneration(g), obj);
+    if (!obj || obj->m_generation < 0) return;
+    GC_RemoveFromRememberedSetsUpTo(obj, obj->m_generation);
+}
+
+void GC_RemoveFromRememberedSetsUpTo(HbObjectBase* obj, int generation) {
+    const uint32_t below = generation >= kGCGenerations - 1 ? ~0u : (2u << generation) - 1;
+    for (uint32_t bits = obj->m_rememberedSets & below; bits != 0; bits &= bits - 1)
+        RememberedSet_Remove(GC_GetGeneration(std::countr_zero(bits)), obj);
 }
 
 int GC_CurrentGeneration() {

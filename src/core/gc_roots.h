@@ -65,8 +65,12 @@ GCGeneration* GC_GetGeneration(int generation);
 // Inserts obj -> obj; null is ignored.
 void RememberedSet_Add(GCGeneration* generation, HbObjectBase* obj);
 void RememberedSet_Remove(GCGeneration* generation, HbObjectBase* obj);
+// Empties the set, keeping its capacity.
+void RememberedSet_Clear(GCGeneration* generation);
 // Removes the object from the sets of generations 0 up to its own.
 void GC_RemoveFromRememberedSets(HbObjectBase* obj);
+// Removes the (non-null) object from the sets of generations 0 up to `generation`.
+void GC_RemoveFromRememberedSetsUpTo(HbObjectBase* obj, int generation);
 
 // The generation given to new objects: 4 while the game data loads, 0 afterwards.
 int GC_CurrentGeneration();

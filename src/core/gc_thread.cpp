@@ -132,7 +132,7 @@ void GC_FreeOnCollectorThread(HbObjectBase* obj, bool clear_map, GCDeferredLists
     }
     obj->m_prototype = nullptr;
     obj->m_className = nullptr;
-    obj->m_flags = kObjectExtensible;
+    obj->m_flags = kObjectExtensible | kObjectGoingToPool;
     obj->m_generation = 0;
     obj->ReleaseOnCollectorThread(clear_map, lists);
     ThreadPoolList& pool = g_threadPools[kind];

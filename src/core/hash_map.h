@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/hash.h"
 #include "core/memory_manager.h"
@@ -127,6 +128,17 @@ public:
         m |= m >> 16;
         if (m + 1 >= capacity_) return;
         Rebuild(m + 1);
+    }
+
+    // Removes every entry and keeps the slot array.
+    void Clear() {
+        if (!slots_) return;
+        if (destroy_) {
+            for (uint32_t i = 0; i < capacity_; ++i)
+                if (slots_[i].hash != 0) destroy_(&slots_[i].key, &slots_[i]);
+        }
+        std::memset(static_cast<void*>(slots_), 0, sizeof(Slot) * capacity_);
+        count_ = 0;
     }
 
     uint32_t Capacity() const { return capacity_; }

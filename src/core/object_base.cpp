@@ -46,6 +46,10 @@ bool HoldsReference(uint32_t kind_word) {
     return kind == kValueString || kind == kValueArray || kind == kValueStruct;
 }
 
+// An object going back to its pool keeps a small map for its next use, so making a struct from the
+// pool takes no allocation for its map and freeing one gives none back.
+constexpr uint32_t kPooledMapCapacity = 16;
+
 void SetKinds(RValue* slots, int32_t count, uint32_t kind) {
     if (kind == kValueUndefined) return;  // freed slots already read undefined
     for (int32_t i = 0; i < count; ++i) slots[i].kind = kind;
@@ -435,8 +439,12 @@ void HbObjectBase::FreeContents(bool clear_map, GCDeferredLists* lists) {
                 ++i;
             }
         }
-        delete m_map;
-        m_map = nullptr;
+        if ((m_flags & kObjectGoingToPool) && m_map->Capacity() <= kPooledMapCapacity) {
+            m_map->Clear();
+        } else {
+            delete m_map;
+            m_map = nullptr;
+        }
     }
     m_prototype = nullptr;
 }
@@ -503,6 +511,7 @@ void HbObjectBase::FreeObject(HbObjectBase* obj, bool clear_map) {
         obj->Release(clear_map);
         return;
     }
+    obj->m_flags |= kObjectGoingToPool;
     obj->Release(clear_map);
     PushPool(obj);
 }

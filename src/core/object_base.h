@@ -32,6 +32,8 @@ enum ObjectFlags : uint32_t {
     kObjectIsConstructor = 4,
     kObjectClassNameSet = 8,
     kObjectOnMarkStack = 16,
+    // Set while a freed object goes back to its pool: its small property map is emptied and kept.
+    kObjectGoingToPool = 32,
 };
 
 // Hooks of the script-object runtime.
@@ -140,7 +142,7 @@ public:
     int32_t m_slotCount;
     uint32_t m_flags = kObjectExtensible;
     int32_t m_slotCapacity;
-    int32_t m_reserved0 = 0;
+    uint32_t m_rememberedSets = 0;  // bit g: may be in generation g's remembered set
     uint32_t m_markEpoch = 0;
     int32_t m_generation = 0;
     int32_t m_creationEpoch;

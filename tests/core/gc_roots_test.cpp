@@ -225,6 +225,24 @@ TEST(GenerationTest, SetsRootsAndSlotRanges) {
     GC_RemoveFromRememberedSets(nullptr);
     for (int g = 0; g < kGCGenerations; ++g) EXPECT_EQ(Remembered(g, obj), g > 2) << g;
 
+    // Each object records the sets it is in, so removing one from a set it is not in is free.
+    HbObjectBase* young = objects.Make(0);
+    RememberedSet_Add(GC_GetGeneration(1), young);
+    RememberedSet_Add(GC_GetGeneration(3), young);
+    EXPECT_EQ(young->m_rememberedSets, 0b1010u);
+    RememberedSet_Remove(GC_GetGeneration(0), young);
+    RememberedSet_Remove(GC_GetGeneration(1), young);
+    EXPECT_EQ(young->m_rememberedSets, 0b1000u);
+    EXPECT_FALSE(Remembered(1, young));
+    const uint32_t capacity = GC_GetGeneration(3)->rememberedSet->Capacity();
+    RememberedSet_Clear(GC_GetGeneration(3));
+    EXPECT_EQ(young->m_rememberedSets, 0u);
+    EXPECT_FALSE(Remembered(3, young));
+    EXPECT_FALSE(Remembered(3, obj));
+    EXPECT_EQ(GC_GetGeneration(3)->rememberedSet->Count(), 0u);
+    EXPECT_EQ(GC_GetGeneration(3)->rememberedSet->Capacity(), capacity);
+    RememberedSet_Add(GC_GetGeneration(3), obj);
+
     GCGeneration& generation = *GC_GetGeneration(2);
     EXPECT_EQ(generation.index, 2);
     generation.ClearRoots();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "block_count_warmup.h"
 #include "core/bucket.h"
 #include "core/debug_hooks.h"
@@ -77,13 +79,33 @@ TEST_F(ObjectBaseTest, FreedStructComesBackFromThePoolWithoutAllocating) {
     EXPECT_EQ(v.obj, obj);
     EXPECT_EQ(v.Kind(), kValueStruct);
     EXPECT_EQ(v.flags, 0x55u);
-    EXPECT_EQ(obj->m_map, nullptr);
+    // It keeps its emptied map, so its first members cost no allocation either.
+    ASSERT_NE(obj->m_map, nullptr);
+    EXPECT_EQ(obj->m_map->Count(), 0u);
+    EXPECT_FALSE(obj->FindVarByName("pool_a"));
+    EXPECT_FALSE(obj->FindVarByName("pool_b"));
     EXPECT_EQ(obj->m_prototype, nullptr);
     EXPECT_EQ(obj->m_flags, static_cast<uint32_t>(kObjectExtensible));
     EXPECT_EQ(obj->m_initialSlotKind, static_cast<uint32_t>(kValueUnset));
     EXPECT_EQ(GCSlotTable_Get(obj->m_gcSlot), obj);
-    HbObjectBase::FreeObject(obj, true);
+    obj->DefineReal("pool_a", 2, 0);
+    EXPECT_EQ(MemoryManager_GetAllocationCount(), allocations);
+    EXPECT_EQ(obj->GetVarByName("pool_a")->real, 2.0);
+    HbObjectBase::FreeObject(obj, false);
+    EXPECT_EQ(obj->m_map->Count(), 0u);
     HbObjectBase::FreeObject(prototype, true);
+}
+
+TEST_F(ObjectBaseTest, PooledStructGivesBackALargeMap) {
+    HbObjectBase* obj = NewStruct();
+    char name[32];
+    for (int i = 0; i < 40; ++i) {
+        std::snprintf(name, sizeof name, "pool_large_%d", i);
+        obj->DefineReal(name, i, 0);
+    }
+    ASSERT_GT(obj->m_map->Capacity(), 16u);
+    HbObjectBase::FreeObject(obj, false);
+    EXPECT_EQ(obj->m_map, nullptr);
 }
 
 class ReleaseProbe : public HbObjectBase {

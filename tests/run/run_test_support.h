@@ -88,6 +88,9 @@ protected:
         Run_Room = &room_;
     }
     void TearDown() override {
+        // The instances die here, before the room: its lists must not name them when it clears.
+        room_.m_active = {};
+        room_.m_deactivated = {};
         InstanceIdMap_DeleteAll();
         for (CInstance* i : loose_) delete i;
         Run_Room = nullptr;

@@ -1,7 +1,6 @@
 #include "gfx/gl_backend_seam.h"
 
 #include <GL/gl.h>
-#include <png.h>
 
 #include <cstdlib>
 
@@ -9,6 +8,7 @@
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
+#include "gfx/image_decode.h"
 #include "gfx/vertex_batch.h"
 #include "runner/linux_window.h"
 
@@ -52,41 +52,14 @@ void Graphics_SetViewport(int x, int y, int w, int h) {
     Graphics_SetViewportBackEnd(x, y, w, h);
 }
 
-uint32_t* PNG_Decode(const void* data, size_t size, int* width, int* height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return nullptr;
-    // BGRA bytes are the little-endian word 0xAARRGGBB.
-    image.format = PNG_FORMAT_BGRA;
-    size_t bytes = PNG_IMAGE_SIZE(image);
-    auto* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
-    if (!png_image_finish_read(&image, nullptr, pixels, 0, nullptr)) {
-        png_image_free(&image);
-        MemoryManager::Free(pixels);
-        return nullptr;
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    return pixels;
-}
-
-void PNG_Free(uint32_t* pixels) {
-    MemoryManager::Free(pixels);
-}
-
 GLTexture* CreateTextureFromImageData(const void* data, size_t size) {
     int width = 0;
     int height = 0;
-    uint32_t* argb = PNG_Decode(data, size, &width, &height);
-    if (!argb) return nullptr;
-    // The engine's texture rows are 0xAABBGGRR.
-    for (int i = 0; i < width * height; ++i) {
-        uint32_t p = argb[i];
-        argb[i] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
-    }
+    uint32_t* pixels = PNG_Decode(data, size, &width, &height, false);
+    if (!pixels) return nullptr;
     ImageInfo info;
-    GLTexture* texture = CreateTextureFromRGBA(argb, width, height, &info);
-    PNG_Free(argb);
+    GLTexture* texture = CreateTextureFromRGBA(pixels, width, height, &info);
+    PNG_Free(pixels);
     return texture;
 }
 

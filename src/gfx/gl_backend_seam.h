@@ -1,6 +1,6 @@
 // Interim graphics core over the OpenGL back end: start-up, the frame's start and end and the
-// viewport, until the frame, view and projection set-up lands; the screen target, PNG decoding and
-// the splash quad until image decoding and textures land.
+// viewport, until the frame, view and projection set-up lands; the screen target, the image-file
+// texture and the splash quad until texture pages land.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +19,6 @@ void End_Frame(bool present);
 bool Graphics_CreateScreenTexture(int width, int height);
 void Graphics_SetViewport(int x, int y, int w, int h);
 
-// Decodes a PNG file in memory into rows of 0xAARRGGBB words (caller frees with PNG_Free); null
-// when the data is not a PNG.
-uint32_t* PNG_Decode(const void* data, size_t size, int* width, int* height);
-void PNG_Free(uint32_t* pixels);
 // A texture for an image file in memory; null when it cannot be decoded.
 GLTexture* CreateTextureFromImageData(const void* data, size_t size);
 // Interim splash drawing: the whole area (texture not drawn yet).

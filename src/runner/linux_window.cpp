@@ -20,6 +20,7 @@
 #include "core/memory_manager.h"
 #include "core/save_area.h"
 #include "gfx/gl_backend_seam.h"
+#include "gfx/image_decode.h"
 #include "runner/header_options.h"
 #include "runner/runner_options.h"
 
@@ -109,7 +110,7 @@ void SetIcon() {
     char* file = LoadSave_ReadBundleFile("icon.png", &size);
     if (!file) return;
     int width = 0, height = 0;
-    uint32_t* pixels = PNG_Decode(file, size, &width, &height);
+    uint32_t* pixels = PNG_Decode(file, size, &width, &height, false);
     MemoryManager::Free(file);
     if (!pixels) return;
     DebugConsole().Output("Icon: w=%d h=%d\n", width, height);
@@ -126,7 +127,11 @@ void SetIcon() {
     std::vector<unsigned long> data(static_cast<size_t>(words));
     data[0] = static_cast<unsigned long>(width);
     data[1] = static_cast<unsigned long>(height);
-    for (long i = 0; i + 2 < words; ++i) data[i + 2] = pixels[i];
+    // The icon wants 0xAARRGGBB; the decoder gives red in the low byte.
+    for (long i = 0; i + 2 < words; ++i) {
+        const uint32_t p = pixels[i];
+        data[i + 2] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    }
     PNG_Free(pixels);
     Atom icon = XInternAtom(g_window.display, "_NET_WM_ICON", False);
     XChangeProperty(g_window.display, g_window.window, icon, XA_CARDINAL, 32, PropModeReplace,

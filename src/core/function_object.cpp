@@ -18,14 +18,6 @@ namespace {
 
 constexpr uint32_t kArgumentsFlags = kPropertyConfigurable | kPropertyWritable;
 
-// Self (or a backing object) stays on the root stack for the call, also when it raises.
-struct RootScope {
-    explicit RootScope(HbObjectBase* obj) { GCRoot_Push(obj); }
-    ~RootScope() { GCRoot_Pop(1); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 HbObjectBase* AsObject(CInstance* instance) {
     return reinterpret_cast<HbObjectBase*>(instance);
 }
@@ -128,10 +120,10 @@ int JS_CallFunctionObjectSlow(CInstance* self, CInstance* other, RValue* result,
     if (script_ref->m_script) {
         CallInterpreted(script_ref, self, other, result, argc, args, true);
     } else if (script_ref->m_builtin) {
-        RootScope root(AsObject(self));
+        GCRootScope root(AsObject(self));
         script_ref->m_builtin(*result, self, other, argc, args);
     } else if (script_ref->m_function) {
-        RootScope root(AsObject(self));
+        GCRootScope root(AsObject(self));
         RValue* small[kCallInlineArguments];
         std::unique_ptr<RValue*[]> large(argc > kCallInlineArguments ? new RValue*[argc] : nullptr);
         RValue** pointers = large ? large.get() : small;
@@ -184,7 +176,7 @@ void JS_CreateArgumentsObject(RValue* out, HbObjectBase* function, int argc, RVa
     out->obj = arguments;
     out->flags = 0;
     out->kind = kValueStruct;
-    RootScope root(arguments);
+    GCRootScope root(arguments);
     arguments->DefineReal("length", argc, kArgumentsFlags);
     const int32_t declared = function ? DeclaredLength(function) : 0;
     const int32_t n = declared > argc ? declared : argc;
@@ -194,7 +186,7 @@ void JS_CreateArgumentsObject(RValue* out, HbObjectBase* function, int argc, RVa
     arguments->m_slots[kArrayBackingSlot].kind = kValueStruct;
     GC_WriteBarrier(arguments, backing);
     for (int i = argc - 1; i >= 0; --i) {
-        RootScope backing_root(backing);
+        GCRootScope backing_root(backing);
         RValue_CopyConstruct(&backing->m_slots[i], &args[i]);
         backing->m_slots[i].flags = kPropertyDefault;
     }
@@ -227,7 +219,7 @@ void JS_CreateNativeAccessor(RValue* out, BuiltinHandler getter, BuiltinHandler 
     out->obj = pair;
     out->flags = 0;
     out->kind = kValueStruct;
-    RootScope root(pair);
+    GCRootScope root(pair);
     const BuiltinHandler handlers[2] = {getter, setter};
     for (int i = 0; i < 2; ++i) {
         CScriptRef* function = JS_CreateBuiltinFunction(handlers[i], 0, false);

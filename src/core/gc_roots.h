@@ -123,6 +123,15 @@ inline HbObjectBase* GCRoot_Top() {
     return g_GCRootStack.count > 0 ? g_GCRootStack.entries[g_GCRootStack.count - 1] : nullptr;
 }
 
+// Keeps an object on the root stack for the scope's lifetime, also when an error unwinds it.
+class GCRootScope {
+public:
+    explicit GCRootScope(HbObjectBase* obj) { GCRoot_Push(obj); }
+    ~GCRootScope() { GCRoot_Pop(1); }
+    GCRootScope(const GCRootScope&) = delete;
+    GCRootScope& operator=(const GCRootScope&) = delete;
+};
+
 // The struct of the script's global variables and the container it holds under "ObjectContainer";
 // null until the game data is loaded.
 extern HbObjectBase* g_pGlobalObject;

@@ -15,14 +15,6 @@ void Place(RValue* destination, const RValue& source) {
     std::memcpy(static_cast<void*>(destination), &source, sizeof(RValue));
 }
 
-// The object stays on the collector's root stack while it is written.
-struct RootScope {
-    explicit RootScope(HbObjectBase* obj) { GCRoot_Push(obj); }
-    ~RootScope() { GCRoot_Pop(1); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 GetOwnPropertyHook GetOwnHook(const HbObjectBase* obj) {
     for (const HbObjectBase* level = obj; level; level = level->m_prototype) {
         if (level->m_getOwnProperty) return level->m_getOwnProperty;
@@ -211,7 +203,7 @@ void JS_DefaultDeleteProperty(HbObjectBase* obj, RValue* out, const char* name, 
 }
 
 int JS_DefaultDefineOwnProperty(HbObjectBase* obj, const char* name, RValue* value, bool throw_error) {
-    RootScope root(obj);
+    GCRootScope root(obj);
     const int refused = throw_error ? 2 : 0;
     RValue current;
     JS_GetOwnProperty(obj, &current, name);
@@ -383,7 +375,7 @@ void JS_ArrayGetOwnProperty(HbObjectBase* obj, RValue* out, const char* name) {
 
 void JS_ArraySetElement(HbObjectBase* backing, int64_t index, const RValue* value) {
     if (index < 0) return;
-    RootScope root(backing);
+    GCRootScope root(backing);
     if (index >= backing->m_slotCapacity) {
         int64_t capacity = int64_t{backing->m_slotCapacity} * 3 / 2;
         if (capacity < index + 1) capacity = index + 1;
@@ -433,7 +425,7 @@ void JS_ArgumentsPut(HbObjectBase* obj, const char* name, RValue* value, bool th
     int64_t index;
     HbObjectBase* backing = Backing(obj);
     if (JS_IsNumericName(name, &index) && backing && index < backing->m_slotCount) {
-        RootScope root(backing);
+        GCRootScope root(backing);
         backing->m_slots[index] = *value;
         return;
     }

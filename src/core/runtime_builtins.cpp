@@ -47,13 +47,6 @@ void SetBool(RValue& result, bool value) {
     result.kind = kValueBool;
 }
 
-struct RootScope {
-    explicit RootScope(HbObjectBase* obj) { GCRoot_Push(obj); }
-    ~RootScope() { GCRoot_Pop(1); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 // A value this handler made and releases on the way out, also when an error raises.
 struct OwnedValue {
     RValue value = RValue_Undefined();
@@ -220,7 +213,7 @@ void Struct_ToString(RValue* result, HbObjectBase* self) {
 }
 
 void Struct_CopyStatics(HbObjectBase* object, HbObjectBase* prototype, HbObjectBase* statics) {
-    RootScope root(prototype);
+    GCRootScope root(prototype);
     const PropertyMap* map = statics->m_map;
     for (uint32_t i = 0; map && i < map->Capacity(); ++i) {
         const PropertyMap::Slot& entry = map->SlotAt(i);
@@ -263,7 +256,7 @@ void F_NewTSKObject(RValue& result, CInstance* self, CInstance*, int argc, RValu
     }
     auto* function = static_cast<CScriptRef*>(constructor->obj);
     Struct_SetPrototype(made, function->m_static);
-    RootScope root(made);
+    GCRootScope root(made);
     RValue_Free(&function->m_boundSelf);
     function->m_boundSelf.obj = made;
     function->m_boundSelf.flags = 0;
@@ -299,11 +292,11 @@ void F_NewTSKArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
         OwnerScope() { CurrentArrayOwner = 0; }
         ~OwnerScope() { CurrentArrayOwner = saved; }
     } owner;
-    RootScope root(AsObject(self));
+    GCRootScope root(AsObject(self));
     // Sized once, as storing from the last element would; the elements are then fresh numbers, so
     // each store is a counted copy reported with the array as the container.
     if (argc <= 0 || !array->Resize(argc)) return;
-    RootScope container(array);
+    GCRootScope container(array);
     for (int i = argc - 1; i >= 0; --i) RValue_CopyConstruct(array->ElementAt(i), &args[i]);
 }
 
@@ -386,7 +379,7 @@ void F_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* args)
             Runtime_ErrorText("Trying to construct something that does not have a constructor");
             return;
         }
-        RootScope root(function);
+        GCRootScope root(function);
         function->m_construct(result, reinterpret_cast<CInstance*>(function), other, argc - 1, args + 1);
     } else if (kind == kValueStruct) {
         Runtime_ErrorText("Trying to construct something that isn't a function");
@@ -484,7 +477,7 @@ void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, 
 void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     HbObjectBase* made = JS_NewPlainObject("Object");
     SetStruct(result, made);
-    RootScope root(made);
+    GCRootScope root(made);
     for (int k = 0; k + 1 < argc; k += 2) {
         const int32_t slot = PropertySlot(args, k);
         if (slot < 0) continue;

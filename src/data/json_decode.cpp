@@ -52,15 +52,6 @@ void SetNullPtr(RValue* result) {
     result->kind = kValuePtr;
 }
 
-// Keeps an object on the collector's root stack while values are stored into it.
-class RootScope {
-public:
-    explicit RootScope(HbObjectBase* obj) { GCRoot_Push(obj); }
-    ~RootScope() { GCRoot_Pop(1); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 // A value for a map or list entry: nested maps and lists get new ids and their marks.
 // `null_value` is what JSON null becomes.
 void EntryValue(json_object* obj, RValue* value, bool null_is_undefined) {
@@ -169,7 +160,7 @@ void Json_ArrayToValue(RValue* result, json_object* obj) {
     result->arr = array;
     result->flags = 0;
     result->kind = kValueArray;
-    const RootScope root(array);
+    const GCRootScope root(array);
     // Last to first, so the first store gives the array its full length.
     for (size_t i = json_object_array_length(obj); i-- > 0;) {
         RValue element = RValue_Undefined();
@@ -185,7 +176,7 @@ void Json_ObjectToStruct(RValue* result, json_object* obj) {
     HbObjectBase* object = result->obj;
     Object_InitPlain(object);
     object->m_className = "___struct___";
-    const RootScope root(object);
+    const GCRootScope root(object);
     json_object_object_foreach(obj, name, member) {
         RValue value = RValue_Undefined();
         Json_DecodeValue(&value, member);

@@ -67,15 +67,6 @@ void WriteOne(CStream* stream, const RValue* value, WritePath& path) {
     }
 }
 
-// Keeps an array on the collector's root stack while its elements are read.
-class RootScope {
-public:
-    explicit RootScope(HbObjectBase* obj) { GCRoot_Push(obj); }
-    ~RootScope() { GCRoot_Pop(1); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 bool ReadOne(RValue* value, CStream* stream, int version, int depth);
 
 // A count read from the stream that `item_bytes`-sized items could fill; -1 when it cannot.
@@ -93,7 +84,7 @@ bool ReadElements(RValue* value, CStream* stream, int version, int depth, int32_
     value->arr = array;
     value->kind = kValueArray;
     if (!array->Resize(length)) return false;
-    RootScope root(array);
+    GCRootScope root(array);
     for (int32_t i = 0; i < length; ++i)
         if (!ReadOne(&array->m_items[i], stream, version, depth + 1)) return false;
     return true;
@@ -106,7 +97,7 @@ bool ReadRows(RValue* value, CStream* stream, int version, int depth, int32_t ro
     value->arr = array;
     value->kind = kValueArray;
     if (!array->Resize(rows)) return false;
-    RootScope root(array);
+    GCRootScope root(array);
     const int64_t min_bytes = DsFormat_MinValueBytes(version);
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t length = ReadCount(stream, min_bytes);

@@ -16,6 +16,7 @@
 #include "room/room_list.h"
 #include "runner/game_data.h"
 #include "seq/sequence_manager.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -42,16 +43,10 @@ protected:
     std::string LoadBytes(RoomLoadSettings settings = {6, false, 30}) {
         Runner_GameData().image = bytes_.data();
         Runner_GameData().size = bytes_.size();
+        if (!tessel_test::FindChunk(bytes_, "ROOM", &room_chunk_)) return "no ROOM chunk";
         GameDataImage image(bytes_.data(), bytes_.size());
-        std::vector<GameDataChunk> chunks;
         std::string error;
-        EXPECT_TRUE(image.Chunks(&chunks, &error)) << error;
-        for (const GameDataChunk& chunk : chunks)
-            if (std::string(chunk.tag) == "ROOM") {
-                room_chunk_ = chunk;
-                return Room_Load(image, chunk, settings, &error) ? "" : error;
-            }
-        return "no ROOM chunk";
+        return Room_Load(image, room_chunk_, settings, &error) ? "" : error;
     }
     uint32_t RecordOffset(uint32_t index) const {
         return LE_ReadU32(bytes_.data() + room_chunk_.offset + 4 + 4 * index);

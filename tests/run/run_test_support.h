@@ -21,6 +21,7 @@
 #include "run/object.h"
 #include "run/object_chunk.h"
 #include "run/run_hooks.h"
+#include "support/test_support.h"
 
 namespace run_test {
 
@@ -35,13 +36,11 @@ inline std::string LoadObjects(const std::vector<pack::ObjectRecord>& objects, u
     pack::WriteObjectChunk(writer, objects, version);
     static std::vector<uint8_t> bytes;  // the image stays alive, as the game's does
     bytes = writer.Build();
+    GameDataChunk chunk;
+    if (!tessel_test::FindChunk(bytes, "OBJT", &chunk)) return "no OBJT chunk";
     GameDataImage image(bytes.data(), bytes.size());
-    std::vector<GameDataChunk> chunks;
     std::string error;
-    EXPECT_TRUE(image.Chunks(&chunks, &error)) << error;
-    for (const GameDataChunk& chunk : chunks)
-        if (std::string(chunk.tag) == "OBJT") return Object_Load(image, chunk, version, &error) ? "" : error;
-    return "no OBJT chunk";
+    return Object_Load(image, chunk, version, &error) ? "" : error;
 }
 
 inline pack::ObjectRecord Object(const std::string& name, int32_t parent = -1) {

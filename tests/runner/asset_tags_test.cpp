@@ -13,6 +13,7 @@
 #include "loader_test_support.h"
 #include "pack/metadata_chunk_writers.h"
 #include "runner/asset_tags.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -43,16 +44,12 @@ protected:
         return LoadBytes();
     }
     std::string LoadBytes() {
+        GameDataChunk chunk;
+        if (!tessel_test::FindChunk(bytes_, "TAGS", &chunk)) return "no TAGS chunk";
+        payload_ = chunk.offset;
         GameDataImage image(bytes_.data(), bytes_.size());
-        std::vector<GameDataChunk> chunks;
         std::string error;
-        EXPECT_TRUE(image.Chunks(&chunks, &error)) << error;
-        for (const GameDataChunk& chunk : chunks) {
-            if (std::string(chunk.tag) != "TAGS") continue;
-            payload_ = chunk.offset;
-            return Tags_LoadChunk(image, chunk, &error) ? "" : error;
-        }
-        return "no TAGS chunk";
+        return Tags_LoadChunk(image, chunk, &error) ? "" : error;
     }
 
     static pack::TagsChunkInfo Sample() {

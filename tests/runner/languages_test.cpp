@@ -9,6 +9,7 @@
 #include "loader_test_support.h"
 #include "pack/metadata_chunk_writers.h"
 #include "runner/languages.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -23,16 +24,12 @@ protected:
         return LoadBytes();
     }
     std::string LoadBytes() {
+        GameDataChunk chunk;
+        if (!tessel_test::FindChunk(bytes_, "LANG", &chunk)) return "no LANG chunk";
+        payload_ = chunk.offset;
         GameDataImage image(bytes_.data(), bytes_.size());
-        std::vector<GameDataChunk> chunks;
         std::string error;
-        EXPECT_TRUE(image.Chunks(&chunks, &error)) << error;
-        for (const GameDataChunk& chunk : chunks) {
-            if (std::string(chunk.tag) != "LANG") continue;
-            payload_ = chunk.offset;
-            return Language_LoadChunk(image, chunk, &error) ? "" : error;
-        }
-        return "no LANG chunk";
+        return Language_LoadChunk(image, chunk, &error) ? "" : error;
     }
 
     // Languages of (name, region) with one entry each.

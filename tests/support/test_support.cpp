@@ -181,4 +181,17 @@ bool HaveXDisplay() {
     return stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0;
 }
 
+bool FindChunk(const std::vector<uint8_t>& bytes, const char* tag, GameDataChunk* chunk) {
+    GameDataImage image(bytes.data(), bytes.size());
+    std::vector<GameDataChunk> chunks;
+    std::string error;
+    EXPECT_TRUE(image.Chunks(&chunks, &error)) << error;
+    for (const GameDataChunk& c : chunks)
+        if (std::strcmp(c.tag, tag) == 0) {
+            *chunk = c;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace tessel_test

@@ -12,6 +12,7 @@
 
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
+#include "runner/game_data_reader.h"
 
 namespace tessel_test {
 
@@ -92,6 +93,10 @@ RunResult RunVespertune(const RunOptions& options);
 // Path of the game program and of tessel-pack in the build tree.
 std::string VespertunePath();
 std::string PackPath();
+
+// The first chunk tagged `tag` in a built game-data file; false (and a test failure when the frame
+// itself is bad) when there is none.
+bool FindChunk(const std::vector<uint8_t>& bytes, const char* tag, GameDataChunk* chunk);
 
 // True when an X display can be opened (DISPLAY set and its socket present).
 bool HaveXDisplay();

@@ -94,7 +94,10 @@ TEST_F(LayerTest, IdsAreSharedNeverReusedAndRunTimeLayersFollowTheBase) {
     CLayerManager::SetLayerIDBase(42);
     EXPECT_EQ(CLayerManager::AddLayer(&room_, 0, nullptr)->m_id, 43);
     EXPECT_EQ(CLayerManager::AddDynamicLayer(&room_, 0)->m_id, 44);
-    EXPECT_EQ(CLayerManager::AddLayer(nullptr, 0, nullptr)->m_id, 45);  // unlinked
+    CLayer* unlinked = CLayerManager::AddLayer(nullptr, 0, nullptr);
+    EXPECT_EQ(unlinked->m_id, 45);
+    EXPECT_EQ(room_.m_layerCount, 3);
+    g_LayerPool.Return(unlinked);
 }
 
 TEST_F(LayerTest, RoomMapsGrowPastTheThresholdAndKeepAwkwardKeysApart) {
@@ -211,8 +214,9 @@ TEST_F(LayerTest, ElementsAreLinkedFoundAndRemovedByTheRules) {
     EXPECT_EQ(CLayerManager::GetElementFromID(&room_, 1, nullptr), nullptr);
     EXPECT_EQ(room_.m_layerCount, 2);  // a named layer is never removed with its last element
 
-    EXPECT_EQ(CLayerManager::AddElementAtDepth(&room_, 77, CLayerManager::NewTileElement(), false, false),
-              -1);
+    CLayerTileElement* refused = CLayerManager::NewTileElement();
+    EXPECT_EQ(CLayerManager::AddElementAtDepth(&room_, 77, refused, false, false), -1);
+    g_TileElementPool.Return(refused);
     CLayerTileElement* tile = CLayerManager::NewTileElement();
     const int32_t id = CLayerManager::AddElementAtDepth(&room_, 77, tile, false, true);
     ASSERT_GE(id, 0);
@@ -224,6 +228,12 @@ TEST_F(LayerTest, ElementsAreLinkedFoundAndRemovedByTheRules) {
     const int32_t again = CLayerManager::AddElement(&room_, dynamic, CLayerManager::NewTileElement(), false);
     CLayerManager::RemoveElement(&room_, again, true, false);
     EXPECT_EQ(CLayerManager::FindLayerWithDepth(&room_, 77, false), nullptr);
+    // Every record is back in its pool.
+    CLayerManager::CleanRoomLayers(&room_);
+    EXPECT_EQ(g_TileElementPool.FreeCount(), 1024);
+    EXPECT_EQ(g_SpriteElementPool.FreeCount(), 64);
+    EXPECT_EQ(g_InstanceElementPool.FreeCount(), 256);
+    EXPECT_EQ(g_LayerPool.FreeCount(), 32);
 }
 
 TEST_F(LayerTest, CleanRoomLayersEmptiesTheMapsAndLeavesThemWithoutStorage) {

@@ -64,7 +64,7 @@ public:
     // Inserts the entry, or replaces the value of an equal key. False only when the map is full
     // and cannot grow.
     bool Insert(Key key, V value) {
-        if (!slots_ && !Allocate(8)) return false;
+        if (!slots_ && !Allocate(capacity_ ? capacity_ : 8)) return false;
         if (count_ > threshold_ && !Grow() && count_ + 1 >= capacity_) return false;
         ++count_;
         uint32_t h = StoredHash(key);
@@ -113,12 +113,13 @@ public:
     // Doubles the capacity and reinserts every entry. False, with the map unchanged, when the new
     // slot array cannot be had.
     bool Grow() {
-        if (capacity_ >= 0x80000000u) return false;
+        if (!slots_ || capacity_ >= 0x80000000u) return false;
         return Rebuild(capacity_ * 2);
     }
 
     // Rebuilds with the smallest capacity of the form 2^k that keeps the load near 0.6 (at least 8).
     void Shrink() {
+        if (!slots_) return;
         uint32_t n = static_cast<uint32_t>(count_ * 1.6666666);
         uint32_t m = n < 8 ? 7 : n - 1;
         m |= m >> 1;
@@ -140,6 +141,15 @@ public:
         std::memset(static_cast<void*>(slots_), 0, sizeof(Slot) * capacity_);
         count_ = 0;
     }
+
+    // Frees the slot array, keeping the capacity: the next insert allocates that many slots again.
+    // The entries go without the destroy callback.
+    void ReleaseStorage() {
+        MemoryManager::Free(slots_);
+        slots_ = nullptr;
+        count_ = 0;
+    }
+    bool HasStorage() const { return slots_ != nullptr; }
 
     uint32_t Capacity() const { return capacity_; }
     uint32_t Count() const { return count_; }

@@ -1,20 +1,88 @@
-// The layer manager: the only code that links or unlinks a room's layers and elements.
-// Interim: the two room hooks the room record calls; the layers issue builds the layers of a room
-// record and returns them to their pools.
+// The layer manager: the only code that links or unlinks a room's layers and elements, keeping
+// the room's layer list, each layer's element list and the room's three id maps in step.
+// Every operation takes the room it works on; null rooms, layers and elements are refused
+// silently (null or -1).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "room/layer.h"
 
 class CRoom;
 class GameDataImage;
 
 class CLayerManager {
 public:
-    // The room's layers from the record's layer list at `layer_list` (a file offset, 0 none).
-    // False with `error` set when the list is damaged.
+    // Rooms' layers from the game data. The record's layer list at `layer_list` (a file offset, 0
+    // none): every layer and element record checked against the image first. False with `error`
+    // ("ROOM: room <i>: layer <id>: <what> at offset 0x…") when the list is damaged; the room then
+    // holds none of its layers.
     static bool BuildRoomLayers(CRoom* room, const GameDataImage& image, uint32_t layer_list,
-                                std::string* error);
-    // Every layer and element back to its pool; the room's three maps emptied.
+                                int32_t room_index, std::string* error);
+    // Every layer and element back to its pool without destroying instances; the three maps are
+    // left without storage (they get it again on their next insert).
     static void CleanRoomLayers(CRoom* room);
+
+    // Layers.
+    static CLayer* AddLayer(CRoom* room, int32_t depth, const char* name);
+    static CLayer* AddDynamicLayer(CRoom* room, int32_t depth);
+    static void SetLayerName(CLayer* layer, const char* name);
+    static CLayer* GetLayerFromID(CRoom* room, int32_t id);
+    static CLayer* GetLayerFromName(CRoom* room, const char* name);
+    static int32_t GetLayerCount(CRoom* room);
+    static CLayer* GetNthLayer(CRoom* room, int32_t n);
+    static int32_t GetLayerDepthFromID(CRoom* room, int32_t id);
+    static CLayer* FindLayerWithDepth(CRoom* room, int32_t depth, bool dynamic_only);
+    static void SetLayerDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge);
+    static void SetLayerDepth(CRoom* room, int32_t layer_id, int32_t depth, bool merge);
+    static void RemoveLayer(CRoom* room, int32_t layer_id);
+    // Links a layer that has its id before the first layer of larger depth and enters it in the
+    // layer map.
+    static void InsertLayerByDepth(CRoom* room, CLayer* layer);
+
+    // Elements.
+    static void LinkElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool append);
+    static int32_t AddElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool instantiate);
+    static int32_t AddElementAtDepth(CRoom* room, int32_t depth, CLayerElementBase* element, bool instantiate,
+                                     bool dynamic_only);
+    static CLayerElementBase* GetElementFromID(CRoom* room, int32_t id, CLayer** layer_out);
+    static CLayerElementBase* GetElementFromName(CRoom* room, const char* name, CLayer** layer_out);
+    static CLayerElementBase* GetElementFromName(CLayer* layer, const char* name);
+    static CLayerElementBase* GetElementFromID(CLayer* layer, int32_t id);
+    static void MoveElement(CRoom* room, CLayerElementBase* element, CLayer* target);
+    static void RemoveElement(CRoom* room, int32_t element_id, bool remove_empty_dynamic_layer,
+                              bool destroy_instance);
+    static void RemoveElementFromLayer(CRoom* room, CLayer* layer, CLayerElementBase* element,
+                                       bool destroy_instance);
+
+    // Element records from their pools, for a caller that fills and then adds them.
+    static CLayerBackgroundElement* NewBackgroundElement();
+    static CLayerInstanceElement* NewInstanceElement();
+    static CLayerOldTilemapElement* NewOldTilemapElement();
+    static CLayerSpriteElement* NewSpriteElement();
+    static CLayerTilemapElement* NewTilemapElement();
+    static CLayerParticleElement* NewParticleSystemElement();
+    static CLayerTileElement* NewTileElement();
+    static CLayerSequenceElement* NewSequenceElement();
+
+    // Bringing elements to life for the running room; the instances-on-layers work fills these.
+    static void InstantiateElement(CRoom* room, CLayer* layer, CLayerElementBase* element);
+    static void UninstantiateElement(CRoom* room, CLayerElementBase* element);
+
+    // The room the layer built-ins act on: the target room when it exists, else the current room.
+    static CRoom* GetTargetRoom();
+
+    // The next element id (ids start at 0 and are never reused).
+    static int32_t NextElementID();
+    // A layer created at run time gets max(counter, base) + 1.
+    static int32_t NextLayerID();
+    // The sequence loader sets the base to the id of the layer it creates (no maximum taken).
+    static void SetLayerIDBase(int32_t base);
+    static int32_t LayerIDBase();
+    // Module finalisation: the pools' free records are freed and the id counters start again.
+    static void Finalise();
+
+    // The index of the target room; -1 until the layer built-ins set it.
+    static int32_t m_targetRoom;
 };

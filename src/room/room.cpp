@@ -203,6 +203,10 @@ void CRoom::DumpActiveList() const {
                        Object_Name(i->m_objectIndex));
 }
 
+void CRoom::Assign(int32_t, bool, bool) {
+    CreateBlankRecord();
+}
+
 void CRoom::DeleteInstances() {}
 
 void CRoom::DeleteDeactivatedInstances() {}

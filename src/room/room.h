@@ -106,6 +106,11 @@ public:
     bool LoadFromChunk(const GameDataImage& image, uint32_t record, int32_t room_index,
                        const RoomLoadSettings& settings, std::string* error);
 
+    // Makes this room a copy of the room at `source` (its own record and entry lists); with
+    // `instantiate` the source's instances are created in it at once. Interim: the copy gets a
+    // blank record until the room-copy work lands.
+    void Assign(int32_t source, bool clear_first, bool instantiate);
+
     // Filled by the room instance-list work; nothing to delete before it lands.
     void DeleteInstances();
     void DeleteDeactivatedInstances();

@@ -256,7 +256,8 @@ bool CRoom::LoadFromChunk(const GameDataImage& image, uint32_t record, int32_t r
     m_tileCount = static_cast<int32_t>(tiles.size());
     m_tileEntries = EntryList(data, tiles);
 
-    if (flags >= kLayerVersion && !CLayerManager::BuildRoomLayers(this, image, r.U32(at + kLayerList), error))
+    if (flags >= kLayerVersion &&
+        !CLayerManager::BuildRoomLayers(this, image, r.U32(at + kLayerList), room_index, error))
         return false;
     if (flags >= kSequenceVersion) CSequenceManager::AddRoomSequences(this, sequences);
     return true;

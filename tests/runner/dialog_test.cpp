@@ -15,6 +15,7 @@
 #include "runner/dialog_queue.h"
 #include "runner/dialog_window.h"
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class Dialog : public ::testing::Test {
 protected:
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        display_ = XOpenDisplay(nullptr);
+        display_ = tessel_test::OpenTestDisplay();
         ASSERT_NE(display_, nullptr);
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 480, 240, 0, 0, 0);
         DialogWindow_Init(display_, window_, 480, 240);

@@ -20,6 +20,7 @@
 #include "runner/main_loop.h"
 #include "runner/runner_options.h"
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ Display* KeepDriverLoaded() {
         for (const char* library :
              {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libXcursor.so.1"})
             dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        Display* d = XOpenDisplay(nullptr);
+        Display* d = tessel_test::OpenTestDisplay();
         int major = 0, minor = 0;
         if (d) glXQueryVersion(d, &major, &minor);
         return d;
@@ -66,7 +67,7 @@ protected:
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
         ASSERT_NE(KeepDriverLoaded(), nullptr);
-        other_ = XOpenDisplay(nullptr);
+        other_ = tessel_test::OpenTestDisplay();
         ASSERT_NE(other_, nullptr);
         g_log.clear();
         g_DebuggerConsoleOutput = Capture;

@@ -14,6 +14,7 @@
 
 #include "support/game_process.h"
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         tessel_test::GameFileTest::SetUp();
         TESSEL_REQUIRE_DISPLAY();
-        display_ = XOpenDisplay(nullptr);
+        display_ = tessel_test::OpenTestDisplay();
         ASSERT_NE(display_, nullptr);
     }
     void TearDown() override {

@@ -1,4 +1,5 @@
 #include "support/game_process.h"
+#include "support/x_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -147,7 +148,7 @@ int IgnoreXError(Display*, XErrorEvent*) {
 }
 
 unsigned long GameProcess::FindWindow(const std::string& caption, int timeout_ms) const {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenTestDisplay();
     if (!display) return 0;
     XSetErrorHandler(IgnoreXError);
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -161,7 +162,7 @@ unsigned long GameProcess::FindWindow(const std::string& caption, int timeout_ms
 }
 
 void GameProcess::SendDelete(unsigned long window) const {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenTestDisplay();
     if (!display) return;
     XEvent event{};
     event.xclient.type = ClientMessage;

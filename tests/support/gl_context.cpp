@@ -1,4 +1,5 @@
 #include "support/gl_context.h"
+#include "support/x_display.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -25,7 +26,7 @@ namespace {
 // One connection for the whole test program: closing it unloads the GL driver, whose allocations
 // then can no longer be attributed to it by the leak checker.
 Display* SharedDisplay() {
-    static Display* display = XOpenDisplay(nullptr);
+    static Display* display = OpenTestDisplay();
     return display;
 }
 

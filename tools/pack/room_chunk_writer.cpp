@@ -16,6 +16,96 @@ void List(ChunkBuilder& c, const std::string& label, const std::vector<Entry>& e
     }
 }
 
+void WriteLayer(ChunkBuilder& c, const std::string& label, const LayerRecord& layer) {
+    if (layer.name.empty())
+        c.NullString();
+    else
+        c.String(layer.name);
+    c.I32(layer.id);
+    c.I32(layer.type);
+    c.I32(layer.depth);
+    c.F32(layer.x_offset);
+    c.F32(layer.y_offset);
+    c.F32(layer.h_speed);
+    c.F32(layer.v_speed);
+    c.U32(layer.visible);
+    c.U32(layer.effect_enabled);
+    if (layer.effect_type.empty())
+        c.NullString();
+    else
+        c.String(layer.effect_type);
+    c.U32(static_cast<uint32_t>(layer.properties.size()));
+    for (const LayerEffectProperty& p : layer.properties) {
+        c.I32(p.type);
+        c.String(p.name);
+        if (p.value.empty())
+            c.NullString();
+        else
+            c.String(p.value);
+    }
+    switch (layer.type) {
+        case 1:
+            c.U32(layer.bg_visible);
+            c.U32(layer.bg_foreground);
+            c.I32(layer.bg_sprite);
+            c.U32(layer.bg_tile_h);
+            c.U32(layer.bg_tile_v);
+            c.U32(layer.bg_stretch);
+            c.U32(layer.bg_colour);
+            c.F32(layer.bg_image_index);
+            c.F32(layer.bg_image_speed);
+            c.I32(layer.bg_speed_type);
+            break;
+        case 2:
+            c.U32(static_cast<uint32_t>(layer.instances.size()));
+            for (int32_t id : layer.instances) c.I32(id);
+            break;
+        case 3: {
+            const auto ref_or_zero = [&](bool present, const std::string& list) {
+                if (present)
+                    c.Ref(list);
+                else
+                    c.U32(0);
+            };
+            ref_or_zero(layer.has_tiles, label + ".tiles");
+            ref_or_zero(layer.has_sprites, label + ".sprites");
+            ref_or_zero(layer.has_sequences, label + ".sequences");
+            const auto asset = [&](const LayerAssetRecord& a) {
+                c.String(a.name);
+                c.I32(a.index);
+                c.I32(a.x);
+                c.I32(a.y);
+                c.F32(a.x_scale);
+                c.F32(a.y_scale);
+                c.U32(a.colour);
+                c.F32(a.speed);
+                c.I32(a.speed_type);
+                c.F32(a.position);
+                c.F32(a.angle);
+            };
+            if (layer.has_tiles)
+                List(c, label + ".tiles", layer.tiles, [&](const LayerTileRecord& t) {
+                    for (int32_t word : {t.x, t.y, t.sprite, t.left, t.top, t.width, t.height, t.depth, t.id})
+                        c.I32(word);
+                    c.F32(t.x_scale);
+                    c.F32(t.y_scale);
+                    c.U32(t.colour);
+                });
+            if (layer.has_sprites) List(c, label + ".sprites", layer.sprites, asset);
+            if (layer.has_sequences) List(c, label + ".sequences", layer.sequences, asset);
+            break;
+        }
+        case 4:
+            c.I32(layer.tileset);
+            c.I32(layer.map_width);
+            c.I32(layer.map_height);
+            for (uint32_t cell : layer.cells) c.U32(cell);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 void WriteRoomChunk(GameDataWriter& writer, const std::vector<RoomRecord>& rooms, uint8_t bytecode_version) {
@@ -59,7 +149,12 @@ void WriteRoomChunk(GameDataWriter& writer, const std::vector<RoomRecord>& rooms
         } else if (room.flags >= 0x20000) {
             c.Zeros(0x58 - 0x38);
         }
-        if (room.flags >= 0x20000) c.U32(0);
+        if (room.flags >= 0x20000) {
+            if (room.has_layer_list)
+                c.Ref(label + ".layers");
+            else
+                c.U32(0);
+        }
         if (room.flags >= 0x30000) c.Ref(label + ".sequences");
 
         List(c, label + ".backgrounds", room.backgrounds, [&](const RoomBackgroundEntry& b) {
@@ -101,6 +196,10 @@ void WriteRoomChunk(GameDataWriter& writer, const std::vector<RoomRecord>& rooms
             c.F32(t.y_scale);
             c.U32(t.colour);
         });
+        if (room.flags >= 0x20000 && room.has_layer_list)
+            List(c, label + ".layers", room.layers, [&](const LayerRecord& layer) {
+                WriteLayer(c, label + ".layers." + std::to_string(&layer - room.layers.data()), layer);
+            });
         if (room.flags >= 0x30000) {
             c.Label(label + ".sequences");
             c.U32(static_cast<uint32_t>(room.sequences.size()));

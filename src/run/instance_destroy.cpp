@@ -1,0 +1,15 @@
+#include "run/instance_destroy.h"
+
+#include "run/event_dispatch.h"
+#include "run/instance.h"
+#include "run/object.h"
+
+void Instance_DestroyTarget(CInstance*, CInstance*, int32_t target, bool with_events) {
+    CInstance* instance = InstanceIdMap_Find(target);
+    if (!instance || (instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated))) return;
+    if (with_events) {
+        Perform_Event(instance, instance, kEventDestroy, 0);
+        Perform_Event(instance, instance, kEventCleanUp, 0);
+    }
+    instance->m_instanceFlags |= kInstanceDeleted;
+}

@@ -12,7 +12,8 @@
 #include "core/save_area.h"
 #include "gfx/gl_backend_seam.h"
 #include "gfx/gl_texture.h"
-#include "input/io_seam.h"
+#include "input/io_state.h"
+#include "input/io_x11.h"
 #include "run/run_frame_seam.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
@@ -104,14 +105,14 @@ void Runner_DispatchEvent(XEvent* event) {
     switch (event->type) {
         case KeyPress:
             LookUp(&event->xkey, &keysym, &character);
-            IO_X11KeyDown(static_cast<uint32_t>(keysym), character);
+            IO_X11KeyDown(static_cast<uint32_t>(keysym), character, event->xkey.keycode);
             IO_CharInput(character);
             if (keysym == kKeyF11 && (g_WindowFlags & 0x80)) Window_SetFullscreen(!Window_IsFullscreen());
             break;
         case KeyRelease:
             if (TakeAutoRepeatPress(*event)) break;
             LookUp(&event->xkey, &keysym, &character);
-            IO_X11KeyUp(static_cast<uint32_t>(keysym), character);
+            IO_X11KeyUp(static_cast<uint32_t>(keysym), character, event->xkey.keycode);
             break;
         case ButtonPress:
         case ButtonRelease: {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/path_text.h"
-#include "input/mouse_seam.h"
+#include "input/io_state.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
 

@@ -22,8 +22,8 @@
 #include "core/rvalue.h"
 #include "core/save_area.h"
 #include "data/ds_map.h"
-#include "input/mouse_buttons_seam.h"
-#include "input/mouse_seam.h"
+#include "input/io_state.h"
+#include "input/io_x11.h"
 #include "runner/linux_os.h"
 #include "runner/linux_window.h"
 #include "runner/window_mapping.h"
@@ -359,32 +359,42 @@ TEST_F(LinuxOsTest, FixedServicesAnswerTheirValues) {
 }
 
 TEST_F(LinuxOsTest, DeviceMouseBuiltinsReadDeviceAndButtonAsNumbers) {
-    Mouse_ClearButtonStates();
-    Mouse_SetButtonState(2, 1, true, false, true);
-    RValue args[2] = {RValue_Real(2.0), RValue_Real(1.0)};
+    IO_Init();
+    IO_Update();
+    // The right button (2) of device 0: held for a step, then let go.
+    RValue args[2] = {RValue_Real(0.0), RValue_Real(2.0)};
     struct Case {
         BuiltinHandler handler;
-        double expected;
-    } cases[] = {{F_DeviceMouseCheckButton, 1.0},
-                 {F_DeviceMouseCheckButtonPressed, 0.0},
-                 {F_DeviceMouseCheckButtonReleased, 1.0}};
+        double held, released;
+    } cases[] = {{F_DeviceMouseCheckButton, 1.0, 0.0},
+                 {F_DeviceMouseCheckButtonPressed, 0.0, 0.0},
+                 {F_DeviceMouseCheckButtonReleased, 0.0, 1.0}};
+    IO_X11ButtonDown(2);
+    IO_Update();
+    IO_Update();
     for (const Case& c : cases) {
         RValue result = RValue_Undefined();
         c.handler(result, nullptr, nullptr, 2, args);
         EXPECT_EQ(result.Kind(), kValueNumber);
-        EXPECT_EQ(result.real, c.expected);
+        EXPECT_EQ(result.real, c.held);
     }
-    RValue other_device[2] = {RValue_Real(3.0), RValue_Real(1.0)};
+    RValue swapped[2] = {RValue_Real(2.0), RValue_Real(0.0)};
     RValue result = RValue_Undefined();
-    F_DeviceMouseCheckButton(result, nullptr, nullptr, 2, other_device);
+    F_DeviceMouseCheckButton(result, nullptr, nullptr, 2, swapped);
     EXPECT_EQ(result.real, 0.0);
-    Mouse_ClearButtonStates();
+    IO_X11ButtonUp(2);
+    IO_Update();
+    for (const Case& c : cases) {
+        c.handler(result, nullptr, nullptr, 2, args);
+        EXPECT_EQ(result.real, c.released);
+    }
+    IO_End();
 
     // The device's position in the room comes from the window and view mapping.
     IO_SetRawMouse(2, 20, 200);
-    F_DeviceMouseX(result, nullptr, nullptr, 1, args);
+    F_DeviceMouseX(result, nullptr, nullptr, 1, swapped);
     EXPECT_EQ(result.real, Window_GetMouseRoomX(2));
-    F_DeviceMouseY(result, nullptr, nullptr, 1, args);
+    F_DeviceMouseY(result, nullptr, nullptr, 1, swapped);
     EXPECT_EQ(result.real, Window_GetMouseRoomY(2));
     IO_SetRawMouse(2, 0, 0);
 }

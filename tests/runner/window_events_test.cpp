@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/console.h"
+#include "input/io_state.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
 #include "runner/main_loop.h"
@@ -106,6 +107,43 @@ protected:
         XSendEvent(other_, window_, False, mask, &event);
     }
 
+    // Like Pump, with a step after every event: the key presses and releases and the button
+    // presses the steps saw, as "+65", "-65", "b2@20,30".
+    std::string PumpSteps() {
+        Display* display = Window_GetDisplay();
+        XSync(display, False);
+        std::string seen;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            Runner_DispatchEvent(&event);
+            IO_Update();
+            for (int key = 8; key < 256; ++key) {
+                if (IO_KeyPressed(key)) seen += "+" + std::to_string(key) + " ";
+                if (IO_KeyReleased(key)) seen += "-" + std::to_string(key) + " ";
+            }
+            for (int button = 1; button <= 5; ++button)
+                if (IO_ButtonPressed(button, 0))
+                    seen += "b" + std::to_string(button) + "@" + std::to_string(IO_GetRawMouseX(0)) + "," +
+                            std::to_string(IO_GetRawMouseY(0)) + " ";
+            if (IO_WheelUp(0) || IO_WheelDown(0)) seen += "wheel ";
+        }
+        return seen;
+    }
+
+    void SendButton(int type, unsigned button, int x, int y) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = other_;
+        event.xbutton.window = window_;
+        event.xbutton.root = DefaultRootWindow(other_);
+        event.xbutton.button = button;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.same_screen = True;
+        XSendEvent(other_, window_, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+
     Display* other_ = nullptr;
     unsigned long window_ = 0;
 };
@@ -125,19 +163,22 @@ TEST_F(WindowEvents, AutoRepeatPairWithEqualTimeAndKeycodeIsDropped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open(0);
+        IO_Init();
+        IO_Update();
         SendKey(KeyPress, XK_a, 10);
         SendKey(KeyRelease, XK_a, c.releaseTime);
         SendKey(KeyPress, c.pressKey, c.pressTime);
         SendKey(KeyRelease, c.pressKey, 30);
         XSync(other_, False);
-        Pump();
-        std::string keys = g_log;
+        std::string keys = PumpSteps();
         // The "other key" case keeps its b pair; only a's events are counted.
-        EXPECT_EQ(Count(keys, "IO: key down 0x61 "), c.downs) << keys;
-        EXPECT_EQ(Count(keys, "IO: key up 0x61 "), c.ups) << keys;
+        EXPECT_EQ(Count(keys, "+65 "), c.downs) << keys;
+        EXPECT_EQ(Count(keys, "-65 "), c.ups) << keys;
+        EXPECT_EQ(std::string(IO_GetKeyboardString()), c.pressKey == XK_b ? "ab" : std::string(c.downs, 'a'));
         if (c.pressKey == XK_b) {
-            EXPECT_EQ(Count(keys, "IO: key down 0x62 "), 1u) << keys;
+            EXPECT_EQ(Count(keys, "+66 "), 1u) << keys;
         }
+        IO_End();
         Window_Destroy();
     }
 }
@@ -146,15 +187,42 @@ TEST_F(WindowEvents, F11TogglesFullscreenOnlyWithWindowFlag0x80) {
     for (uint32_t flags : {0x80u, 0u}) {
         SCOPED_TRACE(flags);
         Open(flags);
+        IO_Init();
+        IO_Update();
         SendKey(KeyPress, XK_F11, 10);
         XSync(other_, False);
-        Pump();
+        std::string keys = PumpSteps();
         bool toggles = flags == 0x80u;
         EXPECT_EQ(Window_IsFullscreen(), toggles);
         EXPECT_EQ(Count(g_log, "Set Fullscreen 1\n"), toggles ? 1u : 0u) << g_log;
-        EXPECT_EQ(Count(g_log, "IO: key down 0xffc8 "), 1u) << g_log;
+        EXPECT_EQ(Count(keys, "+122 "), 1u) << keys;
+        IO_End();
         Window_Destroy();
     }
+}
+
+TEST_F(WindowEvents, DeliversKeysAndButtonsWithMiddleAndRightSwapped) {
+    Open(0);
+    IO_Init();
+    IO_Update();
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.window = window_;
+    motion.xmotion.x = 20;
+    motion.xmotion.y = 30;
+    XSendEvent(other_, window_, False, PointerMotionMask, &motion);
+    for (unsigned button : {2u, 3u, 6u}) {
+        SendButton(ButtonPress, button, 20, 30);
+        SendButton(ButtonRelease, button, 20, 30);
+    }
+    SendKey(KeyPress, XK_a, 10);
+    SendKey(KeyRelease, XK_a, 11);
+    XSync(other_, False);
+    // X button 2 is the middle (3), 3 the right (2); 6 (horizontal wheel) never arrives.
+    EXPECT_EQ(PumpSteps(), "b3@20,30 b2@20,30 +65 -65 ");
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "a");
+    EXPECT_EQ(IO_GetLastChar(), 97);
+    IO_End();
 }
 
 TEST_F(WindowEvents, FocusLostToAnotherWindowSetsThePauseEvent) {

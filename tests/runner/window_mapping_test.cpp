@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/path_text.h"
-#include "input/mouse_seam.h"
+#include "input/io_state.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
 

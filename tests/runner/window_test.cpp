@@ -135,28 +135,6 @@ TEST_F(Window, OpensWithCaptionIconHintsAndDialogThenClosesOnDelete) {
         << log;
 }
 
-TEST_F(Window, DeliversKeysAndButtonsWithMiddleAndRightSwapped) {
-    GameProcess game;
-    WriteGame(game, "Input Test");
-    unsigned long window = StartAndFind(game, "Input Test");
-    ASSERT_NE(window, 0u);
-    std::string w = std::to_string(window);
-    // Sent to the window itself, one command at a time: windows of suites running beside this one
-    // may cover it.
-    for (const std::string& command :
-         {"mousemove --window " + w + " 20 30", "click --window " + w + " 2", "click --window " + w + " 3",
-          "click --window " + w + " 6", "key --window " + w + " a"})
-        ASSERT_EQ(std::system(("xdotool " + command).c_str()), 0) << command;
-    EXPECT_TRUE(game.WaitForLog("IO: char 97\n")) << game.Log();
-    Close(game, window);
-    std::string log = game.Log();
-    EXPECT_NE(log.find("IO: button down 3 at 20,30\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("IO: button down 2 at 20,30\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("IO: button down 6"), std::string::npos) << log;
-    EXPECT_NE(log.find("IO: key down 0x61 97\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("IO: key up 0x61 97\n"), std::string::npos) << log;
-}
-
 TEST_F(Window, ExitFileRunsTheNamedGameNext) {
     GameProcess game;
     WriteGame(game, "First Game");

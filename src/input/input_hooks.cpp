@@ -1,0 +1,7 @@
+#include "input/input_hooks.h"
+
+void Gamepad_Update() {}
+void Gamepad_Quit() {}
+void IO_UpdateVirtualKeys() {}
+void Gesture_Update() {}
+void Gestures_Free() {}

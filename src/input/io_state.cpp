@@ -1,0 +1,471 @@
+#include "input/io_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/error_hooks.h"
+#include "core/memory_manager.h"
+#include "core/utf8.h"
+#include "input/input_hooks.h"
+#include "runner/runner_options.h"
+
+int32_t IO_WindowMouseX = 0;
+int32_t IO_WindowMouseY = 0;
+
+namespace {
+
+struct KeyTables {
+    uint8_t down[kKeyCount];
+    uint8_t pressed[kKeyCount];
+    uint8_t released[kKeyCount];
+};
+
+struct KeySet {
+    KeyTables keys;
+    int32_t currentKey, lastKey, lastChar;
+    int32_t text[kKeyboardStringMax + 1];
+};
+
+struct ButtonTables {
+    uint8_t down[kMouseButtonCount];
+    uint8_t pressed[kMouseButtonCount];
+    uint8_t released[kMouseButtonCount];
+};
+
+struct MouseDevice {
+    int32_t lastButton, button;
+    int32_t x, y;
+    ButtonTables buttons;
+    uint8_t wheelUp, wheelDown;
+};
+
+KeySet g_Step;
+KeySet g_Pending;
+int32_t g_PendingLength = 0;
+int32_t g_PreviousKey = 0;
+AnyKeyFlags g_AnyKey = {};
+int32_t g_KeyMap[kKeyCount];
+
+MouseDevice g_Mouse[kMouseDeviceCount];
+MouseDevice g_PendingMouse;  // device 0; its position lives in IO_WindowMouseX/Y
+int32_t g_SingleMouseX = 0, g_SingleMouseY = 0;
+
+// The raw frame file of input recording; its per-step records come with the recorder.
+FILE* g_RawFrameFile = nullptr;
+bool g_RawRecord = false, g_RawPlayback = false;
+
+bool g_StepCopied = false;
+
+VirtualKeyRecord* g_VirtualKeys = nullptr;
+int g_VirtualKeyCount = 0;
+
+// UTF-8 of the per-step string: at most 4 bytes a character plus the terminator.
+char g_TextUtf8[kKeyboardStringMax * 4 + 1];
+
+bool IsKey(int code) {
+    return code >= 0 && code < kKeyCount;
+}
+
+bool IsDevice(int device) {
+    return device >= 0 && device < kMouseDeviceCount;
+}
+
+bool IsButton(int button) {
+    return button >= 1 && button <= kMouseButtonCount;
+}
+
+void ClearButtons(MouseDevice& device) {
+    device.lastButton = device.button = 0;
+    std::memset(&device.buttons, 0, sizeof device.buttons);
+    device.wheelUp = device.wheelDown = 0;
+}
+
+void ClearState() {
+    g_Step.text[0] = g_Pending.text[0] = 0;
+    g_PendingLength = 0;
+    g_Step.lastChar = g_Pending.lastChar = 0;
+    g_Step.lastKey = g_Pending.lastKey = 0;
+    g_Step.currentKey = g_Pending.currentKey = 0;
+    std::memset(&g_Step.keys, 0, sizeof g_Step.keys);
+    std::memset(&g_Pending.keys, 0, sizeof g_Pending.keys);
+    ClearButtons(g_Mouse[0]);
+    ClearButtons(g_PendingMouse);
+    g_AnyKey = {};
+}
+
+void CloseRawFrameFile() {
+    if (g_RawFrameFile) std::fclose(g_RawFrameFile);
+    g_RawFrameFile = nullptr;
+}
+
+void OpenRawFrameFile() {
+    g_RawPlayback = RunnerOptions.playback;
+    g_RawRecord = RunnerOptions.record && !g_RawPlayback;
+    if (!g_RawPlayback && !g_RawRecord) return;
+    const std::string& name = g_RawPlayback ? RunnerOptions.playbackFile : RunnerOptions.recordFile;
+    CloseRawFrameFile();
+    g_RawFrameFile = std::fopen(name.c_str(), g_RawPlayback ? "rb" : "w+b");
+    if (!g_RawFrameFile) {
+        DebugConsole().Output("Unable to open the input %s file %s\n",
+                              g_RawPlayback ? "playback" : "recording", name.c_str());
+        return;
+    }
+    std::setvbuf(g_RawFrameFile, nullptr, _IONBF, 0);
+}
+
+bool MappedFlag(const uint8_t* table, int code) {
+    int mapped = IO_MapKey(code);
+    return IsKey(mapped) && table[mapped];
+}
+
+// The generic shift, control and alt keys follow their left and right keys.
+void MergeModifiers() {
+    static const int kModifiers[3][3] = {{16, 160, 161}, {17, 162, 163}, {18, 164, 165}};
+    KeyTables& k = g_Pending.keys;
+    for (const auto& m : kModifiers) {
+        int generic = IO_MapKey(m[0]);
+        if (!IsKey(generic)) continue;
+        for (uint8_t* table : {k.pressed, k.released, k.down})
+            table[generic] = MappedFlag(table, m[1]) || MappedFlag(table, m[2]);
+    }
+}
+
+void SeedPendingFromStep() {
+    g_Pending.lastChar = g_Step.lastChar;
+    std::memcpy(g_Pending.text, g_Step.text, sizeof g_Pending.text);
+    g_PendingLength = 0;
+    while (g_PendingLength < kKeyboardStringMax && g_Pending.text[g_PendingLength]) ++g_PendingLength;
+    g_Pending.lastKey = g_Step.lastKey;
+    g_Pending.currentKey = g_Step.currentKey;
+    g_Pending.keys = g_Step.keys;
+    const MouseDevice& step = g_Mouse[0];
+    g_PendingMouse.lastButton = step.lastButton;
+    g_PendingMouse.button = step.button;
+    g_PendingMouse.buttons = step.buttons;
+    g_PendingMouse.wheelUp = step.wheelUp;
+    g_PendingMouse.wheelDown = step.wheelDown;
+}
+
+}  // namespace
+
+void IO_Init() {
+    ClearState();
+    IO_Clear = ClearState;
+    IO_ResetKeyMap();
+    g_StepCopied = false;
+    OpenRawFrameFile();
+    g_VirtualKeyCount = kVirtualKeyCount;
+    MemoryManager::Free(g_VirtualKeys);
+    g_VirtualKeys = static_cast<VirtualKeyRecord*>(MemoryManager::Alloc(
+        sizeof(VirtualKeyRecord) * kVirtualKeyCount, "Files/IO/IO_Main", __LINE__, true));
+    for (int i = 0; i < kVirtualKeyCount; ++i) g_VirtualKeys[i].index = static_cast<uint16_t>(i);
+}
+
+void IO_End() {
+    Gamepad_Quit();
+    CloseRawFrameFile();
+    g_RawRecord = g_RawPlayback = false;
+    MemoryManager::Free(g_VirtualKeys);
+    g_VirtualKeys = nullptr;
+    g_VirtualKeyCount = 0;
+}
+
+void IO_Update() {
+    KeyTables& k = g_Step.keys;
+    std::memset(k.pressed, 0, sizeof k.pressed);
+    std::memset(k.released, 0, sizeof k.released);
+    for (MouseDevice& device : g_Mouse) {
+        std::memset(device.buttons.pressed, 0, sizeof device.buttons.pressed);
+        std::memset(device.buttons.released, 0, sizeof device.buttons.released);
+        device.wheelUp = device.wheelDown = 0;
+    }
+    // Raw playback will replace these three with a frame record read from the file; until the
+    // recorder reads and writes records the live input goes on.
+    IO_StepCopy();
+    Gamepad_Update();
+    IO_UpdateVirtualKeys();
+}
+
+void IO_StepCopy() {
+    if (!g_StepCopied) {
+        g_StepCopied = true;
+        SeedPendingFromStep();
+    }
+    g_Mouse[0].x = g_SingleMouseX = IO_WindowMouseX;
+    g_Mouse[0].y = g_SingleMouseY = IO_WindowMouseY;
+    MergeModifiers();
+
+    g_Step.lastChar = g_Pending.lastChar;
+    std::memcpy(g_Step.text, g_Pending.text, sizeof g_Step.text);
+    g_Step.lastKey = g_Pending.lastKey;
+    g_Step.currentKey = g_Pending.currentKey;
+    KeyTables& step = g_Step.keys;
+    KeyTables& pending = g_Pending.keys;
+    std::memcpy(step.down, pending.down, sizeof step.down);
+    for (int i = 0; i < kKeyCount; ++i) {
+        step.pressed[i] |= pending.pressed[i];
+        step.released[i] |= pending.released[i];
+    }
+
+    MouseDevice& mouse = g_Mouse[0];
+    mouse.lastButton = g_PendingMouse.lastButton;
+    mouse.button = g_PendingMouse.button;
+    std::memcpy(mouse.buttons.down, g_PendingMouse.buttons.down, sizeof mouse.buttons.down);
+    mouse.wheelUp = g_PendingMouse.wheelUp;
+    mouse.wheelDown = g_PendingMouse.wheelDown;
+    for (int b = 0; b < kMouseButtonCount; ++b) {
+        mouse.buttons.pressed[b] |= g_PendingMouse.buttons.pressed[b];
+        mouse.buttons.released[b] |= g_PendingMouse.buttons.released[b];
+    }
+
+    std::memset(pending.pressed, 0, sizeof pending.pressed);
+    std::memset(pending.released, 0, sizeof pending.released);
+    std::memset(g_PendingMouse.buttons.pressed, 0, sizeof g_PendingMouse.buttons.pressed);
+    std::memset(g_PendingMouse.buttons.released, 0, sizeof g_PendingMouse.buttons.released);
+    g_PendingMouse.wheelUp = g_PendingMouse.wheelDown = 0;
+}
+
+void IO_KeyDownEvent(int code) {
+    code = IO_MapKey(code);
+    if (!IsKey(code)) return;
+    g_PreviousKey = g_Pending.currentKey;
+    g_Pending.lastKey = g_Pending.currentKey = code;
+    if (!g_Pending.keys.down[code]) g_Pending.keys.pressed[code] = 1;
+    g_Pending.keys.down[code] = 1;
+}
+
+void IO_KeyUpEvent(int code) {
+    code = IO_MapKey(code);
+    if (!IsKey(code)) return;
+    if (g_Pending.currentKey == code) {
+        bool fallBack = g_PreviousKey != code && IsKey(g_PreviousKey) && g_Pending.keys.down[g_PreviousKey];
+        g_Pending.currentKey = fallBack ? g_PreviousKey : 0;
+    }
+    // A press since the last step stays raised, so a tap shorter than a step still reads pressed.
+    g_Pending.keys.down[code] = 0;
+    g_Pending.keys.released[code] = 1;
+}
+
+void IO_CharInput(uint32_t character) {
+    const uint32_t low = character & 0xFF;
+    if (low != 0) g_Pending.lastChar = static_cast<int32_t>(character);
+    int32_t* text = g_Pending.text;
+    if (g_PendingLength >= kKeyboardStringMax - 1) {
+        text[0] = text[g_PendingLength - 1];
+        g_PendingLength = 1;
+    }
+    if (low == 8) {
+        if (g_PendingLength > 0) --g_PendingLength;
+    } else if (low >= 32) {
+        text[g_PendingLength++] = static_cast<int32_t>(character);
+    }
+    text[g_PendingLength] = 0;
+}
+
+bool IO_KeyDown(int code) {
+    return IsKey(code) && g_Step.keys.down[code];
+}
+
+bool IO_KeyPressed(int code) {
+    return IsKey(code) && g_Step.keys.pressed[code];
+}
+
+bool IO_KeyReleased(int code) {
+    return IsKey(code) && g_Step.keys.released[code];
+}
+
+void IO_KeyClear(int code) {
+    if (!IsKey(code)) return;
+    for (KeyTables* k : {&g_Step.keys, &g_Pending.keys})
+        k->down[code] = k->pressed[code] = k->released[code] = 0;
+}
+
+int IO_GetCurrentKey() {
+    return g_Step.currentKey;
+}
+
+int IO_GetLastKey() {
+    return g_Step.lastKey;
+}
+
+int IO_GetLastChar() {
+    return g_Step.lastChar;
+}
+
+void IO_SetCurrentKey(int code) {
+    if (IsKey(code)) g_Step.currentKey = code;
+}
+
+void IO_SetLastKey(int code) {
+    g_Step.lastKey = g_Pending.lastKey = code;
+    g_Pending.currentKey = 0;
+}
+
+void IO_SetLastChar(int character) {
+    g_Step.lastChar = g_Pending.lastChar = character;
+}
+
+const char* IO_GetKeyboardString() {
+    char* out = g_TextUtf8;
+    for (const int32_t* c = g_Step.text; *c; ++c) UTF8_Encode(&out, static_cast<uint32_t>(*c));
+    *out = 0;
+    return g_TextUtf8;
+}
+
+void IO_SetKeyboardString(const char* text) {
+    int n = 0;
+    if (text) {
+        const char* cursor = text;
+        while (n < kKeyboardStringMax) {
+            uint32_t c = UTF8_Decode(&cursor);
+            if (c == 0) break;
+            g_Step.text[n++] = static_cast<int32_t>(c);
+        }
+    }
+    g_Step.text[n] = 0;
+    std::memcpy(g_Pending.text, g_Step.text, sizeof g_Pending.text);
+    g_PendingLength = n;
+}
+
+void IO_ClearKeyboardString() {
+    g_Step.text[0] = g_Pending.text[0] = 0;
+    g_PendingLength = 0;
+}
+
+void IO_ClearKeys() {
+    std::memset(&g_Step.keys, 0, sizeof g_Step.keys);
+    std::memset(&g_Pending.keys, 0, sizeof g_Pending.keys);
+}
+
+int IO_MapKey(int code) {
+    return IsKey(code) ? g_KeyMap[code] : code;
+}
+
+void IO_SetKeyMap(int code, int value) {
+    if (IsKey(code)) g_KeyMap[code] = value;
+}
+
+void IO_ResetKeyMap() {
+    for (int i = 0; i < kKeyCount; ++i) g_KeyMap[i] = i;
+}
+
+AnyKeyFlags& IO_AnyKeyFlags() {
+    return g_AnyKey;
+}
+
+bool IO_ButtonDown(int button, int device) {
+    return IsDevice(device) && IsButton(button) && g_Mouse[device].buttons.down[button - 1];
+}
+
+bool IO_ButtonPressed(int button, int device) {
+    return IsDevice(device) && IsButton(button) && g_Mouse[device].buttons.pressed[button - 1];
+}
+
+bool IO_ButtonReleased(int button, int device) {
+    return IsDevice(device) && IsButton(button) && g_Mouse[device].buttons.released[button - 1];
+}
+
+bool IO_WheelUp(int device) {
+    return IsDevice(device) && g_Mouse[device].wheelUp;
+}
+
+bool IO_WheelDown(int device) {
+    return IsDevice(device) && g_Mouse[device].wheelDown;
+}
+
+int IO_GetButton(int device) {
+    return IsDevice(device) ? g_Mouse[device].button : 0;
+}
+
+int IO_GetLastButton(int device) {
+    return IsDevice(device) ? g_Mouse[device].lastButton : 0;
+}
+
+void IO_SetButton(int value, int device) {
+    if (IsDevice(device) && IsButton(value)) g_Mouse[device].button = value;
+}
+
+void IO_SetLastButton(int value, int device) {
+    if (IsDevice(device) && IsButton(value)) g_Mouse[device].lastButton = value;
+}
+
+void IO_ButtonClear(int button, int device) {
+    if (!IsDevice(device) || !IsButton(button)) return;
+    const int b = button - 1;
+    ButtonTables& step = g_Mouse[device].buttons;
+    step.down[b] = step.pressed[b] = step.released[b] = 0;
+    if (device != 0) return;
+    ButtonTables& pending = g_PendingMouse.buttons;
+    pending.down[b] = pending.pressed[b] = pending.released[b] = 0;
+}
+
+void IO_ClearMouseDevice(int device) {
+    if (!IsDevice(device)) return;
+    ClearButtons(g_Mouse[device]);
+    if (device == 0) ClearButtons(g_PendingMouse);
+}
+
+int32_t IO_GetRawMouseX(int device) {
+    return IsDevice(device) ? g_Mouse[device].x : 0;
+}
+
+int32_t IO_GetRawMouseY(int device) {
+    return IsDevice(device) ? g_Mouse[device].y : 0;
+}
+
+void IO_SetRawMouse(int device, int32_t x, int32_t y) {
+    if (!IsDevice(device)) return;
+    g_Mouse[device].x = x;
+    g_Mouse[device].y = y;
+}
+
+int32_t IO_GetSingleMouseX() {
+    return g_SingleMouseX;
+}
+
+int32_t IO_GetSingleMouseY() {
+    return g_SingleMouseY;
+}
+
+int IO_GamepadButtonCode(int code) {
+    static const int kButtons[16] = {0, 1, 2, 3, 4, 5, 20482, 20485, 6, 7, 9, 10, 12295, 4103, 12294, 4102};
+    return code >= 32769 && code <= 32784 ? kButtons[code - 32769] : code;
+}
+
+int IO_GamepadAxisCode(int code) {
+    static const int kAxes[4] = {0, 1, 3, 4};
+    return code >= 32785 && code <= 32788 ? kAxes[code - 32785] : code;
+}
+
+VirtualKeyRecord* IO_VirtualKeys() {
+    return g_VirtualKeys;
+}
+
+int IO_VirtualKeyCount() {
+    return g_VirtualKeyCount;
+}
+
+namespace io_detail {
+
+void MouseButtonDown(int button) {
+    if (!IsButton(button)) return;
+    g_PendingMouse.lastButton = g_PendingMouse.button = button;
+    ButtonTables& b = g_PendingMouse.buttons;
+    if (!b.down[button - 1]) b.pressed[button - 1] = 1;
+    b.down[button - 1] = 1;
+}
+
+void MouseButtonUp(int button) {
+    g_PendingMouse.button = 0;
+    if (!IsButton(button)) return;
+    // As with keys, a press since the last step stays raised.
+    g_PendingMouse.buttons.down[button - 1] = 0;
+    g_PendingMouse.buttons.released[button - 1] = 1;
+}
+
+void Wheel(bool up) {
+    (up ? g_PendingMouse.wheelUp : g_PendingMouse.wheelDown) = 1;
+}
+
+}  // namespace io_detail

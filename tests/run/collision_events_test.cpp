@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(run_test::LoadObjects({wall, enemy, bullet, run_test::Object("oGhost"), crate}), "");
         Object_BuildEventLists();
         Hook() = nullptr;
-        g_CollisionTree = new CollisionTree(1024);
+        Collision_ResetTree();
     }
     void TearDown() override {
         Hook() = nullptr;

@@ -200,6 +200,10 @@ TEST_F(QueryTest, NumberCountsLiveInstancesAndTheQueuedOnes) {
     EXPECT_EQ(Instance_Number(a->m_id), 0);
     EXPECT_EQ(Instance_Number(100999), 0);
     EXPECT_EQ(Instance_Number(wall->m_objectIndex), 1);
+    // Back to flags that match the lists the instances are really in, for their destruction.
+    Run_FreeQueues();
+    b->m_instanceFlags &= ~kInstanceInDeactivatedList;
+    changing->m_instanceFlags &= ~kInstanceObjectChange;
 }
 
 TEST_F(QueryTest, NearestAndFurthestByPositionFirstVisitedWinningTies) {

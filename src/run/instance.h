@@ -104,6 +104,8 @@ public:
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);
     InstancePathState* GetPathState();
+    // One step along the path; true when an end was reached while the path speed is not 0.
+    bool AdvancePath();
 
     // Motion: direction and speed stay coupled with hspeed and vspeed (degrees, counter-clockwise,
     // y down). Every setter that changes the collision area marks the box dirty and the instance

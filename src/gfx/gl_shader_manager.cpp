@@ -387,6 +387,7 @@ void ShaderManager_FreeAll() {
     g_ProgramCount = 0;
     g_CurrentIndex = g_RequestedIndex = -1;
     g_RequestPending = false;
+    Graphics_ForgetBuiltinShaders();
 }
 
 void ShaderManager_DeleteGLObjects() {

@@ -18,8 +18,6 @@ int g_Textured[4] = {-1, -1, -1, -1};
 int g_Unlit[4] = {-1, -1, -1, -1};
 int g_Lit[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int g_Colour[4] = {-1, -1, -1, -1};
-// The manager's records are ours only while it still holds them; a FreeAll empties it.
-int g_ProgramCountAtGeneration = 0;
 
 int* Family(int family) {
     switch (family) {
@@ -105,11 +103,12 @@ int Graphics_BuiltinProgram(BuiltinShaderFamily family, int variant) {
     return Family(family)[variant];
 }
 
+void Graphics_ForgetBuiltinShaders() {
+    for (int family = 0; family < kFamilyCount; ++family)
+        for (int v = 0; v < kBuiltinVariantCount[family]; ++v) Family(family)[v] = -1;
+}
+
 void Graphics_GenerateBuiltinShaders() {
-    // Records freed by the manager take our ids with them.
-    if (ShaderManager_ProgramCount() < g_ProgramCountAtGeneration)
-        for (int family = 0; family < kFamilyCount; ++family)
-            for (int v = 0; v < kBuiltinVariantCount[family]; ++v) Family(family)[v] = -1;
     for (int family = 0; family < kFamilyCount; ++family) {
         int* ids = Family(family);
         if (ids[0] != -1) continue;
@@ -121,7 +120,6 @@ void Graphics_GenerateBuiltinShaders() {
                 ShaderManager_CreateProgram(vertex.c_str(), fragment.c_str(), nullptr, nullptr, 0, nullptr);
         }
     }
-    g_ProgramCountAtGeneration = ShaderManager_ProgramCount();
 }
 
 ShaderProgram* Graphics_SelectProgram(int layout) {

@@ -111,6 +111,8 @@ int ShaderManager_UsageFromName(const char* name);
 
 // Builds the built-in programs (graphics start); a family already built is kept.
 void Graphics_GenerateBuiltinShaders();
+// Their records are gone (the manager freed every program): the ids become -1.
+void Graphics_ForgetBuiltinShaders();
 // The program a draw of `layout` uses, made current with its state uniforms uploaded and its
 // attribute arrays enabled; null when no program can draw the layout.
 ShaderProgram* Graphics_SelectProgram(int layout);

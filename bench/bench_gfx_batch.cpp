@@ -212,8 +212,30 @@ void BM_TwoTextures(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["ms_per_frame"] = total * 1e3 / frames;
     state.counters["draws_per_frame"] = draws / frames;
+    state.counters["ns_per_draw"] = draws > 0 ? total * 1e9 / draws : 0;
     state.SetLabel(interleaved ? "interleaved" : "sorted");
 }
 BENCHMARK(BM_TwoTextures)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// The program selection of one draw with unchanged state (nothing bound, no matrix upload), with
+// fog and alpha test off (range 0) or on (range 1, their uniforms go up every draw). Compare with
+// ns_per_draw of the interleaved case above.
+void BM_SelectProgram(benchmark::State& state) {
+    if (!Require(state)) return;
+    const bool withState = state.range(0) != 0;
+    GPUState::SetRenderState(kRenderFogEnable, withState);
+    GPUState::SetRenderState(kRenderAlphaTestEnable, withState);
+    EndFrame();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Graphics_SelectProgram(24));
+        Graphics_ClearEnabledAttributes();
+    }
+    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    GPUState::SetRenderState(kRenderFogEnable, 0);
+    GPUState::SetRenderState(kRenderAlphaTestEnable, 0);
+    EndFrame();
+    state.SetLabel(withState ? "fog and alpha test" : "plain");
+}
+BENCHMARK(BM_SelectProgram)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
-#include "gfx/gl_draw.h"
 #include "gfx/shader_manager.h"
+#include "gfx/vertex_batch.h"
 #include "gfx/vertex_format.h"
 
 namespace {
@@ -22,8 +22,22 @@ int g_RequestedIndex = -1;
 bool g_RequestPending = false;
 int g_LastUsedGLProgram = 0;
 
-int g_ColourProgram = -1;
-int g_TexturedProgram = -1;
+constexpr GLsizei kNameBuffer = 128;
+constexpr const char* kNoShaderObject = "Could not create GL shader object\n";
+constexpr const char* kNoProgramObject = "Could not create GL program object\n";
+
+char* CopyText(const char* text) {
+    const size_t length = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(length, __FILE__, __LINE__, false));
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+void GiveError(char** errorText, const char* text) {
+    if (!errorText) return;
+    DebugConsole().Output("Copying error %s\n", text);
+    *errorText = CopyText(text);
+}
 
 // Reads a shader's or program's log into a new block.
 char* ReadLog(GLuint object, bool isProgram) {
@@ -44,7 +58,10 @@ char* ReadLog(GLuint object, bool isProgram) {
 
 GLuint Compile(GLenum type, const char* source, char** errorText) {
     const GLuint shader = glCreateShader(type);
-    if (shader == 0) return 0;
+    if (shader == 0) {
+        GiveError(errorText, kNoShaderObject);
+        return 0;
+    }
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
@@ -53,29 +70,10 @@ GLuint Compile(GLenum type, const char* source, char** errorText) {
     char* log = ReadLog(shader, false);
     DebugConsole().Output("Error compiling shader:\n%s\n", log);
     DebugConsole().Output("\n%s\n", source);
-    if (errorText)
-        *errorText = log;
-    else
-        MemoryManager::Free(log);
+    GiveError(errorText, log);
+    MemoryManager::Free(log);
     glDeleteShader(shader);
     return 0;
-}
-
-constexpr const char* kColourNames[] = {"in_Colour", "in_Color"};
-
-int UsageFromName(const char* name) {
-    if (std::strcmp(name, "in_Position") == 0) return kUsagePosition;
-    if (std::strcmp(name, "in_Normal") == 0) return kUsageNormal;
-    for (const char* prefix : kColourNames) {
-        const size_t n = std::strlen(prefix);
-        if (std::strncmp(name, prefix, n) != 0) continue;
-        const char* rest = name + n;
-        if (*rest == '\0') return kUsageColour;
-        char* end = nullptr;
-        const long number = std::strtol(rest, &end, 10);
-        if (*end == '\0' && rest[0] >= '0' && rest[0] <= '9' && number <= 16) return kUsageColour;
-    }
-    return kUsageTextureCoord;
 }
 
 int* NewInts(int count) {
@@ -83,31 +81,176 @@ int* NewInts(int count) {
         MemoryManager::Alloc(sizeof(int) * static_cast<size_t>(count), __FILE__, __LINE__, true));
 }
 
-void CountSamplers(ShaderProgram* record) {
+bool StartsWithNumberUpTo16(const char* rest) {
+    if (*rest == '\0') return true;
+    if (rest[0] < '0' || rest[0] > '9') return false;
+    if (rest[1] == '\0') return true;
+    return rest[0] == '1' && rest[1] >= '0' && rest[1] <= '6' && rest[2] == '\0';
+}
+
+void ComponentsOf(GLenum type, int* components, int* rows) {
+    *rows = 1;
+    switch (type) {
+        case GL_FLOAT:
+        case GL_INT:
+        case GL_BOOL:
+            *components = 1;
+            return;
+        case GL_FLOAT_MAT2:
+            *rows = 2;
+            [[fallthrough]];
+        case GL_FLOAT_VEC2:
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2:
+            *components = 2;
+            return;
+        case GL_FLOAT_MAT3:
+            *rows = 3;
+            [[fallthrough]];
+        case GL_FLOAT_VEC3:
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3:
+            *components = 3;
+            return;
+        case GL_FLOAT_MAT4:
+            *rows = 4;
+            [[fallthrough]];
+        default:
+            *components = 4;
+            return;
+    }
+}
+
+void FreeTables(ShaderProgram* record) {
+    for (int i = 0; i < record->samplerCount; ++i) MemoryManager::Free(record->samplers[i].name);
+    for (int i = 0; i < record->uniformCount; ++i) MemoryManager::Free(record->uniforms[i].name);
+    MemoryManager::Free(record->samplers);
+    MemoryManager::Free(record->uniforms);
+    record->samplers = nullptr;
+    record->uniforms = nullptr;
+    record->samplerCount = record->uniformCount = 0;
+}
+
+// Uniform and sampler tables; samplers get their stages here.
+void BuildTables(ShaderProgram* record) {
     const GLuint program = static_cast<GLuint>(record->program);
     glUseProgram(program);
     GLint active = 0;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &active);
-    const GLint base = glGetUniformLocation(program, "tk_BaseTexture");
-    int next = base >= 0 ? 1 : 0;
+    int samplers = 0;
+    int uniforms = 0;
+    bool haveBase = false;
     for (GLint i = 0; i < active; ++i) {
-        char name[128];
+        char name[kNameBuffer];
+        GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
-        if (type != GL_SAMPLER_2D) continue;
-        const GLint location = glGetUniformLocation(program, name);
-        const int stage = location == base ? 0 : next++;
-        glUniform1i(location, stage);
-        ++record->samplerCount;
+        glGetActiveUniform(program, static_cast<GLuint>(i), kNameBuffer, &length, &size, &type, name);
+        if (type == GL_SAMPLER_2D) {
+            ++samplers;
+            if (std::strcmp(name, "tk_BaseTexture") == 0) haveBase = true;
+        } else if (type != GL_SAMPLER_CUBE) {
+            ++uniforms;
+        }
     }
-    glUseProgram(static_cast<GLuint>(g_LastUsedGLProgram));
+    record->samplers = static_cast<ShaderSampler*>(MemoryManager::Alloc(
+        sizeof(ShaderSampler) * static_cast<size_t>(samplers), __FILE__, __LINE__, true));
+    record->uniforms = static_cast<ShaderUniform*>(MemoryManager::Alloc(
+        sizeof(ShaderUniform) * static_cast<size_t>(uniforms), __FILE__, __LINE__, true));
+    int nextStage = haveBase ? 1 : 0;
+    for (GLint i = 0; i < active; ++i) {
+        char name[kNameBuffer];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), kNameBuffer, &length, &size, &type, name);
+        name[length < kNameBuffer ? length : kNameBuffer - 1] = '\0';
+        const GLint location = glGetUniformLocation(program, name);
+        if (type == GL_SAMPLER_2D) {
+            const int stage = std::strcmp(name, "tk_BaseTexture") == 0 ? 0 : nextStage++;
+            ShaderSampler& s = record->samplers[stage];
+            s.name = CopyText(name);
+            s.location = location;
+            s.stage = stage;
+            glUniform1i(location, stage);
+            ++record->samplerCount;
+        } else if (type != GL_SAMPLER_CUBE) {
+            ShaderUniform& u = record->uniforms[record->uniformCount++];
+            u.name = CopyText(name);
+            u.location = location;
+            u.type = static_cast<int>(type);
+            ComponentsOf(type, &u.components, &u.rows);
+            u.floatsPerElement = u.components * u.rows;
+            u.arraySize = size;
+        }
+    }
+    glUseProgram(0);
+    g_LastUsedGLProgram = 0;
 }
 
-void FreeRecord(ShaderProgram* record) {
+// Locations of the fixed names and of a declared attribute list; the usages are worked out once.
+void LookUpNames(ShaderProgram* record) {
+    const GLuint program = static_cast<GLuint>(record->program);
+    record->inPosition = glGetAttribLocation(program, "in_Position");
+    record->inNormal = glGetAttribLocation(program, "in_Normal");
+    record->inTextureCoord = glGetAttribLocation(program, "in_TextureCoord");
+    record->inColour = glGetAttribLocation(program, "in_Colour");
+    struct Fixed {
+        int ShaderProgram::*field;
+        const char* name;
+    };
+    static constexpr Fixed kUniforms[] = {
+        {&ShaderProgram::uMatrices, "tk_Matrices"},
+        {&ShaderProgram::uBaseTexture, "tk_BaseTexture"},
+        {&ShaderProgram::uLightingEnabled, "tk_LightingEnabled"},
+        {&ShaderProgram::uVSFogEnabled, "tk_VS_FogEnabled"},
+        {&ShaderProgram::uFogStart, "tk_FogStart"},
+        {&ShaderProgram::uRcpFogRange, "tk_RcpFogRange"},
+        {&ShaderProgram::uPSFogEnabled, "tk_PS_FogEnabled"},
+        {&ShaderProgram::uFogColour, "tk_FogColour"},
+        {&ShaderProgram::uAlphaTestEnabled, "tk_AlphaTestEnabled"},
+        {&ShaderProgram::uAlphaRefValue, "tk_AlphaRefValue"},
+        {&ShaderProgram::uAmbientColour, "u_LightEnv.ambientcol"},
+        {&ShaderProgram::uDirLightsDir, "u_LightEnv.m_dirLights_dir"},
+        {&ShaderProgram::uDirLightsColour, "u_LightEnv.m_dirLights_diffusecol"},
+        {&ShaderProgram::uPointLightsPosRange, "u_LightEnv.m_pointLights_posrange"},
+        {&ShaderProgram::uPointLightsColour, "u_LightEnv.m_pointLights_diffusecol"},
+    };
+    for (const Fixed& f : kUniforms) record->*f.field = glGetUniformLocation(program, f.name);
+    for (int i = 0; i < record->attributeCount; ++i)
+        record->attributeLocations[i] = glGetAttribLocation(program, record->attributeNames[i]);
+}
+
+void SetAttributeList(ShaderProgram* record, int count, const char* const* names) {
+    if (count <= 0 || !names) return;
+    record->attributeCount = count;
+    record->attributeNames = static_cast<char**>(
+        MemoryManager::Alloc(sizeof(char*) * static_cast<size_t>(count), __FILE__, __LINE__, true));
+    record->attributeLocations = NewInts(count);
+    record->attributeUsages = NewInts(count);
+    record->attributeUsageIndices = NewInts(count);
+    for (int i = 0; i < count; ++i) {
+        record->attributeNames[i] = CopyText(names[i] ? names[i] : "");
+        record->attributeUsages[i] = ShaderManager_UsageFromName(record->attributeNames[i]);
+        for (int j = 0; j < i; ++j)
+            if (record->attributeUsages[j] == record->attributeUsages[i]) ++record->attributeUsageIndices[i];
+    }
+}
+
+void DeleteGLObjects(ShaderProgram* record) {
     if (record->program > 0) glDeleteProgram(static_cast<GLuint>(record->program));
     if (record->vertexShader > 0) glDeleteShader(static_cast<GLuint>(record->vertexShader));
     if (record->fragmentShader > 0) glDeleteShader(static_cast<GLuint>(record->fragmentShader));
+    record->program = record->vertexShader = record->fragmentShader = -1;
+}
+
+void FreeRecord(ShaderProgram* record) {
+    DeleteGLObjects(record);
+    FreeTables(record);
+    MemoryManager::Free(record->vertexSource);
+    MemoryManager::Free(record->fragmentSource);
+    for (int i = 0; i < record->attributeCount; ++i) MemoryManager::Free(record->attributeNames[i]);
+    MemoryManager::Free(record->attributeNames);
     MemoryManager::Free(record->attributeLocations);
     MemoryManager::Free(record->attributeUsages);
     MemoryManager::Free(record->attributeUsageIndices);
@@ -115,57 +258,27 @@ void FreeRecord(ShaderProgram* record) {
     MemoryManager::Free(record);
 }
 
-constexpr const char* kColourVertex =
-    "#version 120\n"
-    "attribute vec3 in_Position;\n"
-    "attribute vec4 in_Colour;\n"
-    "varying vec4 v_vColour;\n"
-    "void main() {\n"
-    "    gl_Position = vec4(in_Position, 1.0);\n"
-    "    gl_PointSize = 1.0;\n"
-    "    v_vColour = in_Colour;\n"
-    "}\n";
-constexpr const char* kColourFragment =
-    "#version 120\n"
-    "varying vec4 v_vColour;\n"
-    "void main() { gl_FragColor = v_vColour; }\n";
-constexpr const char* kTexturedVertex =
-    "#version 120\n"
-    "attribute vec3 in_Position;\n"
-    "attribute vec2 in_TextureCoord;\n"
-    "attribute vec4 in_Colour;\n"
-    "varying vec2 v_vTexcoord;\n"
-    "varying vec4 v_vColour;\n"
-    "void main() {\n"
-    "    gl_Position = vec4(in_Position, 1.0);\n"
-    "    gl_PointSize = 1.0;\n"
-    "    v_vColour = in_Colour;\n"
-    "    v_vTexcoord = in_TextureCoord;\n"
-    "}\n";
-constexpr const char* kTexturedFragment =
-    "#version 120\n"
-    "uniform sampler2D tk_BaseTexture;\n"
-    "varying vec2 v_vTexcoord;\n"
-    "varying vec4 v_vColour;\n"
-    "void main() { gl_FragColor = v_vColour * texture2D(tk_BaseTexture, v_vTexcoord); }\n";
-
-}  // namespace
-
-int ShaderManager_CreateProgram(const char* vertexSource, const char* fragmentSource, char** errorText,
-                                bool* fragmentFailed, int attributeCount, const char* const* attributeNames) {
-    if (!vertexSource || !*vertexSource || !fragmentSource || !*fragmentSource) return -1;
-    const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, errorText);
+// Compiles and links the record's sources into its GL names and fills its tables.
+bool Link(ShaderProgram* record, char** errorText, bool* fragmentFailed) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, record->vertexSource, errorText);
     if (!vs) {
         if (fragmentFailed) *fragmentFailed = false;
-        return -1;
+        return false;
     }
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, errorText);
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, record->fragmentSource, errorText);
     if (!fs) {
         if (fragmentFailed) *fragmentFailed = true;
         glDeleteShader(vs);
-        return -1;
+        return false;
     }
     const GLuint program = glCreateProgram();
+    if (program == 0) {
+        GiveError(errorText, kNoProgramObject);
+        if (fragmentFailed) *fragmentFailed = false;
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return false;
+    }
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
@@ -174,40 +287,51 @@ int ShaderManager_CreateProgram(const char* vertexSource, const char* fragmentSo
     if (ok != GL_TRUE) {
         char* log = ReadLog(program, true);
         DebugConsole().Output("Error linking program:\n%s\n", log);
-        if (errorText)
-            *errorText = log;
-        else
-            MemoryManager::Free(log);
+        GiveError(errorText, log);
+        MemoryManager::Free(log);
         if (fragmentFailed) *fragmentFailed = false;
         glDeleteProgram(program);
         glDeleteShader(vs);
         glDeleteShader(fs);
-        return -1;
+        return false;
     }
-
-    auto* record = new (MemoryManager::Alloc(sizeof(ShaderProgram), __FILE__, __LINE__, true)) ShaderProgram;
     record->vertexShader = static_cast<int>(vs);
     record->fragmentShader = static_cast<int>(fs);
     record->program = static_cast<int>(program);
-    record->inPosition = glGetAttribLocation(program, "in_Position");
-    record->inNormal = glGetAttribLocation(program, "in_Normal");
-    record->inTextureCoord = glGetAttribLocation(program, "in_TextureCoord");
-    record->inColour = glGetAttribLocation(program, "in_Colour");
-    CountSamplers(record);
-    if (attributeCount > 0 && attributeNames) {
-        record->attributeCount = attributeCount;
-        record->attributeLocations = NewInts(attributeCount);
-        record->attributeUsages = NewInts(attributeCount);
-        record->attributeUsageIndices = NewInts(attributeCount);
-        for (int i = 0; i < attributeCount; ++i) {
-            const char* name = attributeNames[i] ? attributeNames[i] : "";
-            record->attributeLocations[i] = glGetAttribLocation(program, name);
-            record->attributeUsages[i] = UsageFromName(name);
-            for (int j = 0; j < i; ++j)
-                if (record->attributeUsages[j] == record->attributeUsages[i])
-                    ++record->attributeUsageIndices[i];
-        }
+    record->matrixStamp = -1;
+    LookUpNames(record);
+    FreeTables(record);
+    BuildTables(record);
+    return true;
+}
+
+}  // namespace
+
+int ShaderManager_UsageFromName(const char* name) {
+    if (!name) return kUsageTextureCoord;
+    if (std::strcmp(name, "in_Position") == 0) return kUsagePosition;
+    if (std::strcmp(name, "in_Normal") == 0) return kUsageNormal;
+    for (const char* prefix : {"in_Colour", "in_Color"}) {
+        const size_t n = std::strlen(prefix);
+        if (std::strncmp(name, prefix, n) == 0 && StartsWithNumberUpTo16(name + n)) return kUsageColour;
     }
+    return kUsageTextureCoord;
+}
+
+int ShaderManager_CreateProgram(const char* vertexSource, const char* fragmentSource, char** errorText,
+                                bool* fragmentFailed, int attributeCount, const char* const* attributeNames) {
+    if (!vertexSource || !*vertexSource || !fragmentSource || !*fragmentSource) return -1;
+    auto* record = new (MemoryManager::Alloc(sizeof(ShaderProgram), __FILE__, __LINE__, true)) ShaderProgram;
+    record->vertexSource = CopyText(vertexSource);
+    record->fragmentSource = CopyText(fragmentSource);
+    SetAttributeList(record, attributeCount, attributeNames);
+    const int restore = g_LastUsedGLProgram;
+    if (!Link(record, errorText, fragmentFailed)) {
+        FreeRecord(record);
+        return -1;
+    }
+    // Building the tables unbound the program; what was in use is bound again.
+    ShaderManager_UseProgram(restore);
 
     g_Programs = static_cast<ShaderProgram**>(MemoryManager::ReAlloc(
         g_Programs, sizeof(ShaderProgram*) * static_cast<size_t>(g_ProgramCount + 1), __FILE__, __LINE__));
@@ -219,9 +343,13 @@ ShaderProgram* ShaderManager_GetProgram(int index) {
     return index >= 0 && index < g_ProgramCount ? g_Programs[index] : nullptr;
 }
 
+int ShaderManager_ProgramCount() {
+    return g_ProgramCount;
+}
+
 void ShaderManager_UseProgram(int glProgram) {
     if (glProgram == g_LastUsedGLProgram) return;
-    glUseProgram(static_cast<GLuint>(glProgram));
+    glUseProgram(static_cast<GLuint>(glProgram < 0 ? 0 : glProgram));
     g_LastUsedGLProgram = glProgram;
 }
 
@@ -259,94 +387,97 @@ void ShaderManager_FreeAll() {
     g_ProgramCount = 0;
     g_CurrentIndex = g_RequestedIndex = -1;
     g_RequestPending = false;
-    g_ColourProgram = g_TexturedProgram = -1;
+    Graphics_ForgetBuiltinShaders();
 }
 
 void ShaderManager_DeleteGLObjects() {
     glUseProgram(0);
     g_LastUsedGLProgram = 0;
-    for (int i = 0; i < g_ProgramCount; ++i) {
-        ShaderProgram* record = g_Programs[i];
-        if (record->program > 0) glDeleteProgram(static_cast<GLuint>(record->program));
-        if (record->vertexShader > 0) glDeleteShader(static_cast<GLuint>(record->vertexShader));
-        if (record->fragmentShader > 0) glDeleteShader(static_cast<GLuint>(record->fragmentShader));
-        record->program = record->vertexShader = record->fragmentShader = -1;
-    }
+    for (int i = 0; i < g_ProgramCount; ++i) DeleteGLObjects(g_Programs[i]);
 }
 
 void ShaderManager_RelinkAll() {
-    ShaderProgram* current = ShaderManager_GetProgram(g_CurrentIndex);
-    if (current && current->program > 0) {
-        g_LastUsedGLProgram = -1;
-        ShaderManager_UseProgram(current->program);
-    } else {
-        g_CurrentIndex = -1;
+    for (int i = 0; i < g_ProgramCount; ++i) {
+        ShaderProgram* record = g_Programs[i];
+        // The driver may place attributes differently on a new link, so their locations are
+        // asked for again; the usages stay.
+        if (record->program == -1 && !Link(record, nullptr, nullptr))
+            record->program = record->vertexShader = record->fragmentShader = 0;
     }
-    g_RequestPending = g_RequestedIndex != g_CurrentIndex;
+    ShaderProgram* current = ShaderManager_GetProgram(g_CurrentIndex);
+    if (current && current->program > 0)
+        ShaderManager_UseProgram(current->program);
+    else
+        g_CurrentIndex = -1;
+    if (g_RequestedIndex != g_CurrentIndex) {
+        g_RequestedIndex = g_CurrentIndex;
+        g_RequestPending = false;
+    }
 }
 
 void ShaderManager_UploadMatrices(int index, const float* matrices, int count) {
     ShaderProgram* program = ShaderManager_GetProgram(index);
-    if (!program || program->program <= 0) return;
-    const GLint location = glGetUniformLocation(static_cast<GLuint>(program->program), "tk_Matrices");
-    if (location < 0) return;
+    if (!program || program->program <= 0 || program->uMatrices < 0) return;
     ShaderManager_UseProgram(program->program);
-    glUniformMatrix4fv(location, count, GL_FALSE, matrices);
+    // Called while matrices change, which has flushed already.
+    if (matrices && count > 0) glUniformMatrix4fv(program->uMatrices, count, GL_FALSE, matrices);
 }
 
-void Graphics_GenerateBuiltinShaders() {
-    if (g_TexturedProgram < 0)
-        g_TexturedProgram =
-            ShaderManager_CreateProgram(kTexturedVertex, kTexturedFragment, nullptr, nullptr, 0, nullptr);
-    if (g_ColourProgram < 0)
-        g_ColourProgram =
-            ShaderManager_CreateProgram(kColourVertex, kColourFragment, nullptr, nullptr, 0, nullptr);
+void ShaderManager_SetUniformF(int location, int components, int count, const float* v) {
+    if (location == -1 || !v || count < 1) return;
+    switch (components) {
+        case 1:
+            glUniform1fv(location, count, v);
+            break;
+        case 2:
+            glUniform2fv(location, count, v);
+            break;
+        case 3:
+            glUniform3fv(location, count, v);
+            break;
+        case 4:
+            glUniform4fv(location, count, v);
+            break;
+        default:
+            break;
+    }
 }
 
-ShaderProgram* Graphics_SelectProgram(int layout) {
-    Graphics_ClearEnabledAttributes();
-    uint32_t usages = 0;  // bit u for each usage the layout carries
-    if (layout & kVertexFormatIdBit) {
-        if (const VertexFormat* format = VertexFormat_Find(layout)) usages = format->usageMask & 0x1e;
-    } else if (layout == 16) {
-        usages = 1u << kUsagePosition | 1u << kUsageColour;
-    } else if (layout == 24) {
-        usages = 1u << kUsagePosition | 1u << kUsageColour | 1u << kUsageTextureCoord;
-    } else {
-        usages = 0x1e;
+void ShaderManager_SetUniformI(int location, int components, int count, const int* v) {
+    if (location == -1 || !v || count < 1) return;
+    Graphics_FlushBatch();
+    switch (components) {
+        case 1:
+            glUniform1iv(location, count, v);
+            break;
+        case 2:
+            glUniform2iv(location, count, v);
+            break;
+        case 3:
+            glUniform3iv(location, count, v);
+            break;
+        case 4:
+            glUniform4iv(location, count, v);
+            break;
+        default:
+            break;
     }
+}
 
-    ShaderProgram* program = ShaderManager_GetProgram(g_CurrentIndex);
-    if (!program) {
-        const uint32_t textured = 1u << kUsagePosition | 1u << kUsageColour | 1u << kUsageTextureCoord;
-        const uint32_t coloured = 1u << kUsagePosition | 1u << kUsageColour;
-        if (usages == textured)
-            program = ShaderManager_GetProgram(g_TexturedProgram);
-        else if (usages == coloured)
-            program = ShaderManager_GetProgram(g_ColourProgram);
-        if (!program) return nullptr;
-        ShaderManager_UseProgram(program->program);
+void ShaderManager_SetUniformMatrix(int location, int rows, int count, const float* m) {
+    if (location == -1 || !m || count < 1) return;
+    Graphics_FlushBatch();
+    switch (rows) {
+        case 2:
+            glUniformMatrix2fv(location, count, GL_FALSE, m);
+            break;
+        case 3:
+            glUniformMatrix3fv(location, count, GL_FALSE, m);
+            break;
+        case 4:
+            glUniformMatrix4fv(location, count, GL_FALSE, m);
+            break;
+        default:
+            break;
     }
-
-    const VertexFormat* format = (layout & kVertexFormatIdBit) ? VertexFormat_Find(layout) : nullptr;
-    if (format && program->attributeCount > 0) {
-        for (int i = 0; i < program->attributeCount; ++i) {
-            if (program->attributeLocations[i] < 0) continue;
-            for (int e = 0; e < format->elementCount; ++e) {
-                if (format->elements[e].usage == static_cast<uint32_t>(program->attributeUsages[i]) &&
-                    format->glElements[e].usageIndex == program->attributeUsageIndices[i]) {
-                    Graphics_EnableAttribute(program->attributeLocations[i]);
-                    break;
-                }
-            }
-        }
-    } else {
-        const int byUsage[4][2] = {{kUsagePosition, program->inPosition},
-                                   {kUsageNormal, program->inNormal},
-                                   {kUsageColour, program->inColour},
-                                   {kUsageTextureCoord, program->inTextureCoord}};
-        for (const auto& [usage, location] : byUsage)
-            if ((usages & (1u << usage)) && location >= 0) Graphics_EnableAttribute(location);
-    }
-    return program;
 }

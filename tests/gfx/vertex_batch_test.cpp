@@ -336,7 +336,10 @@ TEST_F(BatchTest, DrawArraysMapsPrimitiveTypes) {
 
 TEST_F(BatchTest, LayoutsWithoutAProgramAreSkippedButEmptied) {
     Graphics_ResetDrawCallCount();
-    std::memset(Graphics_ReserveVertices(kPrimTriangleList, nullptr, 36, 3), 0, 3 * 36);
+    // Every built-in layout has a program now; a format id that names no format has none.
+    testing::internal::CaptureStdout();
+    std::memset(Graphics_ReserveVertices(kPrimTriangleList, nullptr, 0x1000005, 3), 0, 3);
+    testing::internal::GetCapturedStdout();
     const int batches = g_VertexBatch.batchCount;
     EndFrame();
     EXPECT_EQ(Graphics_GetDrawCallCount(), 0);

@@ -104,6 +104,11 @@ public:
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);
     InstancePathState* GetPathState();
+    // Starts following a path (a negative index stops); relative keeps the instance where it is.
+    void StartPath(int32_t path_index, bool relative, int32_t end_action, float speed, float scale,
+                   float orientation);
+    // One step along the path; true when an end was reached with a non-zero path speed.
+    bool AdvancePath();
 
     // Motion: direction and speed stay coupled with hspeed and vspeed (degrees, counter-clockwise,
     // y down). Every setter that changes the collision area marks the box dirty and the instance

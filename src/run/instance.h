@@ -104,7 +104,10 @@ public:
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);
     InstancePathState* GetPathState();
-    // One step along the path; true when an end was reached while the path speed is not 0.
+    // Starts following a path (a negative index stops); relative keeps the instance where it is.
+    void StartPath(int32_t path_index, bool relative, int32_t end_action, float speed, float scale,
+                   float orientation);
+    // One step along the path; true when an end was reached with a non-zero path speed.
     bool AdvancePath();
 
     // Motion: direction and speed stay coupled with hspeed and vspeed (degrees, counter-clockwise,

@@ -41,6 +41,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
+#include "run/path.h"
 #include "run/run_frame_seam.h"
 #include "run/run_hooks.h"
 #include "runner/asset_tags.h"
@@ -92,6 +93,7 @@ void InstallLoaderServices() {
     services.GPUState_Push = GPUState::Push;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
+    Path_RegisterChunkReaders();
     Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
         if (!Run_Room) return false;
         *width = Run_Room->m_width;

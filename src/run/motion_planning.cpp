@@ -1,7 +1,5 @@
 #include "run/motion_planning.h"
 
-#include "run/collision_queries.h"
-
 #include <algorithm>
 #include <cmath>
 

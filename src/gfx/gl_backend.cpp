@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
+#include "gfx/render_target.h"
 #include "gfx/shader_manager.h"
 #include "gfx/vertex_batch.h"
 #include "runner/linux_window.h"
@@ -319,6 +320,7 @@ bool Graphics_InitBackEnd(int width, int height, int flags) {
     s.textureInterpolation = (flags & 0x08) != 0;
     s.flagBit4 = (flags & 0x10) != 0;
     ResetDefaultTexture();
+    RenderTarget_Reset();
     ShaderManager_RelinkAll();
     Graphics_GenerateBuiltinShaders();
     return true;

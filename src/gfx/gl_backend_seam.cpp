@@ -8,7 +8,6 @@
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
-#include "gfx/image_decode.h"
 #include "gfx/vertex_batch.h"
 #include "runner/linux_window.h"
 
@@ -50,17 +49,6 @@ void Graphics_SetViewport(int x, int y, int w, int h) {
     if (!Graphics_IsInitialised()) return;
     Graphics_FlushBatch();
     Graphics_SetViewportBackEnd(x, y, w, h);
-}
-
-GLTexture* CreateTextureFromImageData(const void* data, size_t size) {
-    int width = 0;
-    int height = 0;
-    uint32_t* pixels = PNG_Decode(data, size, &width, &height, false);
-    if (!pixels) return nullptr;
-    ImageInfo info;
-    GLTexture* texture = CreateTextureFromRGBA(pixels, width, height, &info);
-    PNG_Free(pixels);
-    return texture;
 }
 
 void Graphics_DrawSplashQuad(GLTexture* /*texture*/, int width, int height) {

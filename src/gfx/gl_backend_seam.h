@@ -1,6 +1,6 @@
 // Interim graphics core over the OpenGL back end: start-up, the frame's start and end and the
-// viewport, until the frame, view and projection set-up lands; the screen target, the image-file
-// texture and the splash quad until texture pages land.
+// viewport, until the frame, view and projection set-up lands; the screen target and the splash
+// quad until the texture table and textured quads land.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,5 @@ void End_Frame(bool present);
 bool Graphics_CreateScreenTexture(int width, int height);
 void Graphics_SetViewport(int x, int y, int w, int h);
 
-// A texture for an image file in memory; null when it cannot be decoded.
-GLTexture* CreateTextureFromImageData(const void* data, size_t size);
 // Interim splash drawing: the whole area (texture not drawn yet).
 void Graphics_DrawSplashQuad(GLTexture* texture, int width, int height);

@@ -253,8 +253,10 @@ TEST_F(GLBackEndTest, SamplerStatesReachTheBoundTextureOnlyWhenTheyChange) {
 
 TEST_F(GLBackEndTest, AMipChainSelectsTheMipFiltersAndLevels) {
     GLTexture* texture = SolidTexture(0xFFFFFFFFu);
-    texture->flags |= kTextureHasMipChain;
+    GPUState::SetSamplerState(0, kSamplerMipEnable, 1);
+    GPUState::Apply();
     SetTexture(0, texture);
+    ASSERT_TRUE(texture->flags & kTextureHasMipChain) << "mip mode 1 uploads the texture again with a chain";
     auto param = [](GLenum name) {
         GLint value = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, name, &value);

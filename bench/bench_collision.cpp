@@ -85,6 +85,39 @@ void BM_TreeMoveTenth(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
 }
 
+// As above, but the tenth that moves is drawn at random each frame and each box jitters within a
+// few pixels of its place. A fixed walk order repeats every few frames in a small room, which the
+// branch predictor learns; a game's moves do not repeat like that.
+void BM_TreeMoveRandomTenth(benchmark::State& state) {
+    const std::vector<Rect> home = Room(state.range(0));
+    std::vector<Rect> boxes = home;
+    Tree tree(1024);
+    for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(boxes[i], Item(i));
+    const size_t moved = std::max<size_t>(1, boxes.size() / 10);
+    struct Move {
+        uint32_t index;
+        float dx, dy;
+    };
+    std::vector<Move> moves(size_t{1} << 16);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> jitter(-4, 4);
+    for (Move& move : moves)
+        move = {static_cast<uint32_t>(random() % boxes.size()), jitter(random), jitter(random)};
+    size_t next = 0;
+    Allocations allocations(state);
+    for (auto _ : state) {
+        for (size_t k = 0; k < moved; ++k, next = (next + 1) & (moves.size() - 1)) {
+            const Move& move = moves[next];
+            Rect& box = boxes[move.index];
+            if (!tree.Remove(box, Item(move.index))) tree.RemoveAnywhere(Item(move.index));
+            const Rect& at = home[move.index];
+            box = {at.minX + move.dx, at.minY + move.dy, at.maxX + move.dx, at.maxY + move.dy};
+            tree.Insert(box, Item(move.index));
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
+}
+
 // The brute-force alternative: rebuild the whole vector of boxes each frame.
 void BM_BruteRebuild(benchmark::State& state) {
     std::vector<Rect> boxes = Room(state.range(0));
@@ -104,4 +137,5 @@ void BM_BruteRebuild(benchmark::State& state) {
 BENCHMARK(BM_TreeQuery)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BruteQuery)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_TreeMoveTenth)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_TreeMoveRandomTenth)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BruteRebuild)->Arg(50)->Arg(200)->Arg(1000)->Arg(10000);

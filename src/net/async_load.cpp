@@ -26,25 +26,35 @@ char* CopyText(const char* text) {
     return copy;
 }
 
+// A posted event carries its payload inline, so posting costs one allocation.
+struct PostedRecord final : HTTP_REQ_CONTEXT {
+    PostedRecord(int map_id, int buffer_id, int kind);
+    ~PostedRecord() override;
+    AsyncPostedEvent event;
+};
+
 int32_t AsyncPostedEvent_Complete(HTTP_REQ_CONTEXT*, void* userData, int32_t* out) {
-    const auto* posted = static_cast<AsyncPostedEvent*>(userData);
+    auto* posted = static_cast<AsyncPostedEvent*>(userData);
+    // The pass owns the map from here and destroys it after the event.
     *out = posted->mapId;
+    posted->mapId = -1;
     return posted->kind;
 }
 
-void AsyncPostedEvent_Free(HTTP_REQ_CONTEXT* record) {
-    auto* posted = static_cast<AsyncPostedEvent*>(record->userData);
-    if (!posted) return;
-    DsMap_Destroy(posted->mapId);
-    if (posted->bufferId >= 0) Buffer_Free(posted->bufferId);
-    delete posted;
-    record->userData = nullptr;
+PostedRecord::PostedRecord(int map_id, int buffer_id, int kind)
+    : HTTP_REQ_CONTEXT(nullptr, 0, AsyncPostedEvent_Complete, nullptr, &event, true),
+      event{map_id, kind, buffer_id} {}
+
+// Frees what was never delivered (shutdown) and the buffer, which outlives the event only so
+// that the handler can read it.
+PostedRecord::~PostedRecord() {
+    if (event.mapId >= 0) DsMap_Destroy(event.mapId);
+    if (event.bufferId >= 0) Buffer_Free(event.bufferId);
 }
 
 void PostEvent(int mapId, int bufferId, int kind) {
     MutexGuard lock(Async_HttpMutex());
-    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncPostedEvent_Complete, AsyncPostedEvent_Free,
-                                        new AsyncPostedEvent{mapId, kind, bufferId}, true);
+    auto* record = new PostedRecord(mapId, bufferId, kind);
     // Under the same hold as the link, so a pass on another thread never sees it half made.
     record->state = kAsyncStateFinished;
 }
@@ -97,7 +107,8 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url_text, int32_t size, AsyncComp
     userData = data;
     url = CopyText(url_text);
     id = g_AsyncRequestId++;
-    headerMap = DsMap_CreateWithPairs(0);
+    // Only a transfer gets response headers; posted events, callbacks and dialogs go without.
+    if (url) headerMap = DsMap_CreateWithPairs(0);
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
@@ -139,6 +150,7 @@ void Async_FinishRequest(const char* text, int status, int id) {
 void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
     if (!record || !text) return;
     DsLockScope lock;
+    if (record->headerMap < 0) record->headerMap = DsMap_CreateWithPairs(0);
     CDS_Map* map = DsMap_Get(record->headerMap);
     if (!map) return;
     char* save = nullptr;

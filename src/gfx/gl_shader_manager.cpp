@@ -424,60 +424,26 @@ void ShaderManager_UploadMatrices(int index, const float* matrices, int count) {
 }
 
 void ShaderManager_SetUniformF(int location, int components, int count, const float* v) {
-    if (location == -1 || !v || count < 1) return;
-    switch (components) {
-        case 1:
-            glUniform1fv(location, count, v);
-            break;
-        case 2:
-            glUniform2fv(location, count, v);
-            break;
-        case 3:
-            glUniform3fv(location, count, v);
-            break;
-        case 4:
-            glUniform4fv(location, count, v);
-            break;
-        default:
-            break;
-    }
+    if (location == -1 || !v || count < 1 || components < 1 || components > 4) return;
+    static const decltype(&glUniform1fv) kSetters[4] = {glUniform1fv, glUniform2fv, glUniform3fv,
+                                                        glUniform4fv};
+    kSetters[components - 1](location, count, v);
 }
 
 void ShaderManager_SetUniformI(int location, int components, int count, const int* v) {
     if (location == -1 || !v || count < 1) return;
     Graphics_FlushBatch();
-    switch (components) {
-        case 1:
-            glUniform1iv(location, count, v);
-            break;
-        case 2:
-            glUniform2iv(location, count, v);
-            break;
-        case 3:
-            glUniform3iv(location, count, v);
-            break;
-        case 4:
-            glUniform4iv(location, count, v);
-            break;
-        default:
-            break;
-    }
+    if (components < 1 || components > 4) return;
+    static const decltype(&glUniform1iv) kSetters[4] = {glUniform1iv, glUniform2iv, glUniform3iv,
+                                                        glUniform4iv};
+    kSetters[components - 1](location, count, v);
 }
 
 void ShaderManager_SetUniformMatrix(int location, int rows, int count, const float* m) {
     if (location == -1 || !m || count < 1) return;
     Graphics_FlushBatch();
-    switch (rows) {
-        case 2:
-            glUniformMatrix2fv(location, count, GL_FALSE, m);
-            break;
-        case 3:
-            glUniformMatrix3fv(location, count, GL_FALSE, m);
-            break;
-        case 4:
-            glUniformMatrix4fv(location, count, GL_FALSE, m);
-            break;
-        default:
-            break;
-    }
+    if (rows < 2 || rows > 4) return;
+    static const decltype(&glUniformMatrix2fv) kSetters[3] = {glUniformMatrix2fv, glUniformMatrix3fv,
+                                                              glUniformMatrix4fv};
+    kSetters[rows - 2](location, count, GL_FALSE, m);
 }

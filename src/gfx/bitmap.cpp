@@ -143,6 +143,9 @@ uint8_t* TBitmap::Lock(int row, uint8_t** rowPointer, int* rowBytes) {
         WriteHeader(block_, size, width_, height_, format_);
         blockSize_ = size;
         pixels_ = block_ + kBitmapHeaderSize;
+    } else if ((pixels_ - block_) + rowBytes_ * std::max(height_, 0) > blockSize_) {
+        // The size was changed after the image was made: its rows are not all in the block.
+        return nullptr;
     }
     if (rowPointer) *rowPointer = pixels_ + static_cast<int64_t>(row) * rowBytes_;
     if (rowBytes) *rowBytes = static_cast<int>(rowBytes_);

@@ -116,6 +116,13 @@ TEST(TBitmapTest, LockAllocatesOnFirstUseWithTheHeaderWritten) {
     // The block stays: a second lock returns the same rows.
     EXPECT_EQ(bitmap.Lock(0, nullptr, nullptr), pixels);
 
+    // Growing the size of an existing image does not hand out rows past its block.
+    bitmap.SetHeight(4);
+    EXPECT_EQ(bitmap.Lock(0, &row, &rowBytes), nullptr);
+    EXPECT_EQ(CBitmap32::CreateFromBitmap(&bitmap, false, false).IsValid(), false);
+    bitmap.SetHeight(3);
+    EXPECT_EQ(bitmap.Lock(0, nullptr, nullptr), pixels);
+
     bitmap.FreeImage();
     EXPECT_EQ(bitmap.Block(), nullptr);
     bitmap.SetWidth(70000);

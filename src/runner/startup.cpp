@@ -28,6 +28,7 @@
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "draw/skeleton_errors.h"
+#include "gfx/builtin_image.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_backend_seam.h"
 #include "gfx/gpu_state.h"
@@ -112,6 +113,7 @@ void InstallLoaderServices() {
 
 bool InitGame() {
     Timing_Init();
+    BuiltinImage_Init();
     CRC32_InitTable();
     Thread_SetMainThread();
     Guarded([] {

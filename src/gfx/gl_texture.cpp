@@ -311,6 +311,7 @@ GLTexture* CreateBlankTexture(int width, int height, int mipSetting, int flags, 
     GLTexture* t = renderTarget ? NewRecord() : NewCpuTexture(width, height);
     t->mipSetting = mipSetting;
     t->format = format;
+    t->depthRequested = (flags & 8) != 0;
     if (!renderTarget || width <= 0 || height <= 0) return t;
     t->width = width;
     t->height = height;

@@ -26,6 +26,9 @@ struct GLTexture {
     int mipSetting = 0;  // stored for the texture table, not read here
     int textureId = -1;  // texture-table id, -1 for none
     uint32_t flags = 0;
+    // CreateBlankTexture's depth request (its flags value 8): kept for the texture table, which
+    // decides what it means; the back end does not act on it.
+    bool depthRequested = false;
     int glName = -1;  // GL texture name, -1 while not resident
     int framebuffer = -1;
     int depthBuffer = -1;  // or the packed depth-stencil buffer
@@ -70,8 +73,9 @@ extern SamplerStage g_SamplerStages[kSamplerStages];
 // is read. The data must outlive the record. An unrecognised page keeps `format` and size 0.
 GLTexture* CreateTextureFromImageData(const void* data, size_t size, ImageInfo* info = nullptr,
                                       int format = kTextureFormatRGBA8888, bool allowHalving = true);
-// Flags bit 2: a render target (bit 4 with it: depth and stencil); else a CPU texture with its own
-// pixel buffer, uploaded on first use. Sizes become powers of two without the NPOT capability.
+// Flags bit 2: a render target (bit 4 with it: depth and stencil; bit 8 is the depth request, only
+// stored); else a CPU texture with its own pixel buffer, uploaded on first use. Sizes become powers of two
+// without the NPOT capability.
 GLTexture* CreateBlankTexture(int width, int height, int mipSetting, int flags, int format);
 // A CPU texture filled from RGBA rows, uploaded at once.
 GLTexture* CreateTextureFromRGBA(const uint32_t* pixels, int width, int height, ImageInfo* info);

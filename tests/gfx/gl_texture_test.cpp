@@ -376,6 +376,16 @@ TEST_F(TextureTest, CpuTexturesCopyRowsAndSendRegions) {
     EXPECT_EQ(empty->glName, -1);
 }
 
+TEST_F(TextureTest, TheDepthRequestIsStoredOnly) {
+    GLTexture* requested = Keep(CreateBlankTexture(4, 4, 0, 2 | 8, 6));
+    EXPECT_TRUE(requested->depthRequested);
+    EXPECT_EQ(requested->flags & kTextureDepthStencil, 0u) << "no depth buffer without value 4";
+    EXPECT_EQ(requested->depthBuffer, -1);
+    EXPECT_GE(requested->framebuffer, 0);
+    EXPECT_FALSE(Keep(CreateBlankTexture(4, 4, 0, 2 | 4, 6))->depthRequested);
+    EXPECT_FALSE(Keep(CreateBlankTexture(4, 4, 0, 0, 6))->depthRequested);
+}
+
 TEST_F(TextureTest, TextureGroupLinesFollowTheDebugLevel) {
     g_TextureDebugMessages = 1;
     GLTexture* t = Page(PngPage(2, 2));

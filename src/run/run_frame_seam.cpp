@@ -4,7 +4,7 @@
 
 #include "core/game_state.h"
 #include "core/timing.h"
-#include "gfx/gl_backend_seam.h"
+#include "gfx/graphics_core.h"
 #include "runner/linux_window.h"
 
 namespace {

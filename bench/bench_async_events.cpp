@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/memory_manager.h"
 #include "data/ds_map.h"
 #include "net/async_load.h"
 
@@ -21,6 +22,7 @@ void AddPending(int count) {
 }
 
 void Pass(benchmark::State& state) {
+    MemoryManager_Init();  // small blocks come from the buckets, as in the game
     const int events = static_cast<int>(state.range(0));
     const int pending = static_cast<int>(state.range(1));
     PerformAsyncEvent = Count;
@@ -43,6 +45,7 @@ struct Plain {
 };
 
 void VectorDrain(benchmark::State& state) {
+    MemoryManager_Init();
     const int events = static_cast<int>(state.range(0));
     std::vector<Plain> records;
     for (auto _ : state) {

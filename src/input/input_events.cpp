@@ -1,5 +1,6 @@
 #include "input/input_events.h"
 
+#include "core/debug_hooks.h"
 #include "core/path_text.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -24,6 +25,27 @@ enum MouseSubtype : int32_t {
 };
 
 int32_t g_MouseX = 0, g_MouseY = 0;
+
+// The profiler's engine sections are kind 6, named by index.
+constexpr int kProfilerEngineSection = 6;
+constexpr int kSectionHandleMouse = 9;
+
+// Brackets a stage with its profiler section while the profiler runs; the section is closed also
+// when a script exception leaves the stage.
+class ProfilerSection {
+public:
+    explicit ProfilerSection(int id) : m_open(g_Profiler.enabled) {
+        if (m_open) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
+    }
+    ~ProfilerSection() {
+        if (m_open) CProfiler::Pop(&g_Profiler);
+    }
+    ProfilerSection(const ProfilerSection&) = delete;
+    ProfilerSection& operator=(const ProfilerSection&) = delete;
+
+private:
+    bool m_open;
+};
 
 bool Live(const CInstance* instance, int64_t pass) {
     return !(instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated)) &&
@@ -135,6 +157,7 @@ void HandleKeyboard() {
 }
 
 void HandleMouse() {
+    const ProfilerSection section(kSectionHandleMouse);
     Gesture_Update();
     g_MouseX = Window_GetMouseRoomX(0);
     g_MouseY = Window_GetMouseRoomY(0);

@@ -1,7 +1,12 @@
 #include "input/io_state.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "builtins/ini_file.h"
 
 #include "core/console.h"
 #include "core/error_hooks.h"
@@ -160,6 +165,21 @@ void IO_Init() {
     g_VirtualKeys = static_cast<VirtualKeyRecord*>(MemoryManager::Alloc(
         sizeof(VirtualKeyRecord) * kVirtualKeyCount, "Files/IO/IO_Main", __LINE__, true));
     for (int i = 0; i < kVirtualKeyCount; ++i) g_VirtualKeys[i].index = static_cast<uint16_t>(i);
+}
+
+namespace {
+bool g_ClickOnTap = false;
+}  // namespace
+
+void IO_ReadIniOptions(const IniFile& ini) {
+    const IniEntry* entry = ini.FindKey("IPAD_OPTIONS", "CLICK_ON_TAP");
+    if (!entry) return;
+    const char* value = entry->value.c_str();
+    g_ClickOnTap = std::strtol(value, nullptr, 10) != 0 || strcasecmp(value, "true") == 0;
+}
+
+bool IO_ClickOnTap() {
+    return g_ClickOnTap;
 }
 
 void IO_End() {

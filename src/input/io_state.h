@@ -93,6 +93,12 @@ int IO_GamepadAxisCode(int code);
 VirtualKeyRecord* IO_VirtualKeys();
 int IO_VirtualKeyCount();
 
+class IniFile;
+// Reads "CLICK_ON_TAP" of section "IPAD_OPTIONS" from options.ini (a non-zero number or "true"
+// sets it; a missing key leaves it). The loader calls it before IO_Init, which keeps the value.
+void IO_ReadIniOptions(const IniFile& ini);
+bool IO_ClickOnTap();
+
 // The pending-set writers of the mouse, for the X11 handlers (buttons 1..5 after mapping).
 namespace io_detail {
 void MouseButtonDown(int button);

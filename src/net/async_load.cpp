@@ -6,6 +6,7 @@
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "data/buffer_table.h"
+#include "data/ds_id_table.h"
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 
@@ -18,12 +19,24 @@ void (*Http_ProcessHook)() = nullptr;
 
 namespace {
 
+// The last record, so appending does not walk the list (a frame may post thousands of events).
+HTTP_REQ_CONTEXT* g_pAsyncRequestTail = nullptr;
+
 char* CopyText(const char* text) {
     if (!text) return nullptr;
     const size_t length = std::strlen(text) + 1;
     char* copy = static_cast<char*>(MemoryManager::Alloc(length, __FILE__, __LINE__, false));
     std::memcpy(copy, text, length);
     return copy;
+}
+
+// A reply carries a dozen headers or so; a small table keeps the map that every record carries (most
+// never see a header) to a few hundred bytes. "DsMutex" is held.
+int32_t NewHeaderMap() {
+    constexpr int kHeaderBuckets = 16;
+    const int32_t id = DsMap_ReserveSlot();
+    if (id >= 0) DsMapIdTable().Store(id, new CDS_Map(kHeaderBuckets));
+    return id;
 }
 
 // A posted event carries its payload inline, so posting costs one allocation.
@@ -66,6 +79,7 @@ bool IsDeliveredKind(int32_t kind) {
 // Unlinks, delivers and frees one finished record; "HttpMutex" and "DsMutex" are held.
 void Deliver(HTTP_REQ_CONTEXT* record, HTTP_REQ_CONTEXT* previous) {
     (previous ? previous->next : g_pAsyncRequestList) = record->next;
+    if (record == g_pAsyncRequestTail) g_pAsyncRequestTail = previous;
     AsyncLoadMapId = -1;
     if (record->completion) {
         const int32_t kind = record->completion(record, record->userData, &AsyncLoadMapId);
@@ -95,20 +109,19 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url_text, int32_t size, AsyncComp
         bufferSize = size;
     }
     if (append && g_pAsyncRequestList) {
-        HTTP_REQ_CONTEXT* last = g_pAsyncRequestList;
-        while (last->next) last = last->next;
-        last->next = this;
+        g_pAsyncRequestTail->next = this;
+        g_pAsyncRequestTail = this;
     } else {
         next = g_pAsyncRequestList;
         g_pAsyncRequestList = this;
+        if (!next) g_pAsyncRequestTail = this;
     }
     completion = on_complete;
     cleanup = on_cleanup;
     userData = data;
     url = CopyText(url_text);
     id = g_AsyncRequestId++;
-    // Only a transfer gets response headers; posted events, callbacks and dialogs go without.
-    if (url) headerMap = DsMap_CreateWithPairs(0);
+    headerMap = NewHeaderMap();
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
@@ -150,7 +163,6 @@ void Async_FinishRequest(const char* text, int status, int id) {
 void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
     if (!record || !text) return;
     DsLockScope lock;
-    if (record->headerMap < 0) record->headerMap = DsMap_CreateWithPairs(0);
     CDS_Map* map = DsMap_Get(record->headerMap);
     if (!map) return;
     char* save = nullptr;
@@ -197,6 +209,7 @@ void Async_ClearRequests() {
     DsLockScope ds;
     while (HTTP_REQ_CONTEXT* record = g_pAsyncRequestList) {
         g_pAsyncRequestList = record->next;
+        if (!g_pAsyncRequestList) g_pAsyncRequestTail = nullptr;
         if (record->cleanup) record->cleanup(record);
         delete record;
     }

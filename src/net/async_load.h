@@ -39,8 +39,8 @@ enum AsyncEventKind : int32_t {
 
 struct HTTP_REQ_CONTEXT {
     // Links the record in (at the tail when appending, else at the head) with the next id, state
-    // 1, status 200, a buffer of bufferSize bytes of 0xFF (null for 0), its own copy of url and,
-    // for a record with a url, an empty header map (-1 otherwise).
+    // 1, status 200, a buffer of bufferSize bytes of 0xFF (null for 0), its own copy of url and an
+    // empty header map.
     HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, AsyncCompletion completion, AsyncCleanup cleanup,
                      void* userData, bool append);
     // Frees buffer, url and the header map; does not unlink.
@@ -70,7 +70,8 @@ struct AsyncPostedEvent {
     int32_t bufferId;  // freed after the event; -1 for none
 };
 
-// The head of the list (null when empty) and the id the next record receives.
+// The head of the list (null when empty; only this module links and unlinks records) and the id
+// the next record receives.
 extern HTTP_REQ_CONTEXT* g_pAsyncRequestList;
 extern int32_t g_AsyncRequestId;
 // The map an asynchronous event reads as async_load; -1 whenever no such event runs.
@@ -96,8 +97,8 @@ void Async_PostCallback(AsyncCompletion completion, void* userData);
 // Finishes every record with this id: state 7, the status, and the text copied into its buffer
 // (terminated inside it; nothing copied into a record without a buffer).
 void Async_FinishRequest(const char* text, int status, int id);
-// Adds "Key: value" lines of `text` (modified in place) to the record's header map, creating it
-// for a record that has none; the first occurrence of a key wins.
+// Adds "Key: value" lines of `text` (modified in place) to the record's header map; the first
+// occurrence of a key wins.
 void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text);
 // Calls visit(record, context) for each record under "HttpMutex", from the head, until it returns
 // true; the record it stopped at, or null.

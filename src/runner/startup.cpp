@@ -93,6 +93,7 @@ void InstallLoaderServices() {
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
     services.Object_Prepare = PrepareObjects;
     services.GPUState_Push = GPUState::Push;
+    services.Input_ReadIni = IO_ReadIniOptions;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();

@@ -2,7 +2,10 @@
 // accessors, shutdown of every container, and the CSV reader's grids.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/builtin_table.h"
 #include "core/csv.h"
@@ -48,6 +51,55 @@ TEST_F(DsIdsTest, TheLowestFreedIdIsReusedAndTheSlotsGrowBySixteen) {
     EXPECT_EQ(map, 0);
     EXPECT_TRUE(DsId_IsLive(kDsKindMap, 0));
     EXPECT_TRUE(DsId_IsLive(kDsKindList, 0));
+}
+
+// A table of its own, holding stand-in pointers it never dereferences.
+class IdReuseTest : public ::testing::Test {
+protected:
+    void TearDown() override { table.Reset(); }
+    static CDS_Stack* Token(int64_t n) {
+        return reinterpret_cast<CDS_Stack*>(static_cast<uintptr_t>(n + 1) * 16);
+    }
+
+    DsIdTable<CDS_Stack> table;
+};
+
+TEST_F(IdReuseTest, FreedIdsReturnLowestFirstAcrossWordAndLevelEdges) {
+    for (int id = 0; id < 5000; ++id) ASSERT_EQ(table.Add(Token(id)), id);
+    for (int id : {4999, 4097, 64, 4096, 63, 0}) table.Release(id);
+    for (int expected : {0, 63, 64, 4096, 4097, 4999, 5000}) EXPECT_EQ(table.Add(Token(expected)), expected);
+    // An id reserved but not yet stored is still the lowest free one; storing null frees it again.
+    table.Release(10);
+    EXPECT_EQ(table.Reserve(), 10);
+    EXPECT_EQ(table.Get(10), nullptr);
+    EXPECT_EQ(table.Reserve(), 10);
+    table.Store(10, Token(10));
+    EXPECT_EQ(table.Reserve(), 5001);
+    EXPECT_EQ(table.Get(5001), nullptr);
+    table.Store(300, nullptr);
+    EXPECT_EQ(table.Add(Token(300)), 300);
+}
+
+TEST_F(IdReuseTest, IdsMatchALowestNullSlotScan) {
+    std::vector<bool> live;
+    std::mt19937 random(52);
+    for (int step = 0; step < 40000; ++step) {
+        // Mostly adds early on, then as many releases as adds, so frees scatter over 10 000 ids.
+        const bool add = live.empty() || random() % 100 < (step < 10000 ? 90u : 50u);
+        if (add) {
+            size_t expected = 0;
+            while (expected < live.size() && live[expected]) ++expected;
+            const int32_t id = table.Add(Token(static_cast<int64_t>(expected)));
+            ASSERT_EQ(id, static_cast<int32_t>(expected)) << "step " << step;
+            if (expected == live.size()) live.push_back(false);
+            live[expected] = true;
+        } else {
+            const size_t id = random() % live.size();
+            table.Release(static_cast<int32_t>(id));
+            live[id] = false;
+        }
+    }
+    EXPECT_EQ(table.Count(), static_cast<int32_t>(live.size()));
 }
 
 TEST_F(DsIdsTest, DsExistsAnswersSilentlyForDeadIdsAndUnknownKinds) {

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "builtins/ini_file.h"
 #include "core/console.h"
 #include "core/error_hooks.h"
 #include "input/io_x11.h"
 #include "runner/runner_options.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -376,6 +381,37 @@ TEST_F(IOState, ToggleInterpreterAndARawFrameFileThatCannotOpen) {
     IO_Update();  // and input goes on without it
     EXPECT_TRUE(IO_KeyPressed(65));
     g_DebuggerConsoleOutput = nullptr;
+}
+
+TEST_F(IOState, ClickOnTapIsReadFromOptionsIniAndSurvivesInit) {
+    tessel_test::TempDir work;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(work.Path().c_str()), 0);
+    mkdir("assets", 0755);
+    const struct {
+        const char* text;
+        bool set;
+    } cases[] = {
+        {"[IPAD_OPTIONS]\nCLICK_ON_TAP=1\n", true},
+        {"[IPAD_OPTIONS]\nCLICK_ON_TAP=0\n", false},
+        {"[IPAD_OPTIONS]\nCLICK_ON_TAP=True\n", true},
+        {"[IPAD_OPTIONS]\nCLICK_ON_TAP=false\n", false},
+        {"[IPAD_OPTIONS]\nclick_on_tap=1\n[Linux]\nCLICK_ON_TAP=1\n", false},  // names are exact
+    };
+    for (const auto& c : cases) {
+        tessel_test::WriteFileText("assets/options.ini", c.text);
+        IO_ReadIniOptions(IniFile("assets/options.ini"));
+        EXPECT_EQ(IO_ClickOnTap(), c.set) << c.text;
+    }
+    tessel_test::WriteFileText("assets/options.ini", "[IPAD_OPTIONS]\nCLICK_ON_TAP=1\n");
+    IO_ReadIniOptions(IniFile("assets/options.ini"));
+    tessel_test::WriteFileText("assets/options.ini", "[IPAD_OPTIONS]\n");
+    IO_ReadIniOptions(IniFile("assets/options.ini"));  // a missing key leaves the value
+    IO_End();
+    IO_Init();  // the loader reads the file before the input module starts
+    EXPECT_TRUE(IO_ClickOnTap());
+    EXPECT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

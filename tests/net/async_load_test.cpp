@@ -146,7 +146,12 @@ TEST_F(AsyncList, RecordsStartRunningWithTheirFieldsAndIdsCountAcrossKinds) {
     EXPECT_EQ(head->buffer, nullptr);
     ASSERT_NE(first->buffer, nullptr);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(first->buffer[i], 0xFF);
+    // Every kind of record gets its own empty header map.
     EXPECT_NE(DsMap_Get(first->headerMap), nullptr);
+    EXPECT_NE(DsMap_Get(head->headerMap), nullptr);
+    EXPECT_NE(DsMap_Get(head->next->next->headerMap), nullptr);  // the posted event
+    EXPECT_NE(head->headerMap, first->headerMap);
+    EXPECT_EQ(DsMap_Get(head->headerMap)->Size(), 0);
     // The posted event behind them is delivered; the running records stay.
     HandleAsyncEvents();
     EXPECT_EQ(g_delivered.size(), 1u);
@@ -227,6 +232,30 @@ TEST_F(AsyncList, AProducerThreadPostingDuringPassesIsNeitherBlockedForeverNorLo
     HandleAsyncEvents();
     ASSERT_EQ(g_delivered.size(), static_cast<size_t>(kPosts));
     for (int i = 0; i < kPosts; ++i) EXPECT_EQ(g_delivered[i].tag, i);
+}
+
+TEST_F(AsyncList, AppendsFollowTheLastRecordAfterTheTailWasDeliveredOrCleared) {
+    auto* running = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true);
+    Async_PostMapEvent(Tagged(1), 70);
+    HandleAsyncEvents();  // delivers the tail; the running record is last again
+    Async_PostMapEvent(Tagged(2), 70);
+    Async_PostMapEvent(Tagged(3), 70);
+    ASSERT_EQ(g_pAsyncRequestList, running);
+    ASSERT_NE(running->next, nullptr);
+    ASSERT_NE(running->next->next, nullptr);
+    EXPECT_EQ(running->next->next->next, nullptr);
+    HandleAsyncEvents();
+    ASSERT_EQ(g_delivered.size(), 3u);
+    EXPECT_EQ(g_delivered[1].tag, 2);
+    EXPECT_EQ(g_delivered[2].tag, 3);
+    EXPECT_EQ(running->next, nullptr);
+
+    Async_ClearRequests();
+    Async_PostMapEvent(Tagged(4), 70);
+    auto* appended = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true);
+    ASSERT_NE(g_pAsyncRequestList, nullptr);
+    EXPECT_EQ(g_pAsyncRequestList->next, appended);
+    EXPECT_EQ(Async_CountRequests(), 2);
 }
 
 TEST_F(AsyncList, ClearingFreesPendingRecordsAndTheirPostedMaps) {

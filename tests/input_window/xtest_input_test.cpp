@@ -1,0 +1,287 @@
+// Key, button and motion input made by the XTest extension, as a player's devices make it, read
+// through the game window and the main loop's dispatch into the per-step input set. XTest input
+// goes to whichever window has the focus on its server, so every test starts an X server of its
+// own instead of sharing the one other suites draw on.
+#include <gtest/gtest.h>
+// After the test framework: Xlib's macros (None, Bool) would break its headers.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "input/io_state.h"
+#include "runner/header_options.h"
+#include "runner/linux_window.h"
+#include "runner/main_loop.h"
+#include "runner/runner_options.h"
+#include "support/x_display.h"
+
+namespace {
+
+// An Xvfb started for one test; DISPLAY names it while it runs.
+class PrivateServer {
+public:
+    PrivateServer() {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&wait, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (number.empty()) return;
+        if (const char* old = std::getenv("DISPLAY")) old_display_ = old;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        running_ = true;
+    }
+    ~PrivateServer() {
+        if (running_) {
+            if (old_display_.empty()) {
+                unsetenv("DISPLAY");
+            } else {
+                setenv("DISPLAY", old_display_.c_str(), 1);
+            }
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    bool Running() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+    std::string old_display_;
+};
+
+class XTestInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Closing the window's connection would unload the GL driver, whose own allocations the
+        // leak checker then cannot attribute.
+        for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
+        user_ = tessel_test::OpenTestDisplay();
+        ASSERT_NE(user_, nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(user_, &event, &error, &major, &minor));
+    }
+
+    void TearDown() override {
+        IO_End();
+        Window_Destroy();
+        if (user_) XCloseDisplay(user_);
+        g_WindowFlags = 0;
+    }
+
+    // The game window, focused, with the pointer on it and the input module started.
+    void Open() {
+        RunnerOptions.displayName = "XTest Input";
+        g_GameOptions.flags[kOptionFlagShowCursor] = true;
+        CreateDesktopWindow(320, 200);
+        window_ = Window_GetGameWindow();
+        Display* display = Window_GetDisplay();
+        XSync(display, False);
+        XSetInputFocus(user_, window_, RevertToParent, CurrentTime);
+        MovePointer(10, 10);
+        IO_Init();
+        IO_Update();
+        PumpSteps();
+    }
+
+    void MovePointer(int x, int y) {
+        int root_x = 0, root_y = 0;
+        Window child = 0;
+        XTranslateCoordinates(user_, window_, DefaultRootWindow(user_), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(user_, DefaultScreen(user_), root_x, root_y, CurrentTime);
+        XSync(user_, False);
+    }
+
+    void Key(KeySym keysym, bool down) {
+        XTestFakeKeyEvent(user_, XKeysymToKeycode(user_, keysym), down ? True : False, CurrentTime);
+    }
+    // The keys in order, each sent on its own (+ presses, - releases).
+    void Keys(std::initializer_list<std::pair<KeySym, bool>> keys) {
+        for (const auto& [keysym, down] : keys) {
+            Key(keysym, down);
+            XSync(user_, False);
+        }
+    }
+
+    // Everything the window has, through the main loop's dispatch with a step after every event:
+    // the key edges and the left-button edges the steps saw, as "+33 -33 b+@20,30 b-".
+    std::string PumpSteps() {
+        Display* display = Window_GetDisplay();
+        XSync(user_, False);
+        XSync(display, False);
+        std::string seen;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == KeyRelease) ++key_releases_;
+            Runner_DispatchEvent(&event);
+            IO_Update();
+            seen += StepEdges();
+        }
+        return seen;
+    }
+    // All of it in one step, as when the frame comes after the whole batch.
+    std::string PumpOneStep() {
+        Display* display = Window_GetDisplay();
+        XSync(user_, False);
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            Runner_DispatchEvent(&event);
+        }
+        IO_Update();
+        return StepEdges();
+    }
+    static std::string StepEdges() {
+        std::string seen;
+        for (int key = 0; key < kKeyCount; ++key) {
+            if (IO_KeyPressed(key)) seen += "+" + std::to_string(key) + " ";
+            if (IO_KeyReleased(key)) seen += "-" + std::to_string(key) + " ";
+        }
+        if (IO_ButtonPressed(1, 0))
+            seen +=
+                "b+@" + std::to_string(IO_GetRawMouseX(0)) + "," + std::to_string(IO_GetRawMouseY(0)) + " ";
+        if (IO_ButtonReleased(1, 0)) seen += "b- ";
+        return seen;
+    }
+    static std::string HeldKeys() {
+        std::string held;
+        for (int key = 0; key < kKeyCount; ++key)
+            if (IO_KeyDown(key)) held += std::to_string(key) + " ";
+        return held;
+    }
+
+    PrivateServer server_;
+    Display* user_ = nullptr;
+    unsigned long window_ = 0;
+    int key_releases_ = 0;
+};
+
+TEST_F(XTestInput, ShiftedAndControlKeysComeUpAsTheCodeTheyWentDownAs) {
+    Open();
+    struct Case {
+        const char* name;
+        KeySym modifier, key;
+        bool modifier_first_up;
+        const char* edges;
+    };
+    const Case cases[] = {
+        {"shift up first", XK_Shift_L, XK_1, true, "+16 +160 +33 -16 -160 -33 "},
+        {"shift up last", XK_Shift_L, XK_1, false, "+16 +160 +33 -33 -16 -160 "},
+        {"control up first", XK_Control_L, XK_a, true, "+17 +162 +1 -17 -162 -1 "},
+        {"control up last", XK_Control_L, XK_a, false, "+17 +162 +1 -1 -17 -162 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Keys({{c.modifier, true}, {c.key, true}});
+        const std::string down = PumpSteps();
+        if (c.key == XK_a) {
+            EXPECT_TRUE(IO_KeyDown(1)) << "Ctrl+A goes down as 1";
+        }
+        if (c.modifier_first_up) {
+            Keys({{c.modifier, false}, {c.key, false}});
+        } else {
+            Keys({{c.key, false}, {c.modifier, false}});
+        }
+        EXPECT_EQ(down + PumpSteps(), c.edges);
+        EXPECT_EQ(HeldKeys(), "") << "no key stays down";
+        EXPECT_FALSE(IO_KeyPressed(49));
+        EXPECT_EQ(IO_GetCurrentKey(), 0);
+    }
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "!!") << "Ctrl+A types no character";
+}
+
+TEST_F(XTestInput, APressAndReleaseInOneBatchReadPressedAndReleasedInOneStep) {
+    Open();
+    MovePointer(20, 30);
+    Key(XK_a, true);
+    Key(XK_a, false);
+    XTestFakeButtonEvent(user_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(user_, 1, False, CurrentTime);
+    XFlush(user_);
+    EXPECT_EQ(PumpOneStep(), "+65 -65 b+@20,30 b- ");
+    EXPECT_EQ(HeldKeys(), "");
+    EXPECT_FALSE(IO_ButtonDown(1, 0));
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "a");
+    // The step after it sees nothing new.
+    EXPECT_EQ(PumpOneStep(), "");
+}
+
+TEST_F(XTestInput, AKeyRemappedToALatin1LetterTypesItWithoutAKeyCode) {
+    // A keycode with no symbols, given eacute before the game connects.
+    int min = 0, max = 0, per = 0;
+    XDisplayKeycodes(user_, &min, &max);
+    KeySym* map = XGetKeyboardMapping(user_, static_cast<KeyCode>(min), max - min + 1, &per);
+    ASSERT_NE(map, nullptr);
+    int spare = 0;
+    for (int code = max; code >= min && !spare; --code) {
+        bool empty = true;
+        for (int i = 0; i < per; ++i) empty = empty && map[(code - min) * per + i] == NoSymbol;
+        if (empty) spare = code;
+    }
+    XFree(map);
+    ASSERT_NE(spare, 0) << "no spare keycode";
+    KeySym eacute = XK_eacute;
+    XChangeKeyboardMapping(user_, spare, 1, &eacute, 1);
+    XSync(user_, False);
+
+    Open();
+    XTestFakeKeyEvent(user_, static_cast<unsigned>(spare), True, CurrentTime);
+    XTestFakeKeyEvent(user_, static_cast<unsigned>(spare), False, CurrentTime);
+    EXPECT_EQ(PumpSteps(), "");
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "\xC3\xA9");
+    EXPECT_EQ(IO_GetLastChar(), 233);
+    EXPECT_EQ(IO_GetLastKey(), 0);
+    EXPECT_EQ(HeldKeys(), "");
+}
+
+TEST_F(XTestInput, ServerAutoRepeatOfAHeldKeyIsOnePressAndOneCharacter) {
+    XKeyboardControl control{};
+    control.auto_repeat_mode = AutoRepeatModeOn;
+    XChangeKeyboardControl(user_, KBAutoRepeatMode, &control);
+    ASSERT_TRUE(XkbSetAutoRepeatRate(user_, XkbUseCoreKbd, 50, 20));
+    Open();
+    Key(XK_a, true);
+    XSync(user_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string held = PumpSteps();
+    Key(XK_a, false);
+    const std::string all = held + PumpSteps();
+    ASSERT_GE(key_releases_, 3) << "the server repeated the key";
+    EXPECT_EQ(all, "+65 -65 ");
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "a");
+    EXPECT_EQ(HeldKeys(), "");
+}
+
+}  // namespace

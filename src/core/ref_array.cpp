@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/gc_deferred.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -14,7 +18,8 @@ bool IsCounted(uint32_t kind_word) {
 }
 
 // A freed array object's storage, linked through its first word. Per thread, so no lock: an
-// object freed on a thread is only reused by that thread.
+// object freed on a thread is only reused by that thread. In practice that is the main thread,
+// since the collector thread hands the arrays it frees back to it.
 struct FreeBlock {
     FreeBlock* next;
 };
@@ -23,6 +28,20 @@ struct ArrayPool {
     int32_t count;
 };
 thread_local ArrayPool t_pool = {nullptr, 0};
+
+// Under the address sanitizer a waiting object is poisoned past its link, so a use after free
+// is still reported although the storage was not given back.
+void PoisonWaiting([[maybe_unused]] void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(FreeBlock),
+                              sizeof(RefDynamicArrayOfRValue) - sizeof(FreeBlock));
+#endif
+}
+void UnpoisonWaiting([[maybe_unused]] void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(RefDynamicArrayOfRValue));
+#endif
+}
 
 }  // namespace
 
@@ -55,6 +74,7 @@ void* RefDynamicArrayOfRValue::operator new(std::size_t size) {
     if (FreeBlock* block = pool.head; block && size == sizeof(RefDynamicArrayOfRValue)) {
         pool.head = block->next;
         --pool.count;
+        UnpoisonWaiting(block);
         return block;
     }
     return ::operator new(size);
@@ -71,12 +91,14 @@ void RefDynamicArrayOfRValue::operator delete(void* block, std::size_t size) {
     free_block->next = pool.head;
     pool.head = free_block;
     ++pool.count;
+    PoisonWaiting(block);
 }
 
 void RefDynamicArrayOfRValue::FreePool() {
     ArrayPool& pool = t_pool;
     while (FreeBlock* block = pool.head) {
         pool.head = block->next;
+        UnpoisonWaiting(block);
         ::operator delete(block);
     }
     pool.count = 0;

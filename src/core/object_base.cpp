@@ -10,6 +10,7 @@
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "core/property_object.h"
+#include "core/ref_array.h"
 #include "core/render_hooks.h"
 #include "core/temp_string.h"
 #include "core/variable_names.h"
@@ -523,6 +524,7 @@ void HbObjectBase_FreePools() {
             delete obj;
         }
     }
+    RefDynamicArrayOfRValue::FreePool();
 }
 
 void HbObjectBase_MergePool(int32_t object_kind, HbObjectBase* head, HbObjectBase* tail) {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/gc_deferred.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -11,6 +15,32 @@ namespace {
 bool IsCounted(uint32_t kind_word) {
     const uint32_t kind = kind_word & kValueKindMask;
     return kind == kValueString || kind == kValueArray || kind == kValueStruct;
+}
+
+// A freed array object's storage, linked through its first word. Per thread, so no lock: an
+// object freed on a thread is only reused by that thread. In practice that is the main thread,
+// since the collector thread hands the arrays it frees back to it.
+struct FreeBlock {
+    FreeBlock* next;
+};
+struct ArrayPool {
+    FreeBlock* head;
+    int32_t count;
+};
+thread_local ArrayPool t_pool = {nullptr, 0};
+
+// Under the address sanitizer a waiting object is poisoned past its link, so a use after free
+// is still reported although the storage was not given back.
+void PoisonWaiting([[maybe_unused]] void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(FreeBlock),
+                              sizeof(RefDynamicArrayOfRValue) - sizeof(FreeBlock));
+#endif
+}
+void UnpoisonWaiting([[maybe_unused]] void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(RefDynamicArrayOfRValue));
+#endif
 }
 
 }  // namespace
@@ -27,16 +57,55 @@ RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue() {
         if (IsCounted(m_items[i].kind)) RValue_Free(&m_items[i]);
         RValue_MakeUndefined(&m_items[i]);
     }
-    MemoryManager::Free(m_items);
-    m_items = nullptr;
+    if (!UsesInlineStorage()) MemoryManager::Free(m_items);
+    m_items = m_inline;
     m_length = 0;
-    m_capacity = 0;
+    m_capacity = kInlineCapacity;
 }
 
 RefDynamicArrayOfRValue* RefDynamicArrayOfRValue::New() {
     auto* array = new RefDynamicArrayOfRValue();
     array->m_refCount = 1;
     return array;
+}
+
+void* RefDynamicArrayOfRValue::operator new(std::size_t size) {
+    ArrayPool& pool = t_pool;
+    if (FreeBlock* block = pool.head; block && size == sizeof(RefDynamicArrayOfRValue)) {
+        pool.head = block->next;
+        --pool.count;
+        UnpoisonWaiting(block);
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void RefDynamicArrayOfRValue::operator delete(void* block, std::size_t size) {
+    ArrayPool& pool = t_pool;
+    if (!block) return;
+    if (size != sizeof(RefDynamicArrayOfRValue) || pool.count >= kPoolLimit) {
+        ::operator delete(block);
+        return;
+    }
+    auto* free_block = static_cast<FreeBlock*>(block);
+    free_block->next = pool.head;
+    pool.head = free_block;
+    ++pool.count;
+    PoisonWaiting(block);
+}
+
+void RefDynamicArrayOfRValue::FreePool() {
+    ArrayPool& pool = t_pool;
+    while (FreeBlock* block = pool.head) {
+        pool.head = block->next;
+        UnpoisonWaiting(block);
+        ::operator delete(block);
+    }
+    pool.count = 0;
+}
+
+int32_t RefDynamicArrayOfRValue::PoolCount() {
+    return t_pool.count;
 }
 
 bool RefDynamicArrayOfRValue::Resize(int64_t length) {
@@ -46,13 +115,19 @@ bool RefDynamicArrayOfRValue::Resize(int64_t length) {
         return false;
     }
     const int32_t old_length = m_length;
-    if (length > m_capacity || !m_items) {
+    if (length > m_capacity) {
         int64_t capacity = int64_t{m_capacity} + m_capacity / 2;
         if (capacity < length) capacity = length;
         if (capacity > INT32_MAX) capacity = INT32_MAX;
-        auto* items = static_cast<RValue*>(MemoryManager::ReAlloc(
-            m_items, static_cast<size_t>(capacity) * sizeof(RValue), __FILE__, __LINE__));
-        if (!items && length > 0) return false;
+        const size_t bytes = static_cast<size_t>(capacity) * sizeof(RValue);
+        RValue* items;
+        if (UsesInlineStorage()) {
+            items = static_cast<RValue*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+            if (items) std::memcpy(static_cast<void*>(items), m_inline, sizeof(RValue) * old_length);
+        } else {
+            items = static_cast<RValue*>(MemoryManager::ReAlloc(m_items, bytes, __FILE__, __LINE__));
+        }
+        if (!items) return false;
         m_items = items;
         m_capacity = static_cast<int32_t>(capacity);
     }

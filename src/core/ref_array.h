@@ -3,6 +3,8 @@
 // scope that may write the array in place. Element semantics are in array.h.
 #pragma once
 
+#include <cstddef>
+
 #include "core/object_base.h"
 
 class RefDynamicArrayOfRValue : public HbObjectBase {
@@ -13,6 +15,14 @@ public:
 
     // A new empty array with one reference and no owner.
     static RefDynamicArrayOfRValue* New();
+
+    // Literals are made and dropped by the million, so freed array objects wait on a short
+    // per-thread free list for the next one instead of going back to the memory manager.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+    // Returns the calling thread's waiting objects to the memory manager.
+    static void FreePool();
+    static int32_t PoolCount();
 
     // The base marking; when it marked the array, every element too.
     bool GCMark(uint32_t* mark_bits, int32_t bit_count) override;
@@ -37,11 +47,17 @@ public:
     bool Resize(int64_t length);
 
     static constexpr uint32_t kImmutable = 1;
+    // Up to this many elements live inside the object; a longer array takes a block of its own.
+    static constexpr int32_t kInlineCapacity = 4;
+    static constexpr int32_t kPoolLimit = 1024;
+
+    bool UsesInlineStorage() const { return m_items == m_inline; }
 
     int32_t m_refCount = 0;
     uint32_t m_arrayFlags = 0;
-    RValue* m_items = nullptr;  // m_length elements, room for m_capacity
+    RValue* m_items = m_inline;  // m_length elements, room for m_capacity
     int64_t m_owner = 0;
     int32_t m_length = 0;
-    int32_t m_capacity = 0;
+    int32_t m_capacity = kInlineCapacity;
+    RValue m_inline[kInlineCapacity];
 };

@@ -316,7 +316,8 @@ void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int, RValue* args
 
 namespace {
 
-[[gnu::noinline]] void ListFindValue(RValue& result, RValue* args) {
+// The handler's own parameters, so the fast path hands over without moving a register.
+[[gnu::noipa]] void ListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const int32_t id = Arg_GetInt32(args, 0);
     const int32_t position = Arg_GetInt32(args, 1);
     if (CDS_List* list = LiveOrReport(DsListTable(), id)) SetCopyOrUndefined(result, list->Get(position));
@@ -326,20 +327,26 @@ namespace {
 
 // Beat patterns read their lists entry by entry every frame, so the common case (two numbers, a
 // live list, an entry and a result that own nothing) is a leaf with no call and no saved register;
-// everything else takes the full path.
-void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+// everything else takes the full path. The fast path is kept to as few instructions as it can be:
+// the 64-bit truncations need no sign extension before the unsigned range checks, and an id or
+// position that only fits as its low 32 bits simply misses here and is read by the full path.
+void F_DsListFindValue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const bool numbers = ((args[0].kind | args[1].kind) & kValueKindMask) == kValueNumber;
     if (numbers && !RValue_IsManaged(result.kind)) {
-        const CDS_List* list = DsListTable().Get(Real_ToInt32(args[0].real));
-        const RValue* entry = list ? list->Get(Real_ToInt32(args[1].real)) : nullptr;
-        if (entry && !RValue_IsManaged(entry->kind)) {
-            const uint32_t kind = entry->kind & ~kDsMarks;
-            std::memcpy(static_cast<void*>(&result), entry, sizeof(RValue));  // 16 plain bytes
-            result.kind = kind;
-            return;
+        if (const CDS_List* list = DsListTable().Get(Real_ToInt64(args[0].real))) {
+            const auto position = static_cast<uint64_t>(Real_ToInt64(args[1].real));
+            if (position < static_cast<uint64_t>(list->Size())) {
+                const RValue& entry = list->Values()[position];
+                if (!RValue_IsManaged(entry.kind)) [[likely]] {
+                    const uint32_t kind = entry.kind & ~kDsMarks;
+                    std::memcpy(static_cast<void*>(&result), &entry, sizeof(RValue));  // 16 plain bytes
+                    result.kind = kind;
+                    return;
+                }
+            }
         }
     }
-    ListFindValue(result, args);
+    ListFindValue(result, self, other, argc, args);
 }
 
 namespace {

@@ -56,6 +56,8 @@ public:
     // 8 x count swaps of two entries drawn with Random_Int, so it follows the script's seed.
     void Shuffle();
     int32_t Size() const { return m_count; }
+    // The entries, Size() of them.
+    const RValue* Values() const { return m_values; }
     int32_t Capacity() const { return m_capacity; }
     bool Empty() const { return m_count == 0; }
 

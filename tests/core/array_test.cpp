@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/gc_deferred.h"
 #include "core/gc_roots.h"
@@ -423,6 +424,71 @@ TEST_F(ArrayTest, OnTheCollectorThreadStringsAndArraysWaitForTheMainThread) {
     MemoryManager::Free(lists.returnNode);
     MemoryManager::Free(lists.arrays);
     RValue_Free(&text);
+}
+
+TEST_F(ArrayTest, SmallArraysMoveTheirElementsOutWhenTheyGrow) {
+    RefDynamicArrayOfRValue* array = RefDynamicArrayOfRValue::New();
+    Track(array);
+    ASSERT_TRUE(array->Resize(RefDynamicArrayOfRValue::kInlineCapacity));
+    EXPECT_TRUE(array->UsesInlineStorage());
+    RValue text;
+    RValue_InitString(&text, "moved");
+    text.flags = 0;
+    for (int32_t i = 0; i < array->Length(); ++i) RValue_CopyConstruct(array->ElementAt(i), &text);
+    ASSERT_TRUE(array->Resize(array->Length() + 1));
+    EXPECT_FALSE(array->UsesInlineStorage());
+    for (int32_t i = 0; i + 1 < array->Length(); ++i) EXPECT_EQ(array->ElementAt(i)->str, text.str) << i;
+    EXPECT_EQ(array->ElementAt(array->Length() - 1)->Kind(), kValueNumber);
+    EXPECT_EQ(text.str->m_refCount, 1 + RefDynamicArrayOfRValue::kInlineCapacity);
+    RValue_Free(&text);
+
+    // A store whose source is an element of the array that leaves its inline storage.
+    RValue a = RValue_Undefined();
+    RValue first;
+    RValue_InitString(&first, "first");
+    first.flags = 0;
+    Array_SetElement(&a, &first, nullptr, 0);
+    Track(a);
+    RValue_Free(&first);
+    Array_SetElement(&a, a.arr->ElementAt(0), nullptr, 9);
+    ASSERT_EQ(a.arr->Length(), 10);
+    EXPECT_STREQ(RValue_StringText(a.arr->ElementAt(9)), "first");
+    EXPECT_EQ(a.arr->ElementAt(0)->str->m_refCount, 2);
+}
+
+TEST_F(ArrayTest, AFreedArrayObjectComesBackCleanWithoutAnAllocation) {
+    RefDynamicArrayOfRValue::FreePool();
+    RefDynamicArrayOfRValue* used = RefDynamicArrayOfRValue::New();
+    CurrentArrayOwner = 7;
+    used->SetOwnerIfNone();
+    used->IncRef();
+    used->m_arrayFlags = RefDynamicArrayOfRValue::kImmutable;
+    ASSERT_TRUE(used->Resize(40));
+    HbObjectBase::FreeObject(used, true);
+    EXPECT_EQ(RefDynamicArrayOfRValue::PoolCount(), 1);
+
+    const int64_t allocations = MemoryManager_GetAllocationCount();
+    RefDynamicArrayOfRValue* array = RefDynamicArrayOfRValue::New();
+    ASSERT_TRUE(array->Resize(RefDynamicArrayOfRValue::kInlineCapacity));
+    EXPECT_EQ(MemoryManager_GetAllocationCount(), allocations);
+    Track(array);
+    EXPECT_EQ(static_cast<void*>(array), static_cast<void*>(used));
+    EXPECT_EQ(RefDynamicArrayOfRValue::PoolCount(), 0);
+    EXPECT_EQ(array->m_refCount, 1);
+    EXPECT_EQ(array->m_owner, 0);
+    EXPECT_FALSE(array->IsImmutable());
+    EXPECT_TRUE(array->UsesInlineStorage());
+    EXPECT_EQ(GCSlotTable_Get(array->m_gcSlot), array);
+    for (int32_t i = 0; i < array->Length(); ++i) EXPECT_EQ(array->ElementAt(i)->real, 0) << i;
+
+    // The free list is bounded; the rest goes back to the memory manager.
+    std::vector<RefDynamicArrayOfRValue*> many;
+    for (int32_t i = 0; i <= RefDynamicArrayOfRValue::kPoolLimit; ++i)
+        many.push_back(RefDynamicArrayOfRValue::New());
+    for (RefDynamicArrayOfRValue* each : many) HbObjectBase::FreeObject(each, true);
+    EXPECT_EQ(RefDynamicArrayOfRValue::PoolCount(), RefDynamicArrayOfRValue::kPoolLimit);
+    RefDynamicArrayOfRValue::FreePool();
+    EXPECT_EQ(RefDynamicArrayOfRValue::PoolCount(), 0);
 }
 
 // Property objects.

@@ -2,6 +2,7 @@
 // entry, with the arguments in an array and the result preset to undefined.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,42 @@ TEST_F(DsBuiltinsTest, ListDestroyAndMapDestroyAreSilentForAFreedId) {
     EXPECT_EQ(Error("ds_map_destroy", {Real(m)}), "");
     EXPECT_EQ(Error("ds_list_destroy", {Real(5)}), kDead);
     EXPECT_EQ(Error("ds_map_destroy", {Real(-1)}), kDead);
+}
+
+TEST_F(DsBuiltinsTest, ListFindValueReadsIdsAndPositionsAsTheirLow32Bits) {
+    Num("ds_list_create", {});  // list 0 stays empty, so a wrong id reads nothing
+    const double l = Num("ds_list_create", {});
+    Call("ds_list_add", {Real(l), Real(10), Real(20), Real(30)});
+    constexpr double k2To32 = 4294967296.0;
+    const struct {
+        double id;
+        double position;
+        double expected;  // -1: undefined
+    } cases[] = {
+        {l, 2, 30}, {l + k2To32, 1, 20}, {l, k2To32 + 2, 30},   {l, 2.9, 30},        {l, -1, -1},
+        {l, 3, -1}, {l, -k2To32, 10},    {l, std::nan(""), 10}, {l - k2To32, 0, 10}, {l + 0.5, 1, 20},
+    };
+    for (const auto& c : cases) {
+        RValue r = Call("ds_list_find_value", {Real(c.id), Real(c.position)});
+        if (c.expected < 0) {
+            EXPECT_EQ(r.Kind(), kValueUndefined) << c.id << " " << c.position;
+        } else {
+            EXPECT_EQ(r.kind, static_cast<uint32_t>(kValueNumber)) << c.id << " " << c.position;
+            EXPECT_EQ(r.real, c.expected) << c.id << " " << c.position;
+        }
+    }
+    // A result that holds a string is released before the entry is copied in.
+    RValue result;
+    RValue_InitString(&result, "old");
+    result.flags = 0;
+    RValue args[2] = {Real(l), Real(0)};
+    int32_t id = -1;
+    BuiltinHandler handler = nullptr;
+    ASSERT_TRUE(Builtin_FindId("ds_list_find_value", &id));
+    Builtin_GetById(id, nullptr, &handler, nullptr);
+    handler(result, nullptr, nullptr, 2, args);
+    EXPECT_EQ(result.kind, static_cast<uint32_t>(kValueNumber));
+    EXPECT_EQ(result.real, 10);
 }
 
 TEST_F(DsBuiltinsTest, ListPositionsMarksAndSets) {

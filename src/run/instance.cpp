@@ -92,6 +92,26 @@ CInstance* InstanceIdMap_Find(int32_t id) {
     return nullptr;
 }
 
+void InstanceIdMap_Add(int32_t id, CInstance* instance) {
+    AddToIdMap(id, instance);
+}
+
+bool InstanceIdMap_Remove(int32_t id) {
+    IdBucket& bucket = BucketOf(id);
+    for (IdNode* node = bucket.first; node; node = node->next) {
+        if (node->id == id) {
+            UnlinkNode(bucket, node);
+            return true;
+        }
+    }
+    return false;
+}
+
+void InstanceIdMap_ForEach(void (*visit)(CInstance* instance, void* context), void* context) {
+    for (IdBucket& bucket : g_idBuckets)
+        for (IdNode* node = bucket.first; node; node = node->next) visit(node->instance, context);
+}
+
 int32_t InstanceIdMap_Count() {
     return g_idCount;
 }

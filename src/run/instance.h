@@ -224,6 +224,13 @@ extern bool g_ActivationDeactivatedListStale;
 
 // The instance-id map: 512 buckets by id & 511, nodes appended at a bucket's tail.
 CInstance* InstanceIdMap_Find(int32_t id);
+// Rooms enter and leave instances directly: a node appended at its bucket's tail, and the first
+// node of the id taken out (false when the id has none).
+void InstanceIdMap_Add(int32_t id, CInstance* instance);
+bool InstanceIdMap_Remove(int32_t id);
 int32_t InstanceIdMap_Count();
+// Every entry in table order (bucket by bucket, each chain from its head); the visit must not
+// change the map.
+void InstanceIdMap_ForEach(void (*visit)(CInstance* instance, void* context), void* context);
 // Deletes every instance still in the map; the count ends at 0.
 void InstanceIdMap_DeleteAll();

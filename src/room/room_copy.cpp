@@ -200,6 +200,7 @@ void CRoom::CopyInstancesFrom(const CRoom* source) {
     for (const CInstance* from = source->m_active.first; from; from = from->m_roomNext) {
         auto* copy = new CInstance(0, 0, 0, internal, false);
         copy->CopyFrom(from, true);
+        copy->m_instanceFlags &= ~kInstanceInTree;
         GC_AddGlobalObject(copy);
         InsertActiveByDepth(copy);
         InstanceIdMap_Add(copy->m_id, copy);
@@ -207,6 +208,7 @@ void CRoom::CopyInstancesFrom(const CRoom* source) {
     for (const CInstance* from = source->m_deactivated.first; from; from = from->m_roomNext) {
         auto* copy = new CInstance(0, 0, 0, internal, false);
         copy->CopyFrom(from, false);
+        copy->m_instanceFlags &= ~kInstanceInTree;
         GC_AddGlobalObject(copy);
         copy->m_instanceFlags |= kInstanceInDeactivatedList;
         AppendDeactivated(copy);

@@ -386,7 +386,7 @@ void CRoom::AddInstance(CInstance* instance) {
 void CRoom::RemoveInstance(CInstance* instance, bool hand_over) {
     if (!instance) return;
     CLayerManager::RemoveInstance(this, instance);
-    InstanceIdMap_Remove(instance->m_id);
+    InstanceIdMap_Remove(instance->m_id, instance);
     // Out of this room's list first: the queues' unlinking only knows the current room.
     UnlinkInstance(instance);
     instance->Unlink();

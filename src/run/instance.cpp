@@ -96,15 +96,10 @@ void InstanceIdMap_Add(int32_t id, CInstance* instance) {
     AddToIdMap(id, instance);
 }
 
-bool InstanceIdMap_Remove(int32_t id) {
-    IdBucket& bucket = BucketOf(id);
-    for (IdNode* node = bucket.first; node; node = node->next) {
-        if (node->id == id) {
-            UnlinkNode(bucket, node);
-            return true;
-        }
-    }
-    return false;
+bool InstanceIdMap_Remove(int32_t id, const CInstance* instance) {
+    const int32_t before = g_idCount;
+    RemoveFromIdMap(id, instance);
+    return g_idCount != before;
 }
 
 void InstanceIdMap_ForEach(void (*visit)(CInstance* instance, void* context), void* context) {

@@ -247,3 +247,5 @@ CInstance* Layer_ScriptInstance();
 void Layer_CreateScriptInstanceIfNeeded(const CLayer* layer);
 // Forgets it, leaving it to the collector (room end, and the pools' first creation).
 void Layer_DropScriptInstance();
+// Lets the collector keep the layer-script instance while a room is current.
+void Layer_InstallCollectorRoots();

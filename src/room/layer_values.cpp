@@ -8,6 +8,7 @@
 #include "core/memory_manager.h"
 #include "draw/script_reference.h"
 #include "room/layer.h"
+#include "room/room.h"
 #include "run/instance.h"
 #include "run/object.h"
 
@@ -96,6 +97,13 @@ void Layer_CreateScriptInstanceIfNeeded(const CLayer* layer) {
 
 void Layer_DropScriptInstance() {
     g_layerScriptInstance = nullptr;
+}
+
+void Layer_InstallCollectorRoots() {
+    GC_GetEngineRoots = [](GCEngineRoots* roots) {
+        roots->roomCurrent = Run_Room != nullptr;
+        roots->roomScratch = g_layerScriptInstance;
+    };
 }
 
 CLayerEffectInfo* LayerEffectInfo_Copy(const CLayerEffectInfo* source) {

@@ -1,6 +1,7 @@
 #include "room/room.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/console.h"
 #include "core/gc_roots.h"
@@ -212,17 +213,46 @@ bool CRoom::HoldsInstance(const CInstance* instance) const {
 
 void CRoom::AppendActive(CInstance* instance) {
     Append(m_active, instance);
+    m_depthTailsValid = false;
 }
 
 void CRoom::InsertActiveByDepth(CInstance* instance) {
-    CInstance* after = m_active.last;
-    while (after && after->m_sortedDepth > instance->m_depth) after = after->m_roomPrevious;
+    const float depth = instance->m_depth;
+    if (!m_active.first) {
+        m_depthTails.clear();
+        m_depthTailsValid = true;
+    }
+    if (std::isnan(depth)) m_depthTailsValid = false;  // a NaN leaves the list unordered
+    CInstance* after;
+    if (m_depthTailsValid) {
+        // The last instance whose list depth is not greater: the tail of the largest depth <= d.
+        auto above = m_depthTails.upper_bound(depth);
+        after = above == m_depthTails.begin() ? nullptr : std::prev(above)->second;
+    } else {
+        after = m_active.last;
+        while (after && after->m_sortedDepth > depth) after = after->m_roomPrevious;
+    }
     instance->m_roomPrevious = after;
     instance->m_roomNext = after ? after->m_roomNext : m_active.first;
     (instance->m_roomNext ? instance->m_roomNext->m_roomPrevious : m_active.last) = instance;
     (after ? after->m_roomNext : m_active.first) = instance;
     ++m_active.count;
-    instance->m_sortedDepth = instance->m_depth;
+    instance->m_sortedDepth = depth;
+    if (m_depthTailsValid) m_depthTails[depth] = instance;
+}
+
+void CRoom::UnlinkActive(CInstance* instance) {
+    if (m_depthTailsValid) {
+        auto tail = m_depthTails.find(instance->m_sortedDepth);
+        if (tail != m_depthTails.end() && tail->second == instance) {
+            CInstance* previous = instance->m_roomPrevious;
+            if (previous && previous->m_sortedDepth == instance->m_sortedDepth)
+                tail->second = previous;
+            else
+                m_depthTails.erase(tail);
+        }
+    }
+    Unlink(m_active, instance);
 }
 
 void CRoom::AppendDeactivated(CInstance* instance) {
@@ -240,7 +270,7 @@ void CRoom::UnlinkInstance(CInstance* instance) {
         if (Linked(m_deactivated, instance)) Unlink(m_deactivated, instance);
         instance->m_instanceFlags &= ~kInstanceInDeactivatedList;
     } else if (Linked(m_active, instance)) {
-        Unlink(m_active, instance);
+        UnlinkActive(instance);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "core/hash_map.h"
@@ -217,6 +218,13 @@ public:
     RoomIdList m_effectLayerIds;
 
 private:
+    // The active list's tail-most instance of each list depth, so an insertion finds its place
+    // without walking the list; given up (for the walk from the tail) while the list may be out
+    // of order, and taken up again when the list is empty.
+    std::map<float, CInstance*> m_depthTails;
+    bool m_depthTailsValid = true;
+    void UnlinkActive(CInstance* instance);
+
     CInstance* NewInstance(int32_t object_index, float x, float y);
     // Body, root container, active list, id map, layer (the given one, else by id or depth),
     // inherited collision flags and the collision index.

@@ -292,6 +292,7 @@ void Room_FreeAll() {
 void Room_RegisterChunkReaders() {
     Runner_RegisterChunkReader("ROOM", Room_LoadChunk, Room_FreeAll);
     Room_Name = Room_NameOf;
+    Layer_InstallCollectorRoots();
     LoaderServices& services = Loader_Services();
     services.Room_LoadOrder = Room_LoadOrder;
     services.Room_SetLastInstanceID = Room_SetLastInstanceID;

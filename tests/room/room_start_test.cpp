@@ -108,6 +108,11 @@ TEST_F(LayerValuesTest, TheScriptInstanceComesWithARunnableScriptAndGoesAtRoomEn
     EXPECT_EQ(instance->m_instanceFlags, 0u);
     CLayerManager::CopyRoomLayers(copy, &room_);
     EXPECT_EQ(Layer_ScriptInstance(), instance);
+    // Nothing but the module holds it: the collector keeps it while a room is current.
+    Layer_InstallCollectorRoots();
+    CWeakRef* watch = gc_test::Watch(instance);
+    GC_CollectAll();
+    EXPECT_TRUE(gc_test::Alive(watch));
 
     CLayerManager::UninstantiateRoom(copy);
     EXPECT_EQ(Layer_ScriptInstance(), nullptr);

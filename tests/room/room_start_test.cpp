@@ -110,9 +110,9 @@ TEST_F(LayerValuesTest, TheScriptInstanceComesWithARunnableScriptAndGoesAtRoomEn
     EXPECT_EQ(Layer_ScriptInstance(), instance);
     // Nothing but the module holds it: the collector keeps it while a room is current.
     Layer_InstallCollectorRoots();
-    CWeakRef* watch = gc_test::Watch(instance);
+    const int32_t slot = instance->m_gcSlot;
     GC_CollectAll();
-    EXPECT_TRUE(gc_test::Alive(watch));
+    EXPECT_EQ(GCSlotTable_Get(slot), instance);
 
     CLayerManager::UninstantiateRoom(copy);
     EXPECT_EQ(Layer_ScriptInstance(), nullptr);

@@ -153,13 +153,10 @@ CLayerElementBase* CopyElement(const CLayerElementBase* source) {
         }
         case eLayerElementType_Tile: {
             auto* to = CopyOf(source, CLayerManager::NewTileElement());
-            const CLayerTileElement& from = *static_cast<const CLayerTileElement*>(source);
-            CLayerTileElement* const keep_links = to;
             const CLayerElementBase base = *to;
-            *keep_links = from;
+            *to = *static_cast<const CLayerTileElement*>(source);
             static_cast<CLayerElementBase&>(*to) = base;
-            to->m_pName = from.m_pName;
-            to->m_bRuntimeDataInitialised = false;
+            to->m_pName = source->m_pName;
             return to;
         }
         case eLayerElementType_Sequence: {

@@ -140,8 +140,7 @@ CLayerEffectInfo* LayerEffectInfo_Copy(const CLayerEffectInfo* source) {
                 std::memcpy(to.values, from.values, size_t(from.count));
                 break;
             default:
-                to.count = from.count;
-                break;
+                break;  // kinds without values keep only their count
         }
     }
     return copy;

@@ -51,6 +51,17 @@ CCamera* CCameraManager::GetCamera(int32_t id) {
     return c.slots[static_cast<size_t>(id)];
 }
 
+CCamera* CCameraManager::CloneCamera(int32_t id) {
+    const CCamera* source = GetCamera(id);
+    if (!source) return nullptr;
+    const CCamera copy = *source;
+    CCamera* camera = CreateCamera();
+    const int32_t own_id = camera->m_id;
+    *camera = copy;
+    camera->m_id = own_id;
+    return camera;
+}
+
 int32_t CCameraManager::LastCreatedSlot() {
     return Cameras().lastCreated;
 }

@@ -34,6 +34,8 @@ public:
     // A new camera with the entry's view rectangle, speeds, borders and followed object.
     static CCamera* CreateCameraFromView(const RoomViewEntry& entry);
     static CCamera* GetCamera(int32_t id);
+    // A new camera copying the one with `id`; null when the id names no camera.
+    static CCamera* CloneCamera(int32_t id);
     // The slot of the camera created last; -1 before any.
     static int32_t LastCreatedSlot();
     static int32_t FirstSlotForNewCameras();

@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "room/room.h"
 
 class CInstance;
 class CLayer;
-struct Layer_GCProxy;
+class Layer_GCProxy;
 
 enum LayerElementType : int32_t {
     eLayerElementType_Undefined = 0,
@@ -87,13 +88,16 @@ struct OldTileBlock {
 class CLayerOldTilemapElement : public CLayerElementBase {
 public:
     CLayerOldTilemapElement() : CLayerElementBase(eLayerElementType_OldTilemap) {}
-    // A 32-bit count, then that many pointers to 48-byte legacy tile records; owned.
+    // A 32-bit count, then (from byte 8) that many pointers to 48-byte legacy tile records, laid
+    // out as the room's tile entries; owned.
     uint8_t* m_tileSource = nullptr;
     int32_t m_tileCount = 0;
     OldTileBlock* m_blocksFirst = nullptr;
     OldTileBlock* m_blocksLast = nullptr;
     int32_t m_blockCount = 0;
 };
+
+constexpr uint32_t kOldTileSourcePointers = 8;
 
 class CLayerSpriteElement : public CLayerElementBase {
 public:
@@ -189,6 +193,13 @@ public:
     CLayer(const CLayer&) = delete;
     CLayer& operator=(const CLayer&) = delete;
 
+    // Store a counted copy of a script value. The script setters raise "<built-in> :: invalid
+    // script reference" for anything but a number, a bool or a method; the first object value
+    // stored in any of the three gives the layer its collector proxy.
+    void SetBeginScript(const RValue& value);
+    void SetEndScript(const RValue& value);
+    void SetEffect(const RValue& value);
+
     int32_t m_id = -1;
     int32_t m_depth = 0;
     float m_xoffset = 0, m_yoffset = 0;
@@ -212,3 +223,29 @@ public:
 
 // Frees an effect description with its texts and value arrays.
 void LayerEffectInfo_Free(CLayerEffectInfo* info);
+// A deep copy: the type, every parameter name and every text are the copy's own.
+CLayerEffectInfo* LayerEffectInfo_Copy(const CLayerEffectInfo* source);
+
+// Makes the collector see a layer's three script values: a pinned object (kind 7) that marks them.
+class Layer_GCProxy : public HbObjectBase {
+public:
+    explicit Layer_GCProxy(CLayer* layer);
+
+    bool GCMark(uint32_t* mark_bits, int32_t bit_count) override;
+    void Release(bool clear_map) override;
+    void ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) override;
+    // The layer's contents go: the proxy forgets its layer and is unpinned for a later collection.
+    void Detach();
+
+    CLayer* m_layer;
+};
+
+// The instance that is self and other while a layer script given as a script index runs; null
+// when absent.
+CInstance* Layer_ScriptInstance();
+// Creates it when either of the layer's scripts is runnable (an index of 0 or more, or a method).
+void Layer_CreateScriptInstanceIfNeeded(const CLayer* layer);
+// Forgets it, leaving it to the collector (room end, and the pools' first creation).
+void Layer_DropScriptInstance();
+// Lets the collector keep the layer-script instance while a room is current.
+void Layer_InstallCollectorRoots();

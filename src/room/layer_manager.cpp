@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/memory_manager.h"
+#include "room/layer_detail.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
 #include "room/room_list.h"
@@ -10,6 +11,8 @@
 #include "run/instance_destroy.h"
 
 int32_t CLayerManager::m_targetRoom = -1;
+
+using namespace layer_detail;
 
 namespace {
 
@@ -51,6 +54,55 @@ void InsertLayerAfter(CRoom* room, CLayer* layer, CLayer* after) {
     ++room->m_layerCount;
 }
 
+void ReleaseLayerContents(CLayer* layer) {
+    FreeName(layer->m_pName);
+    layer->m_pName = nullptr;
+    LayerEffectInfo_Free(layer->m_pInitialEffectInfo);
+    layer->m_pInitialEffectInfo = nullptr;
+    if (layer->m_gcProxy) layer->m_gcProxy->Detach();
+    layer->m_gcProxy = nullptr;
+    RValue_Free(&layer->m_beginScript);
+    RValue_Free(&layer->m_endScript);
+    RValue_Free(&layer->m_effect);
+    layer->m_elements = LayerElementList{};
+}
+
+// The moving layer's elements go after T's, then T's deactivated instance elements to the end.
+void MergeInto(CRoom* room, CLayer* moving, CLayer* target) {
+    LayerElementList& from = moving->m_elements;
+    LayerElementList& to = target->m_elements;
+    for (CLayerElementBase* e = from.first; e; e = e->m_flink) {
+        e->m_layer = target;
+        if (CInstance* instance = BoundInstance(e)) instance->m_layerId = target->m_id;
+    }
+    if (from.first) {
+        from.first->m_blink = to.last;
+        (to.last ? to.last->m_flink : to.first) = from.first;
+        to.last = from.last;
+        to.count += from.count;
+    }
+    from = LayerElementList{};
+    MoveDeactivatedToEnd(target);
+    UnlinkLayer(room, moving);
+    room->m_layerMap.Remove(moving->m_id);
+    ReleaseLayerContents(moving);
+    g_LayerPool.Return(moving);
+}
+
+CLayer* TakeLayer(CRoom* room, int32_t depth, bool dynamic) {
+    LayerPools_Init();
+    CLayer* layer = g_LayerPool.Take();
+    layer->m_id = CLayerManager::NextLayerID();
+    layer->m_depth = depth;
+    layer->m_dynamic = dynamic;
+    if (room) CLayerManager::InsertLayerByDepth(room, layer);
+    return layer;
+}
+
+}  // namespace
+
+namespace layer_detail {
+
 // Element list surgery.
 void UnlinkElement(CLayer* layer, CLayerElementBase* element) {
     LayerElementList& list = layer->m_elements;
@@ -91,15 +143,6 @@ void MoveDeactivatedToEnd(CLayer* layer) {
     }
 }
 
-void ReleaseLayerContents(CLayer* layer) {
-    FreeName(layer->m_pName);
-    layer->m_pName = nullptr;
-    LayerEffectInfo_Free(layer->m_pInitialEffectInfo);
-    layer->m_pInitialEffectInfo = nullptr;
-    layer->m_gcProxy = nullptr;
-    layer->m_elements = LayerElementList{};
-}
-
 void ReturnElement(CLayerElementBase* element) {
     switch (element->m_type) {
         case eLayerElementType_Background:
@@ -131,39 +174,7 @@ void ReturnElement(CLayerElementBase* element) {
     }
 }
 
-// The moving layer's elements go after T's, then T's deactivated instance elements to the end.
-void MergeInto(CRoom* room, CLayer* moving, CLayer* target) {
-    LayerElementList& from = moving->m_elements;
-    LayerElementList& to = target->m_elements;
-    for (CLayerElementBase* e = from.first; e; e = e->m_flink) {
-        e->m_layer = target;
-        if (CInstance* instance = BoundInstance(e)) instance->m_layerId = target->m_id;
-    }
-    if (from.first) {
-        from.first->m_blink = to.last;
-        (to.last ? to.last->m_flink : to.first) = from.first;
-        to.last = from.last;
-        to.count += from.count;
-    }
-    from = LayerElementList{};
-    MoveDeactivatedToEnd(target);
-    UnlinkLayer(room, moving);
-    room->m_layerMap.Remove(moving->m_id);
-    ReleaseLayerContents(moving);
-    g_LayerPool.Return(moving);
-}
-
-CLayer* TakeLayer(CRoom* room, int32_t depth, bool dynamic) {
-    LayerPools_Init();
-    CLayer* layer = g_LayerPool.Take();
-    layer->m_id = CLayerManager::NextLayerID();
-    layer->m_depth = depth;
-    layer->m_dynamic = dynamic;
-    if (room) CLayerManager::InsertLayerByDepth(room, layer);
-    return layer;
-}
-
-}  // namespace
+}  // namespace layer_detail
 
 // Before the first layer of larger depth, so after every layer of equal depth.
 void CLayerManager::InsertLayerByDepth(CRoom* room, CLayer* layer) {
@@ -484,10 +495,6 @@ CLayerSequenceElement* CLayerManager::NewSequenceElement() {
     LayerPools_Init();
     return g_SequenceElementPool.Take();
 }
-
-void CLayerManager::InstantiateElement(CRoom*, CLayer*, CLayerElementBase*) {}
-
-void CLayerManager::UninstantiateElement(CRoom*, CLayerElementBase*) {}
 
 CRoom* CLayerManager::GetTargetRoom() {
     if (CRoom* room = Room_Data(m_targetRoom)) return room;

@@ -66,9 +66,36 @@ public:
     static CLayerTileElement* NewTileElement();
     static CLayerSequenceElement* NewSequenceElement();
 
-    // Bringing elements to life for the running room; the instances-on-layers work fills these.
+    // Instances on layers (layer_instances.cpp). Outside layer mode AddInstance and
+    // InstanceActivationChanged do nothing.
+    // An instance with a layer id naming a layer goes there, any other to the first dynamic layer
+    // of its depth (truncated), made when missing.
+    static void AddInstance(CRoom* room, CInstance* instance);
+    static void AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance);
+    static void RemoveInstance(CRoom* room, CInstance* instance);
+    // The last element leaving a dynamic layer takes the layer with it.
+    static void RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstance* instance);
+    static void RemoveInstanceElement(CRoom* room, CLayer* layer, int32_t instance_id);
+    // A deactivated instance's element goes to the end of its layer, an active one's to the front.
+    static void InstanceActivationChanged(CRoom* room, CInstance* instance);
+    // Moves an instance whose depth was set to a layer of its new depth.
+    static void InstanceDepthChanged(CRoom* room, CInstance* instance);
+    static int32_t GetInstanceLayerID(CRoom* room, int32_t instance_id);
+
+    // Bringing elements to life for the running room (layer_instantiate.cpp).
     static void InstantiateElement(CRoom* room, CLayer* layer, CLayerElementBase* element);
     static void UninstantiateElement(CRoom* room, CLayerElementBase* element);
+    static void BindInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement* element);
+    static void BuildOldTilemap(CLayerOldTilemapElement* element);
+    static void CreateSequenceInstance(CRoom* room, CLayerSequenceElement* element);
+    // Room start: every element instantiated, every instance of the id map offered to AddInstance,
+    // deactivated instance elements moved to their layers' ends. Nothing outside layer mode.
+    static void InstantiateRoom(CRoom* room);
+    // Room end: every element uninstantiated; the layer-script instance is dropped.
+    static void UninstantiateRoom(CRoom* room);
+    // The destination's layers become copies of the source's (same layer and element ids, not
+    // instantiated, no instance bound); elements other than instances come out in reverse order.
+    static void CopyRoomLayers(CRoom* destination, const CRoom* source);
 
     // The room the layer built-ins act on: the target room when it exists, else the current room.
     static CRoom* GetTargetRoom();

@@ -65,6 +65,7 @@ void LayerEffectInfo_Free(CLayerEffectInfo* info) {
 void LayerPools_Init() {
     if (g_poolsCreated) return;
     g_poolsCreated = true;
+    Layer_DropScriptInstance();
     g_LayerPool.Fill(32);
     g_BackgroundElementPool.Fill(32);
     g_InstanceElementPool.Fill(256);
@@ -93,5 +94,6 @@ void LayerPools_Finalise() {
     g_TileElementPool.FreeAll();
     g_SequenceElementPool.FreeAll();
     g_OldTileBlockPool.FreeAll();
+    Layer_DropScriptInstance();
     g_poolsCreated = false;
 }

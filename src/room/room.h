@@ -5,7 +5,9 @@
 // The rooms read from the game data are templates; a running room is a copy of one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "core/hash_map.h"
@@ -40,6 +42,14 @@ struct RoomView {
     int32_t cameraId = -1;   // clearing resets it only in layer mode
 };
 
+// Truncation toward zero that never leaves the int32 range: NaN gives 0, the rest saturates.
+inline int32_t TruncateToInt32(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 // One legacy tile of a running room.
 struct RoomTileRecord {
     float x, y;
@@ -69,7 +79,14 @@ struct RoomEntryList {
     uint8_t* Entry(int64_t i) { return Entries()[i]; }
     // A zeroed block for `count` pointers.
     static RoomEntryList* Allocate(int64_t count);
+    // One block owning its entries: the pointers, then `count` 48-byte entries they point at,
+    // copied from `source` (its first `count` entries; a null pointer stays null, missing ones
+    // are zeroed). Freeing the block frees the entries.
+    static RoomEntryList* AllocateOwned(int64_t count, const RoomEntryList* source, int64_t source_count);
 };
+
+// A running room's legacy tile made from a 48-byte tile entry.
+RoomTileRecord Room_TileFromEntry(const uint8_t* entry);
 
 struct CRoomInstanceList {
     CInstance* first = nullptr;
@@ -106,14 +123,45 @@ public:
     bool LoadFromChunk(const GameDataImage& image, uint32_t record, int32_t room_index,
                        const RoomLoadSettings& settings, std::string* error);
 
-    // Makes this room a copy of the room at `source` (its own record and entry lists); with
-    // `instantiate` the source's instances are created in it at once. Interim: the copy gets a
-    // blank record until the room-copy work lands.
-    void Assign(int32_t source, bool clear_first, bool instantiate);
+    // Makes this room a deep copy of `source` (nothing beyond the optional clearing when it is
+    // null). With `instantiate` the source's instance entries become instances, whose ids are
+    // left in the pending creation ids, and its tile entries become tiles (room_copy.cpp).
+    void Assign(const CRoom* source, bool clear_first, bool instantiate);
 
-    // Filled by the room instance-list work; nothing to delete before it lands.
+    // Instance creation: the next instance id, its object's instance list, the root container,
+    // the active list, the id map, a layer and the collision index. The layer form gives null
+    // (and takes no id) for a null layer.
+    CInstance* CreateInstance(int32_t object_index, float x, float y);
+    CInstance* CreateInstanceDepth(int32_t depth, int32_t object_index, float x, float y);
+    CInstance* CreateInstanceLayer(CLayer* layer, int32_t object_index, float x, float y);
+    // An existing instance into the root container, the active list, the id map and a layer.
+    void AddInstance(CInstance* instance);
+    // Out of its layer, the id map, the queues, the collision index, its object's lists and this
+    // room's list; with `hand_over` also out of the root container, left to the collector.
+    void RemoveInstance(CInstance* instance, bool hand_over);
+    // An instance carried to another room: removed without hand-over.
+    void DeleteInstance(CInstance* instance);
+    // Every active (deactivated) instance removed with hand-over; the active form also takes each
+    // out of the depth, object and activation queues.
     void DeleteInstances();
     void DeleteDeactivatedInstances();
+    // Removes the instances marked for deletion; from 251 pending on, the collision index is
+    // dropped first and rebuilt once after.
+    void RemoveMarkedInstances();
+    // Re-activated instances back into the active list in depth order, newly deactivated ones to
+    // the deactivated list's tail.
+    void ApplyActivationChanges();
+    // Clean Up on every active persistent instance.
+    void CleanUpInstances();
+    // Appends an instance entry (no code) at the position truncated toward zero; its new id.
+    int32_t AddInstanceRecord(int32_t object_index, float x, float y);
+    // The room's instance entries become an empty list of its own.
+    void ClearInstanceRecords();
+
+    // Ids of layers with an FX object (once each) and of sequence elements with a live instance.
+    void AddEffectLayer(int32_t layer_id);
+    void AddSequenceElement(int32_t element_id);
+    void RemoveSequenceElement(int32_t element_id);
 
     // Appends at the tail of the active list (no depth order), for room builds and tests.
     void AppendActive(CInstance* instance);
@@ -122,7 +170,8 @@ public:
     void InsertActiveByDepth(CInstance* instance);
     // Moves an instance from the active list to the deactivated list (in-deactivated-list mark set).
     void MoveToDeactivated(CInstance* instance);
-    // Takes the instance out of whichever list holds it; nothing when it is in neither.
+    // Takes the instance out of whichever list holds it (by its in-deactivated-list mark);
+    // nothing when it is in neither. The root container is left alone.
     void UnlinkInstance(CInstance* instance);
     // Whether one of this room's two lists holds the instance.
     bool HoldsInstance(const CInstance* instance) const;
@@ -169,6 +218,24 @@ public:
     RoomIdList m_effectLayerIds;
 
 private:
+    // The active list's tail-most instance of each list depth, so an insertion finds its place
+    // without walking the list; given up (for the walk from the tail) while the list may be out
+    // of order, and taken up again when the list is empty.
+    std::map<float, CInstance*> m_depthTails;
+    bool m_depthTailsValid = true;
+    void UnlinkActive(CInstance* instance);
+
+    CInstance* NewInstance(int32_t object_index, float x, float y);
+    // Body, root container, active list, id map, layer (the given one, else by id or depth),
+    // inherited collision flags and the collision index.
+    void PlaceInstance(CInstance* instance, CLayer* layer, bool create_body);
+    // The source's instance entries become instances and its tile entries tiles.
+    void Instantiate(const CRoom* source);
+    // Copies of the source's active instances (in its order) and deactivated ones.
+    void CopyInstancesFrom(const CRoom* source);
+    void AppendDeactivated(CInstance* instance);
+    // A record of the room's own points at its current entry lists.
+    void SyncOwnRecord();
     // Frees the caption, the creation code text, the entry-list blocks and, when the room owns its
     // entries, its own record; a record inside the game data is only forgotten.
     void ReleaseOwned();

@@ -24,14 +24,6 @@ constexpr uint32_t kBackgroundEntrySize = 40;
 constexpr uint32_t kViewEntrySize = 56;
 constexpr uint32_t kSlotCount = 8;
 
-// Truncation toward zero that never leaves the int32 range: NaN gives 0, the rest saturates.
-int32_t TruncateToInt32(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 class RecordReader {
 public:
     RecordReader(const GameDataImage& image, int32_t room, std::string* error)

@@ -163,16 +163,19 @@ int32_t Room_Duplicate(int32_t index) {
     auto* room = new CRoom;
     const int32_t copy = Append(room);
     room->m_ownsEntries = true;
-    room->Assign(index, false, false);
+    room->Assign(Room_Data(index), false, false);
     return copy;
 }
 
 bool Room_Assign(int32_t index, int32_t source) {
     if (!Room_Exists(index) || !Room_Exists(source)) return false;
     auto* room = new CRoom;
-    ReleaseReplaced(g_rooms[static_cast<size_t>(index)]);
+    CRoom* const replaced = g_rooms[static_cast<size_t>(index)];
+    // A room assigned onto itself is copied before it goes.
+    if (index == source) room->Assign(replaced, false, true);
+    ReleaseReplaced(replaced);
     g_rooms[static_cast<size_t>(index)] = room;
-    room->Assign(source, false, true);
+    if (index != source) room->Assign(Room_Data(source), false, true);
     return true;
 }
 
@@ -289,6 +292,7 @@ void Room_FreeAll() {
 void Room_RegisterChunkReaders() {
     Runner_RegisterChunkReader("ROOM", Room_LoadChunk, Room_FreeAll);
     Room_Name = Room_NameOf;
+    Layer_InstallCollectorRoots();
     LoaderServices& services = Loader_Services();
     services.Room_LoadOrder = Room_LoadOrder;
     services.Room_SetLastInstanceID = Room_SetLastInstanceID;

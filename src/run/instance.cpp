@@ -92,6 +92,21 @@ CInstance* InstanceIdMap_Find(int32_t id) {
     return nullptr;
 }
 
+void InstanceIdMap_Add(int32_t id, CInstance* instance) {
+    AddToIdMap(id, instance);
+}
+
+bool InstanceIdMap_Remove(int32_t id, const CInstance* instance) {
+    const int32_t before = g_idCount;
+    RemoveFromIdMap(id, instance);
+    return g_idCount != before;
+}
+
+void InstanceIdMap_ForEach(void (*visit)(CInstance* instance, void* context), void* context) {
+    for (IdBucket& bucket : g_idBuckets)
+        for (IdNode* node = bucket.first; node; node = node->next) visit(node->instance, context);
+}
+
 int32_t InstanceIdMap_Count() {
     return g_idCount;
 }

@@ -224,6 +224,14 @@ extern bool g_ActivationDeactivatedListStale;
 
 // The instance-id map: 512 buckets by id & 511, nodes appended at a bucket's tail.
 CInstance* InstanceIdMap_Find(int32_t id);
+// Rooms enter and leave instances directly: a node appended at its bucket's tail, and the node
+// holding this instance under the id taken out (false when there is none). Two rooms can hold
+// instances of one id (a held room and its running copy): each leaves with its own node.
+void InstanceIdMap_Add(int32_t id, CInstance* instance);
+bool InstanceIdMap_Remove(int32_t id, const CInstance* instance);
 int32_t InstanceIdMap_Count();
+// Every entry in table order (bucket by bucket, each chain from its head); the visit must not
+// change the map.
+void InstanceIdMap_ForEach(void (*visit)(CInstance* instance, void* context), void* context);
 // Deletes every instance still in the map; the count ends at 0.
 void InstanceIdMap_DeleteAll();

@@ -4,6 +4,8 @@
 #include "run/instance.h"
 #include "run/object.h"
 
+int32_t g_InstancesPendingDeletion = 0;
+
 void Instance_DestroyTarget(CInstance*, CInstance*, int32_t target, bool with_events) {
     CInstance* instance = InstanceIdMap_Find(target);
     if (!instance || (instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated))) return;
@@ -12,4 +14,5 @@ void Instance_DestroyTarget(CInstance*, CInstance*, int32_t target, bool with_ev
         Perform_Event(instance, instance, kEventCleanUp, 0);
     }
     instance->m_instanceFlags |= kInstanceDeleted;
+    ++g_InstancesPendingDeletion;
 }

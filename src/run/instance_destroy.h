@@ -11,3 +11,7 @@ class CInstance;
 // and Clean Up events first. Deactivated instances and instances already marked for deletion are
 // passed over.
 void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool with_events);
+
+// Instances marked for deletion and not yet removed from their room; the room's removal of marked
+// instances uses it and sets it back to 0.
+extern int32_t g_InstancesPendingDeletion;

@@ -1,0 +1,3 @@
+#include "gfx/effect_instance.h"
+
+bool (*EffectInstance_IsFXObject)(const RValue* value) = nullptr;

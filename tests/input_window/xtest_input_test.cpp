@@ -9,10 +9,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,56 +23,6 @@
 #include "support/x_display.h"
 
 namespace {
-
-// An Xvfb started for one test; DISPLAY names it while it runs.
-class PrivateServer {
-public:
-    PrivateServer() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&wait, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (number.empty()) return;
-        if (const char* old = std::getenv("DISPLAY")) old_display_ = old;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        running_ = true;
-    }
-    ~PrivateServer() {
-        if (running_) {
-            if (old_display_.empty()) {
-                unsetenv("DISPLAY");
-            } else {
-                setenv("DISPLAY", old_display_.c_str(), 1);
-            }
-        }
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
-
-    bool Running() const { return running_; }
-
-private:
-    pid_t pid_ = -1;
-    bool running_ = false;
-    std::string old_display_;
-};
 
 class XTestInput : public ::testing::Test {
 protected:
@@ -182,7 +128,7 @@ protected:
         return held;
     }
 
-    PrivateServer server_;
+    tessel_test::PrivateXServer server_;
     Display* user_ = nullptr;
     unsigned long window_ = 0;
     int key_releases_ = 0;

@@ -320,8 +320,15 @@ TEST_F(WindowEvents, CursorConstantsMapThroughTheFontTableAndHideWithTheOptionOf
 
 // A window manager's view: the fullscreen request reaches the root window as the
 // _NET_WM_STATE ClientMessage.
+// Becoming the window manager would turn other suites' window changes into requests nobody serves,
+// so these tests run on an X server of their own.
 class FullscreenRequest : public WindowEvents {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
+        WindowEvents::SetUp();
+    }
+
     static int Refused(Display*, XErrorEvent* error) {
         if (error->error_code == BadAccess) refused_ = true;
         return 0;
@@ -373,6 +380,7 @@ protected:
 
     static bool refused_;
     XErrorHandler previous_ = nullptr;
+    tessel_test::PrivateXServer server_;
 };
 
 bool FullscreenRequest::refused_ = false;

@@ -10,6 +10,21 @@
 namespace {
 
 int64_t g_lastFrame = 0;
+int64_t g_deltaTime = 0;
+int32_t g_framesThisSecond = 0;
+int32_t g_framesPerSecond = 0;
+int64_t g_second = 0;
+
+// Counts frames per whole second of the clock and the time between frame starts.
+void CountFrame(int64_t now, int64_t previous) {
+    g_deltaTime = now - previous;
+    if (now / 1000000 != g_second) {
+        g_second = now / 1000000;
+        g_framesPerSecond = g_framesThisSecond;
+        g_framesThisSecond = 0;
+    }
+    ++g_framesThisSecond;
+}
 
 }  // namespace
 
@@ -22,10 +37,28 @@ int Run_Frame() {
     constexpr int64_t kBudget = 1000000 / 60;
     int64_t spent = Timing_Time() - g_lastFrame;
     if (spent < kBudget) Timing_Sleep(kBudget - spent, false);
+    const int64_t previous = g_lastFrame;
     g_lastFrame = Timing_Time();
+    CountFrame(g_lastFrame, previous);
     if (g_NewWindowWidth != -1 || g_NewWindowHeight != -1) GraphicsResetM();
     if (Start_Frame()) End_Frame(true);
     return 60;
 }
 
 void Run_End() {}
+
+int32_t Run_CurrentRoomIndex = -1;
+
+int64_t Run_DeltaTime() {
+    return g_deltaTime;
+}
+
+int32_t Run_FramesPerSecond() {
+    return g_framesPerSecond;
+}
+
+void Room_Goto(int32_t room) {
+    // A game that is ending keeps its end request.
+    if (RequestedRoom <= -100) return;
+    RequestedRoom = room;
+}

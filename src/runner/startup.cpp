@@ -37,6 +37,7 @@
 #include "net/net_seam.h"
 #include "room/room.h"
 #include "room/room_list.h"
+#include "run/builtin_vars.h"
 #include "run/deferred_queues.h"
 #include "run/instance.h"
 #include "run/object.h"
@@ -118,6 +119,8 @@ bool InitGame() {
         Data_InstallCoreHooks();
         Run_InstallCoreHooks();
         InstallLoaderServices();
+        Run_InstallBuiltinVariables();
+        GlobalVars_Reset();
         BuiltinVar_Init();
     });
     return true;
@@ -228,6 +231,7 @@ void EndGame() {
         Graphics_ShutdownBackEnd();
         Script_Free();
         BuiltinVar_Clear();
+        GlobalVars_Free();
         Runner_FreeGameData();
         Http_Shutdown();
         Async_ClearRequests();

@@ -1,0 +1,67 @@
+// How compiled code reads and writes variables: on an object (an instance or a struct), through a
+// target number (-1 self, -2 other, -3 all, -4 noone, -5 global, an object index, an instance id)
+// or through a value holding either. On instances the ids of the built-in instance variables go to
+// their getters and setters; everything else lives in the object's slots, read from the object,
+// then its prototype, and created on a nested write (a[2][0] = v makes `a` an array first).
+// Reads pass the write and grow flags on to Array_GetElementRef. Failures are runtime errors.
+#pragma once
+
+#include <cstdint>
+
+#include "core/object_base.h"
+#include "core/rvalue.h"
+
+class tagIConsole;
+
+// Set when a first-instance read or a target name found no instance; chooses the middle message
+// of the read failures. Every target read clears it first.
+extern bool g_VariableNoInstance;
+
+// Whether an instance counts for searches by object index and over all instances.
+bool Instance_IsLive(const CInstance* instance);
+
+bool Variable_ReadFromObject(HbObjectBase* object, int32_t id, int32_t index, RValue* out, bool write,
+                             bool grow);
+// Built-ins through their setter (read-only ones are an error); other ids into the own slot, or a
+// "Property" object the prototype holds, never into the prototype otherwise.
+bool Variable_WriteToObject(HbObjectBase* object, int32_t id, int32_t index, RValue* value);
+
+// The first live instance of -3 or an object index, or the instance of an id unless deleted.
+CInstance* Instance_FindFirst(int32_t target);
+bool Variable_ReadFromFirstInstance(int32_t target, int32_t id, int32_t index, RValue* out, bool write,
+                                    bool grow);
+// The first-instance read of a dotted target, reporting its failure.
+bool Variable_GetFromTarget(int32_t target, int32_t id, int32_t index, RValue* out);
+
+// Slots only (no built-in dispatch). -3 reads every live instance that has the variable, the last
+// one winning; -4 gives undefined. A failure is reported.
+bool Variable_ReadFromTarget(int32_t target, int32_t id, int32_t index, RValue* out, bool write, bool grow);
+bool Variable_ReadFromValue(const RValue* target, int32_t id, int32_t index, RValue* out, bool write,
+                            bool grow);
+bool Variable_ReadFromValueFirst(const RValue* target, int32_t id, int32_t index, RValue* out);
+
+bool Variable_WriteToValue(const RValue* target, int32_t id, int32_t index, RValue* value);
+// Slots only: every live instance the target designates takes the value.
+bool Variable_WriteToTarget(int32_t target, int32_t id, int32_t index, RValue* value);
+bool Variable_WriteToValueChecked(const RValue* target, int32_t id, int32_t index, RValue* value);
+// Through Variable_WriteToObject, reporting a target without instances.
+bool Variable_WriteToTargetChecked(int32_t target, int32_t id, int32_t index, RValue* value);
+
+// The instance compiled code reaches through an object index or an instance id (the id map's
+// instance whatever its flags); null after the error for anything else.
+CInstance* Instance_FindForObjectOrId(int32_t target);
+
+// The name messages use for the first object the target designates.
+const char* Variable_GetTargetName(const RValue* target, CInstance* self, CInstance* other);
+
+// The global object's variables. Slots keep their property flags word; a new slot gets 7.
+void Variable_WriteGlobal(int32_t id, int32_t index, const RValue* value);
+bool Variable_ReadGlobalScope(int32_t id, int32_t index, RValue* out);
+void Variable_WriteGlobalScope(int32_t id, int32_t index, const RValue* value);
+// False when the set element's flags lack the writable bit (2).
+bool Variable_UnsetGlobal(int32_t id, int32_t index);
+// An unset global named like a built-in function reads as a method value of that built-in.
+bool Variable_ReadGlobalElement(int32_t id, int32_t index, RValue* out, bool write, bool grow);
+
+// One line of debug text for a value (arrays show at most 30 elements).
+void RValue_DumpToConsole(tagIConsole* console, const RValue* value);

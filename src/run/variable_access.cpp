@@ -48,10 +48,13 @@ bool IsBuiltinInstanceVariable(const HbObjectBase* object, int32_t id) {
 }
 
 // A slot that holds a value; nodes made by plain reads stay unset and count as missing.
-RValue* SetSlot(HbObjectBase* object, int32_t id) {
-    RValue* slot = object->FindSlot(id);
+inline RValue* SetSlot(HbObjectBase* object, int32_t id) {
+    const PropertyMap::Slot* entry = object->m_map ? object->m_map->Find(id) : nullptr;
+    RValue* slot = entry ? entry->value : nullptr;
     return slot && slot->Kind() != kValueUnset ? slot : nullptr;
 }
+
+// Values that need no counting, releasing or barrier: a plain 16-byte copy stores them.
 
 RValue* NewEmptyArraySlot(HbObjectBase* object, int32_t id) {
     RValue* slot = object->FindOrAllocSlot(id);
@@ -79,7 +82,7 @@ bool ReadSlots(HbObjectBase* object, int32_t id, int32_t index, RValue* out, boo
         slot = NewEmptyArraySlot(object, id);
         if (!slot) return false;
     }
-    // The common read: a plain value, whole.
+    // A whole value that is no "Property" object is a copy.
     if (!write && index == static_cast<int32_t>(kArrayNoIndex) && !RValue_IsPropertyObject(slot)) {
         RValue_CopyConstruct(out, slot);
         return true;
@@ -194,8 +197,8 @@ bool Instance_IsLive(const CInstance* instance) {
     return instance && (instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated)) == 0;
 }
 
-bool Variable_ReadFromObject(HbObjectBase* object, int32_t id, int32_t index, RValue* out, bool write,
-                             bool grow) {
+bool Variable_ReadFromObjectSlow(HbObjectBase* object, int32_t id, int32_t index, RValue* out, bool write,
+                                 bool grow) {
     MakeUnset(out);
     if (!object) return false;
     if (IsBuiltinInstanceVariable(object, id))
@@ -203,7 +206,7 @@ bool Variable_ReadFromObject(HbObjectBase* object, int32_t id, int32_t index, RV
     return ReadSlots(object, id, index, out, write, grow);
 }
 
-bool Variable_WriteToObject(HbObjectBase* object, int32_t id, int32_t index, RValue* value) {
+bool Variable_WriteToObjectSlow(HbObjectBase* object, int32_t id, int32_t index, RValue* value) {
     if (!object) return false;
     if (IsBuiltinInstanceVariable(object, id)) {
         const BuiltinVariable& entry = g_BuiltinVariables.entries[id];
@@ -211,8 +214,8 @@ bool Variable_WriteToObject(HbObjectBase* object, int32_t id, int32_t index, RVa
         Runtime_Error("unable to set built in variable %s\n", entry.name);
         return false;
     }
-    GCRootScope scope(object);
     RValue* slot = SetSlot(object, id);
+    GCRootScope scope(object);
     if (!slot && object->m_prototype) {
         RValue* inherited = SetSlot(object->m_prototype, id);
         if (inherited && RValue_IsPropertyObject(inherited)) slot = inherited;

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/builtin_variables.h"
 #include "core/object_base.h"
 #include "core/rvalue.h"
 
@@ -20,11 +22,49 @@ extern bool g_VariableNoInstance;
 // Whether an instance counts for searches by object index and over all instances.
 bool Instance_IsLive(const CInstance* instance);
 
-bool Variable_ReadFromObject(HbObjectBase* object, int32_t id, int32_t index, RValue* out, bool write,
-                             bool grow);
+// Values that need no counting, releasing or barrier: a plain 16-byte copy moves them.
+inline bool VariableAccess_IsPlain(uint32_t kind_word) {
+    return (((kValueManagedMask | (1u << kValuePtr)) >> (kind_word & 31)) & 1) == 0;
+}
+
+// The own set slot of a user variable when the access needs nothing but a plain copy; else null.
+inline RValue* VariableAccess_PlainSlot(HbObjectBase* object, int32_t id, int32_t index) {
+    if (!object || index != static_cast<int32_t>(kArrayNoIndex) || !object->m_map) return nullptr;
+    if (object->m_kind == kObjectInstance &&
+        static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount))
+        return nullptr;
+    const PropertyMap::Slot* entry = object->m_map->Find(id);
+    RValue* slot = entry ? entry->value : nullptr;
+    return slot && VariableAccess_IsPlain(slot->kind) && slot->Kind() != kValueUnset ? slot : nullptr;
+}
+
+bool Variable_ReadFromObjectSlow(HbObjectBase* object, int32_t id, int32_t index, RValue* out, bool write,
+                                 bool grow);
+bool Variable_WriteToObjectSlow(HbObjectBase* object, int32_t id, int32_t index, RValue* value);
+
+// The common read, a plain own value whole, is inline.
+inline bool Variable_ReadFromObject(HbObjectBase* object, int32_t id, int32_t index, RValue* out, bool write,
+                                    bool grow) {
+    if (!write && VariableAccess_IsPlain(out->kind)) {
+        if (const RValue* slot = VariableAccess_PlainSlot(object, id, index)) {
+            std::memcpy(static_cast<void*>(out), slot, sizeof(RValue));
+            return true;
+        }
+    }
+    return Variable_ReadFromObjectSlow(object, id, index, out, write, grow);
+}
+
 // Built-ins through their setter (read-only ones are an error); other ids into the own slot, or a
 // "Property" object the prototype holds, never into the prototype otherwise.
-bool Variable_WriteToObject(HbObjectBase* object, int32_t id, int32_t index, RValue* value);
+inline bool Variable_WriteToObject(HbObjectBase* object, int32_t id, int32_t index, RValue* value) {
+    if (VariableAccess_IsPlain(value->kind)) {
+        if (RValue* slot = VariableAccess_PlainSlot(object, id, index)) {
+            std::memcpy(static_cast<void*>(slot), value, sizeof(RValue));
+            return true;
+        }
+    }
+    return Variable_WriteToObjectSlow(object, id, index, value);
+}
 
 // The first live instance of -3 or an object index, or the instance of an id unless deleted.
 CInstance* Instance_FindFirst(int32_t target);

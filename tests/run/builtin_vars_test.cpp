@@ -10,6 +10,8 @@
 #include "draw/sprite.h"
 #include "input/io_state.h"
 #include "physics/physics_world.h"
+#include "room/layer.h"
+#include "room/layer_manager.h"
 #include "run/builtin_vars_seams.h"
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"
@@ -449,6 +451,30 @@ TEST_F(BuiltinVarsTest, RoomSpeedAndCaption) {
     EXPECT_TRUE(room_.m_persistent);
     Set(nullptr, "background_colour", 0x123456);
     EXPECT_EQ(GetReal(nullptr, "background_color"), 0x123456);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltinVarsTest, LayerMovesTheInstanceBetweenLayers) {
+    CInstance* self = Make(kEnemy, 100001);
+    CLayer* named = CLayerManager::AddLayer(&room_, 0, "Enemies");
+    CLayer* other = CLayerManager::AddLayer(&room_, 10, "Back");
+    CLayer* dynamic = CLayerManager::AddDynamicLayer(&room_, 20);
+    Set(self, "layer", named->m_id + 0.7);  // truncated toward zero
+    EXPECT_EQ(GetReal(self, "layer"), named->m_id);
+    EXPECT_EQ(named->m_elements.count, 1);
+    Set(self, "layer", other->m_id);
+    EXPECT_EQ(GetReal(self, "layer"), other->m_id);
+    EXPECT_EQ(named->m_elements.count, 0);
+    EXPECT_EQ(other->m_elements.count, 1);
+    Set(self, "layer", dynamic->m_id);
+    EXPECT_EQ(GetReal(self, "layer"), -1);  // layers made for a depth are not shown
+    Set(self, "layer", 9999);
+    EXPECT_EQ(GetReal(self, "layer"), -1);
+    EXPECT_EQ(dynamic->m_elements.count, 0);
+    EXPECT_EQ(self->m_layerId, 9999);
 }
 
 }  // namespace

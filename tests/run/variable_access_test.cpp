@@ -6,9 +6,11 @@
 #include <sstream>
 #include <string>
 
+#include "core/builtin_table.h"
 #include "core/gc_roots.h"
 #include "core/object_model.h"
 #include "core/script_objects.h"
+#include "core/script_ref.h"
 #include "run/deferred_queues.h"
 #include "run/variable_test_support.h"
 
@@ -376,6 +378,55 @@ TEST_F(AccessTest, DumpShowsEachKind) {
         RValue_DumpToConsole(&console, &c.value);
         EXPECT_EQ(console.text, c.text);
     }
+}
+
+}  // namespace
+
+namespace {
+
+void AbsHandler(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+TEST_F(AccessTest, AnUnsetGlobalNamedLikeABuiltinFunctionReadsAsItsMethod) {
+    Builtin_ClearTable();
+    ASSERT_TRUE(Builtin_Register("abs", AbsHandler, 1));
+    const int32_t id = Variable_FindOrAddSlot("abs");
+    RValue out = RValue_Unset();
+    ASSERT_TRUE(Variable_ReadGlobalElement(id, kNoIndex, &out, false, false));
+    ASSERT_EQ(out.Kind(), kValueStruct);
+    EXPECT_EQ(static_cast<CScriptRef*>(out.obj)->m_builtin, &AbsHandler);
+    gc_test::Keep("method", out.obj);
+
+    // A set global is read as it is, and a nested write makes it an array first.
+    RValue two = Real(2);
+    Variable_WriteGlobal(id, kNoIndex, &two);
+    ASSERT_TRUE(Variable_ReadGlobalElement(id, kNoIndex, &out, false, false));
+    EXPECT_EQ(out.real, 2);
+    RValue element = RValue_Unset();
+    ASSERT_TRUE(Variable_ReadGlobalElement(id, 1, &element, true, true));
+    EXPECT_EQ(g_pGlobalObject->FindSlot(id)->Kind(), kValueArray);
+    Builtin_ClearTable();
+}
+
+TEST_F(AccessTest, WritesGoThroughAPropertyTheDefinitionInherits) {
+    HbObjectBase* base = gc_test::NewStruct();
+    HbObjectBase* s = gc_test::NewStruct();
+    gc_test::Keep("base", base);
+    gc_test::Keep("s", s);
+    s->m_prototype = base;
+    static double stored = 0;
+    base->DefineAccessor(
+        "value", nullptr,
+        [](CInstance*, CInstance*, RValue& result, int, RValue** args) -> RValue& {
+            stored = args[0]->real;
+            return result;
+        },
+        true);
+    const int32_t id = Variable_FindSlot("value");
+    ASSERT_GE(id, 0);
+    RValue nine = Real(9);
+    ASSERT_TRUE(Variable_WriteToObject(s, id, kNoIndex, &nine));
+    EXPECT_EQ(stored, 9);
+    EXPECT_EQ(s->FindSlot(id), nullptr);  // no own member shadows the property
 }
 
 }  // namespace

@@ -478,3 +478,19 @@ TEST_F(BuiltinVarsTest, LayerMovesTheInstanceBetweenLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuiltinVarsTest, MouseThroughTheWindowMapping) {
+    // Without a room size to map through, the mapping answers the raw window position.
+    IO_SetRawMouse(0, 17, 23);
+    EXPECT_EQ(GetReal(nullptr, "mouse_x"), 17);
+    EXPECT_EQ(GetReal(nullptr, "mouse_y"), 23);
+    Set(nullptr, "mouse_button", 2.4);
+    EXPECT_EQ(GetReal(nullptr, "mouse_button"), 2);
+    EXPECT_FALSE(Set(nullptr, "mouse_x", 5));
+    IO_SetRawMouse(0, 0, 0);
+    Set(nullptr, "mouse_button", 0);
+}
+
+}  // namespace

@@ -68,9 +68,9 @@ void BuiltinVar_Init() {
     delete g_names;
     g_names = new StringMap(128);
     FreeEntries();
-    BuiltinVar_RegisterInstanceVars();
+    if (BuiltinVar_RegisterInstanceVars) BuiltinVar_RegisterInstanceVars();
     g_BuiltinVariables.instanceVarCount = g_BuiltinVariables.count;
-    BuiltinVar_RegisterGlobals();
+    if (BuiltinVar_RegisterGlobals) BuiltinVar_RegisterGlobals();
 }
 
 void BuiltinVar_Clear() {
@@ -90,7 +90,5 @@ void BuiltinVar_WriteNames() {
     std::fclose(file);
 }
 
-// Interim: the instance and global families register nothing until the run loop's variable
-// access lands with their getters and setters.
-void BuiltinVar_RegisterInstanceVars() {}
-void BuiltinVar_RegisterGlobals() {}
+void (*BuiltinVar_RegisterInstanceVars)() = nullptr;
+void (*BuiltinVar_RegisterGlobals)() = nullptr;

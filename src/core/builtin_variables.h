@@ -65,9 +65,10 @@ void BuiltinVar_Clear();
 // cannot be opened.
 void BuiltinVar_WriteNames();
 
-// The two families, registered in this order by BuiltinVar_Init.
-void BuiltinVar_RegisterInstanceVars();
-void BuiltinVar_RegisterGlobals();
+// The two families, registered in this order by BuiltinVar_Init. The run loop installs them
+// (Run_InstallBuiltinVariables); null registers nothing.
+extern void (*BuiltinVar_RegisterInstanceVars)();
+extern void (*BuiltinVar_RegisterGlobals)();
 
 // Value conventions of the getters and setters.
 

@@ -141,6 +141,15 @@ RefString* Error_LastText() {
     return g_lastErrorText;
 }
 
+void Error_SetLastText(RefString* record) {
+    if (record) RefString::AddRef(record);
+    RefStringLock_Acquire();
+    RefString* old = g_lastErrorText;
+    g_lastErrorText = record;
+    if (old) RefString::Release(old);
+    RefStringLock_Release();
+}
+
 CurrentEventState& CurrentEvent() {
     static CurrentEventState state;
     return state;

@@ -43,6 +43,9 @@ extern bool g_ShowErrors;
 
 // The text of the last error shown (read by `error_last`); null before the first error.
 RefString* Error_LastText();
+// Makes the record (one reference added; null for none) the last error text, giving the previous
+// one back (written by `error_last`).
+void Error_SetLastText(RefString* record);
 
 // The compiled call chain: every compiled function links a frame at the head on entry and unlinks
 // it on exit, so the innermost call is at the head. A negative line means unknown.

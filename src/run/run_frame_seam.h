@@ -14,3 +14,13 @@ void Run_Start();
 // The frames per second of the frame just run.
 int Run_Frame();
 void Run_End();
+
+// Interim state of the frame loop that the built-in variables read.
+// Microseconds between the starts of the last two steps.
+int64_t Run_DeltaTime();
+// The frames counted during the last whole second of the clock.
+int32_t Run_FramesPerSecond();
+// The index of the current room; -1 before the first room.
+extern int32_t Run_CurrentRoomIndex;
+// Requests a change to the room at the end of the frame, as room_goto does.
+void Room_Goto(int32_t room);

@@ -39,6 +39,7 @@
 #include "net/net_seam.h"
 #include "room/room.h"
 #include "room/room_list.h"
+#include "run/builtin_vars.h"
 #include "run/deferred_queues.h"
 #include "run/instance.h"
 #include "run/object.h"
@@ -123,6 +124,8 @@ bool InitGame() {
         Run_InstallCoreHooks();
         Graphics_InstallCoreHooks();
         InstallLoaderServices();
+        Run_InstallBuiltinVariables();
+        GlobalVars_Reset();
         BuiltinVar_Init();
     });
     return true;
@@ -235,6 +238,7 @@ void EndGame() {
         Draw_ResetState(true);
         Script_Free();
         BuiltinVar_Clear();
+        GlobalVars_Free();
         Runner_FreeGameData();
         Http_Shutdown();
         Async_ClearRequests();

@@ -1,6 +1,5 @@
-// Drawing state the run loop reads and the primitives it draws through (interim: the white
-// texture is the back end's default texture, the colour a plain packed value and rectangles are
-// captured for tests, until the sprites-and-drawing issue brings the real primitives).
+// The draw colour and alpha that primitives, text and untinted sprites are drawn with, and the
+// reset that restores them when a run ends. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +7,36 @@
 
 struct GLTexture;
 
-// The 1 x 1 white texture untextured primitives are drawn with.
+// The colour word (0xAABBGGRR); its top byte normally holds g_DrawAlpha.
+extern uint32_t g_DrawColour;
+// 0..255.
+extern int g_DrawAlpha;
+// What the reset restores, top byte included ("@@DrawColour" sets it with g_DrawColour).
+extern uint32_t g_DefaultDrawColour;
+
+// The low 24 bits of `colour` under the current alpha.
+void Draw_SetColour(uint32_t colour);
+// The whole word; callers that hand it to scripts mask it.
+uint32_t Draw_GetColour();
+// Clamped to 0..1 (NaN counts as 0) and truncated × 255.
+void Draw_SetAlpha(float alpha);
+float Draw_GetAlpha();
+int Draw_GetRed();
+int Draw_GetGreen();
+int Draw_GetBlue();
+// `first` into bits 16-23, `second` 8-15, `third` 0-7, under the current alpha.
+void Draw_SetColourBytes(int first, int second, int third);
+void Draw_SetColourBytes(int first, int second, int third, float alpha);
+
+// Font -1, both text alignments 0, g_DrawColour = g_DefaultDrawColour, g_DrawAlpha 255. The
+// shutdown form first destroys the built-in default font.
+void Draw_ResetState(bool shutdown = false);
+
+// The 1 x 1 white texture untextured primitives are drawn with (null before graphics start).
 GLTexture* WhiteTexture();
 
-// The packed drawing colour: 0xBBGGRR in the low 24 bits, the drawing alpha in the top byte.
-void Draw_SetColour(uint32_t packed);
-uint32_t Draw_GetColour();
-float Draw_GetAlpha();
-
-// A rectangle in the four corner colours with the current drawing alpha at the current depth.
+// Interim until the primitives land: a rectangle in the four corner colours with the current
+// drawing alpha at the current depth, only recorded.
 void Draw_Rectangle(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, bool outline, float x1, float y1,
                     float x2, float y2);
 

@@ -9,7 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
-#include "gfx/graphics_depth.h"
+#include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
 #include "runner/game_data.h"
 
@@ -279,7 +279,7 @@ void CPath::Draw(bool absolute, float x, float y) const {
         oy = y - start.y;
     }
     auto* v = static_cast<ColourVertex*>(Graphics_ReserveVertices(kPrimLineStrip, WhiteTexture(), 16, count));
-    const float z = Graphics_GetDepth();
+    const float z = g_GraphicsDepth;
     const uint32_t colour = Draw_GetColour();
     for (int32_t k = 0; k < count; ++k) {
         const PathCurvePoint p = GetPosition(static_cast<float>(k) / static_cast<float>(count));

@@ -1,11 +1,14 @@
 #include "run/run_frame_seam.h"
 
-#include <cstdint>
-
 #include "core/game_state.h"
+#include "core/path_text.h"
 #include "core/timing.h"
-#include "gfx/gl_backend_seam.h"
+#include "draw/draw_state.h"
+#include "gfx/gpu_state.h"
+#include "gfx/graphics_core.h"
 #include "runner/linux_window.h"
+
+int32_t DisplayResetCountdown = 0;
 
 namespace {
 
@@ -14,7 +17,10 @@ int64_t g_lastFrame = 0;
 }  // namespace
 
 void Run_Start() {
-    GameRunning = true;
+    if (!GameRunning) {
+        GameRunning = true;
+        if (GameDataV2) g_DrawColour = g_DefaultDrawColour;
+    }
     g_lastFrame = Timing_Time();
 }
 
@@ -23,9 +29,19 @@ int Run_Frame() {
     int64_t spent = Timing_Time() - g_lastFrame;
     if (spent < kBudget) Timing_Sleep(kBudget - spent, false);
     g_lastFrame = Timing_Time();
-    if (g_NewWindowWidth != -1 || g_NewWindowHeight != -1) GraphicsResetM();
-    if (Start_Frame()) End_Frame(true);
+    // The window records a new size without raising the request itself yet.
+    if (g_NewWindowWidth != -1 || g_NewWindowHeight != -1) DisplayResetCountdown = 1;
+    if (DisplayResetCountdown > 1) {
+        --DisplayResetCountdown;
+    } else if (DisplayResetCountdown == 1) {
+        Graphics_Reset();
+        DisplayResetCountdown = 0;
+    }
+    if (Start_Frame()) End_Frame(RequestedRoom < 0);
     return 60;
 }
 
-void Run_End() {}
+void Run_End() {
+    Draw_ResetState();
+    GPUState::Reset();
+}

@@ -1,7 +1,14 @@
-// Interim frame of the run loop: Run_Start starts the game running, Run_Frame applies a pending
-// window size, begins and ends the GPU frame and paces to 60 frames a second, Run_End stops.
-// Replaced by the run loop under these names.
+// Interim frame of the run loop: Run_Start starts the game running (in layer mode with the default
+// draw colour), Run_Frame carries out a pending display reset, begins and ends the GPU frame and
+// paces to 60 frames a second, Run_End resets the draw and GPU state. Replaced by the run loop
+// under these names.
 #pragma once
+
+#include <cstdint>
+
+// Set to 1 by display_reset and by a new window size; Run_Frame counts it down and resets the
+// graphics when it reaches 1.
+extern int32_t DisplayResetCountdown;
 
 void Run_Start();
 // The frames per second of the frame just run.

@@ -9,6 +9,7 @@
 #include "core/runtime_error.h"
 #include "core/save_area.h"
 #include "core/variable_names.h"
+#include "draw/draw_state.h"
 #include "runner/loader_services.h"
 #include "runner/runner_options.h"
 #include "runner/startup.h"
@@ -208,7 +209,8 @@ bool Options_Read(const GameDataImage& image, const GameDataChunk& chunk, std::s
         if (std::strcmp(name, "@@SleepMargin") == 0)
             o.sleepMarginMs = static_cast<int32_t>(std::strtol(value, nullptr, 10));
         else if (std::strcmp(name, "@@DrawColour") == 0)
-            o.drawColour = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
+            g_DrawColour = g_DefaultDrawColour = o.drawColour =
+                static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
     }
     Options_FreeExtras();
     for (uint32_t i = 0; i < count; ++i) {

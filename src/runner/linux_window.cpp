@@ -19,7 +19,7 @@
 #include "core/game_state.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
-#include "gfx/gl_backend_seam.h"
+#include "gfx/graphics_core.h"
 #include "gfx/image_decode.h"
 #include "runner/header_options.h"
 #include "runner/runner_options.h"

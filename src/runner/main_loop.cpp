@@ -10,8 +10,11 @@
 #include "core/game_state.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
-#include "gfx/gl_backend_seam.h"
+#include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
+#include "gfx/graphics_core.h"
+#include "gfx/graphics_view.h"
+#include "gfx/vertex_batch.h"
 #include "input/io_state.h"
 #include "input/io_x11.h"
 #include "run/run_frame_seam.h"
@@ -218,6 +221,23 @@ char* g_splashData = nullptr;
 size_t g_splashSize = 0;
 GLTexture* g_splashTexture = nullptr;
 
+// Opaque black, then the image stretched over the whole area as two white triangles.
+void DrawSplashQuad(GLTexture* texture, int width, int height) {
+    Graphics_Clear(0xFF000000u, 0, 7, 1.0f);
+    Graphics_SetViewport(0, 0, width, height);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    Graphics_SetViewArea(0, 0, w, h, 0);
+    auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, texture, 24, 6));
+    const float z = g_GraphicsDepth;
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    v[0] = {0, 0, kWhite, 0, 0, z};
+    v[1] = {1, 0, kWhite, w, 0, z};
+    v[2] = {1, 1, kWhite, w, h, z};
+    v[3] = {1, 1, kWhite, w, h, z};
+    v[4] = {0, 1, kWhite, 0, h, z};
+    v[5] = {0, 0, kWhite, 0, 0, z};
+}
+
 // One splash frame; a negative argument frees the image data.
 void DrawSplash(int frame) {
     if (frame < 0) {
@@ -234,7 +254,7 @@ void DrawSplash(int frame) {
         }
         g_splashTexture = CreateTextureFromImageData(g_splashData, g_splashSize);
     }
-    Graphics_DrawSplashQuad(g_splashTexture, DeviceWidth, DeviceHeight);
+    DrawSplashQuad(g_splashTexture, DeviceWidth, DeviceHeight);
 }
 
 }  // namespace
@@ -246,6 +266,7 @@ void Runner_ShowSplash() {
         Start_Frame();
         DrawSplash(frame);
         End_Frame(true);
+        if (PresentFrame) PresentIfDoubleBuffered();
         Window_ProcessModalEvents();
     }
     DrawSplash(-1);

@@ -27,11 +27,12 @@
 #include "data/buffer_table.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
+#include "draw/draw_state.h"
 #include "draw/skeleton_errors.h"
 #include "gfx/builtin_image.h"
 #include "gfx/gl_backend.h"
-#include "gfx/gl_backend_seam.h"
 #include "gfx/gpu_state.h"
+#include "gfx/graphics_core.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
@@ -85,8 +86,8 @@ bool PrepareObjects() {
 // Hands the loader the modules that have landed; the others keep their null entries.
 void InstallLoaderServices() {
     LoaderServices& services = Loader_Services();
-    services.GR_D3D_Init = [](void*, int32_t width, int32_t height, uint32_t flags) {
-        return GR_D3D_Init(width, height, flags);
+    services.GR_D3D_Init = [](void* window, int32_t width, int32_t height, uint32_t flags) {
+        return GR_D3D_Init(window, width, height, flags);
     };
     services.Display_GetWidth = [] { return static_cast<int32_t>(Display_GetWidth()); };
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
@@ -119,6 +120,7 @@ bool InitGame() {
     Guarded([] {
         Data_InstallCoreHooks();
         Run_InstallCoreHooks();
+        Graphics_InstallCoreHooks();
         InstallLoaderServices();
         BuiltinVar_Init();
     });
@@ -227,7 +229,9 @@ void EndGame() {
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();
         Object_FreeAll();
+        Graphics_Shutdown();
         Graphics_ShutdownBackEnd();
+        Draw_ResetState(true);
         Script_Free();
         BuiltinVar_Clear();
         Runner_FreeGameData();

@@ -303,17 +303,3 @@ int32_t Window_GetRawMouseX() {
 int32_t Window_GetRawMouseY() {
     return IO_GetRawMouseY(0);
 }
-
-uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alpha) {
-    return (colour & 0xFFFFFFu) | ((alpha & 0xFFu) << 24);
-}
-
-uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount) {
-    uint32_t result = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const float ca = static_cast<float>((a >> shift) & 0xFF),
-                    cb = static_cast<float>((b >> shift) & 0xFF);
-        result |= (static_cast<uint32_t>(lrintf(cb * amount + ca * (1 - amount))) & 0xFFu) << shift;
-    }
-    return result;
-}

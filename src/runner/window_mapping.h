@@ -1,9 +1,11 @@
 // The mapping between window pixels, the application surface and room coordinates through the
-// views drawn in the last frame, the view hit test, the mouse in room coordinates, and two colour
-// packings.
+// views drawn in the last frame, the view hit test and the mouse in room coordinates. The colour
+// packings its callers use come with draw/colour.h.
 #pragma once
 
 #include <cstdint>
+
+#include "draw/colour.h"
 
 constexpr int kWindowViewRecords = 32;
 
@@ -67,8 +69,3 @@ int32_t Window_GetViewMouseX(int view);
 int32_t Window_GetViewMouseY(int view);
 int32_t Window_GetRawMouseX();
 int32_t Window_GetRawMouseY();
-
-// The 24-bit colour with alpha (0..255) in bits 24-31.
-uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alpha);
-// Per channel of the three low bytes, lrintf(b × amount + a × (1 - amount)); no alpha.
-uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount);

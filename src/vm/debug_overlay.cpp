@@ -1,5 +1,7 @@
 #include "vm/debug_overlay.h"
 
+int64_t DebugOverlay_PresentTime = 0;
+
 void DebugOverlay_Start() {}
 
 int64_t DebugOverlay_FrameStart() {

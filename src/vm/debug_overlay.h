@@ -12,3 +12,5 @@ int64_t DebugOverlay_FrameStart();
 void DebugOverlay_FrameEnd();
 void DebugOverlay_BeginMarker(uint32_t colour, const char* label);
 void DebugOverlay_EndMarker();
+// Microseconds the last presented frame took to present; End_Frame stores it.
+extern int64_t DebugOverlay_PresentTime;

@@ -8,7 +8,7 @@
 #include "core/little_endian.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
-#include "gfx/graphics_depth.h"
+#include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
 #include "pack/path_chunk_writer.h"
 #include "run/path.h"
@@ -203,7 +203,7 @@ protected:
     void TearDown() override {
         Graphics_ResetBatch();
         Graphics_SetDepth(0);
-        Draw_SetColour(0xFFFFFFFFu);
+        Draw_ResetState();
     }
     static std::vector<ColourVertex> Drawn() {
         const auto* v = reinterpret_cast<const ColourVertex*>(g_VertexBatch.storage);
@@ -244,7 +244,8 @@ TEST_F(PathDrawTest, VerticesCarryOffsetDepthAndColour) {
     p.AddPoint(100, 100, 100);
     p.AddPoint(140, 100, 100);  // 10 segments
     Graphics_SetDepth(-20);
-    Draw_SetColour(0x80FF0000u);
+    Draw_SetAlpha(0.5f);
+    Draw_SetColour(0xFF0000u);
     p.Draw(false, 5, 7);
     const std::vector<ColourVertex> v = Drawn();
     ASSERT_EQ(v.size(), 10u);
@@ -252,7 +253,7 @@ TEST_F(PathDrawTest, VerticesCarryOffsetDepthAndColour) {
     EXPECT_FLOAT_EQ(v[0].y, 7);
     EXPECT_FLOAT_EQ(v[3].x, 5 + 12);
     EXPECT_EQ(v[3].z, -20);
-    EXPECT_EQ(v[3].colour, 0x80FF0000u);
+    EXPECT_EQ(v[3].colour, 0x7FFF0000u);
 }
 
 class PathListTest : public run_test::RunTest {

@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
+#include "draw/draw_state.h"
 #include "loader_test_support.h"
 
 namespace {
@@ -103,6 +104,8 @@ TEST_F(HeaderOptionsTest, NewLayoutOptionsSetTheFlagsNumbersAndExtras) {
     EXPECT_EQ(g.number36, 36);
     EXPECT_STREQ(g.text52, "text");
     EXPECT_EQ(g.drawColour, 0xFF00FF00u);
+    EXPECT_EQ(g_DrawColour, 0xFF00FF00u) << "the draw state takes the option";
+    EXPECT_EQ(g_DefaultDrawColour, 0xFF00FF00u);
     EXPECT_EQ(g.sleepMarginMs, 10);
     EXPECT_EQ(g.extraNames, (std::vector<std::string>{"A", "VersionMajor", "VersionMinor", "B"}));
     EXPECT_EQ(g.extraValues, (std::vector<std::string>{"1", "3", "4", "2"}));

@@ -1,0 +1,196 @@
+#include "gfx/graphics_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/debug_hooks.h"
+#include "core/memory_manager.h"
+#include "core/path_text.h"
+#include "core/render_hooks.h"
+#include "core/timing.h"
+#include "gfx/gl_backend.h"
+#include "gfx/gl_texture.h"
+#include "gfx/gpu_state.h"
+#include "gfx/graphics_view.h"
+#include "gfx/screen_read.h"
+#include "gfx/surface.h"
+#include "gfx/texture_table.h"
+#include "gfx/vertex_batch.h"
+#include "runner/linux_window.h"
+#include "vm/debug_overlay.h"
+
+float g_GraphicsDepth = 0.0f;
+WhiteTextureRecord Graphics_WhiteTexture;
+
+namespace {
+
+// Engine-section ids of the profiler's name table.
+constexpr int kProfilerEngineSection = 6;
+constexpr int kSectionStartFrame = 25;
+constexpr int kSectionEndFrame = 26;
+
+int g_ScreenWidth = 0;
+int g_ScreenHeight = 0;
+int g_Viewport[4] = {};
+
+// A profiler marker open for one scope while the profiler runs; closed also when an exception
+// passes.
+class ProfilerSection {
+public:
+    explicit ProfilerSection(int id) : open_(g_Profiler.enabled) {
+        if (open_) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
+    }
+    ~ProfilerSection() {
+        if (open_) CProfiler::Pop(&g_Profiler);
+    }
+    ProfilerSection(const ProfilerSection&) = delete;
+    ProfilerSection& operator=(const ProfilerSection&) = delete;
+
+private:
+    bool open_;
+};
+
+// No zero-size viewport or projection: at least 1 x 1, at most the display.
+void ClampToDisplay(int* width, int* height) {
+    *width = std::max(std::min(*width, Display_GetWidth()), 1);
+    *height = std::max(std::min(*height, Display_GetHeight()), 1);
+}
+
+void ClearAll() {
+    Graphics_Clear(0, 0, 7, 1.0f);
+}
+
+void SetWholeViewport(int width, int height) {
+    if (!Graphics_IsInitialised()) return;
+    Graphics_FlushBatch();
+    g_Viewport[0] = g_Viewport[1] = 0;
+    g_Viewport[2] = width;
+    g_Viewport[3] = height;
+    Graphics_SetViewportBackEnd(0, 0, width, height);
+}
+
+void CreateWhiteTexture() {
+    if (Texture_Exists(Graphics_WhiteTexture.id)) return;
+    const uint32_t white = 0xFFFFFFFFu;
+    Graphics_WhiteTexture.id = Texture_CreateFromData(1, 1, &white, sizeof white);
+    Graphics_WhiteTexture.entry = Texture_GetEntry(Graphics_WhiteTexture.id);
+}
+
+}  // namespace
+
+bool GR_D3D_Init(void* /*window*/, int width, int height, uint32_t flags) {
+    ClampToDisplay(&width, &height);
+    g_ScreenWidth = width;
+    g_ScreenHeight = height;
+    const bool started = Graphics_InitBackEnd(width, height, static_cast<int>(flags));
+    Matrix4x4 identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    Graphics_SetMatrix(kMatrixWorld, &identity);
+    Texture_EmptyTable();
+    GPUState::Reset();
+    GPU_ResetDrawState();
+    ClearAll();
+    int backWidth = 0, backHeight = 0;
+    Window_Size(&backWidth, &backHeight);
+    SetWholeViewport(backWidth, backHeight);
+    Graphics_SetViewArea(0, 0, static_cast<float>(backWidth), static_cast<float>(backHeight), 0);
+    Graphics_ResetTargetSize();
+    // The table was just emptied, so an id kept from an earlier start names nothing now.
+    CreateWhiteTexture();
+    return started;
+}
+
+bool Start_Frame() {
+    if (!Graphics_IsInitialised()) return false;
+    ProfilerSection section(kSectionStartFrame);
+    Graphics_BeginFrameBackEnd();
+    return true;
+}
+
+bool End_Frame(bool present) {
+    if (!Graphics_IsInitialised()) return false;
+    ProfilerSection section(kSectionEndFrame);
+    Graphics_EndFrameBackEnd();
+    if (present) {
+        // The back end's end of frame left the frame marked for the main loop's swap unless a room
+        // change cuts it short; that mark is the whole of presenting here.
+        const int64_t start = Timing_Time();
+        DebugOverlay_PresentTime = Timing_Time() - start;
+    } else {
+        PresentFrame = false;
+    }
+    return true;
+}
+
+bool Graphics_Reset() {
+    Surface_FreeAll();
+    GraphicsResetM();
+    ClearAll();
+    if (GameDataV2)
+        GPUState::FlushAll();
+    else
+        GPU_ResetDrawState();
+    return true;
+}
+
+void Graphics_Shutdown() {
+    Texture_Free(Graphics_WhiteTexture.id);
+    Graphics_WhiteTexture = {};
+    Surface_FreeAll();
+}
+
+void Graphics_SetScreenSize(int width, int height) {
+    ClampToDisplay(&width, &height);
+    if (width == g_ScreenWidth && height == g_ScreenHeight) return;
+    g_ScreenWidth = width;
+    g_ScreenHeight = height;
+    SetWholeViewport(width, height);
+    Graphics_SetViewArea(0, 0, static_cast<float>(width), static_cast<float>(height), 0);
+}
+
+void Graphics_GetScreenSize(int* width, int* height) {
+    if (width) *width = g_ScreenWidth;
+    if (height) *height = g_ScreenHeight;
+}
+
+void Graphics_SetViewport(int x, int y, int width, int height) {
+    if (!Graphics_IsInitialised()) return;
+    Graphics_FlushBatch();
+    g_Viewport[0] = x;
+    g_Viewport[1] = y;
+    g_Viewport[2] = width;
+    g_Viewport[3] = height;
+    Graphics_SetViewportBackEnd(x, y, width, height);
+}
+
+void Graphics_GetViewport(int* x, int* y, int* width, int* height) {
+    if (x) *x = g_Viewport[0];
+    if (y) *y = g_Viewport[1];
+    if (width) *width = g_Viewport[2];
+    if (height) *height = g_Viewport[3];
+}
+
+void Graphics_SetDepth(float depth) {
+    // NaN is no depth at all; the vertices and the integer depth of objects need a number.
+    g_GraphicsDepth = std::isnan(depth) ? 0.0f : std::clamp(depth, -16000.0f, 16000.0f);
+}
+
+uint32_t Graphics_GetPixel(int x, int y) {
+    int width = 1, height = 1;
+    uint8_t* pixels = ReadScreenPixels(x, y, &width, &height);
+    if (!pixels) return 0;
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, pixels, sizeof pixel);
+    MemoryManager::Free(pixels);
+    return pixel;
+}
+
+bool Graphics_CreateScreenTexture(int width, int height) {
+    const int most = GetMaxTextureSize();
+    return width > 0 && height > 0 && width <= most && height <= most;
+}
+
+void Graphics_InstallCoreHooks() {
+    ::Graphics_GetDepth = [] { return g_GraphicsDepth; };
+}

@@ -1,0 +1,3 @@
+#include "gfx/surface.h"
+
+void Surface_FreeAll() {}

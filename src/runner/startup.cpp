@@ -33,6 +33,8 @@
 #include "gfx/gl_backend.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
+#include "gfx/texture_group.h"
+#include "gfx/texture_table.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
@@ -93,6 +95,14 @@ void InstallLoaderServices() {
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
     services.Object_Prepare = PrepareObjects;
     services.GPUState_Push = GPUState::Push;
+    services.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
+        return static_cast<int32_t>(Texture_CreateFromPage(data, bound, scale));
+    };
+    services.TextureGroups_Update = [] {
+        const std::vector<int32_t>& pages = Runner_GameData().textures;
+        TextureGroup_ResolvePages(pages.data(), static_cast<int32_t>(pages.size()));
+    };
+    TextureGroup_RegisterChunkReaders();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
@@ -229,6 +239,7 @@ void EndGame() {
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();
         Object_FreeAll();
+        Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();
         Draw_ResetState(true);

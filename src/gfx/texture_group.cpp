@@ -8,8 +8,10 @@
 #include "core/little_endian.h"
 #include "gfx/embedded_image.h"
 #include "gfx/gl_texture.h"
+#include "gfx/texture_table.h"
 #include "runner/game_data.h"
 #include "runner/game_data_reader.h"
+#include "runner/loader_services.h"
 
 int g_TextureDebugMessages = 0;
 
@@ -154,7 +156,13 @@ void TextureGroup_FreeAll() {
 }
 
 bool TextureGroup_ReadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
-    if (!TextureGroup_Load(image, chunk, error)) ReleaseConsole().Output("%s\n", error->c_str());
+    if (!TextureGroup_Load(image, chunk, error)) {
+        ReleaseConsole().Output("%s\n", error->c_str());
+    } else {
+        // Pages read before the groups were not there to resolve them.
+        const std::vector<int32_t>& pages = Runner_GameData().textures;
+        if (!pages.empty()) TextureGroup_ResolvePages(pages.data(), static_cast<int32_t>(pages.size()));
+    }
     error->clear();
     return true;
 }
@@ -165,7 +173,15 @@ bool EmbeddedImage_ReadChunk(const GameDataImage& image, const GameDataChunk& ch
     return true;
 }
 
-void TextureGroup_RegisterChunkReaders() {
+void Texture_RegisterWithLoader() {
+    LoaderServices& services = Loader_Services();
+    services.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
+        return static_cast<int32_t>(Texture_CreateFromPage(data, bound, scale));
+    };
+    services.TextureGroups_Update = [] {
+        const std::vector<int32_t>& pages = Runner_GameData().textures;
+        TextureGroup_ResolvePages(pages.data(), static_cast<int32_t>(pages.size()));
+    };
     Runner_RegisterChunkReader("TGIN", TextureGroup_ReadChunk, TextureGroup_FreeAll);
     Runner_RegisterChunkReader("EMBI", EmbeddedImage_ReadChunk, EmbeddedImage_FreeAll);
 }

@@ -48,8 +48,9 @@ void TextureGroup_FreeAll();
 // loading goes on (always true).
 bool TextureGroup_ReadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
 bool EmbeddedImage_ReadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
-// Registers both with the loader.
-void TextureGroup_RegisterChunkReaders();
+// Hands the loader both readers, the page-texture maker of the "TXTR" reader
+// (Texture_CreateFromPage) and the page resolution that follows it.
+void Texture_RegisterWithLoader();
 
 void TextureGroup_LogUnpack(const GLTexture* texture);
 void TextureGroup_LogFlush(const GLTexture* texture);

@@ -95,14 +95,7 @@ void InstallLoaderServices() {
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
     services.Object_Prepare = PrepareObjects;
     services.GPUState_Push = GPUState::Push;
-    services.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
-        return static_cast<int32_t>(Texture_CreateFromPage(data, bound, scale));
-    };
-    services.TextureGroups_Update = [] {
-        const std::vector<int32_t>& pages = Runner_GameData().textures;
-        TextureGroup_ResolvePages(pages.data(), static_cast<int32_t>(pages.size()));
-    };
-    TextureGroup_RegisterChunkReaders();
+    Texture_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();

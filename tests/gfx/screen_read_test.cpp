@@ -5,11 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/graphics_window_fixture.h"
+// After the fixture, which brings GL/gl.h.
+#include <GL/glext.h>
+
 #include "core/memory_manager.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_view.h"
-#include "gfx/graphics_window_fixture.h"
+#include "gfx/image_decode.h"
 #include "gfx/matrix.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
@@ -85,6 +89,23 @@ TEST_F(ScreenReadTest, EveryReadPathGivesTheImageInTheSameOrientation) {
     ExpectAsymmetric(drawn.p, "surface");
     Freed fromTexture{ReadTexturePixels(target, 0, 0, kSide, kSide)};
     ExpectAsymmetric(fromTexture.p, "surface as a texture");
+
+    // Under a texture global scale the decoded full-size pixels stand for the resident ones.
+    g_TextureGlobalScale = 2;
+    Freed scaled{ReadTexturePixels(texture, 0, 0, kSide, kSide)};
+    g_TextureGlobalScale = 1;
+    ExpectAsymmetric(scaled.p, "decoded under a global scale");
+
+    // A read through the scratch framebuffer binds the surface being drawn into again.
+    const int32_t other = Surface_Create(kSide, kSide, -1);
+    ASSERT_TRUE(Surface_PushTarget(0, other));
+    const int bound = RenderTarget_CurrentFramebuffer();
+    Freed during{ReadTexturePixels(texture, 1, 1, 2, 2)};
+    GLint now = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &now);
+    EXPECT_EQ(now, bound);
+    EXPECT_EQ(At(during.p, 2, 1, 1) & 0xFFFFFFu, Asymmetric(2, 2) & 0xFFFFFFu);
+    ASSERT_TRUE(Surface_PopTarget());
 
     Graphics_Clear(0, 0, 1, 1.0f);
     ASSERT_TRUE(Texture_Draw(page, 10, 20));

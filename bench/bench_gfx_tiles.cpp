@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "gfx/gl_draw.h"
@@ -54,6 +55,7 @@ void RunFrames(benchmark::State& state, Frame frame, int tilesPerFrame) {
         return;
     }
     int64_t drawCalls = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Graphics_ResetDrawCallCount();
         frame(scene);
@@ -61,12 +63,13 @@ void RunFrames(benchmark::State& state, Frame frame, int tilesPerFrame) {
         glFinish();
         drawCalls += Graphics_GetDrawCallCount();
     }
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double frames = static_cast<double>(state.iterations());
     state.counters["draw_calls_per_frame"] = static_cast<double>(drawCalls) / frames;
     if (tilesPerFrame > 0) state.counters["tiles_per_frame"] = tilesPerFrame;
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(frames / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["frame_budget_ms"] = kFrameMs;
+    state.counters["ms_per_frame"] = elapsedMs / frames;
+    state.counters["share_of_frame"] = elapsedMs / frames / kFrameMs;  // of the 16.67 ms frame
 }
 
 void BM_PageTiledView(benchmark::State& state) {

@@ -52,8 +52,8 @@ bool EmbeddedImage_Load(const GameDataImage& image, const GameDataChunk& chunk, 
         }
         if (entry != 0) {
             // The drawers read the entry in place (and write a target size of 0 back as 1).
-            if (uint64_t{entry} + sizeof(TPageEntry) > image.Size() || entry % alignof(TPageEntry) != 0) {
-                *error = ErrorAt(at + 4, "texture-page entry outside the file or misaligned");
+            if (uint64_t{entry} + sizeof(TPageEntry) > image.Size()) {
+                *error = ErrorAt(at + 4, "texture-page entry outside the file");
                 return false;
             }
             e.entry = reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(image.Data()) + entry);

@@ -151,6 +151,16 @@ bool ClipToTrimmed(const TPageEntry* e, const TextureEntry* page, Quad* q, float
     return true;
 }
 
+// The start of a tiled direction: the value in (-step, 0] congruent to `start`, advanced while the
+// tile after it still ends before the area's edge.
+double FirstTile(double start, double step, double edge) {
+    double at = std::fmod(start, step);
+    if (at > 0) at -= step;
+    if (at + step < edge) at += std::floor((edge - at - step) / step) * step;
+    while (at + step < edge) at += step;
+    return at;
+}
+
 }  // namespace
 
 bool Texture_Draw(int id, float x, float y) {
@@ -285,29 +295,18 @@ bool Texture_DrawTiled(int id, bool horizontal, bool vertical, uint32_t colour, 
     const float areaRight = areaLeft + areaWidth;
     const float areaBottom = areaTop + areaHeight;
     double column = std::nearbyint(x);
-    if (horizontal) {
-        column = std::fmod(column, tileWidth);
-        if (column > 0) column -= tileWidth;
-        if (column + tileWidth < areaLeft)
-            column += std::floor((areaLeft - column - tileWidth) / tileWidth) * tileWidth;
-        while (column + tileWidth < areaLeft) column += tileWidth;
-    }
+    if (horizontal) column = FirstTile(column, tileWidth, areaLeft);
     double firstRow = std::nearbyint(y);
-    if (vertical) {
-        firstRow = std::fmod(firstRow, tileHeight);
-        if (firstRow > 0) firstRow -= tileHeight;
-        if (firstRow + tileHeight < areaTop)
-            firstRow += std::floor((areaTop - firstRow - tileHeight) / tileHeight) * tileHeight;
-        while (firstRow + tileHeight < areaTop) firstRow += tileHeight;
-    }
+    if (vertical) firstRow = FirstTile(firstRow, tileHeight, areaTop);
     const uint32_t word = ColourWord(colour, alpha, true);
     const float u = t->width * t->texelWidth;
     const float v = t->height * t->texelHeight;
     const float z = g_GraphicsDepth;
-    for (; column < areaRight; column += tileWidth) {
+    // A step too small to move a huge coordinate would never reach the edge.
+    for (; column < areaRight && column + tileWidth != column; column += tileWidth) {
         const float left = static_cast<float>(column) - xo * sx;
         const float right = static_cast<float>(column) + t->width * sx - xo * sx;
-        for (double row = firstRow; row < areaBottom; row += tileHeight) {
+        for (double row = firstRow; row < areaBottom && row + tileHeight != row; row += tileHeight) {
             const float top = static_cast<float>(row) - yo * sy;
             const float bottom = static_cast<float>(row) + t->height * sy - yo * sy;
             auto* out =

@@ -11,10 +11,14 @@
 
 namespace {
 
-std::vector<TextureEntry*> g_Table;
+// Never destroyed: entries left at exit stay reachable rather than orphaned by the vector's end.
+std::vector<TextureEntry*>& Table() {
+    static auto* table = new std::vector<TextureEntry*>;
+    return *table;
+}
 
 bool Valid(int id) {
-    return id >= 0 && static_cast<size_t>(id) < g_Table.size() && g_Table[id]->inUse;
+    return id >= 0 && static_cast<size_t>(id) < Table().size() && Table()[id]->inUse;
 }
 
 int16_t Size16(int size) {
@@ -30,7 +34,7 @@ int Store(GLTexture* texture, int width, int height) {
     if (!texture) return -1;
     const int id = Texture_FindFreeSlot();
     texture->textureId = id;
-    *g_Table[id] = {texture, Size16(width), Size16(height), Texel(texture->width), Texel(texture->height), 1};
+    *Table()[id] = {texture, Size16(width), Size16(height), Texel(texture->width), Texel(texture->height), 1};
     return id;
 }
 
@@ -44,10 +48,10 @@ bool HasImageMagic(const uint8_t* d, size_t n) {
 }  // namespace
 
 int Texture_FindFreeSlot() {
-    for (size_t i = 0; i < g_Table.size(); ++i)
-        if (!g_Table[i]->inUse) return static_cast<int>(i);
-    g_Table.push_back(new TextureEntry);
-    return static_cast<int>(g_Table.size() - 1);
+    for (size_t i = 0; i < Table().size(); ++i)
+        if (!Table()[i]->inUse) return static_cast<int>(i);
+    Table().push_back(new TextureEntry);
+    return static_cast<int>(Table().size() - 1);
 }
 
 int Texture_CreateBlank(int width, int height, bool renderTarget, bool depthRequest, int format) {
@@ -102,7 +106,7 @@ int Texture_AddGLTexture(GLTexture* texture, int width, int height) {
     if (!texture) return -1;
     const int id = Texture_FindFreeSlot();
     texture->textureId = id;
-    *g_Table[id] = {texture, Size16(width), Size16(height), Texel(width), Texel(height), 1};
+    *Table()[id] = {texture, Size16(width), Size16(height), Texel(width), Texel(height), 1};
     return id;
 }
 
@@ -144,7 +148,7 @@ void Texture_UpdatePixels(int id, const void* pixels) {
 
 void Texture_Free(int id) {
     if (!Valid(id)) return;
-    TextureEntry* entry = g_Table[id];
+    TextureEntry* entry = Table()[id];
     if (entry->texture) {
         Graphics_ForgetBatchTexture(entry->texture);
         FreeTexture(entry->texture);
@@ -158,21 +162,21 @@ bool Texture_Exists(int id) {
 }
 
 TextureEntry* Texture_GetEntry(int id) {
-    return Valid(id) ? g_Table[id] : nullptr;
+    return Valid(id) ? Table()[id] : nullptr;
 }
 
 GLTexture* Texture_GetGLTexture(int id) {
-    return Valid(id) ? g_Table[id]->texture : nullptr;
+    return Valid(id) ? Table()[id]->texture : nullptr;
 }
 
 float Texture_GetWidthFraction(int id) {
     if (!Valid(id)) return 1.0f;
-    return static_cast<float>(g_Table[id]->width) * g_Table[id]->texelWidth;
+    return static_cast<float>(Table()[id]->width) * Table()[id]->texelWidth;
 }
 
 float Texture_GetHeightFraction(int id) {
     if (!Valid(id)) return 1.0f;
-    return static_cast<float>(g_Table[id]->height) * g_Table[id]->texelHeight;
+    return static_cast<float>(Table()[id]->height) * Table()[id]->texelHeight;
 }
 
 void Texture_Bind(int id) {
@@ -193,17 +197,17 @@ void Texture_FlushAll(bool all) {
 }
 
 void Texture_EmptyTable() {
-    for (TextureEntry* entry : g_Table) delete entry;
-    g_Table.clear();
-    g_Table.shrink_to_fit();
+    for (TextureEntry* entry : Table()) delete entry;
+    Table().clear();
+    Table().shrink_to_fit();
 }
 
 void Texture_FreeAll() {
-    for (size_t i = 0; i < g_Table.size(); ++i) Texture_Free(static_cast<int>(i));
+    for (size_t i = 0; i < Table().size(); ++i) Texture_Free(static_cast<int>(i));
     Texture_EmptyTable();
     Surface_DeleteAllRecords();
 }
 
 int Texture_SlotCount() {
-    return static_cast<int>(g_Table.size());
+    return static_cast<int>(Table().size());
 }

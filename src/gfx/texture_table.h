@@ -19,12 +19,11 @@ struct TextureEntry {
     uint8_t inUse = 0;
 };
 
-// One texture-page entry as it lies in the game-data image (2-byte aligned): where a trimmed image
-// sits on its page and inside its untrimmed rectangle. The drawers read a target size of 0 as 1 and
-// write the 1 back.
-struct TPageEntry {
-    int16_t x, y;                   // source rectangle on the page
-    int16_t w, h;                   //
+// One texture-page entry as it lies in the game-data image (little-endian, at any byte offset, so
+// the record is packed): where a trimmed image sits on its page and inside its untrimmed rectangle.
+// The drawers read a target size of 0 as 1 and write the 1 back.
+struct __attribute__((packed)) TPageEntry {
+    int16_t x, y, w, h;             // source rectangle on the page
     int16_t xoffset, yoffset;       // target offset inside the untrimmed image
     int16_t cropWidth, cropHeight;  // target size
     int16_t ow, oh;                 // untrimmed size

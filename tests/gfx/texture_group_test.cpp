@@ -183,7 +183,6 @@ TEST_F(TextureGroupTest, BadOffsetsAndCountsRejectTheChunkNamingTheOffset) {
         {"image count", "EMBI", 4, false, 1000, "EMBI: image count runs past the end of the chunk"},
         {"image name", "EMBI", 8, false, 0xFFFFFF00u, "EMBI: image name outside the file"},
         {"entry offset", "EMBI", 12, false, 0xFFFFFF00u, "EMBI: texture-page entry outside the file"},
-        {"odd entry", "EMBI", 12, false, 3, "EMBI: texture-page entry outside the file or misaligned"},
     };
     for (const Case& c : cases) {
         Build(1, 1);

@@ -13,6 +13,7 @@
 #include "gfx/gpu_state.h"
 #include "gfx/render_target.h"
 #include "gfx/shader_manager.h"
+#include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "runner/linux_window.h"
 #include "vm/debug_overlay.h"
@@ -330,6 +331,7 @@ void Graphics_ShutdownBackEnd() {
     BackEnd& s = State();
     ShaderManager_DeleteGLObjects();
     FreeDefaultTexture();
+    Texture_FlushAll(true);
     ShaderManager_FreeAll();
     s.initialised = false;
     s.inFrame = false;

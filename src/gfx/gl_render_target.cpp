@@ -114,6 +114,19 @@ bool RenderTarget_Set(int slot, GLTexture* texture) {
     return true;
 }
 
+bool RenderTarget_Detach(int slot) {
+    Stack& s = S();
+    if (slot < 1 || slot >= s.maxAttachments) return false;
+    Graphics_FlushBatch();
+    RenderTargetEntry& top = Top();
+    if (top.framebuffer == 0 || top.colourSlots[slot] == 0) return true;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot), GL_TEXTURE_2D, 0,
+                           0);
+    top.colourSlots[slot] = 0;
+    RenderTarget_SetDrawBuffers();
+    return true;
+}
+
 void RenderTarget_BindFramebuffer(int name, int width, int height) {
     RenderTargetEntry& top = Top();
     if (top.framebuffer != 0) DetachExtras(top, true);

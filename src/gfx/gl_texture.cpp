@@ -621,6 +621,10 @@ bool getTextureInfo(GLTexture* texture) {
     return true;
 }
 
+GLTexture* GetAllTextures() {
+    return g_AllTextures;
+}
+
 int Texture_GetActiveStage() {
     return g_ActiveStage;
 }

@@ -100,6 +100,8 @@ void CreateTexture(GLTexture* texture, int width, int height);
 // The texture's RGBA pixels. For PNG and QOI pages a fresh full-size decode, with the matching flag
 // set: release it with PNG_Free or QOIF_Free.
 const uint32_t* GetTexturePixels(GLTexture* texture, bool* freePNG, bool* freeQOI);
+// The newest record of the list of every record; follow `next` for the others.
+GLTexture* GetAllTextures();
 // Reads width and height of the record's PNG data and sets format 6; on failure nothing changes.
 bool getTextureInfo(GLTexture* texture);
 

@@ -23,6 +23,8 @@ bool RenderTarget_Pop();
 // Makes `texture` the target of colour slot `slot` on the top entry; false for a slot outside
 // 0 .. the attachment maximum - 1.
 bool RenderTarget_Set(int slot, GLTexture* texture);
+// Takes the texture off extra colour slot 1..3 of the top entry; false for another slot.
+bool RenderTarget_Detach(int slot);
 void RenderTarget_BindFramebuffer(int name, int width, int height);
 void RenderTarget_SetDrawBuffers();
 // glBindFramebuffer; a name of -1 is reported with the caller's position and not bound.

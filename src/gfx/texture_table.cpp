@@ -1,51 +1,213 @@
 #include "gfx/texture_table.h"
 
+#include <cstring>
+#include <vector>
+
+#include "core/memory_manager.h"
+#include "gfx/bitmap.h"
 #include "gfx/gl_texture.h"
+#include "gfx/surface.h"
+#include "gfx/vertex_batch.h"
 
 namespace {
 
-TextureEntry* g_Slot = nullptr;
+// Never destroyed: entries left at exit stay reachable rather than orphaned by the vector's end.
+std::vector<TextureEntry*>& Table() {
+    static auto* table = new std::vector<TextureEntry*>;
+    return *table;
+}
+
+bool Valid(int id) {
+    return id >= 0 && static_cast<size_t>(id) < Table().size() && Table()[id]->inUse;
+}
+
+int16_t Size16(int size) {
+    return static_cast<int16_t>(size < 0 ? 0 : (size > INT16_MAX ? INT16_MAX : size));
+}
+
+float Texel(int size) {
+    return size > 0 ? 1.0f / static_cast<float>(size) : 0.0f;
+}
+
+// Puts a new record in the lowest free slot.
+int Store(GLTexture* texture, int width, int height) {
+    if (!texture) return -1;
+    const int id = Texture_FindFreeSlot();
+    texture->textureId = id;
+    *Table()[id] = {texture, Size16(width), Size16(height), Texel(texture->width), Texel(texture->height), 1};
+    return id;
+}
+
+bool HasImageMagic(const uint8_t* d, size_t n) {
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return true;
+    if (n < 4) return false;
+    return std::memcmp(d, "RAW ", 4) == 0 || (d[0] == 0x89 && std::memcmp(d + 1, "PNG", 3) == 0) ||
+           std::memcmp(d, "fioq", 4) == 0 || std::memcmp(d, "2zoq", 4) == 0 || std::memcmp(d, "GIF8", 4) == 0;
+}
 
 }  // namespace
 
-void Texture_EmptyTable() {
-    delete g_Slot;
-    g_Slot = nullptr;
+int Texture_FindFreeSlot() {
+    for (size_t i = 0; i < Table().size(); ++i)
+        if (!Table()[i]->inUse) return static_cast<int>(i);
+    Table().push_back(new TextureEntry);
+    return static_cast<int>(Table().size() - 1);
+}
+
+int Texture_CreateBlank(int width, int height, bool renderTarget, bool depthRequest, int format) {
+    // Formats 12 and 13 are only recorded: every blank texture holds RGBA8 pixels here.
+    const int pixelFormat = format == 1 ? 12 : (format == 2 ? 13 : kTextureFormatRGBA8888);
+    int flags = 0;
+    if (renderTarget) {
+        flags = 2;
+        if (!g_SurfaceDepthDisable) flags |= 4;
+        if (depthRequest) flags |= 8;
+    }
+    GLTexture* texture = CreateBlankTexture(width, height, 0, flags, pixelFormat);
+    if (!texture) return -1;
+    if (renderTarget && texture->framebuffer < 0) {
+        FreeTexture(texture);
+        return -1;
+    }
+    return Store(texture, width, height);
+}
+
+int Texture_CreateFromImageData(const void* data, size_t size) {
+    ImageInfo info;
+    GLTexture* texture = CreateTextureFromImageData(data, size, &info, kTextureFormatRGBA8888, false);
+    return Store(texture, info.width, info.height);
+}
+
+int Texture_CreateFromPage(const void* data, size_t size, bool pageFlag) {
+    ImageInfo info;
+    GLTexture* texture = CreateTextureFromImageData(data, size, &info, kTextureFormatRGBA8888, pageFlag);
+    return Store(texture, info.width, info.height);
+}
+
+int Texture_CreateFromRGBA(int width, int height, const void* pixels) {
+    if (!pixels || width < 1 || height < 1) return -1;
+    GLTexture* texture = CreateTextureFromRGBA(static_cast<const uint32_t*>(pixels), width, height, nullptr);
+    return Store(texture, width, height);
 }
 
 int Texture_CreateFromData(int width, int height, const void* data, size_t size) {
-    if (g_Slot && g_Slot->inUse) return -1;
-    if (!data || width < 1 || height < 1 || width > INT16_MAX || height > INT16_MAX ||
-        size != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
-        return -1;
-    GLTexture* texture = CreateTextureFromRGBA(static_cast<const uint32_t*>(data), width, height, nullptr);
+    if (!data) return -1;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const bool raw =
+        width > 0 && height > 0 &&
+        static_cast<uint64_t>(size) == static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    // A file's magic wins over a size that happens to match raw pixels.
+    if (raw && !HasImageMagic(bytes, size)) return Texture_CreateFromRGBA(width, height, data);
+    GLTexture* texture = CreateTextureFromImageData(data, size, nullptr, kTextureFormatRGBA8888, false);
+    return Store(texture, width, height);
+}
+
+int Texture_AddGLTexture(GLTexture* texture, int width, int height) {
     if (!texture) return -1;
-    if (!g_Slot) g_Slot = new TextureEntry;
-    texture->textureId = 0;
-    *g_Slot = {texture,
-               static_cast<int16_t>(width),
-               static_cast<int16_t>(height),
-               1.0f / static_cast<float>(texture->width),
-               1.0f / static_cast<float>(texture->height),
-               1};
-    return 0;
+    const int id = Texture_FindFreeSlot();
+    texture->textureId = id;
+    *Table()[id] = {texture, Size16(width), Size16(height), Texel(width), Texel(height), 1};
+    return id;
+}
+
+int Texture_CreateFromBitmap32(const CBitmap32* bitmap) {
+    if (!bitmap || !bitmap->IsValid()) return -1;
+    return Texture_CreateFromRGBA(bitmap->GetWidth(), bitmap->GetHeight(), bitmap->GetData(nullptr));
+}
+
+int Texture_CreateFromConvertedBitmap(IBitmap* bitmap, bool removeBackground, bool smooth) {
+    if (!bitmap) return -1;
+    const CBitmap32 converted = CBitmap32::CreateFromBitmap(bitmap, removeBackground, smooth);
+    return Texture_CreateFromBitmap32(&converted);
+}
+
+int Texture_CreateFromAlpha8(int width, int height, const uint8_t* alpha) {
+    if (!alpha || width < 1 || height < 1) return -1;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    auto* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, false));
+    if (!pixels) return -1;
+    for (size_t i = 0; i < count; ++i) pixels[i] = 0x00FFFFFFu | (static_cast<uint32_t>(alpha[i]) << 24);
+    const int id = Texture_CreateBlank(width, height, false, false, 4);
+    GLTexture* texture = Texture_GetGLTexture(id);
+    if (texture) CopyPixelsToTexture(texture, width, height, pixels);
+    MemoryManager::Free(pixels);
+    if (!texture || !texture->pixels || texture->glName < 0) {
+        Texture_Free(id);
+        return -1;
+    }
+    return id;
+}
+
+void Texture_UpdatePixels(int id, const void* pixels) {
+    TextureEntry* entry = Texture_GetEntry(id);
+    if (!entry || !entry->texture || !pixels) return;
+    const bool resident = entry->texture->glName >= 0;
+    CopyPixelsToTexture(entry->texture, entry->width, entry->height, static_cast<const uint32_t*>(pixels));
+    if (resident) UpdateTextureRegion(entry->texture, 0, 0, entry->width, entry->height);
 }
 
 void Texture_Free(int id) {
-    if (!Texture_Exists(id)) return;
-    FreeTexture(g_Slot->texture);
-    g_Slot->texture = nullptr;
-    g_Slot->inUse = 0;
+    if (!Valid(id)) return;
+    TextureEntry* entry = Table()[id];
+    if (entry->texture) {
+        Graphics_ForgetBatchTexture(entry->texture);
+        FreeTexture(entry->texture);
+    }
+    entry->texture = nullptr;
+    entry->inUse = 0;
 }
 
 bool Texture_Exists(int id) {
-    return id == 0 && g_Slot && g_Slot->inUse;
+    return Valid(id);
 }
 
 TextureEntry* Texture_GetEntry(int id) {
-    return Texture_Exists(id) ? g_Slot : nullptr;
+    return Valid(id) ? Table()[id] : nullptr;
 }
 
 GLTexture* Texture_GetGLTexture(int id) {
-    return Texture_Exists(id) ? g_Slot->texture : nullptr;
+    return Valid(id) ? Table()[id]->texture : nullptr;
+}
+
+float Texture_GetWidthFraction(int id) {
+    if (!Valid(id)) return 1.0f;
+    return static_cast<float>(Table()[id]->width) * Table()[id]->texelWidth;
+}
+
+float Texture_GetHeightFraction(int id) {
+    if (!Valid(id)) return 1.0f;
+    return static_cast<float>(Table()[id]->height) * Table()[id]->texelHeight;
+}
+
+void Texture_Bind(int id) {
+    SetTexture(Texture_GetActiveStage(), Texture_GetGLTexture(id));
+}
+
+void Texture_Preload(int id) {
+    TexturePreloadHook(Texture_GetGLTexture(id));
+}
+
+void Texture_SetPriority(int id, int priority) {
+    TexturePriorityHook(Texture_GetGLTexture(id), priority);
+}
+
+void Texture_FlushAll(bool all) {
+    for (GLTexture* t = GetAllTextures(); t; t = t->next)
+        if (all || !(t->flags & kTextureKeep)) FlushTexture(t);
+}
+
+void Texture_EmptyTable() {
+    for (TextureEntry* entry : Table()) delete entry;
+    Table().clear();
+    Table().shrink_to_fit();
+}
+
+void Texture_FreeAll() {
+    for (size_t i = 0; i < Table().size(); ++i) Texture_Free(static_cast<int>(i));
+    Texture_EmptyTable();
+    Surface_DeleteAllRecords();
+}
+
+int Texture_SlotCount() {
+    return static_cast<int>(Table().size());
 }

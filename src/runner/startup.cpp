@@ -33,6 +33,8 @@
 #include "gfx/gl_backend.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
+#include "gfx/texture_group.h"
+#include "gfx/texture_table.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
@@ -95,6 +97,7 @@ void InstallLoaderServices() {
     services.Object_Prepare = PrepareObjects;
     services.GPUState_Push = GPUState::Push;
     services.Input_ReadIni = IO_ReadIniOptions;
+    Texture_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
@@ -233,6 +236,7 @@ void EndGame() {
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();
         Object_FreeAll();
+        Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();
         Draw_ResetState(true);

@@ -1,10 +1,18 @@
 #include "gfx/texture_table.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "gfx/gl_texture.h"
 
 namespace {
 
 TextureEntry* g_Slot = nullptr;
+
+std::vector<TPageEntry*>& KnownEntries() {
+    static std::vector<TPageEntry*> entries;
+    return entries;
+}
 
 }  // namespace
 
@@ -48,4 +56,36 @@ TextureEntry* Texture_GetEntry(int id) {
 
 GLTexture* Texture_GetGLTexture(int id) {
     return Texture_Exists(id) ? g_Slot->texture : nullptr;
+}
+
+int Texture_AddGLTexture(GLTexture* texture, int width, int height) {
+    if (!texture || (g_Slot && g_Slot->inUse)) return -1;
+    if (!g_Slot) g_Slot = new TextureEntry;
+    texture->textureId = 0;
+    *g_Slot = {texture,
+               static_cast<int16_t>(width),
+               static_cast<int16_t>(height),
+               1.0f / static_cast<float>(width > 0 ? width : 1),
+               1.0f / static_cast<float>(height > 0 ? height : 1),
+               1};
+    return 0;
+}
+
+int64_t TPageEntry_Handle(const TPageEntry* entry) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(entry));
+}
+
+TPageEntry* TPageEntry_FromHandle(int64_t handle) {
+    for (TPageEntry* entry : KnownEntries())
+        if (TPageEntry_Handle(entry) == handle) return entry;
+    return nullptr;
+}
+
+void TPageEntry_AddForTest(TPageEntry* entry) {
+    if (std::find(KnownEntries().begin(), KnownEntries().end(), entry) == KnownEntries().end())
+        KnownEntries().push_back(entry);
+}
+
+void TPageEntry_ClearForTest() {
+    KnownEntries().clear();
 }

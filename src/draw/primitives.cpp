@@ -58,8 +58,9 @@ void Put(TexturedVertex& v, float x, float y, uint32_t colour) {
     v = {0.0f, 0.0f, colour, x, y, g_GraphicsDepth};
 }
 
+// Whole as an int: values outside the int range (and NaN) are not.
 bool IsWhole(float value) {
-    return static_cast<float>(static_cast<int>(std::floor(value))) == value;
+    return value > -2147483648.0f && value < 2147483648.0f && std::floor(value) == value;
 }
 
 // A rectangle whose corners already carry their offsets: sorted, a whole-number right or bottom
@@ -156,10 +157,6 @@ void MapThroughPageEntry(float* u, float* v) {
     *u = (static_cast<float>(e.sourceX) + static_cast<float>(e.sourceWidth) * *u) / g_PrimPageWidth;
     *v = (static_cast<float>(e.sourceY) + static_cast<float>(e.sourceHeight) * *v) / g_PrimPageHeight;
 }
-
-}  // namespace
-
-namespace {
 
 void RoundRectSorted(uint32_t centre, uint32_t edge, bool outline, float x1, float y1, float x2, float y2,
                      float rx, float ry) {

@@ -37,7 +37,9 @@ bool KeepDriverLoaded() {
     static bool loaded = [] {
         for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
             dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        return tessel_test::OpenTestDisplay() != nullptr;
+        // Kept open for the program too, so the leak checker sees it held.
+        static Display* display = tessel_test::OpenTestDisplay();
+        return display != nullptr;
     }();
     return loaded;
 }
@@ -152,6 +154,11 @@ TEST_F(PrimitivesTest, RectangleColoursFollowTheSortedCorners) {
     ExpectPositions(v, {{11.5f, 11}, {20.01f, 11}, {20.01f, 20.01f}, {11.5f, 20.01f}, {11.5f, 11}});
     const uint32_t expected[5] = {1, 2, 3, 4, 1};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(v[i].colour, 0x7F000000u | expected[i]) << i;
+
+    // Edges beyond the int range are not whole pixels: they stay where they are.
+    Draw_Rectangle(false, 0, 0, 1e10f, -1e10f);
+    ExpectPositions(Pending<TexturedVertex>(),
+                    {{0, -1e10f}, {1e10f, -1e10f}, {1e10f, 0.01f}, {0, 0.01f}, {0, -1e10f}});
 }
 
 TEST_F(PrimitivesTest, PointsLinesAndTrianglesAreNudged) {

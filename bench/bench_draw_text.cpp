@@ -42,8 +42,8 @@ void BM_WrappedParagraph(benchmark::State& state) {
     std::string text;
     while (text.size() < 400) text += "beat after beat the cannon turns ";
     text.resize(400);
-    // Ten lines of the default font's advances.
-    const int width = 40 * g_DefaultFont->GetAdvance('a');
+    // Ten lines at the default font's advances.
+    const int width = 44 * g_DefaultFont->GetAdvance('a');
     Allocations allocations(state);  // per call
     for (auto _ : state) Text_Draw(text.c_str(), -1, width, 10, 10);
     state.counters["lines"] = [&] {

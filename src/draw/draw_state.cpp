@@ -1,7 +1,7 @@
 #include "draw/draw_state.h"
 
 #include "draw/colour.h"
-#include "draw/text_state.h"
+#include "draw/text.h"
 #include "gfx/graphics_core.h"
 #include "gfx/texture_table.h"
 
@@ -59,14 +59,4 @@ void Draw_ResetState(bool shutdown) {
 
 GLTexture* WhiteTexture() {
     return Graphics_WhiteTexture.entry ? Graphics_WhiteTexture.entry->texture : nullptr;
-}
-
-std::vector<CapturedRectangle>& Draw_CapturedRectangles() {
-    static std::vector<CapturedRectangle> captured;
-    return captured;
-}
-
-void Draw_Rectangle(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, bool outline, float x1, float y1,
-                    float x2, float y2) {
-    Draw_CapturedRectangles().push_back({{c1, c2, c3, c4}, outline, x1, y1, x2, y2, Draw_GetAlpha()});
 }

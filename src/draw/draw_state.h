@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 struct GLTexture;
 
@@ -34,17 +33,3 @@ void Draw_ResetState(bool shutdown = false);
 
 // The 1 x 1 white texture untextured primitives are drawn with (null before graphics start).
 GLTexture* WhiteTexture();
-
-// Interim until the primitives land: a rectangle in the four corner colours with the current
-// drawing alpha at the current depth, only recorded.
-void Draw_Rectangle(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, bool outline, float x1, float y1,
-                    float x2, float y2);
-
-// What Draw_Rectangle was asked to draw, for tests of its callers.
-struct CapturedRectangle {
-    uint32_t colour[4];
-    bool outline;
-    float x1, y1, x2, y2;
-    float alpha;
-};
-std::vector<CapturedRectangle>& Draw_CapturedRectangles();

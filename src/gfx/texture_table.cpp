@@ -1,5 +1,6 @@
 #include "gfx/texture_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "gfx/gl_texture.h"
 #include "gfx/surface.h"
 #include "gfx/vertex_batch.h"
+#include "runner/game_data.h"
 
 namespace {
 
@@ -210,4 +212,41 @@ void Texture_FreeAll() {
 
 int Texture_SlotCount() {
     return static_cast<int>(Table().size());
+}
+
+namespace {
+
+std::vector<TPageEntry*>& RegisteredEntries() {
+    static std::vector<TPageEntry*> entries;
+    return entries;
+}
+
+}  // namespace
+
+int64_t TPageEntry_Handle(const TPageEntry* entry) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(entry));
+}
+
+TPageEntry* TPageEntry_FromHandle(int64_t handle) {
+    const GameDataState& data = Runner_GameData();
+    const auto address = static_cast<uintptr_t>(handle);
+    const auto begin = reinterpret_cast<uintptr_t>(data.image);
+    if (data.image && address >= begin && address - begin < data.size) {
+        const auto offset = static_cast<uint32_t>(address - begin);
+        const auto& offsets = data.texturePageEntries;
+        if (std::find(offsets.begin(), offsets.end(), offset) != offsets.end())
+            return reinterpret_cast<TPageEntry*>(data.image + offset);
+    }
+    for (TPageEntry* entry : RegisteredEntries())
+        if (TPageEntry_Handle(entry) == handle) return entry;
+    return nullptr;
+}
+
+void TPageEntry_Register(TPageEntry* entry) {
+    auto& entries = RegisteredEntries();
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+}
+
+void TPageEntry_ClearRegistered() {
+    RegisteredEntries().clear();
 }

@@ -31,6 +31,15 @@ struct __attribute__((packed)) TPageEntry {
 };
 static_assert(sizeof(TPageEntry) == 22);
 
+// Scripts hold a page entry as this handle (its address). Only handles of the game data's "TPAG"
+// entries or of entries registered at run time turn back into entries; any other value gives null,
+// so a script number is never dereferenced.
+int64_t TPageEntry_Handle(const TPageEntry* entry);
+TPageEntry* TPageEntry_FromHandle(int64_t handle);
+// Entries made at run time (and by tests) that scripts may name.
+void TPageEntry_Register(TPageEntry* entry);
+void TPageEntry_ClearRegistered();
+
 int Texture_FindFreeSlot();
 // A GPU record of the given size: format 1 → 12, 2 → 13, anything else → 6 (all allocated as RGBA8).
 // A render target gets a framebuffer, with depth and stencil while surface depth is enabled. -1

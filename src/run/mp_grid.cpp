@@ -9,7 +9,7 @@
 #include "core/runtime_error.h"
 #include "data/ds_grid.h"
 #include "data/ds_id_table.h"
-#include "draw/draw_state.h"
+#include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "run/instance.h"
 #include "run/instance_iterator.h"
@@ -308,8 +308,9 @@ void MPGrid_Draw(int32_t id) {
             const uint32_t colour = g->m_cells[h * g->m_vCells + v] < 0 ? 255u : 32768u;
             const auto x1 = static_cast<float>(int64_t{g->m_left} + int64_t{h} * g->m_cellWidth);
             const auto y1 = static_cast<float>(int64_t{g->m_top} + int64_t{v} * g->m_cellHeight);
-            Draw_Rectangle(colour, colour, colour, colour, false, x1, y1,
-                           x1 + static_cast<float>(g->m_cellWidth), y1 + static_cast<float>(g->m_cellHeight));
+            Draw_RectangleColour(colour, colour, colour, colour, false, x1, y1,
+                                 x1 + static_cast<float>(g->m_cellWidth),
+                                 y1 + static_cast<float>(g->m_cellHeight));
         }
     }
 }

@@ -28,6 +28,7 @@
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "draw/draw_state.h"
+#include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "gfx/builtin_image.h"
 #include "gfx/gl_backend.h"
@@ -120,6 +121,7 @@ void InstallLoaderServices() {
 bool InitGame() {
     Timing_Init();
     BuiltinImage_Init();
+    Draw_InitPrimitives();
     CRC32_InitTable();
     Thread_SetMainThread();
     Guarded([] {

@@ -7,7 +7,7 @@
 
 #include "draw/colour.h"
 #include "draw/draw_state.h"
-#include "draw/text_state.h"
+#include "draw/text.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "data/ds_grid.h"
 #include "data/ds_id_table.h"
 #include "draw/draw_state.h"
+#include "gfx/vertex_batch.h"
 #include "run/mp_grid.h"
 #include "run/path.h"
 
@@ -20,11 +21,12 @@ protected:
     void SetUp() override {
         CollisionTest::SetUp();
         g_RuntimeErrorsSuppressed = true;
-        Draw_CapturedRectangles().clear();
+        Graphics_ResetBatch();
     }
     void TearDown() override {
         MPGrid_FreeAll();
-        Draw_CapturedRectangles().clear();
+        Graphics_ResetBatch();
+        Draw_ResetState();
         CollisionTest::TearDown();
     }
     // Every cell is 0 or -1.
@@ -206,17 +208,27 @@ TEST_F(MPGridTest, LongRouteCoversEveryCellOnTheWay) {
 }
 
 TEST_F(MPGridTest, DrawFillsEachCell) {
+    // Each cell is a filled rectangle of its own; the last one is still in the batch.
     const int32_t g = MPGrid_Create(10, 20, 2, 1, 8, 4);
     MPGrid_AddCell(g, 1, 0);
+    Draw_SetAlpha(0.5f);
+    const int batches = g_VertexBatch.batchCount;
     MPGrid_Draw(g);
-    const auto& r = Draw_CapturedRectangles();
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].colour[0], 32768u);
-    EXPECT_EQ(r[1].colour[3], 255u);
-    EXPECT_FALSE(r[1].outline);
-    EXPECT_EQ(r[1].x1, 18);
-    EXPECT_EQ(r[1].x2, 26);
-    EXPECT_EQ(r[1].y2, 24);
+    EXPECT_EQ(g_VertexBatch.batchCount, batches + 1) << "the first cell went out";
+    ASSERT_EQ(g_VertexBatch.primitive, kPrimTriangleFan);
+    ASSERT_EQ(g_VertexBatch.used, 5);
+    const auto* v = reinterpret_cast<const TexturedVertex*>(g_VertexBatch.storage);
+    EXPECT_EQ(v[0].colour, 0x7F0000FFu) << "a forbidden cell in red";
+    EXPECT_EQ(v[0].x, 18);
+    EXPECT_EQ(v[0].y, 20);
+    EXPECT_FLOAT_EQ(v[2].x, 27.01f);
+    EXPECT_FLOAT_EQ(v[2].y, 25.01f);
+
+    Graphics_ResetBatch();
+    MPGrid_Draw(MPGrid_Create(0, 0, 1, 1, 8, 4));
+    ASSERT_EQ(g_VertexBatch.used, 5);
+    EXPECT_EQ(reinterpret_cast<const TexturedVertex*>(g_VertexBatch.storage)[0].colour, 0x7F008000u)
+        << "a free cell in green";
 }
 
 TEST_F(MPGridTest, ToDsGridChecksIdsAndSizes) {

@@ -1,0 +1,401 @@
+#include "draw/text.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/path_text.h"
+#include "core/runtime_error.h"
+#include "core/utf8.h"
+#include "draw/draw_state.h"
+#include "draw/font.h"
+#include "gfx/builtin_image.h"
+#include "gfx/gl_texture.h"
+#include "gfx/texture_table.h"
+#include "vm/debug_overlay.h"
+
+int g_CurrentFont = -1;
+int g_TextHAlign = 0;
+int g_TextVAlign = 0;
+CFontTK* g_DefaultFont = nullptr;
+CFontTK* g_ActiveFont = nullptr;
+
+namespace {
+
+constexpr int kNoWrap = 10000000;
+constexpr uint32_t kLF = 10;
+constexpr uint32_t kCR = 13;
+constexpr uint32_t kSpace = 32;
+constexpr uint32_t kTextMarkerColour = 0xFFFF00;
+constexpr int kDefaultFontImageWidth = 256;
+constexpr int kDefaultFontImageHeight = 128;
+const uint32_t kMeasureText[] = {'M', 0};
+
+bool IsLineBreak(uint32_t c) {
+    return c == kLF || c == kCR;
+}
+
+// The second half of a CR LF or LF CR pair whose first half ended the previous line.
+bool IsPairEnd(uint32_t previous, uint32_t c) {
+    return (previous == kLF && c == kCR) || (previous == kCR && c == kLF);
+}
+
+// The hash conversion rewrites in place; a script's string may be shared, so convert a copy.
+char* ScratchCopy(const char* text) {
+    static char* scratch = nullptr;
+    static size_t capacity = 0;
+    const size_t size = std::strlen(text) + 1;
+    if (size > capacity) {
+        scratch = static_cast<char*>(MemoryManager::ReAlloc(scratch, size, __FILE__, __LINE__));
+        capacity = size;
+    }
+    std::memcpy(scratch, text, size);
+    return scratch;
+}
+
+void LayoutUnwrapped(uint32_t* buf, int n, TStringList* list) {
+    int s = 0;
+    uint32_t c = buf[0];
+    while (s < n) {
+        int e = s;
+        while (e < n && !IsLineBreak(buf[e])) ++e;
+        if (e != s) c = buf[e];
+        if (e == s && IsPairEnd(c, buf[e])) {
+            ++s;
+            // A pair is one break: the next break is a line of its own.
+            c = 0;
+            continue;
+        }
+        c = buf[e];
+        buf[e] = 0;
+        list->Append(buf + s);
+        s = e + 1;
+    }
+}
+
+void LayoutWrapped(const char* text, uint32_t* buf, int n, int w, TStringList* list) {
+    const CFontTK* font = g_ActiveFont;
+    int s = 0;
+    uint32_t c = buf[0];
+    while (s < n) {
+        int p = s;
+        while (p < n && buf[p] == kSpace) ++p;
+
+        int64_t sum = 0;
+        int e = p;
+        bool breakFirst = false;
+        if (p < n && w > 0) {
+            for (;;) {
+                if (IsLineBreak(buf[e])) {
+                    breakFirst = e == p;
+                    break;
+                }
+                sum += font ? font->GetAdvance(buf[e]) : 0;
+                ++e;
+                if (e >= n || sum >= w) break;
+            }
+        }
+        // Only a break right at the line start can close a pair; one after spaces ends a line of
+        // spaces, as without wrapping.
+        if (breakFirst && e == s && IsPairEnd(c, buf[e])) {
+            ++s;
+            c = 0;
+            continue;
+        }
+        c = e < n ? buf[e] : 0;
+
+        const int last = sum > w ? e - 1 : e;
+        if (last < n && IsLineBreak(buf[last])) {
+            buf[last] = 0;
+            list->Append(buf + s);
+            s = last + 1;
+            continue;
+        }
+        if (last == s) {
+            DebugConsole().Output("string \"%s\" with width %d - unable to fit\ncallstack - %s\n", text, w,
+                                  CallStack_GetText());
+            return;
+        }
+
+        int cut;
+        if (last == n) {
+            cut = n;
+        } else if (Text_IsBreakChar(buf[last])) {
+            cut = last;
+        } else {
+            int k = last - 1;
+            while (k >= s && buf[k] != kSpace) --k;
+            if (k > s) {
+                cut = k;
+            } else {
+                // A word longer than the width stays whole and overflows.
+                cut = last;
+                while (cut < n && !Text_IsBreakChar(buf[cut])) ++cut;
+            }
+        }
+        // A cut that lands on a line break has ended the line with it.
+        if (cut < n && IsLineBreak(buf[cut])) c = buf[cut];
+        int end = cut;
+        while (end > s && Text_IsBreakChar(buf[end - 1])) --end;
+        buf[end] = 0;
+        buf[cut] = 0;
+        list->Append(buf + s);
+        s = cut + 1;
+    }
+}
+
+int SeparationOrHeight(int separation) {
+    return separation < 0 ? g_ActiveFont->TextHeight(kMeasureText) : separation;
+}
+
+int LineWidth(const uint32_t* line) {
+    return g_ActiveFont->TextWidth(line, 0);
+}
+
+// The plain and coloured forms: whole-pixel alignment offsets, y stepping by the separation.
+template <typename DrawLine>
+void DrawLines(const char* text, int separation, int width, float x, float y, DrawLine drawLine) {
+    Text_SelectFont();
+    TStringList list;
+    Text_Layout(text, width, &list);
+    const int64_t sep = SeparationOrHeight(separation);
+    const int64_t block = sep * list.count;
+    if (g_TextVAlign == 1) y -= static_cast<float>(block / 2);
+    if (g_TextVAlign == 2) y -= static_cast<float>(block);
+    for (const TStringEntry* line = list.head; line; line = line->next) {
+        if (line->text[0] != 0) {
+            const int w = LineWidth(line->text);
+            const int offset = g_TextHAlign == 1 ? -(w / 2) : g_TextHAlign == 2 ? -w : 0;
+            drawLine(line->text, x + static_cast<float>(offset), y);
+        }
+        y += static_cast<float>(sep);
+    }
+}
+
+// The transformed forms: lines step along the rotated y axis, offsets along the rotated x axis.
+template <typename DrawLine>
+void DrawLinesTransformed(const char* text, int separation, int width, float x, float y, float xscale,
+                          float yscale, float angle, DrawLine drawLine) {
+    Text_SelectFont();
+    TStringList list;
+    Text_Layout(text, width, &list);
+    const float a = 3.1415927f * angle / 180.0f;
+    const float s = std::sin(a), co = std::cos(a);
+    const auto sep = static_cast<float>(SeparationOrHeight(separation));
+    const float dx = sep * yscale * s, dy = sep * yscale * co;
+    const auto count = static_cast<float>(list.count);
+    if (g_TextVAlign == 1) {
+        x -= count * dx * 0.5f;
+        y -= count * dy * 0.5f;
+    } else if (g_TextVAlign == 2) {
+        x -= count * dx;
+        y -= count * dy;
+    }
+    const float xs = xscale * g_ActiveFont->xScale;
+    const float ys = yscale * g_ActiveFont->yScale;
+    for (const TStringEntry* line = list.head; line; line = line->next) {
+        if (line->text[0] != 0) {
+            const auto w = static_cast<float>(LineWidth(line->text));
+            const float o = g_TextHAlign == 1   ? -(w * xscale * 0.5f)
+                            : g_TextHAlign == 2 ? -(w * xscale)
+                                                : 0.0f;
+            drawLine(line->text, x + co * o, y - s * o, xs, ys);
+        }
+        x += dx;
+        y += dy;
+    }
+}
+
+}  // namespace
+
+TStringList::~TStringList() {
+    Clear();
+}
+
+void TStringList::Clear() {
+    for (TStringEntry* e = head; e;) {
+        TStringEntry* next = e->next;
+        MemoryManager::Free(e);
+        e = next;
+    }
+    head = tail = nullptr;
+    count = 0;
+    MemoryManager::Free(buffer);
+    buffer = nullptr;
+}
+
+void TStringList::Append(uint32_t* text) {
+    auto* e =
+        static_cast<TStringEntry*>(MemoryManager::Alloc(sizeof(TStringEntry), __FILE__, __LINE__, true));
+    e->text = text;
+    if (tail)
+        tail->next = e;
+    else
+        head = e;
+    tail = e;
+    ++count;
+}
+
+bool Text_IsBreakChar(uint32_t c) {
+    switch (c) {
+        case 0:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 32:
+        case 0x85:
+        case 0x1680:
+        case 0x180E:
+        case 0x2028:
+        case 0x2029:
+        case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200D);
+    }
+}
+
+void Text_SetFont(int font) {
+    if (!Font_Exists(font)) {
+        Text_CreateDefaultFont();
+        g_CurrentFont = -1;
+        return;
+    }
+    g_CurrentFont = font;
+}
+
+int Text_GetFont() {
+    return g_CurrentFont;
+}
+
+int Text_SetHAlign(int align) {
+    g_TextHAlign = static_cast<unsigned>(align) <= 2 ? align : 0;
+    return g_TextHAlign;
+}
+
+int Text_SetVAlign(int align) {
+    g_TextVAlign = static_cast<unsigned>(align) <= 2 ? align : 0;
+    return g_TextVAlign;
+}
+
+int Text_GetHAlign() {
+    return g_TextHAlign;
+}
+
+int Text_GetVAlign() {
+    return g_TextVAlign;
+}
+
+void Text_SelectFont() {
+    if (Font_Exists(g_CurrentFont)) {
+        g_ActiveFont = Font_Data(g_CurrentFont);
+        return;
+    }
+    Text_CreateDefaultFont();
+    g_ActiveFont = g_DefaultFont;
+}
+
+void Text_CreateDefaultFont() {
+    if (g_DefaultFont) return;
+    if (GameDataV2) {
+        g_DefaultFont = new CFontTK(g_DefaultFontDescription);
+        return;
+    }
+    GLTexture* image = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
+    const int id = Texture_AddGLTexture(image, kDefaultFontImageWidth, kDefaultFontImageHeight);
+    if (id < 0 && image) FreeTexture(image);
+    g_DefaultFont = new CFontTK(id);
+}
+
+void Text_FreeDefaultFont() {
+    delete g_DefaultFont;
+    if (g_ActiveFont == g_DefaultFont) g_ActiveFont = nullptr;
+    g_DefaultFont = nullptr;
+}
+
+void Text_Layout(const char* text, int width, TStringList* list) {
+    if (!text) return;
+    list->Clear();
+    // In layer mode the text is not rewritten, so it needs no copy.
+    char* converted = GameDataV2 ? const_cast<char*>(text) : ScratchCopy(text);
+    const int length = String_ConvertHashNewlines(converted);
+    const auto bytes = (static_cast<uint64_t>(length) + 1) * sizeof(uint32_t);
+    auto* buf = static_cast<uint32_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+    list->buffer = buf;
+    // Invalid sequences can decode to fewer code points than were counted: stop at the end.
+    const char* cursor = converted;
+    int n = 0;
+    while (n < length) {
+        const uint32_t c = UTF8_Decode(&cursor);
+        if (c == 0) break;
+        buf[n++] = c;
+    }
+    buf[n] = 0;
+    if (n == 0) return;
+    if (width < 0) width = kNoWrap;
+    if (width == kNoWrap)
+        LayoutUnwrapped(buf, n, list);
+    else
+        LayoutWrapped(text, buf, n, width, list);
+}
+
+int Text_Width(const char* text, int, int width) {
+    Text_SelectFont();
+    TStringList list;
+    Text_Layout(text, width, &list);
+    int widest = 0;
+    for (const TStringEntry* line = list.head; line; line = line->next) {
+        const int w = LineWidth(line->text);
+        if (w > widest) widest = w;
+    }
+    return widest;
+}
+
+int Text_Height(const char* text, int separation, int width) {
+    Text_SelectFont();
+    TStringList list;
+    Text_Layout(text, width, &list);
+    if (list.count == 0) return 0;
+    const int64_t sep = SeparationOrHeight(separation);
+    return static_cast<int>(g_ActiveFont->TextHeight(kMeasureText) + sep * (list.count - 1));
+}
+
+void Text_Draw(const char* text, int separation, int width, float x, float y) {
+    DebugOverlay_BeginMarker(kTextMarkerColour, "Text");
+    DrawLines(text, separation, width, x, y, [](const uint32_t* line, float lx, float ly) {
+        g_ActiveFont->Draw(line, g_DrawColour, lx, ly, Draw_GetAlpha());
+    });
+    DebugOverlay_EndMarker();
+}
+
+void Text_DrawColour(const char* text, int separation, int width, uint32_t c1, uint32_t c2, uint32_t c3,
+                     uint32_t c4, float x, float y, float alpha) {
+    DrawLines(text, separation, width, x, y, [&](const uint32_t* line, float lx, float ly) {
+        g_ActiveFont->DrawColour(line, c1, c2, c3, c4, lx, ly, alpha);
+    });
+}
+
+void Text_DrawTransformed(const char* text, int separation, int width, float x, float y, float xscale,
+                          float yscale, float angle) {
+    DebugOverlay_BeginMarker(kTextMarkerColour, "Text");
+    DrawLinesTransformed(text, separation, width, x, y, xscale, yscale, angle,
+                         [&](const uint32_t* line, float lx, float ly, float xs, float ys) {
+                             g_ActiveFont->DrawTransformed(line, g_DrawColour, lx, ly, xs, ys, angle,
+                                                           Draw_GetAlpha());
+                         });
+    DebugOverlay_EndMarker();
+}
+
+void Text_DrawTransformedColour(const char* text, int separation, int width, uint32_t c1, uint32_t c2,
+                                uint32_t c3, uint32_t c4, float x, float y, float xscale, float yscale,
+                                float angle, float alpha) {
+    DrawLinesTransformed(text, separation, width, x, y, xscale, yscale, angle,
+                         [&](const uint32_t* line, float lx, float ly, float xs, float ys) {
+                             g_ActiveFont->DrawTransformedColour(line, c1, c2, c3, c4, lx, ly, xs, ys, angle,
+                                                                 alpha);
+                         });
+}

@@ -1,0 +1,84 @@
+// Text: the current font and alignment, the built-in default font, the breaking of a UTF-8 text
+// into lines (with or without a wrapping width), measuring, and drawing lines through the font's
+// four line drawers. Every operation lays out afresh; nothing is cached between calls. Main
+// thread only.
+#pragma once
+
+#include <cstdint>
+
+class CFontTK;
+
+// Font index; -1 selects the built-in default font.
+extern int g_CurrentFont;
+// 0 left/top, 1 centre/middle, 2 right/bottom.
+extern int g_TextHAlign;
+extern int g_TextVAlign;
+// The built-in default font, built on first need.
+extern CFontTK* g_DefaultFont;
+// The font of the operation under way.
+extern CFontTK* g_ActiveFont;
+
+// An index that names no font builds the default font and stores -1.
+void Text_SetFont(int font);
+int Text_GetFont();
+// Stores 0, 1 or 2, anything else as 0; returns what was stored.
+int Text_SetHAlign(int align);
+int Text_SetVAlign(int align);
+int Text_GetHAlign();
+int Text_GetVAlign();
+// g_ActiveFont = the current font, or the default font when the index names none.
+void Text_SelectFont();
+void Text_CreateDefaultFont();
+// Destroys the default font, when there is one, and clears the pointer.
+void Text_FreeDefaultFont();
+
+// True for the code points a wrapped line may be cut at (0, tab to CR, space, the Unicode spaces
+// and separators); the no-break spaces are not.
+bool Text_IsBreakChar(uint32_t codePoint);
+
+// One line of a layout. The fields after the text belong to framed layouts and stay 0 here.
+struct TStringEntry {
+    TStringEntry* next;
+    uint32_t* text;  // inside the list's buffer, 0-terminated
+    float xOffset;
+    float yOffset;
+    float gapExtra;
+    float width;
+    uint8_t paragraphEnd;
+    int wordCount;
+};
+
+// The lines of a laid-out text; the list owns its entries and the code-point buffer.
+class TStringList {
+public:
+    TStringList() = default;
+    ~TStringList();
+    TStringList(const TStringList&) = delete;
+    TStringList& operator=(const TStringList&) = delete;
+
+    void Clear();
+    void Append(uint32_t* text);
+
+    TStringEntry* head = nullptr;
+    TStringEntry* tail = nullptr;
+    int count = 0;
+    uint32_t* buffer = nullptr;
+};
+
+// Breaks `text` into lines measured with g_ActiveFont. A negative width lays out without
+// wrapping. A null text leaves the list as it is.
+void Text_Layout(const char* text, int width, TStringList* list);
+// The widest line.
+int Text_Width(const char* text, int separation, int width);
+// 0 without lines; a negative separation counts as the font's text height.
+int Text_Height(const char* text, int separation, int width);
+
+// A negative separation is the font's text height.
+void Text_Draw(const char* text, int separation, int width, float x, float y);
+void Text_DrawTransformed(const char* text, int separation, int width, float x, float y, float xscale,
+                          float yscale, float angle);
+void Text_DrawColour(const char* text, int separation, int width, uint32_t c1, uint32_t c2, uint32_t c3,
+                     uint32_t c4, float x, float y, float alpha);
+void Text_DrawTransformedColour(const char* text, int separation, int width, uint32_t c1, uint32_t c2,
+                                uint32_t c3, uint32_t c4, float x, float y, float xscale, float yscale,
+                                float angle, float alpha);

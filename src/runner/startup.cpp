@@ -40,6 +40,8 @@
 #include "room/room.h"
 #include "room/room_list.h"
 #include "run/deferred_queues.h"
+#include "run/game_commands.h"
+#include "run/highscore.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
@@ -123,7 +125,10 @@ bool InitGame() {
         Run_InstallCoreHooks();
         Graphics_InstallCoreHooks();
         InstallLoaderServices();
+        Game_InitRunState();
+        g_ApplicationSurfaceDraw = true;
         BuiltinVar_Init();
+        HighScore_Reset();
     });
     return true;
 }
@@ -177,6 +182,7 @@ bool PrepareGame() {
         return false;
     }
     ReleaseConsole().Output("PrepareGame()\n");
+    Game_SetEndCodeEntries(Runner_GameData().gameEndScripts);
     if (!Runner_PrepareChain()) return false;
     ReleaseConsole().Output("Run_Start\n");
     Run_Start();
@@ -187,6 +193,7 @@ void InitTSKFunctions() {
     // Built-in ids follow this order; families not built yet register nothing.
     tagIConsole& out = ReleaseConsole();
     out.Output("HighScore..");
+    HighScore_Load();
     out.Output("Game..");
     out.Output("Math..");
     InitMathFunctions();
@@ -221,6 +228,7 @@ void Runner_Shutdown() {
 
 void EndGame() {
     Guarded([] {
+        HighScore_Save();
         Gestures_Free();
         Network_FreeAllSockets();
         Builtin_ClearTable();
@@ -234,6 +242,8 @@ void EndGame() {
         Graphics_ShutdownBackEnd();
         Draw_ResetState(true);
         Script_Free();
+        Game_FreeEndCodeEntries();
+        Game_FreeRunState();
         BuiltinVar_Clear();
         Runner_FreeGameData();
         Http_Shutdown();

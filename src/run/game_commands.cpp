@@ -83,15 +83,15 @@ void Room_Goto(int32_t index) {
 }
 
 void Room_GotoPrevious() {
-    const int32_t previous = Room_Previous(Run_CurrentRoomIndex);
     if (RefusedWhileEnding()) return;
+    const int32_t previous = Room_Previous(Run_CurrentRoomIndex);
     if (previous < 0) return EndForBadRequest("Moving to previous room before the first room.");
     Room_Goto(previous);
 }
 
 void Room_GotoNext() {
-    const int32_t next = Room_Next(Run_CurrentRoomIndex);
     if (RefusedWhileEnding()) return;
+    const int32_t next = Room_Next(Run_CurrentRoomIndex);
     if (next < 0) return EndForBadRequest("Moving to next room after the last room.");
     Room_Goto(next);
 }

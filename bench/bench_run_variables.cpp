@@ -48,7 +48,6 @@ struct Game {
     ~Game() {
         delete instance;
         BuiltinVar_Clear();
-        GlobalVars_Free();
     }
     CInstance* instance;
     std::unordered_map<int, RValue> map;

@@ -19,20 +19,11 @@ void Run_RegisterGlobalVars();
 void Run_RegisterRoomVars();
 
 // The global state the global family owns.
+// The global family's own settings; the run state it reads and writes (score, lives, health, their
+// captions, transition kind, cursor sprite) is the game commands' `g_RunState`.
 struct GlobalVarState {
-    int32_t score = 0;
-    int32_t lives = -1;
-    double health = 100;
-    bool showScore = true, showScoreSetByScript = false, showLives = false, showHealth = false;
-    RefString* captionScore = nullptr;
-    RefString* captionLives = nullptr;
-    RefString* captionHealth = nullptr;
-    int32_t transitionKind = 0;
-    int32_t cursorSprite = -1;
     int32_t fontTexturePageSize = 1024;
 };
 extern GlobalVarState g_GlobalVars;
-// Back to the start values (captions released, "Health: " for health).
+// Back to the start values.
 void GlobalVars_Reset();
-// Releases the caption texts.
-void GlobalVars_Free();

@@ -29,6 +29,7 @@
 #include "run/builtin_vars.h"
 #include "run/builtin_vars_seams.h"
 #include "run/event_dispatch.h"
+#include "run/game_commands.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/run_frame_seam.h"
@@ -87,19 +88,6 @@ void TakeCaption(RefString** caption, const RValue* value) {
     RefStringLock_Release();
 }
 
-void ReleaseCaption(RefString** caption) {
-    RefString* old = *caption;
-    *caption = nullptr;
-    if (old) RefString::Release(old);
-}
-
-RefString* NewRecord(const char* text) {
-    auto* record =
-        static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
-    if (record) record->Init(text);
-    return record;
-}
-
 // Arguments of the running script.
 bool GetArgument(CInstance*, int32_t index, RValue* out) {
     if (index < 0 || index >= g_CurrentArgumentCount || !g_CurrentArguments) {
@@ -145,25 +133,25 @@ void RegisterArgumentVariables(std::integer_sequence<int, K...>) {
 }
 
 bool SetLives(CInstance*, int32_t, RValue* value) {
-    const int32_t old = g_GlobalVars.lives;
-    g_GlobalVars.lives = BuiltinVar_ReadInt(value);
-    if (old > 0 && g_GlobalVars.lives < 1) Perform_Event_All(kEventOther, 6);
+    const int32_t old = g_RunState.lives;
+    g_RunState.lives = BuiltinVar_ReadInt(value);
+    if (old > 0 && g_RunState.lives < 1) Perform_Event_All(kEventOther, 6);
     return true;
 }
 
 bool SetHealth(CInstance*, int32_t, RValue* value) {
-    const double old = g_GlobalVars.health;
-    g_GlobalVars.health = BuiltinVar_ReadReal(value);
-    if (old > 0 && g_GlobalVars.health <= 0) Perform_Event_All(kEventOther, 9);
+    const double old = g_RunState.health;
+    g_RunState.health = BuiltinVar_ReadReal(value);
+    if (old > 0 && g_RunState.health <= 0) Perform_Event_All(kEventOther, 9);
     return true;
 }
 
 bool SetTransitionKind(CInstance*, int32_t, RValue* value) {
-    g_GlobalVars.transitionKind = BuiltinVar_ReadInt(value);
+    g_RunState.transitionKind = BuiltinVar_ReadInt(value);
     DebugConsole().Output(
         "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
         "SV_TransitionKind() .\n");
-    g_GlobalVars.transitionKind = 0;
+    g_RunState.transitionKind = 0;
     return true;
 }
 
@@ -242,15 +230,7 @@ bool SetErrorLast(CInstance*, int32_t, RValue* value) {
 }  // namespace
 
 void GlobalVars_Reset() {
-    GlobalVars_Free();
     g_GlobalVars = GlobalVarState{};
-    g_GlobalVars.captionHealth = NewRecord("Health: ");
-}
-
-void GlobalVars_Free() {
-    ReleaseCaption(&g_GlobalVars.captionScore);
-    ReleaseCaption(&g_GlobalVars.captionLives);
-    ReleaseCaption(&g_GlobalVars.captionHealth);
 }
 
 void Run_RegisterGlobalVars() {
@@ -300,18 +280,18 @@ void Run_RegisterGlobalVars() {
     BuiltinVar_Register(
         "room_last", [](CInstance*, int32_t, RValue* o) { return Out(o, Room_Last()); }, nullptr);
     BuiltinVar_Register(
-        "transition_kind", [](CInstance*, int32_t, RValue* o) { return Out(o, g_GlobalVars.transitionKind); },
+        "transition_kind", [](CInstance*, int32_t, RValue* o) { return Out(o, g_RunState.transitionKind); },
         SetTransitionKind);
     BuiltinVar_Register(
         "transition_steps", [](CInstance*, int32_t, RValue* o) { return Out(o, 0); },
         [](CInstance*, int32_t, RValue*) { return true; });
     BuiltinVar_Register(
-        "score", [](CInstance*, int32_t, RValue* o) { return Out(o, g_GlobalVars.score); },
-        [](CInstance*, int32_t, RValue* v) { return (g_GlobalVars.score = BuiltinVar_ReadInt(v)), true; });
+        "score", [](CInstance*, int32_t, RValue* o) { return Out(o, g_RunState.score); },
+        [](CInstance*, int32_t, RValue* v) { return (g_RunState.score = BuiltinVar_ReadInt(v)), true; });
     BuiltinVar_Register(
-        "lives", [](CInstance*, int32_t, RValue* o) { return Out(o, g_GlobalVars.lives); }, SetLives);
+        "lives", [](CInstance*, int32_t, RValue* o) { return Out(o, g_RunState.lives); }, SetLives);
     BuiltinVar_Register(
-        "health", [](CInstance*, int32_t, RValue* o) { return Out(o, g_GlobalVars.health); }, SetHealth);
+        "health", [](CInstance*, int32_t, RValue* o) { return Out(o, g_RunState.health); }, SetHealth);
 
     // The game, its directories and the room's instances.
     BuiltinVar_Register(
@@ -362,41 +342,39 @@ void Run_RegisterGlobalVars() {
         "keyboard_string", [](CInstance*, int32_t, RValue* o) { return OutText(o, IO_GetKeyboardString()); },
         SetKeyboardString);
     BuiltinVar_Register(
-        "cursor_sprite", [](CInstance*, int32_t, RValue* o) { return Out(o, g_GlobalVars.cursorSprite); },
+        "cursor_sprite", [](CInstance*, int32_t, RValue* o) { return Out(o, g_RunState.cursorSprite); },
         [](CInstance*, int32_t, RValue* v) {
-            return (g_GlobalVars.cursorSprite = BuiltinVar_ReadInt(v)), true;
+            return (g_RunState.cursorSprite = BuiltinVar_ReadInt(v)), true;
         });
 
     // What the score, lives and health show.
     BuiltinVar_Register(
-        "show_score", [](CInstance*, int32_t, RValue* o) { return OutFlag(o, g_GlobalVars.showScore); },
+        "show_score", [](CInstance*, int32_t, RValue* o) { return OutFlag(o, g_RunState.showScore); },
         [](CInstance*, int32_t, RValue* v) {
-            g_GlobalVars.showScore = BuiltinVar_ReadTruth(v);
-            g_GlobalVars.showScoreSetByScript = true;
+            g_RunState.showScore = BuiltinVar_ReadTruth(v);
+            g_RunState.showScoreSetByScript = true;
             return true;
         });
     BuiltinVar_Register(
-        "show_lives", [](CInstance*, int32_t, RValue* o) { return OutFlag(o, g_GlobalVars.showLives); },
+        "show_lives", [](CInstance*, int32_t, RValue* o) { return OutFlag(o, g_RunState.showLives); },
         [](CInstance*, int32_t, RValue* v) {
-            return (g_GlobalVars.showLives = BuiltinVar_ReadTruth(v)), true;
+            return (g_RunState.showLives = BuiltinVar_ReadTruth(v)), true;
         });
     BuiltinVar_Register(
-        "show_health", [](CInstance*, int32_t, RValue* o) { return OutFlag(o, g_GlobalVars.showHealth); },
+        "show_health", [](CInstance*, int32_t, RValue* o) { return OutFlag(o, g_RunState.showHealth); },
         [](CInstance*, int32_t, RValue* v) {
-            return (g_GlobalVars.showHealth = BuiltinVar_ReadTruth(v)), true;
+            return (g_RunState.showHealth = BuiltinVar_ReadTruth(v)), true;
         });
     BuiltinVar_Register(
-        "caption_score",
-        [](CInstance*, int32_t, RValue* o) { return OutShared(o, g_GlobalVars.captionScore); },
-        [](CInstance*, int32_t, RValue* v) { return TakeCaption(&g_GlobalVars.captionScore, v), true; });
+        "caption_score", [](CInstance*, int32_t, RValue* o) { return OutShared(o, g_RunState.captionScore); },
+        [](CInstance*, int32_t, RValue* v) { return TakeCaption(&g_RunState.captionScore, v), true; });
     BuiltinVar_Register(
-        "caption_lives",
-        [](CInstance*, int32_t, RValue* o) { return OutShared(o, g_GlobalVars.captionLives); },
-        [](CInstance*, int32_t, RValue* v) { return TakeCaption(&g_GlobalVars.captionLives, v), true; });
+        "caption_lives", [](CInstance*, int32_t, RValue* o) { return OutShared(o, g_RunState.captionLives); },
+        [](CInstance*, int32_t, RValue* v) { return TakeCaption(&g_RunState.captionLives, v), true; });
     BuiltinVar_Register(
         "caption_health",
-        [](CInstance*, int32_t, RValue* o) { return OutShared(o, g_GlobalVars.captionHealth); },
-        [](CInstance*, int32_t, RValue* v) { return TakeCaption(&g_GlobalVars.captionHealth, v), true; });
+        [](CInstance*, int32_t, RValue* o) { return OutShared(o, g_RunState.captionHealth); },
+        [](CInstance*, int32_t, RValue* v) { return TakeCaption(&g_RunState.captionHealth, v), true; });
 
     // Timing and the calendar.
     BuiltinVar_Register(

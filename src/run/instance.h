@@ -86,6 +86,10 @@ public:
     void ClearWeakRefs() override { PreFree(); }
     void PreFree();
 
+    // Destroy and Clean Up once, then the deleted mark; the room frees it later
+    // (instance_commands.cpp). "not an instance" for any other kind of object.
+    static void Destroy(HbObjectBase* object);
+
     void SetObjectIndex(int32_t object_index, bool add_to_object_lists);
     void ChangeObject(int32_t object_index);
     void CompleteObjectChange();

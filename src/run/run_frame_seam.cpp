@@ -72,9 +72,3 @@ int64_t Run_DeltaTime() {
 int32_t Run_FramesPerSecond() {
     return g_framesPerSecond;
 }
-
-void Room_Goto(int32_t room) {
-    // A game that is ending keeps its end request.
-    if (RequestedRoom <= -100) return;
-    RequestedRoom = room;
-}

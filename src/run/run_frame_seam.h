@@ -22,5 +22,3 @@ int64_t Run_DeltaTime();
 int32_t Run_FramesPerSecond();
 // The index of the current room; -1 before the first room.
 extern int32_t Run_CurrentRoomIndex;
-// Requests a change to the room at the end of the frame, as room_goto does.
-void Room_Goto(int32_t room);

@@ -44,6 +44,8 @@
 #include "room/room_list.h"
 #include "run/builtin_vars.h"
 #include "run/deferred_queues.h"
+#include "run/game_commands.h"
+#include "run/highscore.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
@@ -129,9 +131,12 @@ bool InitGame() {
         Run_InstallCoreHooks();
         Graphics_InstallCoreHooks();
         InstallLoaderServices();
+        Game_InitRunState();
+        g_ApplicationSurfaceDraw = true;
         Run_InstallBuiltinVariables();
         GlobalVars_Reset();
         BuiltinVar_Init();
+        HighScore_Reset();
     });
     return true;
 }
@@ -185,6 +190,7 @@ bool PrepareGame() {
         return false;
     }
     ReleaseConsole().Output("PrepareGame()\n");
+    Game_SetEndCodeEntries(Runner_GameData().gameEndScripts);
     if (!Runner_PrepareChain()) return false;
     ReleaseConsole().Output("Run_Start\n");
     Run_Start();
@@ -195,6 +201,7 @@ void InitTSKFunctions() {
     // Built-in ids follow this order; families not built yet register nothing.
     tagIConsole& out = ReleaseConsole();
     out.Output("HighScore..");
+    HighScore_Load();
     out.Output("Game..");
     out.Output("Math..");
     InitMathFunctions();
@@ -229,6 +236,7 @@ void Runner_Shutdown() {
 
 void EndGame() {
     Guarded([] {
+        HighScore_Save();
         Gestures_Free();
         Network_FreeAllSockets();
         Builtin_ClearTable();
@@ -243,8 +251,9 @@ void EndGame() {
         Graphics_ShutdownBackEnd();
         Draw_ResetState(true);
         Script_Free();
+        Game_FreeEndCodeEntries();
+        Game_FreeRunState();
         BuiltinVar_Clear();
-        GlobalVars_Free();
         Runner_FreeGameData();
         Http_Shutdown();
         Async_ClearRequests();

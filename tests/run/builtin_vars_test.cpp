@@ -12,6 +12,7 @@
 #include "physics/physics_world.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
+#include "room/room_list.h"
 #include "run/builtin_vars_seams.h"
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"
@@ -277,8 +278,10 @@ TEST_F(BuiltinVarsTest, LivesAndHealthSendTheirEventsOnTheWayDown) {
 }
 
 TEST_F(BuiltinVarsTest, RoomFlowAndTransitions) {
+    while (!Room_Exists(3)) Room_Add();
     Set(nullptr, "room", 2.6);
     EXPECT_EQ(RequestedRoom, 3);
+    Room_FreeAll();
     Set(nullptr, "transition_kind", 3);
     EXPECT_EQ(GetReal(nullptr, "transition_kind"), 0);
     EXPECT_NE(run_test::Console().find("BUG: Room transitions don't function well - setting to 0"),
@@ -298,7 +301,7 @@ TEST_F(BuiltinVarsTest, CaptionsTakeStringsOnly) {
     EXPECT_EQ(GetReal(nullptr, "show_lives"), 1);
     Set(nullptr, "show_score", 0);
     EXPECT_EQ(GetReal(nullptr, "show_score"), 0);
-    EXPECT_TRUE(g_GlobalVars.showScoreSetByScript);
+    EXPECT_TRUE(g_RunState.showScoreSetByScript);
 }
 
 TEST_F(BuiltinVarsTest, DirectoriesEndInASeparator) {

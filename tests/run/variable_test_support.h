@@ -9,6 +9,7 @@
 #include "core/builtin_variables.h"
 #include "core/variable_names.h"
 #include "run/builtin_vars.h"
+#include "run/game_commands.h"
 #include "run/run_test_support.h"
 #include "run/variable_access.h"
 
@@ -40,6 +41,7 @@ protected:
         run_test::Handle(player, kEventOther, 9, 1);
         ASSERT_EQ(run_test::LoadObjects({enemy, fast, player}), "");
         Run_InstallBuiltinVariables();
+        Game_InitRunState();
         GlobalVars_Reset();
         BuiltinVar_Init();
         g_ArrayError = {};
@@ -47,7 +49,7 @@ protected:
     }
     void TearDown() override {
         BuiltinVar_Clear();
-        GlobalVars_Free();
+        Game_FreeRunState();
         RunTest::TearDown();
     }
 

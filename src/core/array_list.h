@@ -142,25 +142,44 @@ public:
     SLinkedList& operator=(const SLinkedList&) = delete;
 
     // False when no node can be had.
-    bool Add(const T& item) {
+    bool Add(const T& item) { return Append(item) != nullptr; }
+
+    // Adds the item at the tail; its node, which stays valid until it is unlinked, or null when no
+    // node can be had.
+    Node* Append(const T& item) {
         Node* node = static_cast<Node*>(MemoryManager::Alloc(sizeof(Node), __FILE__, __LINE__, true));
-        if (!node) return false;
+        if (!node) return nullptr;
         node->item = item;
         node->previous = last_;
         (last_ ? last_->next : first_) = node;
         last_ = node;
         ++count_;
-        return true;
+        return node;
+    }
+
+    // Unlinks and frees a node of this list.
+    void Unlink(Node* node) {
+        (node->previous ? node->previous->next : first_) = node->next;
+        (node->next ? node->next->previous : last_) = node->previous;
+        MemoryManager::Free(node);
+        --count_;
     }
 
     // Unlinks the first node holding the item. True when found.
     bool Remove(const T& item) {
         for (Node* node = first_; node; node = node->next) {
             if (!(node->item == item)) continue;
-            (node->previous ? node->previous->next : first_) = node->next;
-            (node->next ? node->next->previous : last_) = node->previous;
-            MemoryManager::Free(node);
-            --count_;
+            Unlink(node);
+            return true;
+        }
+        return false;
+    }
+
+    // Unlinks the last node holding the item. True when found.
+    bool RemoveLast(const T& item) {
+        for (Node* node = last_; node; node = node->previous) {
+            if (!(node->item == item)) continue;
+            Unlink(node);
             return true;
         }
         return false;

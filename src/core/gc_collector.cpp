@@ -117,7 +117,6 @@ bool DisposeIfAny(HbObjectBase* obj) {
 // array is deleted before every count that this sweep drops on it has been dropped.
 void FreeNow(HbObjectBase* obj) {
     if (obj->m_kind == kObjectArray) {
-        obj->ClearWeakRefs();
         GCSlotTable_Release(obj);
         obj->ReleaseOnCollectorThread(false, &GC_DeferredLists());
         return;
@@ -318,10 +317,13 @@ void GC_MarkAndSweep(int g, int32_t frame, bool complete) {
         }
         GC_RemoveFromRememberedSetsUpTo(obj, g);
         ++collected;
+        // Every object takes its step before freeing here, whichever way it is freed: a kind's own
+        // Release need not clear its weak references, and one that kept pointing at a freed
+        // target would read it when it is freed itself, later in this sweep or afterwards.
+        obj->ClearWeakRefs();
         if (obj->m_kind == kObjectMethod || !on_thread) {
             FreeNow(obj);
         } else {
-            obj->ClearWeakRefs();
             GCSlotTable_Release(obj);
             batch.Add(obj);
         }

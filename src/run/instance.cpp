@@ -158,6 +158,13 @@ CInstance::~CInstance() {
     delete m_skeleton;
     m_skeleton = nullptr;
     m_sequenceInstance = nullptr;
+    if (m_gcSlot >= 0) {
+        // Deleted directly (the run-loop teardown) rather than freed by the collector, which has
+        // already let go of it: no pin and no remembered set may keep naming it.
+        GC_RemoveGlobalObject(this);
+        GC_RemoveFromRememberedSetsUpTo(this, kGCGenerations - 1);
+    }
+    HbObjectBase::ClearWeakRefs();
     GCSlotTable_Release(this);
     Collision_RemoveInstance(this);
 }

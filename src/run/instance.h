@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/array_list.h"
 #include "core/object_base.h"
 
 class CObject;
@@ -67,6 +68,37 @@ struct InstanceLink {
     // Moves the node to the front of the list of `head`.
     void LinkFirst(InstanceLink* head);
     void Unlink();
+};
+
+// The nodes an instance holds in the instance lists of its object and the object's ancestors, so
+// that leaving a list needs no search. Memberships past the capacity are searched for.
+struct InstanceListPositions {
+    using List = SLinkedList<CInstance*>;
+    static constexpr int32_t kCapacity = 6;  // the object's two lists and four ancestors'
+    struct Entry {
+        List* list;
+        List::Node* node;
+    };
+    Entry entries[kCapacity];
+    int32_t count = 0;
+    int32_t unrecorded = 0;
+
+    void Record(List* list, List::Node* node) {
+        if (count < kCapacity)
+            entries[count++] = {list, node};
+        else
+            ++unrecorded;
+    }
+    // The recorded node in `list`, forgotten; null when none is recorded.
+    List::Node* Take(const List* list) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (entries[i].list != list) continue;
+            List::Node* node = entries[i].node;
+            entries[i] = entries[--count];
+            return node;
+        }
+        return nullptr;
+    }
 };
 
 // A rotated collision rectangle: corners top-left, top-right, bottom-right, bottom-left.
@@ -196,6 +228,7 @@ public:
     float m_sortedDepth = 0;
     float m_skeletonLengthCache = -1.0f;
     int32_t m_collisionStamp = -1;
+    InstanceListPositions m_listPositions;  // kept by CObject::AddInstance and RemoveInstance
 
 private:
     // Removal from both instance lists of the object (and its ancestors); object := null.

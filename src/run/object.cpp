@@ -7,6 +7,7 @@
 #include "core/code_object.h"
 #include "core/console.h"
 #include "core/timing.h"
+#include "run/instance.h"
 
 namespace {
 
@@ -158,18 +159,38 @@ void CObject::RemoveInheritedEvents() {
     m_flags &= ~kObjectCollisionInherited;
 }
 
+namespace {
+
+void JoinList(SLinkedList<CInstance*>& list, CInstance* instance) {
+    if (SLinkedList<CInstance*>::Node* node = list.Append(instance))
+        instance->m_listPositions.Record(&list, node);
+}
+
+// Rooms remove many instances per frame: the recorded node is unlinked in place. Without one the
+// instance is in the list only through a membership past the record's capacity, most likely
+// near the tail.
+void LeaveList(SLinkedList<CInstance*>& list, CInstance* instance) {
+    InstanceListPositions& positions = instance->m_listPositions;
+    if (SLinkedList<CInstance*>::Node* node = positions.Take(&list))
+        list.Unlink(node);
+    else if (positions.unrecorded > 0 && list.RemoveLast(instance))
+        --positions.unrecorded;
+}
+
+}  // namespace
+
 void CObject::AddInstance(CInstance* instance) {
-    m_instances.Add(instance);
+    JoinList(m_instances, instance);
     int32_t steps = 0;
     for (CObject* o = this; o && steps <= Object_Count(); o = o->m_parent, ++steps)
-        o->m_allInstances.Add(instance);
+        JoinList(o->m_allInstances, instance);
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
-    m_instances.Remove(instance);
+    LeaveList(m_instances, instance);
     int32_t steps = 0;
     for (CObject* o = this; o && steps <= Object_Count(); o = o->m_parent, ++steps)
-        o->m_allInstances.Remove(instance);
+        LeaveList(o->m_allInstances, instance);
 }
 
 CObject* Object_Data(int32_t index) {

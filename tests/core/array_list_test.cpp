@@ -104,4 +104,26 @@ TEST(SLinkedList, AppendsAtTheTailRemovesTheFirstHoldingAnItemAndIteratesFromThe
     EXPECT_EQ(list.Last(), nullptr);
 }
 
+TEST(SLinkedList, UnlinksAGivenNodeOrTheLastHoldingAnItem) {
+    SLinkedList<int> list;
+    SLinkedList<int>::Node* nodes[5];
+    int n = 0;
+    for (int v : {1, 2, 3, 2, 4}) nodes[n++] = list.Append(v);
+    list.Unlink(nodes[0]);
+    list.Unlink(nodes[4]);
+    EXPECT_EQ(list.First(), nodes[1]);
+    EXPECT_EQ(list.Last(), nodes[3]);
+    EXPECT_TRUE(list.RemoveLast(2));
+    EXPECT_FALSE(list.RemoveLast(9));
+    std::vector<int> seen;
+    for (int v : list) seen.push_back(v);
+    EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+    EXPECT_EQ(list.First(), nodes[1]);  // the first 2 stays where it was
+    list.Unlink(nodes[2]);
+    list.Unlink(nodes[1]);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.Last(), nullptr);
+}
+
 }  // namespace

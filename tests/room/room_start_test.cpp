@@ -110,9 +110,9 @@ TEST_F(LayerValuesTest, TheScriptInstanceComesWithARunnableScriptAndGoesAtRoomEn
     EXPECT_EQ(Layer_ScriptInstance(), instance);
     // Nothing but the module holds it: the collector keeps it while a room is current.
     Layer_InstallCollectorRoots();
-    const int32_t slot = instance->m_gcSlot;
+    CWeakRef* watch = gc_test::Watch(instance);
     GC_CollectAll();
-    EXPECT_EQ(GCSlotTable_Get(slot), instance);
+    EXPECT_TRUE(gc_test::Alive(watch));
 
     CLayerManager::UninstantiateRoom(copy);
     EXPECT_EQ(Layer_ScriptInstance(), nullptr);

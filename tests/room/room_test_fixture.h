@@ -43,14 +43,6 @@ protected:
         }
         GameDataV2 = false;
         g_InstancesPendingDeletion = 0;
-        // The run-loop teardown deletes the instances of the id map itself: none may stay pinned
-        // or remembered by the collector.
-        InstanceIdMap_ForEach(
-            [](CInstance* instance, void*) {
-                GC_RemoveGlobalObject(instance);
-                GC_RemoveFromRememberedSets(instance);
-            },
-            nullptr);
         RunTest::TearDown();
         for (CRoom* room : extra_) delete room;
         delete g_CollisionTree;

@@ -72,7 +72,11 @@ void DestroyCameras(CameraManagerState& m) {
 void ReleaseScriptInstance(CameraManagerState& m) {
     if (!m.scriptInstance) return;
     GC_RemoveGlobalObject(m.scriptInstance);
-    if (!GC_State().enabled) m.scriptInstance->Release(true);
+    if (!GC_State().enabled) {
+        // Freed here, so no remembered set may name it afterwards.
+        GC_RemoveFromRememberedSets(m.scriptInstance);
+        m.scriptInstance->Release(true);
+    }
     m.scriptInstance = nullptr;
 }
 

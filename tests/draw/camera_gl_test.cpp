@@ -20,6 +20,9 @@
 #include "support/test_support.h"
 #include "support/x_display.h"
 
+// Last: Xlib's macros (DestroyAll among them) would break the headers above.
+#include <GL/glx.h>
+
 namespace {
 
 using camera_test::Same;
@@ -30,7 +33,12 @@ bool KeepDriverLoaded() {
     static bool loaded = [] {
         for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
             dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        return tessel_test::OpenTestDisplay() != nullptr;
+        Display* d = tessel_test::OpenTestDisplay();
+        if (!d) return false;
+        // The GLX library keeps the connection it was asked about, so it is not a leak.
+        int major = 0, minor = 0;
+        glXQueryVersion(d, &major, &minor);
+        return true;
     }();
     return loaded;
 }

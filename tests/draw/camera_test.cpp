@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "camera_test_support.h"
@@ -227,12 +228,17 @@ protected:
     void SetUp() override {
         CameraTest::SetUp();
         ASSERT_EQ(run_test::LoadObjects({run_test::Object("oPlayer"), run_test::Object("oOther")}), "");
-        camera_.SetViewWidth(640), camera_.SetViewHeight(480);
-        camera_.SetBorderX(32), camera_.SetBorderY(32);
-        camera_.SetSpeedX(-1), camera_.SetSpeedY(-1);
-        camera_.SetTarget(0);
+        camera_ = std::make_unique<CCamera>();
+        camera_->SetViewWidth(640), camera_->SetViewHeight(480);
+        camera_->SetBorderX(32), camera_->SetBorderY(32);
+        camera_->SetSpeedX(-1), camera_->SetSpeedY(-1);
+        camera_->SetTarget(0);
     }
-    CCamera camera_;
+    void TearDown() override {
+        camera_.reset();  // before the collector goes: its proxy is a collected object
+        CameraTest::TearDown();
+    }
+    std::unique_ptr<CCamera> camera_;
 };
 
 TEST_F(FollowTest, TheViewFollowsWithinBordersRoomAndSpeed) {
@@ -253,15 +259,15 @@ TEST_F(FollowTest, TheViewFollowsWithinBordersRoomAndSpeed) {
     };
     CInstance* player = Make(0, 100001);
     for (const Case& c : cases) {
-        camera_.SetViewX(c.viewX), camera_.SetViewWidth(c.viewWidth), camera_.SetBorderX(c.border);
-        camera_.SetSpeedX(c.speed);
+        camera_->SetViewX(c.viewX), camera_->SetViewWidth(c.viewWidth), camera_->SetBorderX(c.border);
+        camera_->SetSpeedX(c.speed);
         player->m_x = c.targetX;
         player->m_y = 240;
-        camera_.Update();
-        EXPECT_FLOAT_EQ(camera_.GetViewX(), c.expected) << c.targetX << " " << c.viewWidth << " " << c.speed;
-        EXPECT_FLOAT_EQ(camera_.GetViewY(), 0);
+        camera_->Update();
+        EXPECT_FLOAT_EQ(camera_->GetViewX(), c.expected) << c.targetX << " " << c.viewWidth << " " << c.speed;
+        EXPECT_FLOAT_EQ(camera_->GetViewY(), 0);
         float x, y, z;
-        camera_.GetPosition(&x, &y, &z);
+        camera_->GetPosition(&x, &y, &z);
         EXPECT_FLOAT_EQ(x, c.expected + c.viewWidth / 2);  // rebuilt at the new centre
     }
 }
@@ -271,32 +277,32 @@ TEST_F(FollowTest, TargetsAreLookedUpAfreshEachUpdate) {
     hidden->m_instanceFlags |= kInstanceFlagDeactivated;
     CInstance* player = Make(0, 100002, 700, 0);
     player->m_instanceFlags |= kInstanceBBoxDirty;
-    camera_.Update();
-    EXPECT_FLOAT_EQ(camera_.GetViewX(), 92) << "the first live instance of the object";
+    camera_->Update();
+    EXPECT_FLOAT_EQ(camera_->GetViewX(), 92) << "the first live instance of the object";
     EXPECT_FALSE(player->m_instanceFlags & kInstanceBBoxDirty) << "a stale box is recomputed";
 
     // By instance id; a deleted or destroyed instance is not followed.
-    camera_.SetViewX(0);
-    camera_.SetTarget(100002);
+    camera_->SetViewX(0);
+    camera_->SetTarget(100002);
     player->m_instanceFlags |= kInstanceDeleted;
-    camera_.Update();
-    EXPECT_FLOAT_EQ(camera_.GetViewX(), 0);
+    camera_->Update();
+    EXPECT_FLOAT_EQ(camera_->GetViewX(), 0);
     player->m_instanceFlags &= ~kInstanceDeleted;
-    camera_.Update();
-    EXPECT_FLOAT_EQ(camera_.GetViewX(), 92);
+    camera_->Update();
+    EXPECT_FLOAT_EQ(camera_->GetViewX(), 92);
     player->SetId(5, true);  // gone between two frames: its id names nothing now
     player->m_x = 300;
-    camera_.Update();
-    EXPECT_FLOAT_EQ(camera_.GetViewX(), 92);
+    camera_->Update();
+    EXPECT_FLOAT_EQ(camera_->GetViewX(), 92);
 
     // A dirty view is rebuilt even when nothing is followed.
-    camera_.SetTarget(-1);
-    camera_.SetViewX(50);
-    camera_.MarkViewDirty();
-    camera_.Update();
-    EXPECT_FALSE(camera_.IsViewBased());
+    camera_->SetTarget(-1);
+    camera_->SetViewX(50);
+    camera_->MarkViewDirty();
+    camera_->Update();
+    EXPECT_FALSE(camera_->IsViewBased());
     float x, y, z;
-    camera_.GetPosition(&x, &y, &z);
+    camera_->GetPosition(&x, &y, &z);
     EXPECT_FLOAT_EQ(x, 370);
 }
 
@@ -343,7 +349,7 @@ protected:
         Script_LoadRecords(records, 1);
         Script_Prepare();
         CCameraManager::RoomStart();
-        camera_.SetID(7);
+        camera_->SetID(7);
         CurrentEvent().objectIndex = 3;
     }
     void TearDown() override {
@@ -354,23 +360,23 @@ protected:
 
 TEST_F(CameraScriptTest, ScriptsRunAsTheScriptInstanceWithTheCameraAsEventObject) {
     Make(0, 100001, 700, 0);
-    EXPECT_FALSE(camera_.RunBeginScript()) << "-1 is no script";
+    EXPECT_FALSE(camera_->RunBeginScript()) << "-1 is no script";
     EXPECT_EQ(g_call.calls, 0);
 
-    camera_.SetUpdateScript(RValue_Real(0));
-    camera_.Update();
+    camera_->SetUpdateScript(RValue_Real(0));
+    camera_->Update();
     EXPECT_EQ(g_call.calls, 1);
     EXPECT_EQ(g_call.self, CCameraManager::ScriptInstance());
     EXPECT_EQ(g_call.eventObject, 7);
     EXPECT_EQ(CurrentEvent().objectIndex, 3) << "restored";
-    EXPECT_FLOAT_EQ(camera_.GetViewX(), 0) << "an update script replaces following";
-    camera_.SetUpdateScript(RValue_Real(-1));
-    camera_.Update();
-    EXPECT_FLOAT_EQ(camera_.GetViewX(), 92);
+    EXPECT_FLOAT_EQ(camera_->GetViewX(), 0) << "an update script replaces following";
+    camera_->SetUpdateScript(RValue_Real(-1));
+    camera_->Update();
+    EXPECT_FLOAT_EQ(camera_->GetViewX(), 92);
 
     const RValue method = MethodValue();
-    camera_.SetEndScript(method);
-    EXPECT_TRUE(camera_.RunEndScript());
+    camera_->SetEndScript(method);
+    EXPECT_TRUE(camera_->RunEndScript());
     EXPECT_EQ(g_call.calls, 2);
     EXPECT_EQ(g_call.self, CCameraManager::ScriptInstance());
     EXPECT_EQ(g_call.eventObject, 7);
@@ -390,11 +396,11 @@ TEST_F(CameraScriptTest, OnlyNumbersBoolsAndMethodsAreScriptReferences) {
     plain.flags = 0;
     RValue_NewStruct(&plain);
     for (const RValue& bad : {text, RValue_Undefined(), plain})
-        EXPECT_EQ(ScriptErrorOf([&] { camera_.SetBeginScript(bad); }),
+        EXPECT_EQ(ScriptErrorOf([&] { camera_->SetBeginScript(bad); }),
                   "camera_set_begin_script :: invalid script reference");
-    EXPECT_EQ(ScriptErrorOf([&] { camera_.SetUpdateScript(text); }),
+    EXPECT_EQ(ScriptErrorOf([&] { camera_->SetUpdateScript(text); }),
               "camera_set_update_script :: invalid script reference");
-    EXPECT_EQ(camera_.GetBeginScript().real, -1) << "refused values are not stored";
+    EXPECT_EQ(camera_->GetBeginScript().real, -1) << "refused values are not stored";
     RValue_Free(&text);
 }
 

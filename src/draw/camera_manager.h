@@ -1,11 +1,16 @@
-// Cameras and the camera manager: the slot array of cameras by id and the first slot from which a
-// new camera's free slot is searched.
-// Interim: only what room loading needs (a camera built from a room's view entry, the lookup by
-// id and the first slot for new cameras), until the cameras issue brings the camera state,
-// matrices, scripts and the camera built-ins.
+// The camera manager: the single owner of every camera. Ids are slots of a growable array; lookups
+// go through the slot found last and the nine cameras the current room uses (the default camera
+// and one per view). It keeps the active camera and the instance camera scripts run as, clones and
+// creates cameras for rooms, cleans up at room end and writes all cameras into the saved game.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "draw/camera.h"
+
+class CInstance;
+class IBuffer;
 
 // A view entry of a ROOM record, as read from the game data.
 struct RoomViewEntry {
@@ -16,30 +21,49 @@ struct RoomViewEntry {
     int32_t objectFollowed = -1;
 };
 
-class CCamera {
-public:
-    int32_t GetID() const { return m_id; }
-
-    int32_t m_id = -1;
-    float m_viewX = 0, m_viewY = 0, m_viewWidth = 0, m_viewHeight = 0, m_viewAngle = 0;
-    float m_speedX = -1, m_speedY = -1, m_borderX = 0, m_borderY = 0;
-    int32_t m_targetObject = -1;
-};
-
 class CCameraManager {
 public:
-    // A camera in the first free slot from the first slot for new cameras on (the slot array
-    // doubles when full).
+    // A blank camera in the first free slot from the search start on; when there is none the
+    // array doubles and the camera takes the first new slot.
     static CCamera* CreateCamera();
-    // A new camera with the entry's view rectangle, speeds, borders and followed object.
-    static CCamera* CreateCameraFromView(const RoomViewEntry& entry);
     static CCamera* GetCamera(int32_t id);
-    // A new camera copying the one with `id`; null when the id names no camera.
+    // The slot holding the camera with this id, or -1.
+    static int32_t FindIndex(int32_t id);
+    static CCamera* GetActiveCamera();
+    static void SetActiveCamera(int32_t id);
+    static void DestroyCamera(int32_t id);
+    // Stores a camera under an id (-1: a free slot), growing the array for an id past its end and
+    // destroying a camera already there. False when nothing was stored (a negative id other than
+    // -1): the camera then still belongs to the caller.
+    static bool AddCamera(CCamera* camera, int32_t id);
+    // A new camera with the source's view, follow settings, scripts, matrices and keep flag,
+    // marked as a clone; null when no camera has that id.
     static CCamera* CloneCamera(int32_t id);
-    // The slot of the camera created last; -1 before any.
+    // A new camera built (orthographic) from a room's view entry; null for none.
+    static CCamera* CreateFromRoomView(const RoomViewEntry* view);
+    // Room loading's name for CreateFromRoomView.
+    static CCamera* CreateCameraFromView(const RoomViewEntry& view) { return CreateFromRoomView(&view); }
+    // The default camera and the current room's view cameras; nothing without a current room.
+    static void RefreshViewCameras();
+    // Makes the script instance if there is none, then refreshes the view cameras.
+    static void RoomStart();
+    // Lets the script instance go, destroys the clones not kept and forgets the view cameras.
+    static void RoomEnd();
+    // Destroys every camera; the capacity stays.
+    static void DestroyAll();
+    // The saved-game block: capacity, then per slot a present flag and the camera's fields.
+    static void Save(IBuffer* buffer);
+    // Replaces every camera with the block's; false (nothing changed) when the block is not sound.
+    static bool Load(IBuffer* buffer);
+
+    // The instance camera scripts run as; null outside rooms.
+    static CInstance* ScriptInstance();
+    static int32_t Capacity();
+    // The slot found or created last; -1 for none.
     static int32_t LastCreatedSlot();
+    // Where the search for a free slot starts (room loading sets it past the rooms' cameras).
     static int32_t FirstSlotForNewCameras();
     static void SetFirstSlotForNewCameras(int32_t slot);
-    // Frees every camera; the first slot goes back to 0.
+    // The clean-up at program exit: every camera destroyed and the manager back to its start.
     static void Reset();
 };

@@ -27,6 +27,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
+#include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
@@ -206,6 +207,7 @@ void InitTSKFunctions() {
     out.Output("Math..");
     InitMathFunctions();
     out.Output("Graphic..");
+    InitCameraFunctions();
     out.Output("Action..");
     out.Output("File..");
     out.Output("Resource..");

@@ -145,7 +145,8 @@ protected:
             // A run of one type stays aligned: testing first keeps the rounding off the chain
             // from one call's position to the next.
             const int64_t mask = alignment - 1;
-            if ((place + wrap_offset) & mask) place = ((place + (wrap_offset + mask)) & ~mask) - wrap_offset;
+            if ((place + wrap_offset) & mask) [[unlikely]]
+                place = ((place + (wrap_offset + mask)) & ~mask) - wrap_offset;
         }
         return static_cast<uint64_t>(place) + static_cast<uint32_t>(length) <= static_cast<uint32_t>(size)
                    ? place
@@ -155,7 +156,8 @@ protected:
     template <typename T>
     bool PutFast(T v) {
         const int64_t place = FastPlace(sizeof v);
-        if (place < 0) return false;
+        if (place < 0) [[unlikely]]
+            return false;
         std::memcpy(data + place, &v, sizeof v);
         position = static_cast<int32_t>(place + static_cast<int64_t>(sizeof v));
         // A branch, not a max: rewriting a written range then stores nothing here.
@@ -165,7 +167,8 @@ protected:
     template <typename T>
     bool TakeFast(T* v) {
         const int64_t place = FastPlace(sizeof *v);
-        if (place < 0) return false;
+        if (place < 0) [[unlikely]]
+            return false;
         std::memcpy(v, data + place, sizeof *v);
         position = static_cast<int32_t>(place + static_cast<int64_t>(sizeof *v));
         return true;

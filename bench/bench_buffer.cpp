@@ -6,7 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/buffer.h"
@@ -20,7 +22,13 @@ int32_t Step(int32_t type, int32_t alignment) {
     return std::max(Buffer_SizeOf(type), alignment);
 }
 
-void TypedWrite(benchmark::State& state) {
+// The typed loops and their peers get the same numbers (the real of i & 0x7F) and consume what
+// they read the same way: one integer add of the value's 64-bit payload, so neither side waits on a
+// chain of floating-point adds. The peers stay one memcpy per value: the compiler must not turn
+// them into vector stores, which would measure SIMD width rather than the cost of a typed access.
+#define PER_VALUE_LOOP __attribute__((optimize("no-tree-vectorize")))
+
+PER_VALUE_LOOP void TypedWrite(benchmark::State& state) {
     const auto type = static_cast<int32_t>(state.range(0));
     const auto alignment = static_cast<int32_t>(state.range(1));
     Buffer_Standard buffer(Step(type, alignment) * kValues, kBufferKindFixed, alignment);
@@ -32,30 +40,41 @@ void TypedWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 
-void TypedRead(benchmark::State& state) {
+PER_VALUE_LOOP void TypedRead(benchmark::State& state) {
     const auto type = static_cast<int32_t>(state.range(0));
     const auto alignment = static_cast<int32_t>(state.range(1));
     Buffer_Standard buffer(Step(type, alignment) * kValues, kBufferKindFixed, alignment);
+    std::memset(buffer.data, 1, static_cast<size_t>(buffer.size));
     RValue out = RValue_Real(0);
     int64_t sum = 0;
     for (auto _ : state) {
         buffer.Seek(0, 0);
         for (int i = 0; i < kValues; ++i) {
             buffer.Read(type, &out);
-            sum += out.v32;
+            sum += out.v64;
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 
+// The 64-bit payload the typed read leaves: integers widened, binary32 and binary64 as a double.
 template <typename T>
-void PlainWrite(benchmark::State& state) {
+int64_t Payload(T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::bit_cast<int64_t>(static_cast<double>(v));
+    } else {
+        return static_cast<int64_t>(v);
+    }
+}
+
+template <typename T>
+PER_VALUE_LOOP void PlainWrite(benchmark::State& state) {
     const auto step = std::max(sizeof(T), static_cast<size_t>(state.range(0)));
     std::vector<unsigned char> bytes(step * kValues);
     for (auto _ : state) {
         for (int i = 0; i < kValues; ++i) {
-            const T v = static_cast<T>(i & 0x7F);
+            const T v = static_cast<T>(static_cast<double>(i & 0x7F));
             std::memcpy(bytes.data() + i * step, &v, sizeof v);
         }
         benchmark::ClobberMemory();
@@ -64,15 +83,15 @@ void PlainWrite(benchmark::State& state) {
 }
 
 template <typename T>
-void PlainRead(benchmark::State& state) {
+PER_VALUE_LOOP void PlainRead(benchmark::State& state) {
     const auto step = std::max(sizeof(T), static_cast<size_t>(state.range(0)));
     std::vector<unsigned char> bytes(step * kValues, 1);
-    T sum = 0;
+    int64_t sum = 0;
     for (auto _ : state) {
         for (int i = 0; i < kValues; ++i) {
             T v;
             std::memcpy(&v, bytes.data() + i * step, sizeof v);
-            sum += v;
+            sum += Payload(v);
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -4,6 +4,8 @@
 // buffer built-ins are the data module's.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -135,14 +137,41 @@ protected:
     int32_t WriteSlow(int32_t type, const RValue& value);
     int32_t ReadSlow(int32_t type, RValue* out);
     // The position aligned for a typed access of `length` bytes that fits without growing or
-    // folding, or -1.
+    // folding, or -1. A negative position, taken unsigned, lies far past any size; the plain
+    // 32-bit load lets the processor forward the last call's store of the position.
     int64_t FastPlace(int32_t length) const {
-        int64_t place = position;
+        int64_t place = static_cast<uint32_t>(position);
         if (alignment > 1) {
+            // A run of one type stays aligned: testing first keeps the rounding off the chain
+            // from one call's position to the next.
             const int64_t mask = alignment - 1;
-            place = ((place + wrap_offset + mask) & ~mask) - wrap_offset;
+            if ((place + wrap_offset) & mask) [[unlikely]]
+                place = ((place + (wrap_offset + mask)) & ~mask) - wrap_offset;
         }
-        return place >= 0 && place + length <= size ? place : -1;
+        return static_cast<uint64_t>(place) + static_cast<uint32_t>(length) <= static_cast<uint32_t>(size)
+                   ? place
+                   : -1;
+    }
+    // The inline paths' store and load of one value of sizeof(T) bytes; false when it does not fit.
+    template <typename T>
+    bool PutFast(T v) {
+        const int64_t place = FastPlace(sizeof v);
+        if (place < 0) [[unlikely]]
+            return false;
+        std::memcpy(data + place, &v, sizeof v);
+        position = static_cast<int32_t>(place + static_cast<int64_t>(sizeof v));
+        // A branch, not a max: rewriting a written range then stores nothing here.
+        if (position > used_size) used_size = position;
+        return true;
+    }
+    template <typename T>
+    bool TakeFast(T* v) {
+        const int64_t place = FastPlace(sizeof *v);
+        if (place < 0) [[unlikely]]
+            return false;
+        std::memcpy(v, data + place, sizeof *v);
+        position = static_cast<int32_t>(place + static_cast<int64_t>(sizeof *v));
+        return true;
     }
     // The largest size whose block of size + alignment bytes fits in 32 bits.
     int64_t MaxSize() const;
@@ -151,130 +180,119 @@ protected:
     void RaiseUsed(int64_t end);
 };
 
-// Bytes of the types the inline paths handle (numbers stored as integers or binary32/64), else 0.
-inline int32_t Buffer_FastSize(int32_t type) {
-    switch (type) {
-        case kBufferU8:
-        case kBufferS8:
-            return 1;
-        case kBufferU16:
-        case kBufferS16:
-            return 2;
-        case kBufferU32:
-        case kBufferS32:
-        case kBufferF32:
-            return 4;
-        case kBufferF64:
-        case kBufferU64:
-            return 8;
-        default:
-            return 0;
+// The number kinds the inline read path stores; the assignment releases what *out held.
+inline void Buffer_StoreNumber(RValue* out, uint32_t kind, uint64_t bits) {
+    if (RValue_IsManaged(out->kind)) {
+        RValue value;
+        value.v64 = static_cast<int64_t>(bits);
+        value.flags = 0;
+        value.kind = kind;
+        *out = value;
+        return;
     }
+    out->v64 = static_cast<int64_t>(bits);
+    out->flags = 0;
+    out->kind = kind;
 }
 
+// One switch on the type, values built in registers: a typed access in a loop stays a handful of
+// instructions. Everything else goes to the slow paths.
 inline int32_t IBuffer::Write(int32_t type, const RValue& value) {
-    const int32_t length = Buffer_FastSize(type);
-    const int64_t place = length && value.Kind() == kValueNumber ? FastPlace(length) : -1;
-    if (place < 0) return WriteSlow(type, value);
-    uint8_t* at = data + place;
+    if (value.Kind() != kValueNumber) return WriteSlow(type, value);
     const double real = value.real;
+    bool written = false;
     switch (type) {
         case kBufferU8:
         case kBufferS8:
-            *at = static_cast<uint8_t>(Real_ToInt32(real));
+            written = PutFast(static_cast<uint8_t>(Real_ToInt32(real)));
             break;
-        case kBufferU16: {
-            const auto v = static_cast<uint16_t>(static_cast<uint32_t>(Real_ToInt64(real)));
-            std::memcpy(at, &v, 2);
+        case kBufferU16:
+            written = PutFast(static_cast<uint16_t>(Real_ToInt64(real)));
             break;
-        }
-        case kBufferS16: {
-            const auto v = static_cast<uint16_t>(Real_ToInt32(real));
-            std::memcpy(at, &v, 2);
+        case kBufferS16:
+            written = PutFast(static_cast<uint16_t>(Real_ToInt32(real)));
             break;
-        }
-        case kBufferU32: {
-            const auto v = static_cast<uint32_t>(Real_ToInt64(real));
-            std::memcpy(at, &v, 4);
+        case kBufferU32:
+            written = PutFast(static_cast<uint32_t>(Real_ToInt64(real)));
             break;
-        }
-        case kBufferS32: {
-            const int32_t v = Real_ToInt32(real);
-            std::memcpy(at, &v, 4);
+        case kBufferS32:
+            written = PutFast(Real_ToInt32(real));
             break;
-        }
-        case kBufferF32: {
-            const auto v = static_cast<float>(real);
-            std::memcpy(at, &v, 4);
+        case kBufferF32:
+            written = PutFast(static_cast<float>(real));
             break;
-        }
         case kBufferF64:
-            std::memcpy(at, &real, 8);
+            written = PutFast(real);
             break;
-        default: {
-            const int64_t v = Real_ToInt64(real);
-            std::memcpy(at, &v, 8);
+        case kBufferU64:
+            written = PutFast(Real_ToInt64(real));
             break;
-        }
+        default:
+            break;
     }
-    position = static_cast<int32_t>(place + length);
-    if (position > used_size) used_size = position;
-    return 0;
+    return written ? 0 : WriteSlow(type, value);
 }
 
 inline int32_t IBuffer::Read(int32_t type, RValue* out) {
-    const int32_t length = Buffer_FastSize(type);
-    const int64_t place = length ? FastPlace(length) : -1;
-    if (place < 0) return ReadSlow(type, out);
-    const uint8_t* at = data + place;
-    RValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = kValueInt32;
     switch (type) {
-        case kBufferU8:
-            value.v32 = *at;
-            break;
-        case kBufferS8:
-            value.v32 = static_cast<int8_t>(*at);
-            break;
-        case kBufferU16:
-        case kBufferS16: {
-            uint16_t v;
-            std::memcpy(&v, at, 2);
-            value.v32 = type == kBufferU16 ? int32_t{v} : int32_t{static_cast<int16_t>(v)};
-            break;
+        case kBufferU8: {
+            uint8_t v;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueInt32, v);
+            return 0;
         }
-        case kBufferS32:
-            std::memcpy(&value.v32, at, 4);
-            break;
+        case kBufferS8: {
+            int8_t v;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueInt32, static_cast<uint32_t>(int32_t{v}));
+            return 0;
+        }
+        case kBufferU16: {
+            uint16_t v;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueInt32, v);
+            return 0;
+        }
+        case kBufferS16: {
+            int16_t v;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueInt32, static_cast<uint32_t>(int32_t{v}));
+            return 0;
+        }
         case kBufferU32: {
             uint32_t v;
-            std::memcpy(&v, at, 4);
-            value.v64 = v;
-            value.kind = kValueInt64;
-            break;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueInt64, v);
+            return 0;
+        }
+        case kBufferS32: {
+            int32_t v;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueInt32, static_cast<uint32_t>(v));
+            return 0;
         }
         case kBufferF32: {
             float v;
-            std::memcpy(&v, at, 4);
-            value = RValue_Real(v);
-            break;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueNumber, std::bit_cast<uint64_t>(double{v}));
+            return 0;
         }
         case kBufferF64: {
             double v;
-            std::memcpy(&v, at, 8);
-            value = RValue_Real(v);
-            break;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueNumber, std::bit_cast<uint64_t>(v));
+            return 0;
+        }
+        case kBufferU64: {
+            uint64_t v;
+            if (!TakeFast(&v)) break;
+            Buffer_StoreNumber(out, kValueInt64, v);
+            return 0;
         }
         default:
-            std::memcpy(&value.v64, at, 8);
-            value.kind = kValueInt64;
             break;
     }
-    *out = value;
-    position = static_cast<int32_t>(place + length);
-    return 0;
+    return ReadSlow(type, out);
 }
 
 class Buffer_Standard final : public IBuffer {

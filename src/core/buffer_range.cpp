@@ -199,7 +199,9 @@ uint8_t* IBuffer::Decompress(int32_t* out_length) {
         return nullptr;
     }
     const int64_t limit = g_DecompressLimit;
-    int64_t capacity = std::min<int64_t>(std::max<int64_t>(2 * int64_t{used_size}, 8192), limit);
+    // Room for four times the input covers most streams in one block; pages never written cost
+    // nothing, while each growth copies everything inflated so far.
+    int64_t capacity = std::min<int64_t>(std::max<int64_t>(4 * int64_t{used_size}, 8192), limit);
     auto* block =
         static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, false));
     if (!block) {

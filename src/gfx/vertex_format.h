@@ -1,7 +1,7 @@
 // Vertex formats: the element layout of one vertex of a script-built vertex buffer, and its GL
 // attribute description. Format ids have bit 24 set.
-// Interim: the record and its GL description only; `VertexFormat_Find` answers "no format" until
-// the vertex-format registry and its built-ins land.
+// Interim: the record, its GL description and a plain registry (`VertexFormat_Register`, `Find`,
+// `Delete`); the look-up cache, the format builder and the built-ins land with their own issue.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,10 @@ struct VertexFormat {
 
 // The registered format with this id, or null.
 VertexFormat* VertexFormat_Find(int id);
+// Gives a finished format the next id and enters it in the registry, which then owns it.
+VertexFormat* VertexFormat_Register(VertexFormat* format);
+// Removes the format from the registry and frees it with its element array.
+void VertexFormat_Delete(VertexFormat* format);
 
 void VertexFormat_BuildGLElements(VertexFormat* format);
 void VertexFormat_FreeGLElements(VertexFormat* format);

@@ -111,6 +111,33 @@ TEST(Buffer, EveryTypeRoundTripsInFixedGrowAndWrapBuffers) {
     }
 }
 
+// The inline paths: a number read over a string releases the string (the sanitizer build sees a
+// leak otherwise), and an aligned negative position never reaches the block.
+TEST(Buffer, TypedAccessReplacesHeldValuesAndRefusesNegativePositions) {
+    Buffer_Standard b(16, kBufferKindFixed, 4);
+    ASSERT_EQ(b.Write(kBufferS32, RValue_Real(-9)), 0);
+    ASSERT_EQ(b.Write(kBufferF64, RValue_Real(2.5)), 0);
+    b.Seek(0, 0);
+    Out out;
+    RValue_AssignString(&out.value, "held");
+    ASSERT_EQ(b.Read(kBufferS32, &out.value), 0);
+    EXPECT_EQ(out.value.Kind(), kValueInt32);
+    EXPECT_EQ(out.Integer(), -9);
+    RValue_AssignString(&out.value, "held");
+    ASSERT_EQ(b.Read(kBufferF64, &out.value), 0);
+    EXPECT_EQ(out.value.Kind(), kValueNumber);
+    EXPECT_EQ(out.Real(), 2.5);
+    for (int32_t position : {-4, -8, std::numeric_limits<int32_t>::min()}) {
+        b.position = position;
+        EXPECT_EQ(b.Write(kBufferU8, RValue_Real(1)), -2) << position;
+        b.position = position;
+        EXPECT_EQ(b.Read(kBufferS32, &out.value), -1) << position;
+        EXPECT_EQ(out.Real(), -3.0) << position;
+    }
+    EXPECT_EQ(b.used_size, 12);
+    EXPECT_EQ(Bytes(b, 0, 4), (std::vector<uint8_t>{0xF7, 0xFF, 0xFF, 0xFF}));
+}
+
 TEST(Buffer, HalfFloats) {
     EXPECT_EQ(HalfOf(0.5), 0x3800);
     EXPECT_EQ(HalfOf(1.0), 0x3C00);

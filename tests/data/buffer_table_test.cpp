@@ -10,6 +10,8 @@
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "data/buffer_builtins.h"
+#include "gfx/vertex_buffer.h"
+#include "gfx/vertex_format.h"
 #include "support/script_error_catch.h"
 
 namespace {
@@ -194,6 +196,274 @@ TEST_F(BufferBuiltins, HeldBuffersCannotBeDeletedOrResized) {
                 HasSubstr("Illegal size passed to buffer_set_used_size -2"));
     Call(F_BufferDelete, {R(id)});
     EXPECT_EQ(Buffer_Get(static_cast<int32_t>(id)), nullptr);
+}
+
+// Five vertices of 12 bytes, byte i of the content holding i.
+class VertexBufferCopies : public BufferBuiltins {
+protected:
+    void SetUp() override {
+        BufferBuiltins::SetUp();
+        format = VertexFormat_Register(new VertexFormat);
+        format->stride = 12;
+        vertices = VertexBuffer_Create(256);
+        VertexBuffer* record = VertexBuffer_Get(vertices);
+        for (uint32_t i = 0; i < 60; ++i) record->data[i] = static_cast<uint8_t>(i);
+        record->writePosition = 60;
+        record->vertexCount = 5;
+        record->contentFormatId = format->id;
+    }
+    void TearDown() override {
+        VertexBuffer_Free(vertices);
+        VertexFormat_Delete(format);
+        BufferBuiltins::TearDown();
+    }
+    // The bytes of a buffer from an offset.
+    static std::vector<uint8_t> Bytes(double id, int32_t offset, int32_t count) {
+        const IBuffer* buffer = Buffer_Get(static_cast<int32_t>(id));
+        return std::vector<uint8_t>(buffer->data + offset, buffer->data + offset + count);
+    }
+    static std::vector<uint8_t> Run(uint8_t first, int32_t count) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(first + i);
+        return bytes;
+    }
+    VertexFormat* format = nullptr;
+    int32_t vertices = -1;
+};
+
+TEST_F(VertexBufferCopies, ChecksComeInOrderEachWithItsMessage) {
+    const double fixed = Real(F_BufferCreate, {R(8), R(kBufferKindFixed), R(1)});
+    VertexBuffer* record = VertexBuffer_Get(vertices);
+    const double v = vertices;
+    const double unknown_format = kVertexFormatIdBit | 0x7FFF;
+    struct Case {
+        const char* what;
+        BuiltinHandler handler;
+        std::vector<RValue> args;
+        bool frozen;
+        int32_t vertex_count;
+        double format_id;  // 0: the registered format
+        const char* message;
+    };
+    const char* create = "buffer_create_from_vertex_buffer: ";
+    const char* ext = "buffer_create_from_vertex_buffer_ext: ";
+    const char* copy = "buffer_copy_from_vertex_buffer: ";
+    // Each case also breaks the next check, so only the earlier message may come.
+    const Case cases[] = {
+        {create,
+         F_BufferCreateFromVertexBuffer,
+         {R(v + 9), R(0), R(0)},
+         false,
+         5,
+         0,
+         "Specified vertex buffer doesn't exist."},
+        {create,
+         F_BufferCreateFromVertexBuffer,
+         {R(v), R(0), R(1)},
+         true,
+         0,
+         0,
+         "Can't create buffer from frozen vertex buffer."},
+        {create,
+         F_BufferCreateFromVertexBuffer,
+         {R(v), R(0), R(0)},
+         false,
+         0,
+         0,
+         "Can't create buffer from empty vertex buffer."},
+        {create,
+         F_BufferCreateFromVertexBuffer,
+         {R(v), R(0), R(0)},
+         false,
+         5,
+         -1,
+         "Can't create buffer from empty vertex buffer."},
+        {create,
+         F_BufferCreateFromVertexBuffer,
+         {R(v), R(0), R(1025)},
+         false,
+         5,
+         unknown_format,
+         "Illegal alignment size"},
+        {create,
+         F_BufferCreateFromVertexBuffer,
+         {R(v), R(0), R(1)},
+         false,
+         5,
+         unknown_format,
+         "vertex format is invalid."},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v + 9), R(0), R(0), R(0), R(0)},
+         false,
+         5,
+         0,
+         "Specified vertex buffer doesn't exist."},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v), R(0), R(1), R(0), R(1)},
+         true,
+         0,
+         0,
+         "Can't create buffer from frozen vertex buffer."},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v), R(0), R(0), R(0), R(1)},
+         false,
+         0,
+         0,
+         "Can't create buffer from empty vertex buffer."},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v), R(0), R(0), R(0), R(0)},
+         false,
+         5,
+         0,
+         "Illegal alignment size"},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v), R(0), R(1), R(5), R(0)},
+         false,
+         5,
+         0,
+         "Specified number of verts invalid."},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v), R(0), R(1), R(5), R(1)},
+         false,
+         5,
+         unknown_format,
+         "Specified start vertex out of range."},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v), R(0), R(1), R(-1), R(1)},
+         false,
+         5,
+         0,
+         "Specified start vertex out of range."},
+        {ext,
+         F_BufferCreateFromVertexBufferExt,
+         {R(v), R(0), R(1), R(0), R(1)},
+         false,
+         5,
+         unknown_format,
+         "vertex format is invalid."},
+        {copy,
+         F_BufferCopyFromVertexBuffer,
+         {R(v + 9), R(0), R(0), R(fixed), R(0)},
+         false,
+         5,
+         0,
+         "Illegal Vertex Buffer Index"},
+        {copy,
+         F_BufferCopyFromVertexBuffer,
+         {R(v), R(0), R(1), R(fixed), R(0)},
+         true,
+         0,
+         0,
+         "Can't copy from frozen vertex buffer."},
+        {copy,
+         F_BufferCopyFromVertexBuffer,
+         {R(v), R(0), R(0), R(fixed), R(0)},
+         false,
+         0,
+         0,
+         "Can't copy from empty vertex buffer."},
+        {copy,
+         F_BufferCopyFromVertexBuffer,
+         {R(v), R(7), R(0), R(fixed), R(0)},
+         false,
+         5,
+         0,
+         "Specified number of verts invalid."},
+        {copy,
+         F_BufferCopyFromVertexBuffer,
+         {R(v), R(7), R(1), R(fixed), R(0)},
+         false,
+         5,
+         unknown_format,
+         "Specified start vertex out of range."},
+        {copy,
+         F_BufferCopyFromVertexBuffer,
+         {R(v), R(0), R(1), R(fixed + 9), R(0)},
+         false,
+         5,
+         unknown_format,
+         "vertex format is invalid."},
+        {copy,
+         F_BufferCopyFromVertexBuffer,
+         {R(v), R(0), R(1), R(fixed + 9), R(0)},
+         false,
+         5,
+         0,
+         "Illegal Destination Buffer Index"},
+    };
+    int32_t capacity = 0;
+    const int32_t live = Buffer_CountLive(&capacity);
+    for (const Case& c : cases) {
+        record->frozen = c.frozen;
+        record->vertexCount = c.vertex_count;
+        record->contentFormatId = c.format_id == 0 ? format->id : static_cast<int32_t>(c.format_id);
+        std::vector<RValue> args = c.args;
+        RValue out = RValue_Real(7);
+        const std::string message = ScriptErrorOf(
+            [&] { c.handler(out, nullptr, nullptr, static_cast<int>(args.size()), args.data()); });
+        EXPECT_THAT(message, HasSubstr(std::string(c.what) + c.message)) << c.message;
+        if (c.handler != F_BufferCopyFromVertexBuffer) {
+            EXPECT_EQ(out.real, -1) << c.message;
+        }
+        EXPECT_EQ(Buffer_CountLive(&capacity), live) << c.message;
+    }
+    EXPECT_EQ(Bytes(fixed, 0, 8), std::vector<uint8_t>(8, 0));
+}
+
+TEST_F(VertexBufferCopies, CopyBytesPerVertexTimesCountFromTheFirstVertex) {
+    const double whole = Real(F_BufferCreateFromVertexBuffer, {R(vertices), R(kBufferKindGrow), R(4)});
+    const IBuffer* buffer = Buffer_Get(static_cast<int32_t>(whole));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->kind, kBufferKindGrow);
+    EXPECT_EQ(buffer->alignment, 4);
+    EXPECT_EQ(buffer->size, 60);
+    EXPECT_EQ(buffer->used_size, 60);
+    EXPECT_EQ(Bytes(whole, 0, 60), Run(0, 60));
+
+    // The count is shortened to the vertices after the first.
+    const double tail =
+        Real(F_BufferCreateFromVertexBufferExt, {R(vertices), R(kBufferKindFixed), R(1), R(3), R(10)});
+    ASSERT_EQ(Real(F_BufferGetSize, {R(tail)}), 24);
+    EXPECT_EQ(Bytes(tail, 0, 24), Run(36, 24));
+
+    // A grow destination grows; a wrap destination folds round to its start.
+    const double grow = Real(F_BufferCreate, {R(4), R(kBufferKindGrow), R(1)});
+    Call(F_BufferCopyFromVertexBuffer, {R(vertices), R(1), R(2), R(grow), R(4)});
+    EXPECT_EQ(Real(F_BufferGetSize, {R(grow)}), 28);
+    EXPECT_EQ(Bytes(grow, 0, 28), [] {
+        std::vector<uint8_t> bytes(4, 0);
+        const std::vector<uint8_t> copied = Run(12, 24);
+        bytes.insert(bytes.end(), copied.begin(), copied.end());
+        return bytes;
+    }());
+    const double wrap = Real(F_BufferCreate, {R(16), R(kBufferKindWrap), R(1)});
+    Call(F_BufferCopyFromVertexBuffer, {R(vertices), R(4), R(1), R(wrap), R(10)});
+    EXPECT_EQ(Bytes(wrap, 10, 6), Run(48, 6));
+    EXPECT_EQ(Bytes(wrap, 0, 6), Run(54, 6));
+    EXPECT_EQ(Bytes(wrap, 6, 4), std::vector<uint8_t>(4, 0));
+    // Into a fixed buffer only what fits goes in.
+    const double fixed = Real(F_BufferCreate, {R(8), R(kBufferKindFixed), R(1)});
+    Call(F_BufferCopyFromVertexBuffer, {R(vertices), R(0), R(5), R(fixed), R(2)});
+    EXPECT_EQ(Bytes(fixed, 2, 6), Run(0, 6));
+    EXPECT_EQ(Real(F_BufferGetSize, {R(fixed)}), 8);
+}
+
+TEST_F(VertexBufferCopies, AVertexCountPastTheBlockCopiesNothing) {
+    VertexBuffer_Get(vertices)->vertexCount = 1000;  // 12000 bytes claimed of a 256-byte block
+    g_RuntimeErrorsSuppressed = true;
+    EXPECT_EQ(
+        Real(F_BufferCreateFromVertexBufferExt, {R(vertices), R(kBufferKindFixed), R(1), R(0), R(1000)}), -1);
+    g_RuntimeErrorsSuppressed = false;
+    const double grow = Real(F_BufferCreate, {R(4), R(kBufferKindGrow), R(1)});
+    Call(F_BufferCopyFromVertexBuffer, {R(vertices), R(0), R(1000), R(grow), R(0)});
+    EXPECT_EQ(Real(F_BufferGetSize, {R(grow)}), 4);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // buffer built-ins are the data module's.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -10,9 +10,10 @@ void Instance_DestroyTarget(CInstance*, CInstance*, int32_t target, bool with_ev
     CInstance* instance = InstanceIdMap_Find(target);
     if (!instance || (instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated))) return;
     if (with_events) {
-        Perform_Event(instance, instance, kEventDestroy, 0);
-        Perform_Event(instance, instance, kEventCleanUp, 0);
+        CInstance::Destroy(instance);
+        return;
     }
-    instance->m_instanceFlags |= kInstanceDeleted;
+    // Marked destroyed too, so a later destroy never runs its events.
+    instance->m_instanceFlags |= kInstanceFlagDestroyed | kInstanceDeleted;
     ++g_InstancesPendingDeletion;
 }

@@ -5,6 +5,7 @@
 #include "core/gc_collector.h"
 #include "room/room_test_fixture.h"
 #include "run/instance_commands.h"
+#include "run/instance_destroy.h"
 
 namespace {
 
@@ -190,6 +191,18 @@ TEST_F(InstanceCommandsTest, DestroyFromItsOwnDestroyEventRunsOnce) {
     EXPECT_EQ(Ran(), (std::vector<std::string>{"again:" + std::to_string(stubborn->m_id),
                                                Event(3, stubborn, kStubborn)}));
     EXPECT_EQ(g_InstancesPendingDeletion, 1);
+}
+
+TEST_F(InstanceCommandsTest, DestroyByIdAndThenDirectlyRunsTheEventsOnce) {
+    CInstance* a = Instance_Create(kEnemy, 0, 0);
+    CInstance* b = Instance_Create(kEnemy, 0, 0);
+    Ran().clear();
+    Instance_DestroyTarget(nullptr, nullptr, a->m_id, true);
+    CInstance::Destroy(a);
+    Instance_DestroyTarget(nullptr, nullptr, b->m_id, false);
+    CInstance::Destroy(b);
+    EXPECT_EQ(Ran(), (std::vector<std::string>{Event(2, a, kEnemy), Event(3, a, kEnemy)}));
+    EXPECT_EQ(g_InstancesPendingDeletion, 2);
 }
 
 TEST_F(InstanceCommandsTest, DestroyingADeactivatedInstanceMarksTheDeactivatedListStale) {

@@ -62,6 +62,11 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
     g_ArgumentRelative = saved;
 }
 
+void Perform_Event_Core(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
+                        int32_t subtype) {
+    if (self) CorePerform(self, other, object_index, type, subtype);
+}
+
 void Perform_Event_Object(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
                           int32_t subtype) {
     if (!self || !MayPerform(self, type)) return;

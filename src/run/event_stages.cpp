@@ -249,8 +249,26 @@ ViewOutline View_Outline(float x, float y, float width, float height, float angl
 }
 
 void HandleStep(int32_t kind) {
-    ForEachListed(kEventStep, kind, Run_TakeStamp(),
-                  [kind](CInstance* instance) { Perform_Event(instance, instance, kEventStep, kind); });
+    const int64_t stamp = Run_TakeStamp();
+    const ObjectEventList* list = Object_EventList(kEventStep, kind);
+    if (!list) return;
+    for (int32_t i = 0; i < list->count; ++i) {
+        CObject* object = Object_Data(list->objects[i]);
+        if (!object) continue;
+        // The busiest stage: the object's handler is looked up once for its own instances.
+        CEvent* event = object->GetEvent(kEventStep, kind);
+        for (auto* node = object->m_instances.First(); node;) {
+            auto* next = node->next;
+            CInstance* instance = node->item;
+            if (Live(instance, stamp)) {
+                if (instance->m_object == object)
+                    Perform_KnownEvent(instance, event, kEventStep, kind);
+                else
+                    Perform_Event(instance, instance, kEventStep, kind);
+            }
+            node = next;
+        }
+    }
 }
 
 void HandleAlarm() {

@@ -10,6 +10,7 @@
 #include "core/error_hooks.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
+#include "core/gc_roots.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
@@ -56,6 +57,15 @@ void Settle() {
 
 bool Live(const CInstance* instance) {
     return !(instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated));
+}
+
+// A carried instance that no room takes any more: the collector's roots and remembered sets
+// forget it before it goes.
+void DestroyCarried(CInstance* instance) {
+    if (!instance) return;
+    GC_RemoveGlobalObject(instance);
+    GC_RemoveFromRememberedSets(instance);
+    delete instance;
 }
 
 void DiscardCarried() {
@@ -131,7 +141,7 @@ void PlaceCarriedInstances(CRoom* room) {
             if (GameDataV2) CLayerManager::RemoveInstance(room, held);
             PutOnLayer(room, layer, held);
             // The arriving copy is superseded by the one the room kept.
-            delete instance;
+            DestroyCarried(instance);
             carried.items[n] = nullptr;
             continue;
         }
@@ -239,7 +249,7 @@ int32_t Run_RoomStateCount() {
 
 void Run_FreeCarriedInstances() {
     InstanceQueue& carried = Run_PersistentInstances();
-    for (int32_t n = 0; n < carried.count; ++n) delete carried.items[n];
+    for (int32_t n = 0; n < carried.count; ++n) DestroyCarried(carried.items[n]);
     DiscardCarried();
 }
 

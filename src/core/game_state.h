@@ -16,3 +16,5 @@ extern int32_t RequestedRoom;
 
 // The "-headless" switch, set by the command line: no window, no dialogs.
 extern bool HeadlessMode;
+
+// The run's score, lives, cursor sprite and room transition kind, reset before the first room.

@@ -13,6 +13,7 @@
 #include "core/ref_array.h"
 #include "core/render_hooks.h"
 #include "core/temp_string.h"
+#include "core/timing.h"
 #include "core/variable_names.h"
 #include "core/weak_ref.h"
 
@@ -525,6 +526,21 @@ void HbObjectBase_FreePools() {
         }
     }
     RefDynamicArrayOfRValue::FreePool();
+}
+
+int32_t HbObjectBase_FreePoolsWithin(int64_t start, int64_t budget) {
+    int32_t total = 0;
+    for (HbObjectBase*& head : g_pools) {
+        int32_t count = 0;
+        while (HbObjectBase* obj = head) {
+            head = obj->m_poolNext;
+            if (head) head->m_poolPrevious = nullptr;
+            delete obj;
+            ++total;
+            if (++count % 8 == 0 && Timing_Time() - start > budget) return total;
+        }
+    }
+    return total;
 }
 
 void HbObjectBase_MergePool(int32_t object_kind, HbObjectBase* head, HbObjectBase* tail) {

@@ -75,6 +75,8 @@ bool CSprite::MaskAt(int32_t frame, int32_t px, int32_t py) const {
     if (!m_preciseMasks)
         return static_cast<float>(px) >= m_bboxLeft && static_cast<float>(px) <= m_bboxRight &&
                static_cast<float>(py) >= m_bboxTop && static_cast<float>(py) <= m_bboxBottom;
+    // An animation may leave the image index outside the frames: the frame shown is its remainder.
+    if (m_frameCount > 0) frame = ((frame % m_frameCount) + m_frameCount) % m_frameCount;
     if (frame < 0 || static_cast<size_t>(frame) >= m_masks.size()) return false;
     if (px < 0 || py < 0 || px >= m_width || py >= m_height) return false;
     const std::vector<uint8_t>& mask = m_masks[static_cast<size_t>(frame)];

@@ -44,6 +44,9 @@ public:
     int32_t m_width = 0, m_height = 0;
     int32_t m_frameCount = 1;
     int32_t m_kind = 0;  // 2 = skeletal
+    // Animation speed: frames per game frame (type 1) or frames per second (any other type).
+    float m_playbackSpeed = 1.0f;
+    int32_t m_playbackSpeedType = 1;
     bool m_preciseMasks = false;
     bool m_rotatedRectangle = false;
     bool m_nineSliceEnabled = false;

@@ -5,3 +5,6 @@ void Gamepad_Quit() {}
 void IO_UpdateVirtualKeys() {}
 void Gesture_Update() {}
 void Gestures_Free() {}
+void Input_EndFrame() {}
+void Input_ResetTransient() {}
+void Gamepad_AnnounceConnected() {}

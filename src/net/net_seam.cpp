@@ -4,3 +4,4 @@ void Http_Shutdown() {}
 void Network_FreeAllSockets() {}
 void InitNetworkingFunctions() {}
 void InitPushFunctions() {}
+void Network_Process() {}

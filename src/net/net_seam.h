@@ -6,3 +6,5 @@ void Http_Shutdown();
 void Network_FreeAllSockets();
 void InitNetworkingFunctions();
 void InitPushFunctions();
+// The step's socket poll.
+void Network_Process();

@@ -175,6 +175,9 @@ public:
     void UnlinkInstance(CInstance* instance);
     // Whether one of this room's two lists holds the instance.
     bool HoldsInstance(const CInstance* instance) const;
+    // The step's per-step layer update and background scrolling (room_draw_seam.cpp).
+    void UpdateLayers();
+    void ScrollBackgrounds();
 
     int32_t m_tileLookupCache = -1;
     char* m_caption = nullptr;

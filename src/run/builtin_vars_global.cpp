@@ -32,7 +32,8 @@
 #include "run/game_commands.h"
 #include "run/instance.h"
 #include "run/object.h"
-#include "run/run_frame_seam.h"
+#include "run/room_flow.h"
+#include "run/run_frame.h"
 #include "runner/header_options.h"
 #include "runner/window_mapping.h"
 
@@ -273,7 +274,7 @@ void Run_RegisterGlobalVars() {
 
     // Room flow, score, lives and health.
     BuiltinVar_Register(
-        "room", [](CInstance*, int32_t, RValue* o) { return Out(o, Run_CurrentRoomIndex); },
+        "room", [](CInstance*, int32_t, RValue* o) { return Out(o, Run_RoomIndex); },
         [](CInstance*, int32_t, RValue* v) { return Room_Goto(BuiltinVar_ReadInt(v)), true; });
     BuiltinVar_Register(
         "room_first", [](CInstance*, int32_t, RValue* o) { return Out(o, Room_First()); }, nullptr);
@@ -378,7 +379,7 @@ void Run_RegisterGlobalVars() {
 
     // Timing and the calendar.
     BuiltinVar_Register(
-        "fps", [](CInstance*, int32_t, RValue* o) { return Out(o, Run_FramesPerSecond()); }, nullptr);
+        "fps", [](CInstance*, int32_t, RValue* o) { return Out(o, Run_FramesLastSecond); }, nullptr);
     BuiltinVar_Register(
         "fps_real", [](CInstance*, int32_t, RValue* o) { return Out(o, g_FpsReal); }, nullptr);
     BuiltinVar_Register(

@@ -19,7 +19,7 @@
 #include "run/deferred_queues.h"
 #include "run/instance.h"
 #include "run/object.h"
-#include "run/run_frame_seam.h"
+#include "run/run_frame.h"
 #include "runner/header_options.h"
 
 namespace {
@@ -480,7 +480,7 @@ void Run_RegisterInstanceVars() {
         "display_aa", [](CInstance*, int32_t, RValue* o) { return Out(o, 0); }, nullptr);
     BuiltinVar_Register(
         "delta_time",
-        [](CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(Run_DeltaTime())); }, nullptr);
+        [](CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(Run_DeltaTime)); }, nullptr);
     BuiltinVar_Register(
         "webgl_enabled", [](CInstance*, int32_t, RValue* o) { return Out(o, 1); }, nullptr);
 

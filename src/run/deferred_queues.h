@@ -1,6 +1,6 @@
 // The deferred instance queues that the run loop empties after each stage: activation changes,
 // object changes and depth changes. Each holds an instance at most once.
-// Interim: UpdateActiveLists, which carries them out, comes with the room flow and the frame loop.
+// UpdateActiveLists (room_flow.h) carries them out.
 #pragma once
 
 #include <cstdint>

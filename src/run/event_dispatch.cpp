@@ -29,10 +29,7 @@ struct DepthScope {
     ~DepthScope() { --g_EventRecursionDepth; }
 };
 
-void CorePerform(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype) {
-    const CObject* object = Object_Data(object_index);
-    CEvent* event = object ? object->GetEvent(type, subtype) : nullptr;
-    if (!event) return;
+void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t type, int32_t subtype) {
     const int32_t depth = g_EventRecursionDepth;
     DepthScope scope;
     if (depth >= kMaxEventRecursion) {
@@ -51,6 +48,12 @@ void CorePerform(CInstance* self, CInstance* other, int32_t object_index, int32_
     current.subtype = saved_subtype;
 }
 
+void CorePerform(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype) {
+    const CObject* object = Object_Data(object_index);
+    CEvent* event = object ? object->GetEvent(type, subtype) : nullptr;
+    if (event) RunEvent(self, other, event, type, subtype);
+}
+
 }  // namespace
 
 void CEvent::Execute(CInstance* self, CInstance* other) {
@@ -60,6 +63,11 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
     Code_ExecuteWrapper(self, other, m_code, &result, 0);
     RValue_Free(&result);
     g_ArgumentRelative = saved;
+}
+
+void Perform_Event_Core(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
+                        int32_t subtype) {
+    if (self) CorePerform(self, other, object_index, type, subtype);
 }
 
 void Perform_Event_Object(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
@@ -72,6 +80,15 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t subt
     if (!self || !MayPerform(self, type)) return;
     try {
         CorePerform(self, other, self->m_objectIndex, type, subtype);
+    } catch (const HbTSKException& exception) {
+        Exception_HandleUnhandled(exception.value);
+    }
+}
+
+void Perform_KnownEvent(CInstance* self, CEvent* event, int32_t type, int32_t subtype) {
+    if (!self || !event || !MayPerform(self, type)) return;
+    try {
+        RunEvent(self, self, event, type, subtype);
     } catch (const HbTSKException& exception) {
         Exception_HandleUnhandled(exception.value);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class CEvent;
 class CInstance;
 
 // At most this many performs nest; the next one reports an error and does not run.
@@ -19,5 +20,10 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t subt
 // The event as the given object defines it; script exceptions pass to the caller.
 void Perform_Event_Object(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
                           int32_t subtype);
+// The lookup and the recursion guard alone: no room-change rule; script exceptions pass up.
+void Perform_Event_Core(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
+                        int32_t subtype);
+// Perform_Event with self as other for a handler the caller looked up in self's own object.
+void Perform_KnownEvent(CInstance* self, CEvent* event, int32_t type, int32_t subtype);
 // The event on every instance of the current room's active list.
 void Perform_Event_All(int32_t type, int32_t subtype);

@@ -9,6 +9,8 @@
 #include "core/rvalue.h"
 #include "room/room.h"
 #include "room/room_list.h"
+#include "run/room_flow.h"
+#include "run/run_frame.h"
 
 GameRunState g_RunState;
 
@@ -62,6 +64,8 @@ void Game_InitRunState() {
     Game_FreeRunState();
     g_RunState = GameRunState{};
     g_RunState.captionHealth = NewCaption("Health: ");
+    Run_StepCounter = 0;
+    Run_DrawEnabled = true;
     GameRunning = false;
 }
 
@@ -83,20 +87,20 @@ void Room_Goto(int32_t index) {
 
 void Room_GotoPrevious() {
     if (RefusedWhileEnding()) return;
-    const int32_t previous = Room_Previous(Run_CurrentRoomIndex);
+    const int32_t previous = Room_Previous(Run_RoomIndex);
     if (previous < 0) return EndForBadRequest("Moving to previous room before the first room.");
     Room_Goto(previous);
 }
 
 void Room_GotoNext() {
     if (RefusedWhileEnding()) return;
-    const int32_t next = Room_Next(Run_CurrentRoomIndex);
+    const int32_t next = Room_Next(Run_RoomIndex);
     if (next < 0) return EndForBadRequest("Moving to next room after the last room.");
     Room_Goto(next);
 }
 
 void Room_Restart() {
-    Room_Goto(Run_CurrentRoomIndex);
+    Room_Goto(Run_RoomIndex);
 }
 
 void Game_SetEndCodeEntries(const std::vector<uint32_t>& code_indices) {

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/run_frame_seam.h"  // Run_CurrentRoomIndex
-
 struct RefString;
 
 // The game's run state that scripts read and write through built-in variables.
@@ -27,8 +25,6 @@ struct GameRunState {
     RefString* captionHealth = nullptr;
     int32_t viewCurrent = 0;
     int32_t cursorSprite = -1;
-    int64_t stepCounter = 0;
-    bool drawEventEnabled = true;
     uint32_t gameId = 0;
     int32_t applicationSurfaceId = static_cast<int32_t>(0xFEEEDEAD);  // not yet created
 };

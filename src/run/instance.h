@@ -29,6 +29,7 @@ enum InstanceFlags : uint32_t {
     kInstanceOnLayer = 0x400,
     kInstanceTimelineRunning = 0x800,
     kInstanceTimelineLoop = 0x1000,
+    kInstanceOutsideRoom = 0x2000,  // set while outside the room, for Other 0 "Outside Room"
     kInstanceSimpleTransform = 0x4000,
     kInstanceInTree = 0x8000,
     kInstanceSequenceCreated = 0x10000,

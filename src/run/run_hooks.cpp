@@ -8,8 +8,10 @@
 #include "core/instance_hooks.h"
 #include "core/js_conversions.h"
 #include "core/object_base.h"
+#include "net/async_load.h"
 #include "room/room.h"
 #include "run/event_names.h"
+#include "run/event_stages.h"
 #include "run/instance.h"
 #include "run/instance_iterator.h"
 #include "run/object.h"
@@ -67,6 +69,7 @@ void ReleasePhysics(HbObjectBase* obj) {
 }  // namespace
 
 void Run_InstallCoreHooks() {
+    PerformAsyncEvent = Async_DeliverEvent;
     Room_GetActiveInstanceCount = ActiveCount;
     Room_CollectActiveInstances = CollectActive;
     CInstance_FindById = InstanceIdMap_Find;

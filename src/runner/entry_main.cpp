@@ -8,7 +8,7 @@
 #include "core/game_state.h"
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
-#include "run/run_frame_seam.h"
+#include "run/room_flow.h"
 #include "runner/command_line.h"
 #include "runner/linux_window.h"
 #include "runner/main_loop.h"

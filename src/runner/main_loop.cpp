@@ -17,7 +17,7 @@
 #include "gfx/vertex_batch.h"
 #include "input/io_state.h"
 #include "input/io_x11.h"
-#include "run/run_frame_seam.h"
+#include "run/run_frame.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
 

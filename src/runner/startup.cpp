@@ -51,7 +51,8 @@
 #include "run/object.h"
 #include "run/object_chunk.h"
 #include "run/path.h"
-#include "run/run_frame_seam.h"
+#include "run/room_flow.h"
+#include "run/run_frame.h"
 #include "run/run_hooks.h"
 #include "runner/asset_tags.h"
 #include "runner/command_line.h"
@@ -101,6 +102,7 @@ void InstallLoaderServices() {
     services.Object_Prepare = PrepareObjects;
     services.GPUState_Push = GPUState::Push;
     services.Input_ReadIni = IO_ReadIniOptions;
+    services.Run_ResetGlobals = Run_ResetGlobals;
     Texture_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
@@ -245,6 +247,7 @@ void EndGame() {
         Code_Free();
         Variable_FreeCodeLocals();
         Room_FreeAll();
+        Run_FreeCarriedInstances();
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();
         Object_FreeAll();

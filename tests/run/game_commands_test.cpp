@@ -6,6 +6,8 @@
 #include "pack/chunk_writers.h"
 #include "room/room_list.h"
 #include "run/game_commands.h"
+#include "run/room_flow.h"
+#include "run/run_frame.h"
 #include "run_test_support.h"
 
 namespace {
@@ -23,7 +25,8 @@ TEST(RunStateTest, DefaultsAreThoseOfAGameThatHasNotStarted) {
     GameRunning = true;
     g_RunState.score = 12;
     g_RunState.showScoreSetByScript = true;
-    g_RunState.stepCounter = 99;
+    Run_StepCounter = 99;
+    Run_DrawEnabled = false;
     Game_InitRunState();
     const GameRunState& s = g_RunState;
     EXPECT_FALSE(GameRunning);
@@ -42,8 +45,8 @@ TEST(RunStateTest, DefaultsAreThoseOfAGameThatHasNotStarted) {
     EXPECT_STREQ(s.captionHealth->m_text, "Health: ");
     EXPECT_EQ(s.viewCurrent, 0);
     EXPECT_EQ(s.cursorSprite, -1);
-    EXPECT_EQ(s.stepCounter, 0);
-    EXPECT_TRUE(s.drawEventEnabled);
+    EXPECT_EQ(Run_StepCounter, 0);
+    EXPECT_TRUE(Run_DrawEnabled);
     EXPECT_EQ(s.gameId, 0u);
     EXPECT_EQ(static_cast<uint32_t>(s.applicationSurfaceId), 0xFEEEDEADu);
     Game_FreeRunState();
@@ -68,11 +71,11 @@ protected:
         ASSERT_TRUE(image.Chunks(&chunks, &error));
         ASSERT_TRUE(Room_LoadOrder(image, chunks[0], &error)) << error;
         Game_InitRunState();
-        Run_CurrentRoomIndex = 0;
+        Run_RoomIndex = 0;
     }
     void TearDown() override {
         Game_FreeRunState();
-        Run_CurrentRoomIndex = -1;
+        Run_RoomIndex = -1;
         Room_FreeAll();
         RunTest::TearDown();
     }
@@ -108,7 +111,7 @@ TEST_F(RoomRequestTest, RequestsPastTheRoomsEndTheGame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         RequestedRoom = kRoomNone;
-        Run_CurrentRoomIndex = c.current;
+        Run_RoomIndex = c.current;
         EXPECT_EQ(RaisedMessage(c.request), c.message);
         EXPECT_EQ(RequestedRoom, kRoomEndForNewGame);
     }
@@ -121,7 +124,7 @@ TEST_F(RoomRequestTest, NoRequestChangesAGameThatIsEnding) {
         for (const auto& request : requests) {
             RequestedRoom = ending;
             run_test::Console().clear();
-            Run_CurrentRoomIndex = 2;  // the first room: "previous" would be an error otherwise
+            Run_RoomIndex = 2;  // the first room: "previous" would be an error otherwise
             EXPECT_EQ(RaisedMessage(request), "<none>");
             EXPECT_EQ(RequestedRoom, ending);
             EXPECT_EQ(run_test::Console(), "Unable to change room when exiting the game\n");

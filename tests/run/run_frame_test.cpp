@@ -8,7 +8,8 @@
 #include "core/game_state.h"
 #include "core/path_text.h"
 #include "draw/draw_state.h"
-#include "run/run_frame_seam.h"
+#include "run/room_flow.h"
+#include "run/run_frame.h"
 
 namespace {
 

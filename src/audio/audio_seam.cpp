@@ -1,0 +1,5 @@
+#include "audio/audio_seam.h"
+
+void Audio_Tick() {}
+void Audio_ServiceStreams() {}
+void Audio_StopAll() {}

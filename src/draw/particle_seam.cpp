@@ -1,0 +1,3 @@
+#include "draw/particle_seam.h"
+
+void ParticleSystem_UpdateAll() {}

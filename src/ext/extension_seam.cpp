@@ -1,0 +1,9 @@
+#include "ext/extension_seam.h"
+
+bool Extension_CallInitFunctions() {
+    return true;
+}
+
+bool Extension_CallFinalFunctions() {
+    return true;
+}

@@ -1,0 +1,8 @@
+// The native extensions' initialisation and final functions the game start and end run.
+// Interim: both succeed without doing anything until the extensions issue lands them.
+#pragma once
+
+// False when an initialiser failed: the game then starts no room.
+bool Extension_CallInitFunctions();
+// False when a final function failed: the run's end then skips its resets.
+bool Extension_CallFinalFunctions();

@@ -1,0 +1,265 @@
+#include "run/run_frame.h"
+
+#include <cmath>
+
+#include "audio/audio_seam.h"
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/gc_collector.h"
+#include "core/mutex.h"
+#include "core/object_base.h"
+#include "core/path_text.h"
+#include "core/runtime_error.h"
+#include "core/temp_string.h"
+#include "core/timing.h"
+#include "data/buffer_table.h"
+#include "draw/draw_state.h"
+#include "draw/particle_seam.h"
+#include "gfx/gpu_state.h"
+#include "gfx/graphics_core.h"
+#include "input/input_events.h"
+#include "input/input_hooks.h"
+#include "input/io_state.h"
+#include "net/net_seam.h"
+#include "room/room.h"
+#include "room/room_draw_seam.h"
+#include "run/collision_events.h"
+#include "run/event_dispatch.h"
+#include "run/event_stages.h"
+#include "run/image_animation.h"
+#include "run/instance.h"
+#include "run/object.h"
+#include "run/room_flow.h"
+#include "runner/linux_window.h"
+
+int32_t DisplayResetCountdown = 0;
+bool Run_FramePacing = true;
+bool Run_WaitingForDebugger = false;
+bool Run_GameChangePending = false;
+bool Run_DrawEnabled = true;
+int32_t Run_FramesLastSecond = 0;
+int64_t Run_DeltaTime = 0;
+int32_t Run_StepCounter = 0;
+
+namespace {
+
+constexpr int32_t kOtherEndOfPath = 8;
+
+int64_t g_lastFrameEnd = 0;
+int64_t g_secondStart = 0;
+int32_t g_framesThisSecond = 0;
+int64_t g_stepStart = 0;
+
+// A requested room change ends the step after the stage's deferred operations.
+bool Deferred() {
+    UpdateActiveLists();
+    return RequestedRoom != kRoomNone;
+}
+
+void CountFrame(int64_t now) {
+    g_lastFrameEnd = now;
+    if (now < g_secondStart) g_secondStart = now;
+    if (now / 1000000 > g_secondStart / 1000000) {
+        Run_FramesLastSecond = g_framesThisSecond;
+        g_framesThisSecond = 0;
+        g_secondStart = now;
+    }
+    ++g_framesThisSecond;
+}
+
+void ResetDisplayWhenDue() {
+    // The window records a new size without raising the request itself yet.
+    if (g_NewWindowWidth != -1 || g_NewWindowHeight != -1) DisplayResetCountdown = 1;
+    if (DisplayResetCountdown > 1) {
+        --DisplayResetCountdown;
+    } else if (DisplayResetCountdown == 1) {
+        Graphics_Reset();
+        DisplayResetCountdown = 0;
+    }
+}
+
+// Stage 6: positions saved and animation advanced; whether a timeline runs and a path is followed.
+void PrepareInstances(bool* any_timeline, bool* any_on_path) {
+    for (CInstance* instance = Run_Room->m_active.first; instance;) {
+        CInstance* next = instance->m_roomNext;
+        instance->m_xPrevious = instance->m_x;
+        instance->m_yPrevious = instance->m_y;
+        if (InstancePathState* path = instance->m_pathState) {
+            path->pathPositionPrevious = path->pathPosition;
+            if (path->pathIndex >= 0) *any_on_path = true;
+        }
+        if (instance->m_instanceFlags & kInstanceTimelineRunning) *any_timeline = true;
+        Instance_AdvanceAnimation(instance);
+        instance = next;
+    }
+}
+
+// Everything after input polling, up to the collector step, for a step with a current room.
+void RunRoomStages() {
+    bool any_timeline = false, any_on_path = false;
+    PrepareInstances(&any_timeline, &any_on_path);
+    if (!Run_Room) return;
+    Run_Room->UpdateLayers();
+
+    HandleStep(1);
+    if (Deferred()) return;
+    Network_Process();
+    if (Deferred()) return;
+    if (any_timeline) {
+        HandleTimelines();
+        if (Deferred()) return;
+    }
+    HandleAlarm();
+    if (Deferred()) return;
+    HandleKeyboard();
+    if (Deferred()) return;
+    HandleMouse();
+    if (Deferred()) return;
+    HandleStep(0);
+    if (Deferred()) return;
+    const bool world_stepped = HandleInstanceMovement(any_on_path);
+    if (Deferred()) return;
+    HandleOther();
+    if (Deferred()) return;
+    HandleAsyncRequests();
+    if (Deferred()) return;
+    if (!world_stepped) {
+        HandleCollision();
+        if (Deferred()) return;
+    }
+    HandleStep(2);
+    if (Deferred()) return;
+    ParticleSystem_UpdateAll();
+
+    if (!Run_Room) return;
+    Run_Room->RemoveMarkedInstances();
+    if (Run_DrawEnabled) {
+        DrawRoom();
+        UpdateActiveLists();
+    }
+    if (!Run_Room) return;
+    Run_Room->ScrollBackgrounds();
+    UpdateActiveLists();
+    ++Run_StepCounter;
+    GC_Collect(-1);
+}
+
+}  // namespace
+
+int32_t Run_TargetFrameRate() {
+    if (GameDataV2) {
+        const double fps = GameTimer.GetFPS();
+        return GameTimer.fixedRate > 0 && fps >= 1 ? static_cast<int32_t>(fps) : 60;
+    }
+    if (!Run_Room) return 60;
+    if (Run_Room->m_speed < 1) Run_Room->m_speed = 1;
+    return Run_Room->m_speed;
+}
+
+int64_t Run_FrameBudget(int32_t rate, int64_t elapsed) {
+    if (GameDataV2 && GameTimer.fixedRate <= 0) return 0;
+    if (rate < 1) rate = 1;
+    float x = 1000000.0f / static_cast<float>(rate) - static_cast<float>(elapsed);
+    if (!(x > 0)) return 0;
+    if (x > 1000000.0f) x = 1000000.0f;
+    return static_cast<int64_t>(x);
+}
+
+int32_t Run_FreePooledObjects(int64_t start, int64_t budget) {
+    return HbObjectBase_FreePoolsWithin(start, budget);
+}
+
+void Run_Start() {
+    if (!GameRunning) {
+        GameRunning = true;
+        if (GameDataV2) g_DrawColour = g_DefaultDrawColour;
+        StartGame();
+    }
+    Run_WaitingForDebugger = false;
+    const int64_t now = Timing_Time();
+    g_lastFrameEnd = g_secondStart = g_stepStart = now;
+    g_framesThisSecond = Run_FramesLastSecond = 0;
+    tagIConsole& out = DebugConsole();
+    out.Output("**********************************.\n");
+    out.Output("Entering main loop.\n");
+    out.Output("**********************************.\n");
+}
+
+void Run_Step() {
+    const int64_t now = Timing_Time();
+    Run_DeltaTime = now - g_stepStart;
+    g_stepStart = now;
+    GPUState::FlushAll();
+    IO_Update();
+    if (!Run_Room) {
+        // Without a room (extension initialisers that failed) only the room-independent work runs.
+        HandleAsyncRequests();
+        GC_Collect(-1);
+        return;
+    }
+    RunRoomStages();
+}
+
+bool HandleInstanceMovement(bool) {
+    // Interim: the room's physics world is absent until the physics issue steps it here.
+    if (!Run_Room) return false;
+    const int64_t stamp = Run_TakeStamp();
+    for (CInstance* instance = Run_Room->m_active.first; instance;) {
+        CInstance* next = instance->m_roomNext;
+        instance->ApplyFrictionAndGravity();
+        if (instance->AdvancePath() && instance->m_creationStamp <= stamp)
+            Perform_Event(instance, instance, kEventOther, kOtherEndOfPath);
+        instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+        instance = next;
+    }
+    return false;
+}
+
+int Run_Frame() {
+    TempString_Reset();
+    int64_t now = Timing_Time();
+    if (now < g_lastFrameEnd) g_lastFrameEnd = now;
+    if (GameDataV2) GameTimer.Tick();
+    const int32_t rate = Run_TargetFrameRate();
+    const int64_t budget = Run_FrameBudget(rate, now - g_lastFrameEnd);
+    if (Run_FramePacing && budget > 0) {
+        const int64_t start = Timing_Time();
+        Run_FreePooledObjects(start, budget);
+        const int64_t left = start + budget - Timing_Time();
+        if (left > 0) Timing_Sleep(left, true);
+    }
+    CountFrame(Timing_Time());
+
+    try {
+        // Released before an escaping script exception reaches its handler.
+        MutexGuard guard(&BufferFrameMutex());
+        Audio_Tick();
+        if (Run_WaitingForDebugger) return rate;
+        ResetDisplayWhenDue();
+        const bool started = Start_Frame();
+        Run_Step();
+        Input_EndFrame();
+        if (started) End_Frame(RequestedRoom < 0 && Run_DrawEnabled);
+
+        if (Run_GameChangePending) RequestedRoom = kRoomEndForNewGame;
+        switch (RequestedRoom) {
+            case kRoomEndGame:
+            case kRoomEndForNewGame:
+                GameRunning = false;
+                return 60;
+            case kRoomRestartGame:
+                Run_End();
+                Gamepad_AnnounceConnected();
+                StartGame();
+                break;
+            case kRoomNone:
+                break;
+            default:
+                SwitchRoom(RequestedRoom);
+                break;
+        }
+    } catch (const HbTSKException& exception) {
+        Exception_HandleUnhandled(exception.value);
+    }
+    return Run_TargetFrameRate();
+}

@@ -89,15 +89,12 @@ void BM_UnorderedMapRead(benchmark::State& state) {
     Game game;
     int id = kUserVariable;
     benchmark::DoNotOptimize(id);
-    double sum = 0;
     Allocations allocations(state);
     for (auto _ : state) {
         for (int i = 0; i < kAccesses; ++i) {
-            auto it = game.map.find(id);
-            RValue out = it->second;
-            sum += out.real;
+            RValue out = game.map.find(id)->second;
+            benchmark::DoNotOptimize(out);
         }
-        benchmark::DoNotOptimize(sum);
     }
 }
 BENCHMARK(BM_UnorderedMapRead)->Unit(benchmark::kMicrosecond);
@@ -107,14 +104,12 @@ void BM_UserVariableRead(benchmark::State& state) {
     int32_t id = kUserVariable;
     benchmark::DoNotOptimize(id);
     RValue out = RValue_Real(0);
-    double sum = 0;
     Allocations allocations(state);
     for (auto _ : state) {
         for (int i = 0; i < kAccesses; ++i) {
             Variable_ReadFromObject(game.instance, id, kNoIndex, &out, false, false);
-            sum += out.real;
+            benchmark::DoNotOptimize(out);
         }
-        benchmark::DoNotOptimize(sum);
     }
 }
 BENCHMARK(BM_UserVariableRead)->Unit(benchmark::kMicrosecond);

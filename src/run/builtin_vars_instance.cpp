@@ -116,8 +116,14 @@ bool GetLayer(CInstance* self, int32_t, RValue* out) {
     return Out(out, layer && !layer->m_dynamic ? self->m_layerId : -1);
 }
 
+// Off its layer, then onto the layer the new id names when the current room has one; the id is
+// kept either way.
 bool SetLayer(CInstance* self, int32_t, RValue* value) {
-    Instance_MoveToLayer(self, Truncated(value));
+    CRoom* room = Run_Room;
+    CLayerManager::RemoveInstance(room, self);
+    self->m_layerId = Truncated(value);
+    if (CLayer* layer = CLayerManager::GetLayerFromID(room, self->m_layerId))
+        CLayerManager::AddInstanceToLayer(room, layer, self);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/runtime_error.h"
 #include "core/timing.h"
 #include "draw/background.h"
+#include "gfx/graphics_view.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
 #include "run/builtin_vars_seams.h"
@@ -50,7 +51,7 @@ bool SetView(CInstance*, int32_t index, RValue* value) {
         else
             view->*Field = BuiltinVar_ReadInt(value);
     }
-    if constexpr (Invalidates) View_InvalidateBounds();
+    if constexpr (Invalidates) Graphics_InvalidateViewBounds();
     return true;
 }
 

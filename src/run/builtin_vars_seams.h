@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-class CInstance;
-
 // The map of the event data being handled (sequence broadcasts, skeletal-animation and gesture
 // events); -1 outside such an event. Interim: nothing sets it yet.
 extern int32_t EventDataMapId;
@@ -17,16 +15,6 @@ extern float g_FpsReal;
 // The view being drawn. Interim: 0 until the room drawing keeps it.
 extern int32_t View_CurrentIndex;
 
-// Marks the world-space view bounds stale. Interim hook: the rendering back end installs its own;
-// the default only counts the calls (safe without a room).
-extern void (*View_InvalidateBounds)();
-int32_t View_InvalidateBoundsCount();
-
 // The id of the surface the room is drawn into (0xFEEEDEAD while none exists). Interim hook until
 // the drawing code keeps the application surface.
 extern int32_t (*View_ApplicationSurface)();
-
-// Takes the instance off its layer, stores the new layer id and adds it to the current room's
-// layer of that id when one exists. Interim: over the layer manager's element moves until the
-// instances-on-layers work brings the room's own operation.
-void Instance_MoveToLayer(CInstance* instance, int32_t layer_id);

@@ -191,6 +191,13 @@ void WriteKeepingFlags(HbObjectBase* object, int32_t id, int32_t index, const RV
     slot->flags = flags;
 }
 
+// Both failure signals describe the access under way only; one left by an earlier access would
+// choose another access's message.
+void ClearFailureSignals() {
+    g_VariableNoInstance = false;
+    g_ArrayError.error = 0;
+}
+
 }  // namespace
 
 bool Instance_IsLive(const CInstance* instance) {
@@ -240,7 +247,7 @@ CInstance* Instance_FindFirst(int32_t target) {
 
 bool Variable_ReadFromFirstInstance(int32_t target, int32_t id, int32_t index, RValue* out, bool write,
                                     bool grow) {
-    g_VariableNoInstance = false;
+    ClearFailureSignals();
     CInstance* instance = Instance_FindFirst(target);
     if (!instance) {
         MakeUnset(out);
@@ -258,7 +265,7 @@ bool Variable_GetFromTarget(int32_t target, int32_t id, int32_t index, RValue* o
 }
 
 bool Variable_ReadFromTarget(int32_t target, int32_t id, int32_t index, RValue* out, bool write, bool grow) {
-    g_VariableNoInstance = false;
+    ClearFailureSignals();
     MakeUnset(out);
     bool found = false;
     if (target == kTargetGlobal) {
@@ -288,7 +295,7 @@ bool Variable_ReadFromTarget(int32_t target, int32_t id, int32_t index, RValue* 
 
 bool Variable_ReadFromValue(const RValue* target, int32_t id, int32_t index, RValue* out, bool write,
                             bool grow) {
-    g_VariableNoInstance = false;
+    ClearFailureSignals();
     if (!IsObjectReference(target))
         return Variable_ReadFromTarget(RValue_ToInt32(target), id, index, out, write, grow);
     HbObjectBase* object = target->obj;

@@ -27,11 +27,24 @@ inline bool VariableAccess_IsPlain(uint32_t kind_word) {
     return (((kValueManagedMask | (1u << kValuePtr)) >> (kind_word & 31)) & 1) == 0;
 }
 
+// Word by word: a value just built on the stack is stored as two words, and one 16-byte load of
+// it would wait for both stores to retire instead of taking them forwarded.
+inline void VariableAccess_CopyPlain(RValue* to, const RValue* from) {
+    static_assert(sizeof(RValue) == 2 * sizeof(uint64_t));
+    uint64_t value;
+    uint64_t tag;
+    std::memcpy(&value, from, sizeof(value));
+    std::memcpy(&tag, reinterpret_cast<const char*>(from) + sizeof(value), sizeof(tag));
+    std::memcpy(static_cast<void*>(to), &value, sizeof(value));
+    std::memcpy(reinterpret_cast<char*>(to) + sizeof(value), &tag, sizeof(tag));
+}
+
 // The own set slot of a user variable when the access needs nothing but a plain copy; else null.
 inline RValue* VariableAccess_PlainSlot(HbObjectBase* object, int32_t id, int32_t index) {
     if (!object || index != static_cast<int32_t>(kArrayNoIndex) || !object->m_map) return nullptr;
-    if (object->m_kind == kObjectInstance &&
-        static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount))
+    // The id first: user variables lie past the built-in range, so the kind is rarely read.
+    if (static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount) &&
+        object->m_kind == kObjectInstance)
         return nullptr;
     const PropertyMap::Slot* entry = object->m_map->Find(id);
     RValue* slot = entry ? entry->value : nullptr;
@@ -47,7 +60,7 @@ inline bool Variable_ReadFromObject(HbObjectBase* object, int32_t id, int32_t in
                                     bool grow) {
     if (!write && VariableAccess_IsPlain(out->kind)) {
         if (const RValue* slot = VariableAccess_PlainSlot(object, id, index)) {
-            std::memcpy(static_cast<void*>(out), slot, sizeof(RValue));
+            VariableAccess_CopyPlain(out, slot);
             return true;
         }
     }
@@ -59,7 +72,7 @@ inline bool Variable_ReadFromObject(HbObjectBase* object, int32_t id, int32_t in
 inline bool Variable_WriteToObject(HbObjectBase* object, int32_t id, int32_t index, RValue* value) {
     if (VariableAccess_IsPlain(value->kind)) {
         if (RValue* slot = VariableAccess_PlainSlot(object, id, index)) {
-            std::memcpy(static_cast<void*>(slot), value, sizeof(RValue));
+            VariableAccess_CopyPlain(slot, value);
             return true;
         }
     }

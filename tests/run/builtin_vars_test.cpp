@@ -8,6 +8,7 @@
 #include "core/timing.h"
 #include "draw/background.h"
 #include "draw/sprite.h"
+#include "gfx/graphics_view.h"
 #include "input/io_state.h"
 #include "physics/physics_world.h"
 #include "room/layer.h"
@@ -26,7 +27,21 @@ using variable_test::Text;
 
 namespace {
 
-class BuiltinVarsTest : public variable_test::VariableTest {};
+class BuiltinVarsTest : public variable_test::VariableTest {
+protected:
+    // Whether the operation leaves the cull bounds to be computed again: bounds computed over one
+    // view area keep it until something marks them stale.
+    template <typename Operation>
+    static bool CullBoundsGoStale(Operation operation) {
+        g_ViewAreaBounds = {0, 0, 10, 10};
+        Graphics_InvalidateViewBounds();
+        Graphics_UpdateViewBounds();
+        g_ViewAreaBounds = {0, 0, 20, 20};
+        operation();
+        Graphics_UpdateViewBounds();
+        return Graphics_GetCullBounds().right != 10;
+    }
+};
 
 TEST_F(BuiltinVarsTest, DirectionWrapsAndDrivesTheComponents) {
     CInstance* self = Make(kEnemy, 100001);
@@ -395,13 +410,10 @@ TEST_F(BuiltinVarsTest, WithoutARoomGettersGiveTheirNoneValues) {
     EXPECT_EQ(GetReal(nullptr, "background_width"), 0);
     EXPECT_EQ(GetText(nullptr, "room_caption"), "");
     EXPECT_TRUE(Set(nullptr, "room_width", 100));
-    // The view bounds go stale even without a room.
-    const int32_t before = View_InvalidateBoundsCount();
-    Set(nullptr, "view_xview", 3);
-    Set(nullptr, "view_hport", 3);
-    Set(nullptr, "view_angle", 3);
-    Set(nullptr, "view_object", 3);
-    EXPECT_EQ(View_InvalidateBoundsCount(), before + 3);
+    // The view rectangle, port and angle setters leave the cull bounds stale even without a room.
+    for (const char* name : {"view_xview", "view_hport", "view_angle"})
+        EXPECT_TRUE(CullBoundsGoStale([&] { Set(nullptr, name, 3); })) << name;
+    EXPECT_FALSE(CullBoundsGoStale([&] { Set(nullptr, "view_object", 3); }));
     Run_Room = &room_;
     EXPECT_EQ(GetReal(nullptr, "room_width"), 640);
 }
@@ -472,12 +484,29 @@ TEST_F(BuiltinVarsTest, LayerMovesTheInstanceBetweenLayers) {
     EXPECT_EQ(GetReal(self, "layer"), other->m_id);
     EXPECT_EQ(named->m_elements.count, 0);
     EXPECT_EQ(other->m_elements.count, 1);
-    Set(self, "layer", dynamic->m_id);
+    EXPECT_EQ(self->m_depth, 10);  // an instance on a layer draws at the layer's depth
+    const int32_t dynamic_id = dynamic->m_id;
+    Set(self, "layer", dynamic_id);
     EXPECT_EQ(GetReal(self, "layer"), -1);  // layers made for a depth are not shown
+    EXPECT_EQ(self->m_layerId, dynamic_id);
     Set(self, "layer", 9999);
     EXPECT_EQ(GetReal(self, "layer"), -1);
-    EXPECT_EQ(dynamic->m_elements.count, 0);
     EXPECT_EQ(self->m_layerId, 9999);
+    EXPECT_FALSE(self->m_instanceFlags & kInstanceOnLayer);
+    // The last instance leaving a layer made for a depth takes the layer with it.
+    EXPECT_EQ(CLayerManager::GetLayerFromID(&room_, dynamic_id), nullptr);
+    Set(self, "layer", named->m_id);
+    EXPECT_EQ(GetReal(self, "layer"), named->m_id);
+    EXPECT_EQ(named->m_elements.count, 1);
+
+    // Without a room the instance only keeps the id.
+    CInstance* loose = Make(kEnemy, 100002);
+    Run_Room = nullptr;
+    Set(loose, "layer", other->m_id);
+    EXPECT_EQ(loose->m_layerId, other->m_id);
+    EXPECT_EQ(GetReal(loose, "layer"), -1);
+    Run_Room = &room_;
+    EXPECT_EQ(other->m_elements.count, 0);
 }
 
 }  // namespace

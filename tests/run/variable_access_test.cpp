@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/gc_roots.h"
 #include "core/object_model.h"
@@ -193,6 +195,44 @@ TEST_F(AccessTest, FirstInstanceReadsSetTheNoInstanceFlag) {
     ASSERT_TRUE(Variable_ReadFromFirstInstance(100001, BuiltinVar_Find("object_index"), kNoIndex, &out, false,
                                                false));
     EXPECT_EQ(out.real, kEnemyFast);
+}
+
+// A failed element read leaves the array error record set; a later failure of another kind on
+// every reporting path still gets its own message.
+TEST_F(AccessTest, AnEarlierIndexFailureDoesNotChooseALaterMessage) {
+    CInstance* a = Make(kEnemy, 100002);
+    RValue element = RValue_Unset();
+    ASSERT_TRUE(Variable_ReadFromObject(a, kScore, 2, &element, true, true));  // a length-3 array
+    HbObjectBase* s = gc_test::NewStruct();
+    gc_test::Keep("s", s);
+    RValue target;
+    target.obj = s;
+    target.flags = 0;
+    target.kind = kValueStruct;
+    constexpr int32_t kMissing = kScore + 1;
+    RValue out = RValue_Unset();
+
+    struct Case {
+        const char* path;
+        std::function<void()> read_missing;
+        std::string message_start;
+    };
+    const Case cases[] = {
+        {"first instance", [&] { Variable_GetFromTarget(100002, kMissing, kNoIndex, &out); },
+         "Variable Get 100002 (100002, -2147483648)"},
+        {"target", [&] { Variable_ReadFromTarget(100002, kMissing, kNoIndex, &out, false, false); },
+         "Variable Get 100002 (100002, -2147483648)"},
+        {"value", [&] { Variable_ReadFromValue(&target, kMissing, kNoIndex, &out, false, false); },
+         "Unable to get variable "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { Variable_GetFromTarget(100002, kScore, 5, &out); }),
+                  "Variable Index [5] out of range [3] - 100002.100001(100001,5)")
+            << c.path;
+        ASSERT_TRUE(g_ArrayError.error);
+        const std::string message = ErrorOf(c.read_missing);
+        EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << c.path << ": " << message;
+    }
 }
 
 TEST_F(AccessTest, ValueReadsReportObjectFailures) {

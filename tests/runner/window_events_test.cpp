@@ -225,7 +225,20 @@ TEST_F(WindowEvents, DeliversKeysAndButtonsWithMiddleAndRightSwapped) {
     IO_End();
 }
 
-TEST_F(WindowEvents, FocusLostToAnotherWindowSetsThePauseEvent) {
+// The input focus belongs to the whole server, so tests that move it run on a server of their own
+// (suites running at the same time would take it from them).
+class OwnServerWindowEvents : public WindowEvents {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
+        WindowEvents::SetUp();
+    }
+
+private:
+    tessel_test::PrivateXServer server_;
+};
+
+TEST_F(OwnServerWindowEvents, FocusLostToAnotherWindowSetsThePauseEvent) {
     Open(0);
     Display* display = Window_GetDisplay();
     XSetInputFocus(display, window_, RevertToParent, CurrentTime);
@@ -322,13 +335,8 @@ TEST_F(WindowEvents, CursorConstantsMapThroughTheFontTableAndHideWithTheOptionOf
 // _NET_WM_STATE ClientMessage.
 // Becoming the window manager would turn other suites' window changes into requests nobody serves,
 // so these tests run on an X server of their own.
-class FullscreenRequest : public WindowEvents {
+class FullscreenRequest : public OwnServerWindowEvents {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
-        WindowEvents::SetUp();
-    }
-
     static int Refused(Display*, XErrorEvent* error) {
         if (error->error_code == BadAccess) refused_ = true;
         return 0;
@@ -380,7 +388,6 @@ protected:
 
     static bool refused_;
     XErrorHandler previous_ = nullptr;
-    tessel_test::PrivateXServer server_;
 };
 
 bool FullscreenRequest::refused_ = false;

@@ -47,27 +47,10 @@ private:
     bool m_open;
 };
 
-bool Live(const CInstance* instance, int64_t pass) {
-    return !(instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated)) &&
-           instance->m_creationStamp <= pass;
-}
-
-// One dispatch pass over the objects of (type, subtype); `visit` decides per instance. The list's
-// count is re-read at every step and each node's successor taken before its event runs, since
-// events create and destroy instances.
+// One dispatch pass over the objects of (type, subtype); `visit` decides per instance.
 template <typename Visit>
 void ForEachListed(int32_t type, int32_t subtype, int64_t pass, Visit visit) {
-    const ObjectEventList* list = Object_EventList(type, subtype);
-    if (!list) return;
-    for (int32_t i = 0; i < list->count; ++i) {
-        CObject* object = Object_Data(list->objects[i]);
-        if (!object) continue;
-        for (auto* node = object->m_instances.First(); node;) {
-            auto* next = node->next;
-            visit(node->item, pass);
-            node = next;
-        }
-    }
+    Object_ForEachListedInstance(type, subtype, [&](CInstance* instance) { visit(instance, pass); });
 }
 
 void FireMouseButtons(bool down[3], bool any) {
@@ -112,7 +95,7 @@ void EnterAndLeave() {
     };
     for (const Change& change : {Change{kMouseEnter, 5}, Change{kMouseLeave, 10}}) {
         ForEachListed(kEventMouse, change.subtype, g_StageCounter++, [&](CInstance* instance, int64_t p) {
-            if (Live(instance, p) && (instance->m_mouseOverState & change.bits) == change.bits)
+            if (instance->IsLiveAt(p) && (instance->m_mouseOverState & change.bits) == change.bits)
                 Perform_Event(instance, instance, kEventMouse, change.subtype);
         });
     }
@@ -122,14 +105,14 @@ void EnterAndLeave() {
 
 void Event_FireAll(int32_t type, int32_t subtype) {
     ForEachListed(type, subtype, g_StageCounter++, [&](CInstance* instance, int64_t pass) {
-        if (Live(instance, pass)) Perform_Event(instance, instance, type, subtype);
+        if (instance->IsLiveAt(pass)) Perform_Event(instance, instance, type, subtype);
     });
 }
 
 void Event_FireAtMouse(int32_t subtype) {
     const float x = static_cast<float>(g_MouseX), y = static_cast<float>(g_MouseY);
     ForEachListed(kEventMouse, subtype, g_StageCounter++, [&](CInstance* instance, int64_t pass) {
-        if (Live(instance, pass) && instance->CollisionPoint(true, x, y))
+        if (instance->IsLiveAt(pass) && instance->CollisionPoint(true, x, y))
             Perform_Event(instance, instance, kEventMouse, subtype);
     });
 }

@@ -25,27 +25,12 @@ constexpr int32_t kOtherOutsideView = 40;
 constexpr int32_t kOtherBoundaryView = 50;
 constexpr int32_t kTimelineEventType = 100000;
 
-bool Live(const CInstance* instance, int64_t stamp) {
-    return !(instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated)) &&
-           instance->m_creationStamp <= stamp;
-}
-
-// Every live instance not newer than the stamp of the objects listed for (type, subtype). The
-// list's count is re-read and each successor taken before the visit, since events create and
-// destroy instances.
+// Every live instance not newer than the stamp of the objects listed for (type, subtype).
 template <typename Visit>
 void ForEachListed(int32_t type, int32_t subtype, int64_t stamp, Visit visit) {
-    const ObjectEventList* list = Object_EventList(type, subtype);
-    if (!list) return;
-    for (int32_t i = 0; i < list->count; ++i) {
-        CObject* object = Object_Data(list->objects[i]);
-        if (!object) continue;
-        for (auto* node = object->m_instances.First(); node;) {
-            auto* next = node->next;
-            if (Live(node->item, stamp)) visit(node->item);
-            node = next;
-        }
-    }
+    Object_ForEachListedInstance(type, subtype, [&](CInstance* instance) {
+        if (instance->IsLiveAt(stamp)) visit(instance);
+    });
 }
 
 bool HasSpriteOrMask(const CInstance* instance) {
@@ -269,7 +254,7 @@ void HandleStep(int32_t kind) {
         for (auto* node = object->m_instances.First(); node;) {
             auto* next = node->next;
             CInstance* instance = node->item;
-            if (Live(instance, stamp)) {
+            if (instance->IsLiveAt(stamp)) {
                 if (instance->m_object == object)
                     Perform_KnownEvent(instance, event, kEventStep, kind);
                 else
@@ -357,7 +342,7 @@ void HandleTimelines() {
     for (CInstance* instance = Run_Room->m_active.first; instance;) {
         CInstance* next = instance->m_roomNext;
         InstancePathState* state = instance->m_pathState;
-        if (Live(instance, stamp) && (instance->m_instanceFlags & kInstanceTimelineRunning) && state &&
+        if (instance->IsLiveAt(stamp) && (instance->m_instanceFlags & kInstanceTimelineRunning) && state &&
             state->timelineIndex >= 0)
             AdvanceTimeline(instance, state, state->timelineIndex);
         instance = next;

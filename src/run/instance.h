@@ -194,6 +194,10 @@ public:
     void DestroyPhysicsBody();
 
     bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }
+    // Neither deleted nor deactivated, and made no later than the stage's stamp.
+    bool IsLiveAt(int64_t stamp) const {
+        return !(m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated)) && m_creationStamp <= stamp;
+    }
 
     int64_t m_creationStamp;
     CObject* m_object = nullptr;

@@ -148,6 +148,23 @@ struct ObjectEventList {
 };
 // The list of (type, subtype); null for a type without lists or a subtype above its maximum.
 const ObjectEventList* Object_EventList(int32_t type, int32_t subtype);
+// Every instance of the objects listed for (type, subtype), object by object in list order. The
+// list's count is re-read at every step and each node's successor taken before the visit, since
+// events create and destroy instances.
+template <typename Visit>
+void Object_ForEachListedInstance(int32_t type, int32_t subtype, Visit visit) {
+    const ObjectEventList* list = Object_EventList(type, subtype);
+    if (!list) return;
+    for (int32_t i = 0; i < list->count; ++i) {
+        CObject* object = Object_Data(list->objects[i]);
+        if (!object) continue;
+        for (auto* node = object->m_instances.First(); node;) {
+            auto* next = node->next;
+            visit(node->item);
+            node = next;
+        }
+    }
+}
 // Whether the pair (lower << 32) | higher is in the collision pair set.
 bool Object_HasCollisionPair(int32_t a, int32_t b);
 int32_t Object_CollisionPairCount();

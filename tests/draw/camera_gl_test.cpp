@@ -27,29 +27,13 @@ namespace {
 
 using camera_test::Same;
 
-// Closing the window's connection unloads the GL driver, whose own allocations the leak checker
-// then cannot attribute: keep it loaded for the whole program.
-bool KeepDriverLoaded() {
-    static bool loaded = [] {
-        for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        Display* d = tessel_test::OpenTestDisplay();
-        if (!d) return false;
-        // The GLX library keeps the connection it was asked about, so it is not a leak.
-        int major = 0, minor = 0;
-        glXQueryVersion(d, &major, &minor);
-        return true;
-    }();
-    return loaded;
-}
-
 constexpr uint32_t kRed = 0x0000FFu;
 
 class CameraGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_TRUE(KeepDriverLoaded());
+        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         CreateDesktopWindow(640, 480);
         Graphics_ResetBatch();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));

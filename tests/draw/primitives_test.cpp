@@ -31,19 +31,6 @@ constexpr uint32_t kBlue = 0xFF0000u;
 constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr int kSize = 64;
 
-// Closing the window's connection unloads the GL driver, whose own allocations the leak checker
-// then cannot attribute: keep it loaded for the whole program.
-bool KeepDriverLoaded() {
-    static bool loaded = [] {
-        for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        // Kept open for the program too, so the leak checker sees it held.
-        static Display* display = tessel_test::OpenTestDisplay();
-        return display != nullptr;
-    }();
-    return loaded;
-}
-
 struct XY {
     float x, y;
 };
@@ -52,7 +39,7 @@ class PrimitivesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_TRUE(KeepDriverLoaded());
+        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         CreateDesktopWindow(kSize, kSize);
         Graphics_ResetBatch();
         ASSERT_TRUE(GR_D3D_Init(nullptr, kSize, kSize, 0));

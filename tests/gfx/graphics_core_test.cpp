@@ -29,21 +29,6 @@
 
 namespace {
 
-// Closing the window's connection unloads the GL driver, whose own allocations the leak checker
-// then cannot attribute: keep it loaded for the whole program.
-bool KeepDriverLoaded() {
-    static bool loaded = [] {
-        for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        Display* d = tessel_test::OpenTestDisplay();
-        if (!d) return false;
-        int major = 0, minor = 0;
-        glXQueryVersion(d, &major, &minor);
-        return true;
-    }();
-    return loaded;
-}
-
 constexpr uint32_t kRed = 0x0000FFu;
 
 // The window's back buffer may hold no alpha: compare colours only.
@@ -55,7 +40,7 @@ class GraphicsCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_TRUE(KeepDriverLoaded());
+        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         CreateDesktopWindow(640, 480);
         Graphics_ResetBatch();
     }

@@ -23,21 +23,6 @@
 
 namespace gfx_test {
 
-// Closing the window's connection unloads the GL driver, whose own allocations the leak checker
-// then cannot attribute: keep it loaded for the whole program.
-inline bool KeepDriverLoaded() {
-    static bool loaded = [] {
-        for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        Display* d = tessel_test::OpenTestDisplay();
-        if (!d) return false;
-        int major = 0, minor = 0;
-        glXQueryVersion(d, &major, &minor);
-        return true;
-    }();
-    return loaded;
-}
-
 inline std::string& WindowLog() {
     static std::string text;
     return text;
@@ -50,7 +35,7 @@ protected:
 
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_TRUE(KeepDriverLoaded());
+        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         CreateDesktopWindow(kWidth, kHeight);
         Graphics_ResetBatch();
         ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0));

@@ -30,21 +30,6 @@ std::string g_log;
 // Dialogs the player gave up waiting for; any is a failure.
 std::atomic<int> g_missedDialogs{0};
 
-// Closing the window's connection would unload the GL driver, whose allocations the leak checker
-// then cannot attribute: keep it loaded for the whole program.
-Display* KeepDriverLoaded() {
-    static Display* display = [] {
-        for (const char* library :
-             {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libXcursor.so.1"})
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        Display* d = tessel_test::OpenTestDisplay();
-        int major = 0, minor = 0;
-        if (d) glXQueryVersion(d, &major, &minor);
-        return d;
-    }();
-    return display;
-}
-
 // What the player does once the dialog is on screen.
 struct Action {
     enum Kind { kClick, kKey, kClose } kind;
@@ -137,7 +122,7 @@ class ModalDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_NE(KeepDriverLoaded(), nullptr);
+        ASSERT_NE(tessel_test::KeepGLDriverLoaded(), nullptr);
         g_log.clear();
         g_DebuggerConsoleOutput = [](const char* text) { g_log += text; };
         Dialog_InstallHooks();

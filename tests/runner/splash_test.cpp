@@ -22,26 +22,11 @@
 
 namespace {
 
-// Closing the window's connection unloads the GL driver, whose own allocations the leak checker
-// then cannot attribute: keep it loaded for the whole program.
-bool KeepDriverLoaded() {
-    static bool loaded = [] {
-        for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        Display* d = tessel_test::OpenTestDisplay();
-        if (!d) return false;
-        int major = 0, minor = 0;
-        glXQueryVersion(d, &major, &minor);
-        return true;
-    }();
-    return loaded;
-}
-
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_TRUE(KeepDriverLoaded());
+        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.Path());
         std::filesystem::create_directories("assets");

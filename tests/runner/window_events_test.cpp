@@ -31,21 +31,6 @@ void Capture(const char* text) {
     g_log += text;
 }
 
-// Closing the window's connection unloads the GL driver and the cursor library, whose own
-// allocations the leak checker then cannot attribute: keep them loaded for the whole program.
-Display* KeepDriverLoaded() {
-    static Display* display = [] {
-        for (const char* library :
-             {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libXcursor.so.1"})
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        Display* d = tessel_test::OpenTestDisplay();
-        int major = 0, minor = 0;
-        if (d) glXQueryVersion(d, &major, &minor);
-        return d;
-    }();
-    return display;
-}
-
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -67,7 +52,7 @@ protected:
 
     void SetUp() override {
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_NE(KeepDriverLoaded(), nullptr);
+        ASSERT_NE(tessel_test::KeepGLDriverLoaded(), nullptr);
         other_ = tessel_test::OpenTestDisplay();
         ASSERT_NE(other_, nullptr);
         g_log.clear();

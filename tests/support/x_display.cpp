@@ -1,5 +1,8 @@
 #include "support/x_display.h"
 
+#include <GL/glx.h>
+#include <dlfcn.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +21,19 @@ Display* OpenTestDisplay() {
         if (std::chrono::steady_clock::now() >= end) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+Display* KeepGLDriverLoaded() {
+    static Display* display = [] {
+        for (const char* library :
+             {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libXcursor.so.1"})
+            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        Display* d = OpenTestDisplay();
+        int major = 0, minor = 0;
+        if (d) glXQueryVersion(d, &major, &minor);
+        return d;
+    }();
+    return display;
 }
 
 PrivateXServer::PrivateXServer() {

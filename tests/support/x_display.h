@@ -12,6 +12,11 @@ namespace tessel_test {
 // many test programs connect at once, so this tries again for up to five seconds; null after that.
 Display* OpenTestDisplay();
 
+// Closing a window's connection unloads the GL driver and the cursor library, whose own
+// allocations the leak checker then cannot attribute: this keeps them loaded, and one connection
+// that has asked GLX for its version open, for the whole program. Null without a display.
+Display* KeepGLDriverLoaded();
+
 // An Xvfb of the test's own, named by DISPLAY while it lives. Tests that take the server's focus
 // or act as its window manager use one, so they cannot disturb suites that share the test server.
 class PrivateXServer {

@@ -27,6 +27,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
+#include "draw/background.h"
 #include "draw/draw_state.h"
 #include "draw/skeleton_errors.h"
 #include "gfx/builtin_image.h"
@@ -98,6 +99,7 @@ void InstallLoaderServices() {
     services.GPUState_Push = GPUState::Push;
     services.Input_ReadIni = IO_ReadIniOptions;
     Texture_RegisterWithLoader();
+    Background_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
@@ -236,6 +238,7 @@ void EndGame() {
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();
         Object_FreeAll();
+        Background_FreeAll();
         Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();

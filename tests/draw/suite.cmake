@@ -1,0 +1,2 @@
+# Rendering tests draw through a real GL context (Mesa under Xvfb).
+set(SUITE_LABEL gl)

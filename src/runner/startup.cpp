@@ -27,6 +27,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
+#include "draw/background.h"
 #include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
 #include "draw/primitives.h"
@@ -104,6 +105,7 @@ void InstallLoaderServices() {
     services.Input_ReadIni = IO_ReadIniOptions;
     services.Run_ResetGlobals = Run_ResetGlobals;
     Texture_RegisterWithLoader();
+    Background_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
@@ -251,6 +253,7 @@ void EndGame() {
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();
         Object_FreeAll();
+        Background_FreeAll();
         Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();

@@ -1,2 +1,2 @@
-# Primitives and cameras draw through a real GL context (Mesa under Xvfb).
+# Primitives, cameras and backgrounds draw through a real GL context (Mesa under Xvfb).
 set(SUITE_LABEL gl)

@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "data/buffer_async.h"
+#include "data/buffer_surface.h"
 #include "data/buffer_table.h"
 #include "gfx/vertex_buffer.h"
 #include "gfx/vertex_format.h"
@@ -470,6 +471,7 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int, RValue* 
 void InitBufferFunctions() {
     BufferFrameMutex();
     BufferAllocMutex();
+    // The order fixes the built-in ids.
     Builtin_Register("buffer_create", F_BufferCreate, 3);
     Builtin_Register("buffer_delete", F_BufferDelete, 1);
     Builtin_Register("buffer_write", F_BufferWrite, 3);
@@ -477,32 +479,34 @@ void InitBufferFunctions() {
     Builtin_Register("buffer_poke", F_BufferPoke, 4);
     Builtin_Register("buffer_peek", F_BufferPeek, 3);
     Builtin_Register("buffer_seek", F_BufferSeek, 3);
-    Builtin_Register("buffer_tell", F_BufferTell, 1);
-    Builtin_Register("buffer_get_size", F_BufferGetSize, 1);
-    Builtin_Register("buffer_exists", F_BufferExists, 1);
-    Builtin_Register("buffer_get_type", F_BufferGetType, 1);
-    Builtin_Register("buffer_get_alignment", F_BufferGetAlignment, 1);
-    Builtin_Register("buffer_sizeof", F_BufferSizeof, 1);
-    Builtin_Register("buffer_resize", F_BufferResize, 2);
-    Builtin_Register("buffer_set_used_size", F_BufferSetUsedSize, 2);
     Builtin_Register("buffer_save", F_BufferSave, 2);
     Builtin_Register("buffer_save_ext", F_BufferSaveExt, 4);
     Builtin_Register("buffer_load", F_BufferLoad, 1);
     Builtin_Register("buffer_load_ext", F_BufferLoadExt, 3);
     Builtin_Register("buffer_load_partial", F_BufferLoadPartial, 5);
+    InitBufferAsyncFunctions();
     Builtin_Register("buffer_copy", F_BufferCopy, 5);
+    Builtin_Register("buffer_exists", F_BufferExists, 1);
+    Builtin_Register("buffer_get_type", F_BufferGetType, 1);
+    Builtin_Register("buffer_get_alignment", F_BufferGetAlignment, 1);
     Builtin_Register("buffer_fill", F_BufferFill, 5);
+    Builtin_Register("buffer_get_size", F_BufferGetSize, 1);
+    Builtin_Register("buffer_tell", F_BufferTell, 1);
+    Builtin_Register("buffer_resize", F_BufferResize, 2);
     Builtin_Register("buffer_md5", F_BufferMd5, 3);
     Builtin_Register("buffer_sha1", F_BufferSha1, 3);
     Builtin_Register("buffer_crc32", F_BufferCrc32, 3);
     Builtin_Register("buffer_base64_encode", F_BufferBase64Encode, 3);
     Builtin_Register("buffer_base64_decode", F_BufferBase64Decode, 1);
     Builtin_Register("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3);
+    Builtin_Register("buffer_sizeof", F_BufferSizeof, 1);
     Builtin_Register("buffer_get_address", F_BufferGetAddress, 1);
-    Builtin_Register("buffer_compress", F_BufferCompress, 3);
-    Builtin_Register("buffer_decompress", F_BufferDecompress, 1);
+    Builtin_Register("buffer_get_surface", F_BufferGetSurface, 3);
+    Builtin_Register("buffer_set_surface", F_BufferSetSurface, 3);
+    Builtin_Register("buffer_set_used_size", F_BufferSetUsedSize, 2);
     Builtin_Register("buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3);
     Builtin_Register("buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5);
     Builtin_Register("buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5);
-    InitBufferAsyncFunctions();
+    Builtin_Register("buffer_compress", F_BufferCompress, 3);
+    Builtin_Register("buffer_decompress", F_BufferDecompress, 1);
 }

@@ -8,6 +8,7 @@
 #include "core/conversions.h"
 #include "core/runtime_error.h"
 #include "core/value_compare.h"
+#include "data/buffer_surface.h"
 #include "data/ds_grid.h"
 
 namespace {
@@ -219,4 +220,5 @@ int Value_CompareSlow(const RValue* first, const RValue* second, bool report, do
 void Data_InstallCoreHooks() {
     RValue_Compare = Value_CompareSlow;
     DsGrid_InstallHooks(&DsGrid_ModuleHooks());
+    Buffer_InstallSurfaceHooks(&Buffer_SurfaceHooks());
 }

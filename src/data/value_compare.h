@@ -36,6 +36,6 @@ inline int Value_Compare(const RValue* first, const RValue* second, bool report,
 }
 
 // Makes Value_Compare the core's RValue_Compare, so the comparison operators of compiled code use
-// the full rules, and the data module's grids the grids of the core's CSV reader. Called once at
-// start-up, before any script runs.
+// the full rules, the data module's grids the grids of the core's CSV reader, and the back end's
+// surfaces those of the core's buffers. Called once at start-up, before any script runs.
 void Data_InstallCoreHooks();

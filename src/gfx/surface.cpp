@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "gfx/bitmap.h"
 #include "gfx/gl_backend.h"
@@ -23,6 +24,7 @@
 #include "runner/window_mapping.h"
 
 bool g_SurfaceDepthDisable = false;
+SurfaceCameraHooks g_SurfaceCameraHooks;
 
 namespace {
 
@@ -31,6 +33,9 @@ constexpr int kBuckets = 128;
 struct StackLevel {
     int viewport[4] = {};
     ViewArea view;
+    // Layer mode with an active camera: the camera saved instead of the view area.
+    bool hasCamera = false;
+    SurfaceCameraState camera;
     uint8_t culling = 0;
     int32_t targets[kSurfaceTargetSlots] = {};
 };
@@ -62,14 +67,28 @@ bool IsApplicationSurface(int32_t id) {
     return g_ApplicationSurface != kNoApplicationSurface && id == g_ApplicationSurface;
 }
 
-// The view a level keeps. Layer mode will save and restore the active camera's view and matrices
-// once the camera manager lands; until then both modes keep the graphics core's view area.
+// The view a level keeps: in layer mode the active camera (which camera, its view and matrices),
+// else the graphics core's view area. The view area is kept in both, for when no camera is active.
 void SaveView(StackLevel* level) {
     level->view = g_ViewArea;
+    level->camera = SurfaceCameraState{};
+    level->hasCamera =
+        GameDataV2 && g_SurfaceCameraHooks.saveActive && g_SurfaceCameraHooks.saveActive(&level->camera);
 }
 
 void RestoreView(const StackLevel& level) {
+    // With no camera saved this still makes no camera active, as it was at the push.
+    if (GameDataV2 && g_SurfaceCameraHooks.restoreActive &&
+        g_SurfaceCameraHooks.restoreActive(level.hasCamera ? level.camera : SurfaceCameraState{}))
+        return;
     Graphics_SetViewArea(level.view.x, level.view.y, level.view.width, level.view.height, level.view.angle);
+}
+
+void SetTargetView(int width, int height) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (GameDataV2 && g_SurfaceCameraHooks.setupDefault && g_SurfaceCameraHooks.setupDefault(0, 0, w, h, 0))
+        return;
+    Graphics_SetViewArea(0, 0, w, h, 0);
 }
 
 // Before the surface's texture goes: the slot-0 target is popped once; an extra slot is detached.
@@ -264,7 +283,7 @@ bool Surface_PushTarget(int slot, int32_t id) {
     }
     if (!RenderTarget_Set(0, texture)) return false;
     Graphics_SetViewport(0, 0, s->width, s->height);
-    Graphics_SetViewArea(0, 0, static_cast<float>(s->width), static_cast<float>(s->height), 0);
+    SetTargetView(s->width, s->height);
     g.targets[0] = id;
     Graphics_InvalidateViewBounds();
     return true;

@@ -43,5 +43,5 @@ bool TPageEntry_DrawTiled(TPageEntry* entry, bool horizontal, bool vertical, uin
                           float yo, float x, float y, float sx, float sy, float alpha);
 
 // Layer mode: whether a camera is active, and then whether its projection is orthographic.
-// Interim until the camera manager lands: null, which reads as no active camera.
+// Installed by the view cameras at start-up (room/view_camera.h); null reads as no active camera.
 extern bool (*TiledDraw_ActiveCamera)(bool* orthographic);

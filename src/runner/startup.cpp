@@ -44,6 +44,7 @@
 #include "net/net_seam.h"
 #include "room/room.h"
 #include "room/room_list.h"
+#include "room/view_camera.h"
 #include "run/builtin_vars.h"
 #include "run/deferred_queues.h"
 #include "run/game_commands.h"
@@ -135,6 +136,7 @@ bool InitGame() {
         Data_InstallCoreHooks();
         Run_InstallCoreHooks();
         Graphics_InstallCoreHooks();
+        View_InstallCameraHooks();
         InstallLoaderServices();
         Game_InitRunState();
         g_ApplicationSurfaceDraw = true;

@@ -13,6 +13,7 @@ class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
 class CSprite;
+class IBuffer;
 
 enum InstanceFlags : uint32_t {
     kInstanceDeleted = 0x1,
@@ -87,6 +88,11 @@ public:
     void PreFree();
 
     void SetObjectIndex(int32_t object_index, bool add_to_object_lists);
+    // The saved form of an instance inside a saved room (instance_serialise_seam.cpp, interim).
+    // Deserialise reads into a placeholder the room code made and files; false when the buffer
+    // ends inside the record or the record is damaged.
+    bool Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer, bool add_to_object_lists);
     void ChangeObject(int32_t object_index);
     void CompleteObjectChange();
     void CopyFrom(const CInstance* source, bool add_to_object_lists);

@@ -193,6 +193,10 @@ int32_t CLayerManager::NextLayerID() {
     return g_layerIdCounter;
 }
 
+void CLayerManager::NoteLayerID(int32_t id) {
+    g_layerIdCounter = std::max(g_layerIdCounter, id);
+}
+
 void CLayerManager::SetLayerIDBase(int32_t base) {
     g_layerIdBase = base;
 }

@@ -11,6 +11,7 @@
 
 class CRoom;
 class GameDataImage;
+class IBuffer;
 
 class CLayerManager {
 public:
@@ -23,6 +24,15 @@ public:
     // Every layer and element back to its pool without destroying instances; the three maps are
     // left without storage (they get it again on their next insert).
     static void CleanRoomLayers(CRoom* room);
+
+    // Saved layers (layer_read.cpp). One layer record at the buffer's position, with its
+    // elements, into the room, the position left after
+    // the record. Every count is checked against the bytes left before anything is allocated;
+    // false with `error` naming the field when the record is cut short or damaged (what was read
+    // of this layer is then undone).
+    static bool ReadLayer(CRoom* room, IBuffer* buffer, std::string* error);
+    // The thirteen saved values of a background element.
+    static bool ReadBackgroundData(CLayerBackgroundData* data, IBuffer* buffer, std::string* error);
 
     // Layers.
     static CLayer* AddLayer(CRoom* room, int32_t depth, const char* name);
@@ -104,6 +114,8 @@ public:
     static int32_t NextElementID();
     // A layer created at run time gets max(counter, base) + 1.
     static int32_t NextLayerID();
+    // A layer id that came from elsewhere (a saved game): later run-time ids go past it.
+    static void NoteLayerID(int32_t id);
     // The sequence loader sets the base to the id of the layer it creates (no maximum taken).
     static void SetLayerIDBase(int32_t base);
     static int32_t LayerIDBase();

@@ -17,6 +17,7 @@ class CInstance;
 class CLayer;
 class CLayerElementBase;
 class CPhysicsWorld;
+class IBuffer;
 
 struct RoomBackground {
     bool visible = false;
@@ -122,6 +123,16 @@ public:
     // and the field or list, when anything the record points at lies outside the image.
     bool LoadFromChunk(const GameDataImage& image, uint32_t record, int32_t room_index,
                        const RoomLoadSettings& settings, std::string* error);
+
+    // The saved form of a running room (room_serialise.cpp): settings, legacy backgrounds, views
+    // and tiles, the layers with their elements, then the active and deactivated instances. False
+    // when the buffer could not take every value, or when the physics error was raised.
+    bool Serialise(IBuffer* buffer);
+    // Reads a saved room into this freshly constructed room; the current room's instances also go
+    // into the id map and onto their layers. Every count is checked against the bytes left before
+    // anything is allocated; false with `error` naming the field for a cut or damaged room, which
+    // then holds no layers or instances of the save (the caller discards it).
+    bool Deserialise(IBuffer* buffer, bool is_current_room, std::string* error);
 
     // Makes this room a deep copy of `source` (nothing beyond the optional clearing when it is
     // null). With `instantiate` the source's instance entries become instances, whose ids are

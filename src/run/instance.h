@@ -14,6 +14,7 @@ class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
 class CSprite;
+class IBuffer;
 
 enum InstanceFlags : uint32_t {
     kInstanceDeleted = 0x1,
@@ -124,6 +125,11 @@ public:
     static void Destroy(HbObjectBase* object);
 
     void SetObjectIndex(int32_t object_index, bool add_to_object_lists);
+    // The saved form of an instance inside a saved room (instance_serialise_seam.cpp, interim).
+    // Deserialise reads into a placeholder the room code made and files; false when the buffer
+    // ends inside the record or the record is damaged.
+    bool Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer, bool add_to_object_lists);
     void ChangeObject(int32_t object_index);
     void CompleteObjectChange();
     void CopyFrom(const CInstance* source, bool add_to_object_lists);

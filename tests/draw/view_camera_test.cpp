@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         CameraTest::SetUp();
         TESSEL_REQUIRE_DISPLAY();
-        ASSERT_TRUE(gfx_test::KeepDriverLoaded());
+        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         CreateDesktopWindow(640, 480);
         Graphics_ResetBatch();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));

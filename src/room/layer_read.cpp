@@ -47,7 +47,7 @@ bool ReadTilemap(Reader& in, CLayerTilemapElement* e) {
     const int64_t cells = static_cast<int64_t>(width) * height;
     if (width < 0 || height < 0) return in.FailAt("tilemap size", "negative width or height", size_at);
     // The cells and the mask that follows them.
-    if ((cells + 1) * 4 > in.Left())
+    if (cells + 1 > in.Left() / 4)
         return in.FailAt("tilemap cells", "more cells than the data left", size_at);
     e->m_mapWidth = width;
     e->m_mapHeight = height;
@@ -189,7 +189,7 @@ bool CLayerManager::ReadLayer(CRoom* room, IBuffer* buffer, std::string* error) 
     Layer_CreateScriptInstanceIfNeeded(layer);
     layer->m_shaderID = shader;
     InsertLayerByDepth(room, layer);
-    // A failure leaves the layer and the elements read so far in the room; the room reader cleans
-    // the room's layers up.
-    return ReadElementsOf(in, room, layer);
+    if (ReadElementsOf(in, room, layer)) return true;
+    RemoveLayer(room, id);
+    return false;
 }

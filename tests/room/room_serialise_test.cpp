@@ -393,6 +393,22 @@ TEST_F(RoomSerialiseTest, CountsBeyondTheDataAreRefusedByName) {
              for (int i = 0; i < 8; ++i) r.U32(0);
          },
          "layer 6: tilemap cells: more cells than the data left"},
+        {"tilemap cells overflowing 64-bit bytes",
+         [](Record& r) {
+             r.S32(1);
+             r.LayerHeader(9, 0);
+             r.S32(0);
+             r.S32(1);
+             r.S32(0);
+             r.Text("Map");
+             r.F32(0);
+             r.F32(0);
+             r.S32(0x7FFFFFFF);
+             r.S32(0x7FFFFFFF);
+             r.F32(0);
+             for (int i = 0; i < 8; ++i) r.U32(0);
+         },
+         "layer 9: tilemap cells: more cells than the data left"},
         {"negative tilemap height",
          [](Record& r) {
              r.S32(1);
@@ -445,6 +461,15 @@ TEST_F(RoomSerialiseTest, LoadedLayerIdsAreNeverHandedOutAgain) {
     EXPECT_EQ(saved.buffer.position, static_cast<int32_t>(record.bytes.size()));
     EXPECT_STREQ(loaded->m_layerFirst->m_pName, "Saved");
     EXPECT_EQ(CLayerManager::AddLayer(loaded, 0, nullptr)->m_id, 501);
+
+    // A layer cut inside its elements is taken out again.
+    record.bytes.resize(record.bytes.size() - 2);
+    SavedBuffer cut(record.bytes);
+    CRoom* other = ExtraRoom();
+    EXPECT_FALSE(CLayerManager::ReadLayer(other, &cut.buffer, &error));
+    EXPECT_NE(error.find("layer 500: tile count: cut short"), std::string::npos) << error;
+    EXPECT_EQ(other->m_layerFirst, nullptr);
+    EXPECT_EQ(other->m_layerCount, 0);
 }
 
 TEST_F(RoomSerialiseTest, ScriptIndicesAreSavedAndAnUndefinedEffectAsMinusOne) {

@@ -121,17 +121,9 @@ void Camera_GCProxy::ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* l
 }
 
 bool CheckScriptReference(const RValue& value, const char* function_name) {
-    switch (value.Kind()) {
-        case kValueNumber:
-        case kValueInt32:
-        case kValueInt64:
-        case kValueBool:
-            return true;
-        default:
-            if (IsMethod(value)) return true;
-            Runtime_Error("%s :: invalid script reference", function_name);
-            return false;
-    }
+    if (RValue_IsNumeric(value) || IsMethod(value)) return true;
+    Runtime_Error("%s :: invalid script reference", function_name);
+    return false;
 }
 
 CCamera::CCamera()

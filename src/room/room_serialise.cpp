@@ -16,22 +16,10 @@ using saved_room::Writer;
 
 namespace {
 
-bool IsNumeric(const RValue& value) {
-    switch (value.Kind()) {
-        case kValueNumber:
-        case kValueInt32:
-        case kValueInt64:
-        case kValueBool:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Scripts and effects are saved as indices; anything else (a method, an effect object,
 // undefined) is saved as -1.
 int32_t SavedIndex(const RValue& value) {
-    return IsNumeric(value) ? Real_ToInt32(RValue_NumericPayload(&value)) : -1;
+    return RValue_IsNumeric(value) ? Real_ToInt32(RValue_NumericPayload(&value)) : -1;
 }
 
 void WriteBackgroundData(Writer& out, const CLayerBackgroundData& d) {

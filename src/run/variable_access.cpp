@@ -146,15 +146,7 @@ int32_t RunningInstanceId() {
 }
 
 bool IsNumericTarget(const RValue* value) {
-    switch (value->Kind()) {
-        case kValueNumber:
-        case kValueInt32:
-        case kValueInt64:
-        case kValueBool:
-            return true;
-        default:
-            return false;
-    }
+    return RValue_IsNumeric(*value);
 }
 
 bool IsObjectReference(const RValue* value) {

@@ -119,19 +119,6 @@ static_assert(sizeof(RefString) == 16);
 // against it). Compiled functions store their self here on entry and do not restore it.
 extern int64_t CurrentArrayOwner;
 
-// A real, an int32, an int64 or a bool: the kinds that read as a number.
-inline bool RValue_IsNumeric(const RValue& value) {
-    switch (value.Kind()) {
-        case kValueNumber:
-        case kValueInt32:
-        case kValueInt64:
-        case kValueBool:
-            return true;
-        default:
-            return false;
-    }
-}
-
 inline bool RValue_IsManaged(uint32_t kind_word) {
     return (kValueManagedMask >> (kind_word & 31)) & 1;
 }

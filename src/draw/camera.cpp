@@ -10,6 +10,7 @@
 #include "core/gc_roots.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
+#include "core/value_kinds.h"
 #include "draw/camera_manager.h"
 #include "gfx/gl_backend.h"
 #include "gfx/graphics_view.h"

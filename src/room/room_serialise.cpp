@@ -5,6 +5,7 @@
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
+#include "core/value_kinds.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/saved_room_io.h"

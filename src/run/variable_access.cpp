@@ -15,6 +15,7 @@
 #include "core/runtime_error.h"
 #include "core/script_objects.h"
 #include "core/script_ref.h"
+#include "core/value_kinds.h"
 #include "core/variable_names.h"
 #include "core/with_iterator.h"
 #include "room/room.h"

@@ -48,6 +48,10 @@ GameCodeScriptEntry* GameCode_ScriptEntry(int32_t code_index) {
     return &g_scriptTable[code_index];
 }
 
+int32_t GameCode_ScriptCount() {
+    return g_scriptTableCount;
+}
+
 CCode::CCode(int32_t index, int32_t type)
     : m_kind(type + 1),
       m_constant(RValue_Unset()),

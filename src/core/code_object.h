@@ -34,6 +34,8 @@ struct GameCodeScriptEntry {
 void GameCode_SetScriptTable(GameCodeScriptEntry* entries, int32_t count);
 // The entry at a code index; null outside the table.
 GameCodeScriptEntry* GameCode_ScriptEntry(int32_t code_index);
+// Entries of the compiled table; 0 while none is installed.
+int32_t GameCode_ScriptCount();
 
 // Kinds of code objects (the creation type + 1).
 constexpr int32_t kCodeKindConstant = 3;

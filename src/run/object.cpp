@@ -108,7 +108,10 @@ void Append(ObjectEventList& list, int32_t index) {
 CObject::CObject() = default;
 
 CObject::~CObject() {
-    for (CEvent* event : m_ownEvents) delete event;
+    for (CEvent* event : m_ownEvents) {
+        delete event->m_code;
+        delete event;
+    }
 }
 
 CEvent* CObject::GetEvent(int32_t type, int32_t subtype) const {
@@ -141,6 +144,7 @@ void CObject::AddOwnEvent(int32_t type, int32_t subtype, CCode* code) {
     const int64_t key = Event_Key(type, subtype);
     if (const EventTable::Slot* old = m_events.Find(key);
         old && old->value && old->value->m_owner == m_index) {
+        delete old->value->m_code;
         old->value->m_code = code;
         return;
     }

@@ -40,7 +40,7 @@ public:
     // Runs the code with argument_relative off for the duration.
     void Execute(CInstance* self, CInstance* other);
 
-    CCode* m_code;
+    CCode* m_code;  // owned by the object that defines the handler
     int32_t m_owner;
 };
 

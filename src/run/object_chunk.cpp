@@ -6,6 +6,7 @@
 
 #include "core/code_object.h"
 #include "run/object.h"
+#include "runner/game_data.h"
 
 namespace {
 
@@ -72,11 +73,18 @@ CCode* HandlerCode(RecordReader& r, uint32_t handler) {
     const uint32_t first = r.U32(uint64_t{handler} + 8, "first action offset");
     const int32_t code_id = r.I32(uint64_t{first} + 32, "action code id past the end of the file");
     if (!r.Ok() || code_id == -1) return nullptr;
-    if (code_id < 0 || code_id >= Code_TableCount()) {
+    // The id names an entry of the compiled game (or of the code chunk); without either the
+    // handler has no code to run.
+    const GameDataState& data = Runner_GameData();
+    const int64_t count = GameCode_ScriptCount() > 0 ? GameCode_ScriptCount()
+                          : data.haveCode            ? static_cast<int64_t>(data.codeCount)
+                                                     : -1;
+    if (count < 0) return nullptr;
+    if (code_id < 0 || code_id >= count) {
         r.Fail(uint64_t{first} + 32, "action code id names no code entry");
         return nullptr;
     }
-    return Code_GetByIndex(code_id);
+    return new CCode(code_id, 0);
 }
 
 void ReadEvents(RecordReader& r, CObject& object, uint64_t at) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "builtins/ini_file.h"
+#include "core/code_object.h"
 #include "core/console.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
@@ -343,6 +344,8 @@ bool RunnerLoadGame() {
     if (services.GameCode_GetInfo) {
         state.codeInfo = new GameCodeInfo();
         services.GameCode_GetInfo(state.codeInfo);
+        // Code objects bind to their compiled entries when the chunk readers create them.
+        GameCode_SetScriptTable(state.codeInfo->scripts, state.codeInfo->scriptCount);
         state.codeCount = static_cast<uint32_t>(std::max(0, state.codeInfo->scriptCount));
     }
 

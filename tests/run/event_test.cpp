@@ -46,7 +46,8 @@ TEST_F(EventTest, CollisionHandlersReachDescendantsUnlessOverridden) {
     ASSERT_EQ(LoadObjects(Family()), "");
     EXPECT_EQ(Object_Data(0)->GetEvent(kEventCollision, 4), Object_Data(0)->GetEvent(kEventCollision, 3));
     EXPECT_EQ(Object_Data(2)->GetEvent(kEventCollision, 4)->m_owner, 0);
-    EXPECT_EQ(Object_Data(5)->GetEvent(kEventCollision, 4)->m_code, Code_GetByIndex(1));
+    ASSERT_NE(Object_Data(5)->GetEvent(kEventCollision, 4)->m_code, nullptr);
+    EXPECT_EQ(Object_Data(5)->GetEvent(kEventCollision, 4)->m_code->m_index, 1);
     EXPECT_NE(run_test::Console().find("Collision Event time(microsecs)="), std::string::npos);
 }
 

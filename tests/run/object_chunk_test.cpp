@@ -47,7 +47,8 @@ TEST_F(ObjectChunkTest, RecordsOfEveryVersionRoundTrip) {
         EXPECT_EQ(o->m_awake, version < 9);
         EXPECT_EQ(o->m_kinematic, version >= 9);
         ASSERT_NE(o->GetOwnEvent(kEventStep, 0), nullptr);
-        EXPECT_EQ(o->GetOwnEvent(kEventStep, 0)->m_code, Code_GetByIndex(2));
+        ASSERT_NE(o->GetOwnEvent(kEventStep, 0)->m_code, nullptr);
+        EXPECT_EQ(o->GetOwnEvent(kEventStep, 0)->m_code->m_index, 2);
         EXPECT_TRUE(o->FindEvent(kEventAlarm, 3));
         EXPECT_FALSE(o->FindEvent(kEventAlarm, 4));
         EXPECT_EQ(Object_Data(1)->m_spriteIndex, -1);

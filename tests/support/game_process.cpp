@@ -50,8 +50,9 @@ Window FindNamed(Display* display, Window window, const std::string& caption) {
 
 }  // namespace
 
-GameProcess::GameProcess() {
-    std::filesystem::copy_file(VespertunePath(), dir_.File("vespertune"));
+GameProcess::GameProcess(const std::string& program) {
+    program_ = dir_.File(std::filesystem::path(program).filename().string());
+    std::filesystem::copy_file(program, program_);
     std::filesystem::create_directories(dir_.File("assets"));
     log_ = dir_.File("debug.log");
     releaseLog_ = dir_.File("release.log");
@@ -67,7 +68,7 @@ void GameProcess::WriteFile(const std::string& name, const std::vector<uint8_t>&
 }
 
 void GameProcess::Start(const std::vector<std::string>& args) {
-    std::vector<std::string> words{dir_.File("vespertune")};
+    std::vector<std::string> words{program_};
     words.insert(words.end(), args.begin(), args.end());
     words.push_back("-debugoutput");
     words.push_back(log_);

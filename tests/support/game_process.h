@@ -12,7 +12,8 @@ namespace tessel_test {
 
 class GameProcess {
 public:
-    GameProcess();
+    // A copy of `program` (the game program by default).
+    explicit GameProcess(const std::string& program = VespertunePath());
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -40,6 +41,7 @@ public:
 
 private:
     TempDir dir_;
+    std::string program_;
     std::string log_;
     std::string releaseLog_;
     std::string output_;

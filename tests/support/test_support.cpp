@@ -95,6 +95,9 @@ std::string GameFileTest::WriteGameFile(const std::string& name) {
 std::string VespertunePath() {
     return TESSEL_VESPERTUNE_PATH;
 }
+std::string FixtureGamePath() {
+    return TESSEL_FIXTURE_GAME_PATH;
+}
 std::string PackPath() {
     return TESSEL_PACK_PATH;
 }

@@ -93,6 +93,8 @@ RunResult RunVespertune(const RunOptions& options);
 // Path of the game program and of tessel-pack in the build tree.
 std::string VespertunePath();
 std::string PackPath();
+// The runtime linked with the end-to-end tests' own small compiled game (tests/fixture_game).
+std::string FixtureGamePath();
 
 // The first chunk tagged `tag` in a built game-data file; false (and a test failure when the frame
 // itself is bad) when there is none.

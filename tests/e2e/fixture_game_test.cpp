@@ -1,0 +1,107 @@
+// The fixture game (tests/fixture_game) started as a real process under Xvfb: a game file of one
+// object and two rooms, whose handlers are the fixture's compiled functions, runs through the
+// creation order, a room change and game_end, and the program exits on its own.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pack/chunk_writers.h"
+#include "pack/object_chunk_writer.h"
+#include "pack/room_chunk_writer.h"
+#include "run/object.h"
+#include "support/game_process.h"
+#include "support/test_support.h"
+
+namespace {
+
+using tessel_test::GameProcess;
+
+// Entries of the fixture's compiled table.
+enum Code : int32_t {
+    kPreCreate,
+    kCreate,
+    kCreationCode,
+    kGameStart,
+    kRoomCreationCode,
+    kRoomStart,
+    kStep,
+    kGameEnd,
+};
+
+class FixtureGame : public ::testing::Test {
+protected:
+    std::vector<uint8_t> Game() {
+        pack::ObjectRecord object;
+        object.name = "oFixture";
+        object.events.resize(kEventTypeCount);
+        object.events[kEventPreCreate].push_back({0, {kPreCreate}});
+        object.events[kEventCreate].push_back({0, {kCreate}});
+        object.events[kEventStep].push_back({0, {kStep}});
+        object.events[kEventOther].push_back({2, {kGameStart}});
+        object.events[kEventOther].push_back({3, {kGameEnd}});
+        object.events[kEventOther].push_back({4, {kRoomStart}});
+
+        pack::RoomRecord first;
+        first.name = "rFirst";
+        first.speed = 60;
+        first.creation_code = kRoomCreationCode;
+        pack::RoomInstanceEntry a;
+        a.object = 0;
+        a.id = 100001;
+        a.creation_code = kCreationCode;
+        pack::RoomInstanceEntry b;
+        b.object = 0;
+        b.id = 100002;
+        first.instances = {a, b};
+        pack::RoomRecord second;
+        second.name = "rSecond";
+        second.speed = 60;
+        pack::RoomInstanceEntry c;
+        c.object = 0;
+        c.id = 100003;
+        second.instances = {c};
+
+        pack::HeaderInfo header;
+        header.display_name = "Fixture Game";
+        header.last_instance_id = 100003;
+        header.room_order = {0, 1};
+        pack::GameDataWriter writer;
+        pack::WriteHeaderChunk(writer, header);
+        pack::WriteObjectChunk(writer, {object}, header.bytecode_version);
+        pack::WriteRoomChunk(writer, {first, second}, header.bytecode_version);
+        return writer.Build();
+    }
+
+    // The fixture's own lines of the log, without their prefix.
+    static std::vector<std::string> FixtureLines(const std::string& log) {
+        std::vector<std::string> lines;
+        std::istringstream in(log);
+        const std::string prefix = "fixture: ";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+        return lines;
+    }
+};
+
+// The tenth Step event comes from the second instance in the fifth step of the first room; twenty
+// more run in the second room. The steps cut short by the room change and by game_end are not
+// completed, so the step counter stands at 5 + 20 - 2.
+TEST_F(FixtureGame, RunsTheCreationOrderARoomChangeAndEndsAtGameEnd) {
+    TESSEL_REQUIRE_DISPLAY();
+    GameProcess game(tessel_test::FixtureGamePath());
+    game.WriteFile("game.unx", Game());
+    game.Start({});
+    EXPECT_EQ(game.Wait(20000), 0) << game.Output() << game.Log();
+    EXPECT_EQ(FixtureLines(game.Log()),
+              (std::vector<std::string>{"Pre-Create 100001", "Create 100001", "creation code 100001",
+                                        "Pre-Create 100002", "Create 100002", "Game Start 100001",
+                                        "Game Start 100002", "room creation code 0", "Room Start 100001",
+                                        "Room Start 100002", "room_goto_next 100002", "Pre-Create 100003",
+                                        "Create 100003", "Room Start 100003", "game_end 100003",
+                                        "Game End 100003 after 30 Step events, step counter 23"}))
+        << game.Log();
+}
+
+}  // namespace

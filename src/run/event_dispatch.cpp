@@ -94,6 +94,50 @@ void Perform_KnownEvent(CInstance* self, CEvent* event, int32_t type, int32_t su
     }
 }
 
+KnownEventRun::KnownEventRun(CEvent* event, int32_t type, int32_t subtype)
+    : event_(event), type_(type), subtype_(subtype) {
+    const CurrentEventState& current = CurrentEvent();
+    savedObject_ = current.objectIndex;
+    savedType_ = current.type;
+    savedSubtype_ = current.subtype;
+    savedRelative_ = g_ArgumentRelative;
+    const CCode* code = event ? event->m_code : nullptr;
+    // Clean Up depends on the error flag, and without a room nothing runs: both take the whole path.
+    if (code && g_CodeExecutionEnabled && type != kEventCleanUp && Run_Room &&
+        (code->m_kind == 1 || code->m_kind == 2) && !code->m_isScript && code->m_entry &&
+        code->m_entry->function)
+        function_ = reinterpret_cast<CompiledEventFunction>(code->m_entry->function);
+    Resume();
+}
+
+KnownEventRun::~KnownEventRun() {
+    CurrentEventState& current = CurrentEvent();
+    current.objectIndex = savedObject_;
+    current.type = savedType_;
+    current.subtype = savedSubtype_;
+    g_ArgumentRelative = savedRelative_;
+}
+
+void KnownEventRun::Resume() {
+    if (!event_) return;
+    CurrentEventState& current = CurrentEvent();
+    current.objectIndex = event_->m_owner;
+    current.type = type_;
+    current.subtype = subtype_;
+    g_ArgumentRelative = false;
+}
+
+void KnownEventRun::PerformChecked(CInstance* self) {
+    if (!self || !event_) return;
+    // The whole path: scripts and constants, the recursion limit, a room change under way.
+    Perform_KnownEvent(self, event_, type_, subtype_);
+    Resume();
+}
+
+void KnownEventRun::Unhandled(const HbTSKException& exception) {
+    Exception_HandleUnhandled(exception.value);
+}
+
 void Perform_Event_All(int32_t type, int32_t subtype) {
     if (RequestedRoom != kRoomNone || !Run_Room) return;
     for (CInstance* instance = Run_Room->m_active.first; instance;) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "core/game_state.h"
+#include "core/runtime_error.h"
+
 class CEvent;
 class CInstance;
 
@@ -27,3 +30,47 @@ void Perform_Event_Core(CInstance* self, CInstance* other, int32_t object_index,
 void Perform_KnownEvent(CInstance* self, CEvent* event, int32_t type, int32_t subtype);
 // The event on every instance of the current room's active list.
 void Perform_Event_All(int32_t type, int32_t subtype);
+
+// One handler performed on a run of instances of the object that defines it, for the stages that
+// look the handler up once (Step above all). The current event and argument_relative are set once
+// for the run instead of once per instance; every instance still gets the room-change rule, the
+// recursion limit and the unhandled-exception handler, as Perform_KnownEvent gives them.
+class KnownEventRun {
+public:
+    KnownEventRun(CEvent* event, int32_t type, int32_t subtype);
+    ~KnownEventRun();
+    KnownEventRun(const KnownEventRun&) = delete;
+    KnownEventRun& operator=(const KnownEventRun&) = delete;
+
+    // Perform_KnownEvent(self, event, type, subtype) within the run. The common case, a compiled
+    // body outside a room change, is inline: this is the loop every Step of every instance takes.
+    void Perform(CInstance* self) {
+        if (function_ && self && RequestedRoom == kRoomNone && g_EventRecursionDepth < kMaxEventRecursion) {
+            ++g_EventRecursionDepth;
+            g_RuntimeErrorFlag = false;
+            try {
+                function_(self, self);
+            } catch (const HbTSKException& exception) {
+                --g_EventRecursionDepth;
+                Unhandled(exception);
+            }
+            --g_EventRecursionDepth;
+            return;
+        }
+        PerformChecked(self);
+    }
+    // Sets the run's current event again after a perform outside the run.
+    void Resume();
+
+private:
+    void PerformChecked(CInstance* self);
+    [[noreturn]] static void Unhandled(const HbTSKException& exception);
+
+    CEvent* event_;
+    int32_t type_;
+    int32_t subtype_;
+    // The compiled event body, called directly; null: through the whole path.
+    void (*function_)(CInstance*, CInstance*) = nullptr;
+    int savedObject_, savedType_, savedSubtype_;
+    bool savedRelative_;
+};

@@ -250,15 +250,17 @@ void HandleStep(int32_t kind) {
         CObject* object = Object_Data(list->objects[i]);
         if (!object) continue;
         // The busiest stage: the object's handler is looked up once for its own instances.
-        CEvent* event = object->GetEvent(kEventStep, kind);
+        KnownEventRun run(object->GetEvent(kEventStep, kind), kEventStep, kind);
         for (auto* node = object->m_instances.First(); node;) {
             auto* next = node->next;
             CInstance* instance = node->item;
             if (instance->IsLiveAt(stamp)) {
-                if (instance->m_object == object)
-                    Perform_KnownEvent(instance, event, kEventStep, kind);
-                else
+                if (instance->m_object == object) {
+                    run.Perform(instance);
+                } else {
                     Perform_Event(instance, instance, kEventStep, kind);
+                    run.Resume();
+                }
             }
             node = next;
         }

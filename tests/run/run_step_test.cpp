@@ -103,6 +103,36 @@ TEST_F(RunStepTest, ARoomGotoInBeginStepEndsTheStepAfterItsStage) {
     GameRunning = false;
 }
 
+TEST_F(RunStepTest, TheStepStageKeepsThePerInstanceRulesOfAPerform) {
+    auto a = run_test::Object("a");
+    run_test::Handle(
+        a, kEventStep, 0, On(0, [](CInstance* self) {
+            const CurrentEventState& e = CurrentEvent();
+            Log().push_back("step:" + std::to_string(self->m_id) + ":" + std::to_string(e.objectIndex) + ":" +
+                            std::to_string(e.type) + ":" + std::to_string(e.subtype) + ":" +
+                            std::to_string(g_ArgumentRelative) + ":" + std::to_string(g_EventRecursionDepth));
+            g_ArgumentRelative = true;  // a body may change it; the next still starts off
+            if (self->m_id == 100001) RequestedRoom = 1;
+        }));
+    StartRoomWith({a}, {Entry(0, 100001), Entry(0, 100002), Entry(0, 100003)});
+    CurrentEventState& current = CurrentEvent();
+    current.objectIndex = 7;
+    current.type = 8;
+    current.subtype = 9;
+    g_ArgumentRelative = true;
+    Log().clear();
+    HandleStep(0);
+    // Step is not an event a pending room change allows: the request stops the rest of the stage.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"step:100001:0:3:0:0:1"}));
+    EXPECT_EQ(current.objectIndex, 7);
+    EXPECT_EQ(current.type, 8);
+    EXPECT_EQ(current.subtype, 9);
+    EXPECT_TRUE(g_ArgumentRelative);
+    EXPECT_EQ(g_EventRecursionDepth, 0);
+    g_ArgumentRelative = false;
+    RequestedRoom = kRoomNone;
+}
+
 TEST_F(RunStepTest, AlarmsCountDownOnlyWhereTheObjectHandlesThem) {
     auto a = run_test::Object("a");
     run_test::Handle(a, kEventAlarm, 0, Logs(0, "alarm0"));

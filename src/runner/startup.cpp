@@ -30,6 +30,7 @@
 #include "draw/background.h"
 #include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
+#include "draw/graphics_builtins.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "gfx/builtin_image.h"
@@ -213,6 +214,7 @@ void InitTSKFunctions() {
     out.Output("Math..");
     InitMathFunctions();
     out.Output("Graphic..");
+    Graphics_RegisterFunctions();
     InitCameraFunctions();
     out.Output("Action..");
     out.Output("File..");

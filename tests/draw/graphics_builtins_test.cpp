@@ -1,0 +1,908 @@
+// The graphics family through the built-in table on a real game window under Xvfb: the family's
+// table section, the drawing-state built-ins, the text conversion, and the primitive built-ins
+// compared pixel for pixel with the shape routines they stand for.
+#include <gtest/gtest.h>
+// After the test framework: Xlib's macros would break its headers.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
+#include "core/memory_manager.h"
+#include "core/ref_array.h"
+#include "core/runtime_error.h"
+#include "draw/colour.h"
+#include "draw/draw_state.h"
+#include "draw/graphics_builtins.h"
+#include "draw/primitives.h"
+#include "draw/text.h"
+#include "gfx/gl_backend.h"
+#include "gfx/gl_draw.h"
+#include "gfx/graphics_core.h"
+#include "gfx/render_target.h"
+#include "gfx/screen_read.h"
+#include "gfx/surface.h"
+#include "gfx/texture_table.h"
+#include "gfx/vertex_batch.h"
+#include "run/path.h"
+#include "run/run_frame.h"
+#include "runner/linux_window.h"
+#include "support/script_error_catch.h"
+#include "support/test_support.h"
+#include "support/x_display.h"
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr uint32_t kRed = 0x0000FFu;
+constexpr uint32_t kGreen = 0x00FF00u;
+constexpr uint32_t kBlue = 0xFF0000u;
+
+struct NameCount {
+    const char* name;
+    int count;
+};
+
+// The family in registration order with each name's argument count.
+const NameCount kFamily[] = {
+    {"display_get_width", 0},
+    {"display_get_height", 0},
+    {"display_get_frequency", 0},
+    {"display_get_orientation", 0},
+    {"display_reset", 2},
+    {"display_mouse_get_x", 0},
+    {"display_mouse_get_y", 0},
+    {"display_mouse_set", 2},
+    {"draw_enable_drawevent", 1},
+    {"display_set_windows_alternate_sync", 1},
+    {"display_set_ui_visibility", 1},
+    {"display_set_timing_method", 1},
+    {"display_get_timing_method", 0},
+    {"display_set_sleep_margin", 1},
+    {"display_get_sleep_margin", 0},
+    {"window_set_visible", 1},
+    {"window_get_visible", 0},
+    {"window_set_fullscreen", 1},
+    {"window_get_fullscreen", 0},
+    {"window_set_showborder", 1},
+    {"window_get_showborder", 0},
+    {"window_set_showicons", 1},
+    {"window_get_showicons", 0},
+    {"window_set_stayontop", 1},
+    {"window_get_stayontop", 0},
+    {"window_set_sizeable", 1},
+    {"window_get_sizeable", 0},
+    {"window_set_caption", 1},
+    {"window_get_caption", 0},
+    {"window_set_cursor", 1},
+    {"window_get_cursor", 0},
+    {"window_set_color", 1},
+    {"window_set_colour", 1},
+    {"window_get_color", 0},
+    {"window_get_colour", 0},
+    {"window_set_min_width", 1},
+    {"window_set_max_width", 1},
+    {"window_set_min_height", 1},
+    {"window_set_max_height", 1},
+    {"window_set_position", 2},
+    {"window_set_size", 2},
+    {"window_set_rectangle", 4},
+    {"window_center", 0},
+    {"window_default", 0},
+    {"window_get_x", 0},
+    {"window_get_y", 0},
+    {"window_get_width", 0},
+    {"window_get_height", 0},
+    {"window_get_visible_rects", 4},
+    {"window_mouse_get_x", 0},
+    {"window_mouse_get_y", 0},
+    {"window_mouse_set", 2},
+    {"window_view_mouse_get_x", 1},
+    {"window_view_mouse_get_y", 1},
+    {"window_view_mouse_set", 3},
+    {"window_views_mouse_get_x", 0},
+    {"window_views_mouse_get_y", 0},
+    {"window_views_mouse_set", 2},
+    {"screen_save", 1},
+    {"screen_save_part", 5},
+    {"draw_getpixel", 2},
+    {"draw_getpixel_ext", 2},
+    {"draw_set_color", 1},
+    {"draw_set_colour", 1},
+    {"draw_set_alpha", 1},
+    {"draw_get_color", 0},
+    {"draw_get_colour", 0},
+    {"draw_get_alpha", 0},
+    {"make_color_rgb", 3},
+    {"make_colour_rgb", 3},
+    {"make_color_hsv", 3},
+    {"make_colour_hsv", 3},
+    {"color_get_red", 1},
+    {"colour_get_red", 1},
+    {"color_get_green", 1},
+    {"colour_get_green", 1},
+    {"color_get_blue", 1},
+    {"colour_get_blue", 1},
+    {"color_get_hue", 1},
+    {"colour_get_hue", 1},
+    {"color_get_saturation", 1},
+    {"colour_get_saturation", 1},
+    {"color_get_value", 1},
+    {"colour_get_value", 1},
+    {"merge_color", 3},
+    {"merge_colour", 3},
+    {"draw_clear", 1},
+    {"draw_clear_alpha", 2},
+    {"draw_point", 2},
+    {"draw_line", 4},
+    {"draw_line_width", 5},
+    {"draw_rectangle", 5},
+    {"draw_roundrect", 5},
+    {"draw_roundrect_ext", 7},
+    {"draw_triangle", 7},
+    {"draw_circle", 4},
+    {"draw_ellipse", 5},
+    {"draw_arrow", 5},
+    {"draw_button", 5},
+    {"draw_healthbar", 11},
+    {"draw_path", 4},
+    {"draw_point_color", 3},
+    {"draw_point_colour", 3},
+    {"draw_line_color", 6},
+    {"draw_line_colour", 6},
+    {"draw_line_width_color", 7},
+    {"draw_line_width_colour", 7},
+    {"draw_rectangle_color", 9},
+    {"draw_rectangle_colour", 9},
+    {"draw_roundrect_color", 7},
+    {"draw_roundrect_colour", 7},
+    {"draw_roundrect_color_ext", 9},
+    {"draw_roundrect_colour_ext", 9},
+    {"draw_triangle_color", 10},
+    {"draw_triangle_colour", 10},
+    {"draw_circle_color", 6},
+    {"draw_circle_colour", 6},
+    {"draw_ellipse_color", 7},
+    {"draw_ellipse_colour", 7},
+    {"draw_get_circle_precision", 0},
+    {"draw_set_circle_precision", 1},
+    {"draw_primitive_begin", 1},
+    {"draw_primitive_begin_texture", 2},
+    {"draw_primitive_end", 0},
+    {"draw_vertex", 2},
+    {"draw_vertex_color", 4},
+    {"draw_vertex_colour", 4},
+    {"draw_vertex_texture", 4},
+    {"draw_vertex_texture_color", 6},
+    {"draw_vertex_texture_colour", 6},
+    {"sprite_get_uvs", 2},
+    {"font_get_uvs", 2},
+    {"font_get_info", 1},
+    {"font_cache_glyph", 2},
+    {"sprite_get_texture", 2},
+    {"sprite_get_info", 1},
+    {"font_get_texture", 1},
+    {"texture_get_width", 1},
+    {"texture_get_height", 1},
+    {"texture_preload", 1},
+    {"texture_set_priority", 2},
+    {"texture_global_scale", 1},
+    {"texture_get_uvs", 1},
+    {"draw_get_font", 0},
+    {"draw_set_font", 1},
+    {"draw_get_halign", 0},
+    {"draw_set_halign", 1},
+    {"draw_get_valign", 0},
+    {"draw_set_valign", 1},
+    {"string_width", 1},
+    {"string_height", 1},
+    {"string_width_ext", 3},
+    {"string_height_ext", 3},
+    {"draw_text", 3},
+    {"draw_text_ext", 5},
+    {"draw_text_transformed", 6},
+    {"draw_text_ext_transformed", 8},
+    {"draw_text_color", 8},
+    {"draw_text_colour", 8},
+    {"draw_text_transformed_color", 11},
+    {"draw_text_transformed_colour", 11},
+    {"draw_text_ext_color", 10},
+    {"draw_text_ext_colour", 10},
+    {"draw_text_ext_transformed_color", 13},
+    {"draw_text_ext_transformed_colour", 13},
+    {"draw_self", 0},
+    {"draw_sprite", 4},
+    {"draw_sprite_ext", 9},
+    {"draw_sprite_pos", 11},
+    {"draw_sprite_stretched", 6},
+    {"draw_sprite_stretched_ext", 8},
+    {"draw_sprite_part", 8},
+    {"draw_sprite_part_ext", 12},
+    {"draw_sprite_general", 16},
+    {"draw_sprite_tiled", 4},
+    {"draw_sprite_tiled_ext", 8},
+    {"shader_enable_corner_id", 1},
+    {"surface_create", 2},
+    {"surface_create_ext", 3},
+    {"surface_resize", 3},
+    {"surface_free", 1},
+    {"surface_exists", 1},
+    {"surface_get_width", 1},
+    {"surface_get_height", 1},
+    {"surface_get_texture", 1},
+    {"surface_get_target", 0},
+    {"surface_set_target", 1},
+    {"surface_get_target_ext", 1},
+    {"surface_set_target_ext", 2},
+    {"surface_reset_target", 0},
+    {"surface_depth_disable", 1},
+    {"surface_get_depth_disable", 0},
+    {"draw_surface", 3},
+    {"draw_surface_ext", 8},
+    {"draw_surface_stretched", 5},
+    {"draw_surface_stretched_ext", 7},
+    {"draw_surface_part", 7},
+    {"draw_surface_part_ext", 11},
+    {"draw_surface_general", 15},
+    {"draw_surface_tiled", 3},
+    {"draw_surface_tiled_ext", 7},
+    {"surface_save", 2},
+    {"surface_save_part", 6},
+    {"surface_getpixel", 3},
+    {"surface_getpixel_ext", 3},
+    {"surface_copy", 4},
+    {"surface_copy_part", 8},
+    {"skeleton_animation_set", 1},
+    {"skeleton_animation_get", 0},
+    {"skeleton_animation_mix", 3},
+    {"skeleton_animation_set_ext", 2},
+    {"skeleton_animation_get_ext", 1},
+    {"skeleton_animation_get_duration", 1},
+    {"skeleton_animation_get_frames", 1},
+    {"skeleton_animation_clear", 1},
+    {"skeleton_skin_set", 2},
+    {"skeleton_skin_get", 2},
+    {"skeleton_attachment_set", 2},
+    {"skeleton_attachment_get", 2},
+    {"skeleton_attachment_create", 8},
+    {"skeleton_attachment_create_colour", 10},
+    {"skeleton_attachment_create_color", 10},
+    {"skeleton_collision_draw_set", 1},
+    {"skeleton_bone_data_get", 2},
+    {"skeleton_bone_data_set", 2},
+    {"skeleton_bone_state_get", 2},
+    {"skeleton_bone_state_set", 2},
+    {"draw_skeleton", 11},
+    {"draw_skeleton_time", 11},
+    {"draw_skeleton_instance", 11},
+    {"draw_skeleton_collision", 9},
+    {"draw_enable_skeleton_blendmodes", 1},
+    {"draw_get_enable_skeleton_blendmodes", 0},
+    {"skeleton_animation_list", 2},
+    {"skeleton_skin_list", 2},
+    {"skeleton_bone_list", 2},
+    {"skeleton_slot_list", 2},
+    {"skeleton_slot_data", 2},
+    {"skeleton_slot_data_instance", 1},
+    {"skeleton_slot_colour_set", 3},
+    {"skeleton_slot_color_set", 3},
+    {"skeleton_slot_colour_get", 1},
+    {"skeleton_slot_color_get", 1},
+    {"skeleton_slot_alpha_get", 1},
+    {"skeleton_animation_get_frame", 1},
+    {"skeleton_animation_set_frame", 2},
+    {"skeleton_animation_get_event_frames", 2},
+    {"skeleton_get_minmax", 0},
+    {"skeleton_get_num_bounds", 0},
+    {"skeleton_get_bounds", 1},
+    {"skeleton_find_slot", 3},
+    {"draw_enable_swf_aa", 1},
+    {"draw_set_swf_aa_level", 1},
+    {"draw_get_swf_aa_level", 0},
+};
+
+RValue N(double v) {
+    return RValue_Real(v);
+}
+
+RValue S(const char* text) {
+    RValue v = RValue_Undefined();
+    RValue_InitString(&v, text);
+    return v;
+}
+
+class GraphicsBuiltinsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TESSEL_REQUIRE_DISPLAY();
+        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
+        CreateDesktopWindow(kSize, kSize);
+        Graphics_ResetBatch();
+        ASSERT_TRUE(GR_D3D_Init(nullptr, kSize, kSize, 0));
+        ASSERT_TRUE(Start_Frame());
+        Draw_InitPrimitives();
+        Draw_ResetState();
+        Builtin_ClearTable();
+        Graphics_RegisterFunctions();
+        result_ = RValue_Undefined();
+    }
+
+    void TearDown() override {
+        if (g_BuiltinTable.count > 0) {
+            Call("draw_enable_swf_aa", {N(0)});
+            Call("draw_set_swf_aa_level", {N(1)});
+        }
+        RValue_Free(&result_);
+        g_CornerIdMode = false;
+        g_RuntimeErrorsSuppressed = false;
+        g_RuntimeErrorFlag = false;
+        Run_DrawEnabled = true;
+        Builtin_ClearTable();
+        if (!Window_GetDisplay()) return;
+        Draw_ResetState(true);
+        Graphics_ResetBatch();
+        while (RenderTarget_Depth() > 0) RenderTarget_Pop();
+        Surface_FreeAll();
+        Graphics_Shutdown();
+        Graphics_ShutdownBackEnd();
+        Window_Destroy();
+    }
+
+    // Calls a built-in by name as compiled code does; the call takes the argument values and
+    // releases them afterwards, also when the call raises.
+    const RValue& Call(const char* name, std::vector<RValue> args) {
+        struct Release {
+            std::vector<RValue>& values;
+            ~Release() {
+                for (RValue& v : values) RValue_Free(&v);
+            }
+        } release{args};
+        int32_t id = -1;
+        EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        Builtin_Call(nullptr, nullptr, result_, static_cast<int>(args.size()), id, pointers.data());
+        return result_;
+    }
+    double Real(const char* name, std::vector<RValue> args) {
+        const RValue& r = Call(name, std::move(args));
+        EXPECT_EQ(r.Kind(), kValueNumber) << name;
+        return r.real;
+    }
+    std::string ErrorOf(const char* name, std::vector<RValue> args) {
+        return ScriptErrorOf([&] { Call(name, std::move(args)); });
+    }
+
+    // The whole back buffer, after the batch is flushed.
+    static std::vector<uint8_t> Frame() {
+        int w = kSize, h = kSize;
+        uint8_t* pixels = ReadScreenPixels(0, 0, &w, &h);
+        std::vector<uint8_t> out;
+        if (pixels) out.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+        MemoryManager::Free(pixels);
+        return out;
+    }
+    static uint32_t Pixel(int x, int y) { return Graphics_GetPixel(x, y) & 0xFFFFFFu; }
+    static void ClearBlack() { Draw_Clear(0xFF000000u); }
+
+    RValue result_;
+};
+
+TEST_F(GraphicsBuiltinsTest, TheFamilyTakesItsIdsInOrderWithItsCountsAndTwins) {
+    const int count = static_cast<int>(std::size(kFamily));
+    ASSERT_EQ(count, kGraphicsBuiltinCount);
+    ASSERT_EQ(g_BuiltinTable.count, count);
+    std::set<BuiltinHandler> handlers;
+    for (int id = 0; id < count; ++id) {
+        const BuiltinFunction& entry = g_BuiltinTable.entries[id];
+        EXPECT_STREQ(entry.name, kFamily[id].name) << "id " << id;
+        EXPECT_EQ(entry.argumentCount, kFamily[id].count) << kFamily[id].name;
+        handlers.insert(entry.handler);
+    }
+    EXPECT_EQ(handlers.size(), 222u);
+
+    // Every "colour" name has its "color" twin on the same handler.
+    int twins = 0;
+    for (int id = 0; id < count; ++id) {
+        std::string name = g_BuiltinTable.entries[id].name;
+        const size_t at = name.find("colour");
+        if (at == std::string::npos) continue;
+        name.replace(at, 6, "color");
+        int32_t twin = -1;
+        ASSERT_TRUE(Builtin_FindId(name.c_str(), &twin)) << name;
+        EXPECT_EQ(g_BuiltinTable.entries[twin].handler, g_BuiltinTable.entries[id].handler) << name;
+        ++twins;
+    }
+    EXPECT_EQ(twins, 31);
+    int32_t get = -1, get_ext = -1;
+    ASSERT_TRUE(Builtin_FindId("skeleton_animation_get", &get));
+    ASSERT_TRUE(Builtin_FindId("skeleton_animation_get_ext", &get_ext));
+    EXPECT_EQ(g_BuiltinTable.entries[get].handler, g_BuiltinTable.entries[get_ext].handler);
+    int32_t none = 0;
+    EXPECT_FALSE(Builtin_FindId("tileset_get_texture", &none));
+    EXPECT_FALSE(Builtin_FindId("tileset_get_uvs", &none));
+}
+
+// Every handler called straight with a shorter array than its count, under suppressed errors:
+// the sanitizer build catches any read past the array.
+TEST_F(GraphicsBuiltinsTest, ShortCallsNeverReadPastTheirArguments) {
+    g_RuntimeErrorsSuppressed = true;
+    for (int id = 0; id < kGraphicsBuiltinCount; ++id) {
+        const BuiltinFunction entry = g_BuiltinTable.entries[id];
+        for (int argc = 0; argc < entry.argumentCount; argc += std::max(1, entry.argumentCount - 1)) {
+            std::unique_ptr<RValue[]> args(argc > 0 ? new RValue[argc] : nullptr);
+            for (int i = 0; i < argc; ++i) args[i] = RValue_Real(1);
+            RValue result = RValue_Undefined();
+            CurrentBuiltinName = entry.name;
+            entry.handler(result, nullptr, nullptr, argc, args.get());
+            RValue_Free(&result);
+        }
+    }
+    CurrentBuiltinName = nullptr;
+    Graphics_ResetBatch();
+}
+
+TEST_F(GraphicsBuiltinsTest, WrongKindsRaiseTheGettersErrorWithNameAndPosition) {
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        const char* expected;
+    };
+    RValue undefined = RValue_Undefined();
+    const Case cases[] = {
+        {"draw_set_colour",
+         {S("red")},
+         "draw_set_colour argument 1 incorrect type (string) expecting a Number"},
+        {"draw_set_color",
+         {S("red")},
+         "draw_set_color argument 1 incorrect type (string) expecting a Number"},
+        {"draw_line", {N(0), N(0), S("x"), N(1)}, "draw_line argument 3 incorrect type (string)"},
+        {"draw_healthbar",
+         {N(0), N(0), N(9), N(9), N(50), N(0), N(0), N(0), S("up"), N(1), N(1)},
+         "draw_healthbar argument 9 incorrect type (string) expecting a Number"},
+        // The text is any value; the first argument read after it is x.
+        {"draw_text", {undefined, N(0), N(1)}, "draw_text argument 1 incorrect type (undefined)"},
+        {"string_width_ext", {S("a"), N(1), S("w")}, "string_width_ext argument 3 incorrect type (string)"},
+        // Short calls read the missing positions as undefined.
+        {"draw_point", {N(1)}, "draw_point argument 2 incorrect type (undefined)"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = ErrorOf(c.name, c.args);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+    }
+    Graphics_ResetBatch();
+}
+
+TEST_F(GraphicsBuiltinsTest, ColourArithmetic) {
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {"make_colour_rgb", {N(256), N(0), N(0)}, 256},
+        {"make_colour_rgb", {N(-1), N(0), N(0)}, -1},
+        {"make_color_rgb", {N(1), N(2), N(3)}, 1 + 2 * 256 + 3 * 65536},
+        {"make_colour_rgb", {N(0), N(0), N(32768)}, -2147483648.0},
+        {"colour_get_red", {N(0x123456)}, 0x56},
+        {"colour_get_green", {N(0x123456)}, 0x34},
+        {"color_get_blue", {N(0x123456)}, 0x12},
+        {"merge_colour", {N(0x102030), N(0x405060), N(0)}, 0x102030},
+        {"merge_colour", {N(0x102030), N(0x405060), N(1)}, 0x405060},
+        {"merge_color", {N(0), N(0xFFFFFF), N(0.5)}, 0x808080},
+        // 2 × 0xC0 − 0x40 = 0x140, wrapped to 0x40 in each channel.
+        {"merge_colour", {N(0x404040), N(0xC0C0C0), N(2)}, 0x404040},
+        {"make_colour_hsv", {N(0), N(0), N(300)}, 0xFFFFFF},
+        {"make_colour_hsv", {N(0), N(255), N(255)}, kRed},
+        {"colour_get_value", {N(kBlue)}, 255},
+        {"colour_get_saturation", {N(0x808080)}, 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Real(c.name, c.args), c.expected) << c.name;
+    EXPECT_EQ(MakeColourRGB(256, 0, 0), 256);
+    EXPECT_EQ(MakeColourRGB(-1, 0, 0), -1);
+    EXPECT_EQ(ColourGetRed(0x123456), 0x56);
+    EXPECT_EQ(ColourGetGreen(0x123456), 0x34);
+    EXPECT_EQ(ColourGetBlue(0x123456), 0x12);
+    float h = 0, s = 0, v = 0;
+    Colour_ToHSV(kGreen, &h, &s, &v);
+    EXPECT_DOUBLE_EQ(Real("colour_get_hue", {N(kGreen)}), h);
+}
+
+TEST_F(GraphicsBuiltinsTest, DrawingStateReadsBackThroughItsGetters) {
+    Call("draw_set_colour", {N(0x7F112233)});
+    EXPECT_EQ(Real("draw_get_colour", {}), 0x112233);
+    Call("draw_set_alpha", {N(0.5)});
+    EXPECT_NEAR(Real("draw_get_alpha", {}), Draw_GetAlpha(), 0);
+    EXPECT_EQ(g_DrawAlpha, 127);
+
+    struct Case {
+        const char* setter;
+        const char* getter;
+        double value, expected;
+    };
+    const Case cases[] = {
+        {"draw_set_halign", "draw_get_halign", 2, 2},
+        {"draw_set_halign", "draw_get_halign", 3, 0},
+        {"draw_set_halign", "draw_get_halign", -1, 0},
+        {"draw_set_valign", "draw_get_valign", 1, 1},
+        {"draw_set_valign", "draw_get_valign", 3, 0},
+        {"draw_set_circle_precision", "draw_get_circle_precision", 2, 4},
+        {"draw_set_circle_precision", "draw_get_circle_precision", 30, 28},
+        {"draw_set_circle_precision", "draw_get_circle_precision", 100, 64},
+        {"draw_set_swf_aa_level", "draw_get_swf_aa_level", 2, 1},
+        {"draw_set_swf_aa_level", "draw_get_swf_aa_level", -1, 0},
+        {"draw_set_swf_aa_level", "draw_get_swf_aa_level", 0.25, 0.25},
+        {"draw_set_font", "draw_get_font", 12345, -1},
+    };
+    for (const Case& c : cases) {
+        Call(c.setter, {N(c.value)});
+        EXPECT_EQ(Real(c.getter, {}), c.expected) << c.setter << "(" << c.value << ")";
+    }
+    DrawSetHAlign(1);
+    EXPECT_EQ(Text_GetHAlign(), 1);
+    DrawSetVAlign(7);
+    EXPECT_EQ(Text_GetVAlign(), 0);
+    DrawSetFont(-5);
+    EXPECT_EQ(Text_GetFont(), -1);
+
+    Call("draw_enable_drawevent", {N(0)});
+    EXPECT_FALSE(Run_DrawEnabled);
+    Call("draw_enable_drawevent", {N(1)});
+    EXPECT_TRUE(Run_DrawEnabled);
+    Call("shader_enable_corner_id", {N(1)});
+    EXPECT_TRUE(g_CornerIdMode);
+    Call("shader_enable_corner_id", {N(0)});
+    EXPECT_FALSE(g_CornerIdMode);
+    Call("draw_enable_swf_aa", {N(1)});
+    EXPECT_TRUE(Graphics_SwfAntialiasing());
+    Call("draw_enable_swf_aa", {N(0)});
+    EXPECT_FALSE(Graphics_SwfAntialiasing());
+    // Setters leave the result undefined.
+    EXPECT_EQ(Call("draw_set_colour", {N(1)}).Kind(), kValueUndefined);
+}
+
+TEST_F(GraphicsBuiltinsTest, ClearsWriteOpaqueOrTheGivenAlpha) {
+    const int32_t surface = Surface_Create(8, 8, -1);
+    ASSERT_TRUE(Surface_Exists(surface));
+    ASSERT_TRUE(Surface_PushTarget(0, surface));
+    auto alpha_at_centre = [&] {
+        Graphics_FlushBatch();
+        uint8_t* pixels = ReadSurfacePixels(Texture_GetGLTexture(Surface_GetTexture(surface)), 0, 0, 8, 8);
+        EXPECT_NE(pixels, nullptr);
+        const uint8_t alpha = pixels ? pixels[(4 * 8 + 4) * 4 + 3] : 0;
+        MemoryManager::Free(pixels);
+        return alpha;
+    };
+    Call("draw_clear_alpha", {N(kRed), N(0)});
+    EXPECT_EQ(alpha_at_centre(), 0);
+    Call("draw_clear", {N(0x00000000 + kGreen)});
+    EXPECT_EQ(alpha_at_centre(), 255);
+    Call("draw_clear_alpha", {N(kBlue), N(1)});
+    EXPECT_EQ(alpha_at_centre(), 255);
+    Surface_PopTarget();
+}
+
+TEST_F(GraphicsBuiltinsTest, ValuesTurnIntoTheirTextFormForDrawing) {
+    RValue array = RValue_Undefined();
+    for (int i = 0; i < 3; ++i) {
+        RValue item = RValue_Real(i + 1);
+        Array_SetElement(&array, &item, nullptr, i);
+    }
+    const std::string long_text(5000, 'q');
+    RValue long_value = S(long_text.c_str());
+    RValue number = RValue_Real(12.5);
+    RValue whole = RValue_Real(7);
+    struct Case {
+        const RValue* value;
+        std::string expected;
+    };
+    const Case cases[] = {{&number, "12.50"}, {&whole, "7"}, {&array, "[ 1,2,3 ]"}, {&long_value, long_text}};
+    for (const Case& c : cases) {
+        char* text = Graphics_ValueToText(c.value, 1024);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), c.expected);
+        MemoryManager::Free(text);
+    }
+    RValue_Free(&array);
+    RValue_Free(&long_value);
+}
+
+TEST_F(GraphicsBuiltinsTest, TextHandlersFreeTheirTextWhenALaterArgumentFails) {
+    auto array = [] {
+        RValue value = RValue_Undefined();
+        RValue item = RValue_Real(1);
+        Array_SetElement(&value, &item, nullptr, 0);
+        return value;
+    };
+    // The blocks a run of failing calls leaves behind; the error machinery may keep some of its
+    // own, as much for a handler without text as for one with.
+    const std::string long_text(3000, 't');
+    auto left_behind = [&](const char* name, int count, int text_position, int bad_position) {
+        const int64_t before = MemoryManager_GetStats().heapBlocks;
+        for (int i = 0; i < 20; ++i) {
+            std::vector<RValue> args;
+            for (int k = 0; k < count; ++k)
+                args.push_back(k == text_position  ? S(long_text.c_str())
+                               : k == bad_position ? array()
+                                                   : N(1));
+            EXPECT_NE(ErrorOf(name, std::move(args)), "") << name;
+        }
+        return MemoryManager_GetStats().heapBlocks - before;
+    };
+    left_behind("draw_line", 4, 0, 3);  // whatever the first error builds once
+    const int64_t control = left_behind("draw_line", 4, 0, 3);
+    EXPECT_EQ(left_behind("draw_text", 3, 2, 0), control);
+    EXPECT_EQ(left_behind("draw_text_ext_transformed_colour", 13, 2, 12), control);
+    Graphics_ResetBatch();
+}
+
+TEST_F(GraphicsBuiltinsTest, MeasuresAreWholeNumbersOfTheCurrentFont) {
+    EXPECT_EQ(Real("string_width", {S("")}), 0);
+    EXPECT_EQ(Real("string_width", {S("abc")}), Text_Width("abc", -1, -1));
+    EXPECT_EQ(Real("string_height", {S("a#b")}), Text_Height("a#b", -1, -1));
+    EXPECT_EQ(Real("string_width_ext", {S("aaa bbb"), N(-1), N(-1)}), Text_Width("aaa bbb", -1, -1));
+    EXPECT_EQ(Real("string_height_ext", {S("aaa bbb"), N(20), N(1)}), Text_Height("aaa bbb", 20, 1));
+    // Numbers are measured in their text form.
+    EXPECT_EQ(Real("string_width", {N(42)}), Text_Width("42", -1, -1));
+}
+
+// Each primitive built-in against the routine it stands for, with the same values: the pixels
+// must match and something must have been drawn.
+TEST_F(GraphicsBuiltinsTest, PrimitiveBuiltinsDrawWhatTheirRoutinesDraw) {
+    struct Case {
+        const char* what;
+        std::function<void()> builtin;
+        std::function<void()> routine;
+    };
+    const double red = kRed, green = kGreen, blue = kBlue;
+    const Case cases[] = {
+        {"point",
+         [&] {
+             Call("draw_point", {N(5), N(6)});
+         },
+         [] { Draw_Point(5, 6); }},
+        {"point colour",
+         [&] {
+             Call("draw_point_colour", {N(5), N(6), N(green)});
+         },
+         [] { Draw_PointColour(kGreen, 5, 6); }},
+        {"line",
+         [&] {
+             Call("draw_line", {N(2), N(3), N(50), N(40)});
+         },
+         [] { Draw_Line(2, 3, 50, 40); }},
+        {"line width colour",
+         [&] {
+             Call("draw_line_width_colour", {N(2), N(3), N(50), N(40), N(5), N(red), N(blue)});
+         },
+         [] { Draw_LineWidthColour(kRed, kBlue, 2, 3, 50, 40, 5); }},
+        // A bool needs more than 0.5: 0.25 fills.
+        {"rectangle 0.25",
+         [&] {
+             Call("draw_rectangle", {N(10), N(10), N(40), N(30), N(0.25)});
+         },
+         [] { Draw_Rectangle(false, 10, 10, 40, 30); }},
+        {"rectangle outline",
+         [&] {
+             Call("draw_rectangle", {N(10), N(10), N(40), N(30), N(1)});
+         },
+         [] { Draw_Rectangle(true, 10, 10, 40, 30); }},
+        {"rectangle colour",
+         [&] {
+             Call("draw_rectangle_color",
+                  {N(4), N(4), N(60), N(60), N(red), N(green), N(blue), N(0xFFFFFF), N(0)});
+         },
+         [] { Draw_RectangleColour(kRed, kGreen, kBlue, 0xFFFFFF, false, 4, 4, 60, 60); }},
+        {"roundrect radii 10",
+         [&] {
+             Call("draw_roundrect", {N(4), N(4), N(60), N(60), N(0)});
+         },
+         [] { Draw_RoundRect(false, 4, 4, 60, 60, 10, 10); }},
+        {"roundrect colour radii 10",
+         [&] {
+             Call("draw_roundrect_colour", {N(4), N(4), N(60), N(60), N(red), N(blue), N(0)});
+         },
+         [] { Draw_RoundRectColour(kRed, kBlue, false, 4, 4, 60, 60, 10, 10); }},
+        // A float outline counts from above 0: 0.25 outlines.
+        {"roundrect ext 0.25",
+         [&] {
+             Call("draw_roundrect_ext", {N(4), N(4), N(60), N(60), N(16), N(8), N(0.25)});
+         },
+         [] { Draw_RoundRect(true, 4, 4, 60, 60, 16, 8); }},
+        {"roundrect colour ext",
+         [&] {
+             Call("draw_roundrect_colour_ext",
+                  {N(4), N(4), N(60), N(60), N(20), N(30), N(green), N(red), N(0)});
+         },
+         [] { Draw_RoundRectColour(kGreen, kRed, false, 4, 4, 60, 60, 20, 30); }},
+        {"triangle 0.25",
+         [&] {
+             Call("draw_triangle", {N(4), N(4), N(60), N(10), N(20), N(60), N(0.25)});
+         },
+         [] { Draw_Triangle(true, 4, 4, 60, 10, 20, 60); }},
+        {"triangle colour",
+         [&] {
+             Call("draw_triangle_colour",
+                  {N(4), N(4), N(60), N(10), N(20), N(60), N(red), N(green), N(blue), N(0)});
+         },
+         [] { Draw_TriangleColour(kRed, kGreen, kBlue, false, 4, 4, 60, 10, 20, 60); }},
+        {"circle",
+         [&] {
+             Call("draw_circle", {N(32), N(32), N(20), N(0)});
+         },
+         [] { Draw_Circle(false, 32, 32, 20); }},
+        {"circle colour",
+         [&] {
+             Call("draw_circle_colour", {N(32), N(32), N(20), N(red), N(green), N(1)});
+         },
+         [] { Draw_CircleColour(kRed, kGreen, true, 32, 32, 20); }},
+        {"ellipse",
+         [&] {
+             Call("draw_ellipse", {N(4), N(10), N(60), N(50), N(0)});
+         },
+         [] { Draw_Ellipse(false, 4, 10, 60, 50); }},
+        {"ellipse colour",
+         [&] {
+             Call("draw_ellipse_colour", {N(4), N(10), N(60), N(50), N(blue), N(red), N(0)});
+         },
+         [] { Draw_EllipseColour(kBlue, kRed, false, 4, 10, 60, 50); }},
+        {"arrow",
+         [&] {
+             Call("draw_arrow", {N(4), N(4), N(60), N(50), N(12)});
+         },
+         [] { Draw_Arrow(4, 4, 60, 50, 12); }},
+        {"button",
+         [&] {
+             Call("draw_button", {N(4), N(4), N(60), N(50), N(1)});
+         },
+         [] { Draw_Button(true, 4, 4, 60, 50); }},
+        // The middle colour is merge_colour(min, max, 0.5): 0x808080 for black and white.
+        {"healthbar",
+         [&] {
+             Call("draw_healthbar",
+                  {N(4), N(4), N(60), N(30), N(50), N(blue), N(0), N(0xFFFFFF), N(0), N(1), N(0)});
+         },
+         [] { Draw_HealthBar(kBlue, 0, 0x808080, 0xFFFFFF, 0, true, 4, 4, 60, 30, 50, false); }},
+        {"primitive",
+         [&] {
+             Call("draw_primitive_begin", {N(4)});
+             Call("draw_vertex", {N(2), N(2)});
+             Call("draw_vertex_colour", {N(60), N(2), N(green), N(1)});
+             Call("draw_vertex_texture_colour", {N(2), N(60), N(0), N(0), N(blue), N(0.5)});
+             Call("draw_primitive_end", {});
+         },
+         [] {
+             Draw_PrimitiveBegin(4, -1);
+             Draw_Vertex(2, 2);
+             Draw_VertexColour(kGreen, 60, 2, 1);
+             Draw_VertexTextureColour(kBlue, 2, 60, 0, 0, 0.5f);
+             Draw_PrimitiveEnd();
+         }},
+    };
+    Draw_SetColour(0x3399CCu);
+    ClearBlack();
+    const std::vector<uint8_t> empty = Frame();
+    for (const Case& c : cases) {
+        ClearBlack();
+        c.builtin();
+        const std::vector<uint8_t> through_builtin = Frame();
+        ClearBlack();
+        c.routine();
+        const std::vector<uint8_t> through_routine = Frame();
+        EXPECT_TRUE(through_builtin == through_routine) << c.what;
+        EXPECT_FALSE(through_builtin == empty) << c.what << " drew nothing";
+    }
+}
+
+TEST_F(GraphicsBuiltinsTest, HealthBarMiddleColourAndOutlineThresholdsShowInThePixels) {
+    ClearBlack();
+    Call("draw_healthbar", {N(0), N(0), N(63), N(20), N(50), N(kBlue), N(0), N(0xFFFFFF), N(0), N(0), N(0)});
+    EXPECT_EQ(Pixel(10, 10), 0x808080u);
+    ClearBlack();
+    Call("draw_set_colour", {N(kRed)});
+    Call("draw_triangle", {N(0), N(0), N(63), N(0), N(0), N(63), N(0.25)});
+    EXPECT_EQ(Pixel(15, 15), 0u);  // outlined: the inside stays clear
+    Call("draw_rectangle", {N(30), N(30), N(50), N(50), N(0.25)});
+    EXPECT_EQ(Pixel(40, 40), kRed);  // filled
+}
+
+TEST_F(GraphicsBuiltinsTest, PathsAndTexturesReportMisuse) {
+    EXPECT_EQ(ErrorOf("draw_path", {N(4000), N(0), N(0), N(0)}), "Trying to drawn non-existing path.");
+    EXPECT_NE(ErrorOf("draw_primitive_begin_texture", {N(4), N(987654)}).find("Illegal texture supplied."),
+              std::string::npos);
+    // While errors are suppressed the handler stops at the report.
+    g_RuntimeErrorsSuppressed = true;
+    Call("draw_path", {N(4000), N(0), N(0), N(0)});
+    EXPECT_TRUE(g_RuntimeErrorFlag);
+    EXPECT_EQ(g_VertexBatch.used, 0);
+    g_RuntimeErrorsSuppressed = false;
+
+    Path_Init();
+    const int32_t index = Path_Add();
+    CPath* path = Path_Get(index);
+    ASSERT_NE(path, nullptr);
+    path->AddPoint(10, 10, 100);
+    path->AddPoint(50, 10, 100);
+    Call("draw_set_colour", {N(kGreen)});
+    // Absolute: drawn where it lies, x and y never read (even when they are no numbers).
+    ClearBlack();
+    EXPECT_EQ(ErrorOf("draw_path", {N(index), S("x"), S("y"), N(1)}), "");
+    EXPECT_EQ(Pixel(30, 10), kGreen);
+    // Relative: moved so the start lies at (x, y).
+    ClearBlack();
+    Call("draw_path", {N(index), N(10), N(40), N(0)});
+    EXPECT_EQ(Pixel(30, 10), 0u);
+    EXPECT_EQ(Pixel(30, 40), kGreen);
+    Path_FreeAll();
+}
+
+// One frame drawn through the table and through the typed entries together, read back.
+TEST_F(GraphicsBuiltinsTest, AFrameDrawnThroughTheTableAndTheTypedEntries) {
+    ClearBlack();
+    Call("draw_set_colour", {N(MakeColourRGB(255, 0, 0))});
+    Call("draw_rectangle", {N(0), N(0), N(20), N(20), N(0)});
+    Call("draw_set_halign", {N(1)});
+    Call("draw_text", {N(32), N(30), N(3.5)});
+    DrawText(32, 50, "typed");
+    DrawTextExtTransformedColour(10, 40, "x", -1, -1, 2, 2, 0, kRed, kGreen, kBlue, kRed, 1);
+    Call("draw_circle_colour", {N(45), N(15), N(8), N(kGreen), N(kGreen), N(0)});
+    EXPECT_EQ(Pixel(10, 10), kRed);
+    EXPECT_EQ(Pixel(45, 15), kGreen);
+    EXPECT_EQ(Pixel(30, 10), 0u);
+}
+
+// The typed text entries draw as their handlers do.
+TEST_F(GraphicsBuiltinsTest, TypedTextEntriesDrawAsTheirHandlers) {
+    struct Case {
+        const char* what;
+        std::function<void()> builtin;
+        std::function<void()> typed;
+    };
+    const Case cases[] = {
+        {"plain",
+         [&] {
+             Call("draw_text", {N(4), N(8), S("Hi")});
+         },
+         [] { DrawText(4, 8, "Hi"); }},
+        {"transformed",
+         [&] {
+             Call("draw_text_transformed", {N(4), N(8), S("Hi"), N(2), N(3), N(30)});
+         },
+         [] { DrawTextTransformed(4, 8, "Hi", 2, 3, 30); }},
+        {"colour",
+         [&] {
+             Call("draw_text_colour", {N(4), N(8), S("Hi"), N(kRed), N(kGreen), N(kBlue), N(kRed), N(0.5)});
+         },
+         [] { DrawTextColour(4, 8, "Hi", kRed, kGreen, kBlue, kRed, 0.5f); }},
+        {"transformed colour",
+         [&] {
+             Call("draw_text_transformed_colour",
+                  {N(4), N(8), S("Hi"), N(2), N(1), N(10), N(kRed), N(kGreen), N(kBlue), N(kRed), N(1)});
+         },
+         [] { DrawTextTransformedColour(4, 8, "Hi", 2, 1, 10, kRed, kGreen, kBlue, kRed, 1); }},
+        {"ext colour",
+         [&] {
+             Call("draw_text_ext_colour",
+                  {N(4), N(8), S("Hi there"), N(12), N(20), N(kRed), N(kGreen), N(kBlue), N(kRed), N(1)});
+         },
+         [] { DrawTextExtColour(4, 8, "Hi there", 12, 20, kRed, kGreen, kBlue, kRed, 1); }},
+    };
+    for (const Case& c : cases) {
+        ClearBlack();
+        c.builtin();
+        const std::vector<uint8_t> through_builtin = Frame();
+        ClearBlack();
+        c.typed();
+        EXPECT_TRUE(through_builtin == Frame()) << c.what;
+    }
+}
+
+}  // namespace

@@ -180,10 +180,12 @@ void BM_CameraCacheHit(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
+    // What a hit does beyond the Apply both paths share: the slot search and the record copy.
     CCamera* camera = CCameraManager::GetCamera(scene.view.cameraId);
     View_SetupCamera(camera, 0, 0, kWidth, kHeight, 0);
     for (auto _ : state) {
-        View_SetupCamera(camera, 0, 0, kWidth, kHeight, 0);
+        const CCamera* ready = ViewCameraCache_Find(0, 0, kWidth, kHeight, 0);
+        if (ready) camera->CopyFrom(*ready);
         benchmark::DoNotOptimize(camera->m_view);
     }
 }
@@ -200,7 +202,6 @@ void BM_CameraRebuild(benchmark::State& state) {
         camera->SetViewX(0), camera->SetViewY(0), camera->SetViewWidth(kWidth),
             camera->SetViewHeight(kHeight);
         camera->RebuildAtViewCentre();
-        camera->Apply();
         benchmark::DoNotOptimize(camera->m_view);
     }
 }

@@ -151,7 +151,7 @@ void BM_DrawRoom(benchmark::State& state) {
     }
     DrawRoom();  // the first frame fills the cache and makes the application surface
     glFinish();
-    ViewCameraCache_Reset();
+    const ViewCameraCacheStats before = ViewCameraCache_GetStats();
     double cpu = 0, finish = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -163,7 +163,9 @@ void BM_DrawRoom(benchmark::State& state) {
         finish += Ms(done - drawn);
     }
     const double frames = static_cast<double>(state.iterations());
-    const ViewCameraCacheStats& stats = ViewCameraCache_GetStats();
+    ViewCameraCacheStats stats = ViewCameraCache_GetStats();
+    stats.hits -= before.hits;
+    stats.misses -= before.misses;
     state.counters["drawroom_cpu_ms"] = cpu / frames;
     state.counters["glfinish_ms"] = finish / frames;
     state.counters["frame_share"] = cpu / frames / kFrameMs;

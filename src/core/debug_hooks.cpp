@@ -7,6 +7,8 @@
 #include "core/memory_manager.h"
 
 CProfiler g_Profiler;
+int32_t g_DrawnFrameCount = 0;
+int64_t g_FrameDrawTime = 0;
 int32_t g_VMBreakpoints[kVMBreakpointSlots];
 
 namespace {

@@ -17,6 +17,16 @@ public:
 
 extern CProfiler g_Profiler;
 
+// Profiler section kind and ids of the room drawing.
+constexpr int kProfilerKindDraw = 6;
+constexpr int kProfilerDrawRoom = 12;
+constexpr int kProfilerDrawTheRoom = 13;
+
+// The frame statistics: drawn frames so far (one more at the end of every drawn frame) and the
+// microseconds of this frame's room clears and application-surface pops.
+extern int32_t g_DrawnFrameCount;
+extern int64_t g_FrameDrawTime;
+
 class ErrorForm {
 public:
     // Shows a fatal error; true unless Ignore was offered and chosen.

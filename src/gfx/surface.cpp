@@ -20,7 +20,7 @@
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "room/room_draw_seam.h"
+#include "room/room_draw.h"
 #include "runner/window_mapping.h"
 
 bool g_SurfaceDepthDisable = false;

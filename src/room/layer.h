@@ -245,6 +245,8 @@ public:
 CInstance* Layer_ScriptInstance();
 // Creates it when either of the layer's scripts is runnable (an index of 0 or more, or a method).
 void Layer_CreateScriptInstanceIfNeeded(const CLayer* layer);
+// The instance, made now when it does not exist (a layer script run by index needs it).
+CInstance* Layer_GetOrCreateScriptInstance();
 // Forgets it, leaving it to the collector (room end, and the pools' first creation).
 void Layer_DropScriptInstance();
 // Lets the collector keep the layer-script instance while a room is current.

@@ -91,8 +91,15 @@ CInstance* Layer_ScriptInstance() {
 void Layer_CreateScriptInstanceIfNeeded(const CLayer* layer) {
     if (g_layerScriptInstance || !layer) return;
     if (!IsRunnableScript(layer->m_beginScript) && !IsRunnableScript(layer->m_endScript)) return;
-    g_layerScriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
-    g_layerScriptInstance->m_instanceFlags = 0;
+    Layer_GetOrCreateScriptInstance();
+}
+
+CInstance* Layer_GetOrCreateScriptInstance() {
+    if (!g_layerScriptInstance) {
+        g_layerScriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
+        g_layerScriptInstance->m_instanceFlags = 0;
+    }
+    return g_layerScriptInstance;
 }
 
 void Layer_DropScriptInstance() {

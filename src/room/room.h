@@ -186,7 +186,7 @@ public:
     void UnlinkInstance(CInstance* instance);
     // Whether one of this room's two lists holds the instance.
     bool HoldsInstance(const CInstance* instance) const;
-    // The step's per-step layer update and background scrolling (room_draw_seam.cpp).
+    // The step's per-step layer update and background scrolling (room_step_seam.cpp).
     void UpdateLayers();
     void ScrollBackgrounds();
 

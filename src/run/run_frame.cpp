@@ -22,7 +22,7 @@
 #include "input/io_state.h"
 #include "net/net_seam.h"
 #include "room/room.h"
-#include "room/room_draw_seam.h"
+#include "room/room_draw.h"
 #include "run/collision_events.h"
 #include "run/event_dispatch.h"
 #include "run/event_stages.h"

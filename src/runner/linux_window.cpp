@@ -464,6 +464,11 @@ int Window_GetRenderHeight() {
     return g_window.renderHeight;
 }
 
+void Window_SetRenderSize(int width, int height) {
+    g_window.renderWidth = width;
+    g_window.renderHeight = height;
+}
+
 int Display_GetWidth() {
     return g_window.displayWidth;
 }

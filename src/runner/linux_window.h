@@ -51,6 +51,8 @@ void Window_SetPosition(int x, int y);
 void Window_SetSize(int w, int h);
 int Window_GetRenderWidth();
 int Window_GetRenderHeight();
+// The room drawing sets the render size to the application surface's when it creates it.
+void Window_SetRenderSize(int width, int height);
 int Display_GetWidth();
 int Display_GetHeight();
 float Platform_GetDPIX();

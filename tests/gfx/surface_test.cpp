@@ -14,7 +14,7 @@
 #include "gfx/graphics_window_fixture.h"
 #include "gfx/render_target.h"
 #include "gfx/texture_draw.h"
-#include "room/room_draw_seam.h"
+#include "room/room_draw.h"
 #include "runner/window_mapping.h"
 #include "support/script_error_catch.h"
 

@@ -1,0 +1,273 @@
+// Drawing a room each frame on a real 1280 x 720 game window (Release, under Xvfb): DrawRoom with
+// the application surface on, view 0 visible and static, and 1000 sprite instances without Draw
+// events on 4 layers (one 32 x 32 texture per layer). Reported per frame: DrawRoom's own CPU time up
+// to its last batch flush and, apart, the time glFinish then waits; goals 2 ms against the 16.67 ms
+// frame, and within 2x of a peer that writes the same quads into one vertex array and draws them
+// with raw GL calls, one draw per texture. Also the view-camera cache: its hit rate over the frames
+// after the first, and the cost of a hit against a rebuild of the matrices (goal: a quarter).
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/code_object.h"
+#include "core/gc_collector.h"
+#include "core/gc_roots.h"
+#include "core/memory_manager.h"
+#include "core/mutex.h"
+#include "core/path_text.h"
+#include "draw/camera.h"
+#include "draw/camera_manager.h"
+#include "draw/sprite.h"
+#include "gfx/gl_texture.h"
+#include "gfx/graphics_core.h"
+#include "gfx/graphics_view.h"
+#include "gfx/surface.h"
+#include "gfx/texture_table.h"
+#include "gfx/vertex_batch.h"
+#include "pack/game_data_writer.h"
+#include "pack/object_chunk_writer.h"
+#include "room/layer_manager.h"
+#include "room/room.h"
+#include "room/room_draw.h"
+#include "room/room_list.h"
+#include "room/view_camera.h"
+#include "run/instance.h"
+#include "run/object.h"
+#include "run/object_chunk.h"
+#include "runner/game_data_reader.h"
+#include "runner/linux_window.h"
+#include "runner/window_mapping.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kInstances = 1000;
+constexpr int kLayers = 4;
+constexpr int kSize = 32;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+int g_textures[kLayers];
+
+// What a sprite's instance draw does: one textured quad of the sprite's size at the instance.
+void DrawInstanceQuad(CSprite*, CInstance* instance) {
+    GLTexture* texture = Texture_GetGLTexture(g_textures[instance->m_spriteIndex % kLayers]);
+    auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, texture, 24, 6));
+    if (!v) return;
+    const float x1 = instance->m_x, y1 = instance->m_y, x2 = x1 + kSize, y2 = y1 + kSize;
+    const float z = g_GraphicsDepth;
+    const uint32_t c = 0xFFFFFFFFu;
+    v[0] = {0, 0, c, x1, y1, z};
+    v[1] = {1, 0, c, x2, y1, z};
+    v[2] = {1, 1, c, x2, y2, z};
+    v[3] = {1, 1, c, x2, y2, z};
+    v[4] = {0, 1, c, x1, y2, z};
+    v[5] = {0, 0, c, x1, y1, z};
+}
+
+struct Scene {
+    bool ok = false;
+    std::vector<uint8_t> bytes;
+    CRoom room;
+    RoomView view;
+    CSprite sprites[kLayers];
+
+    Scene() {
+        MemoryManager_Init();
+        RefStringLock_Init();
+        GC_CreateGlobals(1, 1);
+        GC_SetCurrentGeneration(0);
+        CreateDesktopWindow(kWidth, kHeight);
+        if (!Window_GetDisplay() || !GR_D3D_Init(nullptr, kWidth, kHeight, 0)) return;
+        pack::GameDataWriter writer;
+        pack::ObjectRecord object;
+        object.name = "oStar";
+        pack::WriteObjectChunk(writer, {object}, 17);
+        bytes = writer.Build();
+        GameDataImage image(bytes.data(), bytes.size());
+        std::vector<GameDataChunk> chunks;
+        std::string error;
+        GameDataChunk objects{};
+        if (image.Chunks(&chunks, &error))
+            for (const GameDataChunk& c : chunks)
+                if (std::string(c.tag) == "OBJT") objects = c;
+        if (!Object_Load(image, objects, 17, &error)) return;
+        Object_BuildEventLists();
+        GameDataV2 = true;
+        Run_Room = &room;
+        room.m_width = kWidth;
+        room.m_height = kHeight;
+        View_InstallCameraHooks();
+        CCamera* fallback = CCameraManager::CreateCamera();
+        Room_SetDefaultCameraID(fallback->GetID());
+        CCamera* camera = CCameraManager::CreateCamera();
+        view.visible = true;
+        view.viewWidth = kWidth, view.viewHeight = kHeight;
+        view.portWidth = kWidth, view.portHeight = kHeight;
+        view.cameraId = camera->GetID();
+        camera->SetViewWidth(kWidth), camera->SetViewHeight(kHeight);
+        room.m_viewsEnabled = true;
+        room.m_views[0] = &view;
+        for (int i = 0; i < kLayers; ++i) {
+            std::vector<uint32_t> pixels(kSize * kSize, 0xFF000000u | (0x40u << (8 * (i % 3))));
+            g_textures[i] = Texture_CreateFromData(kSize, kSize, pixels.data(), pixels.size() * 4);
+            Sprite_AddForTest(&sprites[i]);
+        }
+        CLayer* layers[kLayers];
+        for (int i = 0; i < kLayers; ++i) layers[i] = CLayerManager::AddLayer(&room, 100 * i, nullptr);
+        for (int i = 0; i < kInstances; ++i) {
+            CInstance* instance = room.CreateInstanceLayer(layers[i % kLayers], 0,
+                                                           static_cast<float>((i * 37) % (kWidth - kSize)),
+                                                           static_cast<float>((i * 53) % (kHeight - kSize)));
+            instance->m_spriteIndex = i % kLayers;
+        }
+        g_RoomSpriteDrawers.drawInstance = g_RoomSpriteDrawers.drawInstanceSimple = DrawInstanceQuad;
+        g_ApplicationSurfaceEnabled = g_ApplicationSurfaceDraw = true;
+        g_ApplicationWidth = kWidth;
+        g_ApplicationHeight = kHeight;
+        ok = true;
+    }
+};
+
+Scene& TheScene() {
+    static Scene* scene = new Scene;
+    return *scene;
+}
+
+double Ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_DrawRoom(benchmark::State& state) {
+    Scene& scene = TheScene();
+    if (!scene.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    DrawRoom();  // the first frame fills the cache and makes the application surface
+    glFinish();
+    const ViewCameraCacheStats before = ViewCameraCache_GetStats();
+    double cpu = 0, finish = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        DrawRoom();
+        const auto drawn = std::chrono::steady_clock::now();
+        glFinish();
+        const auto done = std::chrono::steady_clock::now();
+        cpu += Ms(drawn - start);
+        finish += Ms(done - drawn);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    ViewCameraCacheStats stats = ViewCameraCache_GetStats();
+    stats.hits -= before.hits;
+    stats.misses -= before.misses;
+    state.counters["drawroom_cpu_ms"] = cpu / frames;
+    state.counters["glfinish_ms"] = finish / frames;
+    state.counters["frame_share"] = cpu / frames / kFrameMs;
+    state.counters["cache_hit_rate"] =
+        stats.hits + stats.misses
+            ? static_cast<double>(stats.hits) / static_cast<double>(stats.hits + stats.misses)
+            : 0;
+}
+BENCHMARK(BM_DrawRoom)->Unit(benchmark::kMillisecond);
+
+void BM_CameraCacheHit(benchmark::State& state) {
+    Scene& scene = TheScene();
+    if (!scene.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    // What a hit does beyond the Apply both paths share: the slot search and the record copy.
+    CCamera* camera = CCameraManager::GetCamera(scene.view.cameraId);
+    View_SetupCamera(camera, 0, 0, kWidth, kHeight, 0);
+    for (auto _ : state) {
+        const CCamera* ready = ViewCameraCache_Find(0, 0, kWidth, kHeight, 0);
+        if (ready) camera->CopyFrom(*ready);
+        benchmark::DoNotOptimize(camera->m_view);
+    }
+}
+BENCHMARK(BM_CameraCacheHit);
+
+void BM_CameraRebuild(benchmark::State& state) {
+    Scene& scene = TheScene();
+    if (!scene.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    CCamera* camera = CCameraManager::GetCamera(scene.view.cameraId);
+    for (auto _ : state) {
+        camera->SetViewX(0), camera->SetViewY(0), camera->SetViewWidth(kWidth),
+            camera->SetViewHeight(kHeight);
+        camera->RebuildAtViewCentre();
+        benchmark::DoNotOptimize(camera->m_view);
+    }
+}
+BENCHMARK(BM_CameraRebuild);
+
+// The peer: the same 1000 quads into one array each frame, one raw draw per texture. Last, since
+// it leaves the GL state as raw calls set it.
+void BM_RawGLPeer(benchmark::State& state) {
+    Scene& scene = TheScene();
+    if (!scene.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Graphics_FlushBatch();
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kWidth, kHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    std::vector<TexturedVertex> vertices(static_cast<size_t>(kInstances) * 6);
+    double cpu = 0, finish = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        glClear(GL_COLOR_BUFFER_BIT);
+        size_t at = 0;
+        for (int layer = 0; layer < kLayers; ++layer)
+            for (CInstance* i = scene.room.m_active.first; i; i = i->m_roomNext) {
+                if (i->m_spriteIndex != layer) continue;
+                const float x1 = i->m_x, y1 = i->m_y, x2 = x1 + kSize, y2 = y1 + kSize;
+                const uint32_t c = 0xFFFFFFFFu;
+                vertices[at++] = {0, 0, c, x1, y1, 0};
+                vertices[at++] = {1, 0, c, x2, y1, 0};
+                vertices[at++] = {1, 1, c, x2, y2, 0};
+                vertices[at++] = {1, 1, c, x2, y2, 0};
+                vertices[at++] = {0, 1, c, x1, y2, 0};
+                vertices[at++] = {0, 0, c, x1, y1, 0};
+            }
+        const auto* base = reinterpret_cast<const uint8_t*>(vertices.data());
+        glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), base);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(TexturedVertex), base + 8);
+        glVertexPointer(3, GL_FLOAT, sizeof(TexturedVertex), base + 12);
+        const GLsizei perLayer = kInstances / kLayers * 6;
+        for (int layer = 0; layer < kLayers; ++layer) {
+            const GLTexture* texture = Texture_GetGLTexture(g_textures[layer]);
+            glBindTexture(GL_TEXTURE_2D,
+                          texture && texture->glName > 0 ? static_cast<GLuint>(texture->glName) : 0);
+            glDrawArrays(GL_TRIANGLES, layer * perLayer, perLayer);
+        }
+        const auto drawn = std::chrono::steady_clock::now();
+        glFinish();
+        const auto done = std::chrono::steady_clock::now();
+        cpu += Ms(drawn - start);
+        finish += Ms(done - drawn);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["peer_cpu_ms"] = cpu / frames;
+    state.counters["glfinish_ms"] = finish / frames;
+}
+BENCHMARK(BM_RawGLPeer)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Drawing the room each frame: the application surface, Pre-Draw, each visible view (or the room
+// once), Post-Draw, the copy of the application surface into the window, the GUI events in the
+// GUI projection and the cursor sprite. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/graphics_view.h"
+#include "gfx/matrix.h"
+
+class CInstance;
+class CSprite;
+
+// Subtypes of the Draw event type (8).
+enum DrawEventNumber : int32_t {
+    kDrawEventDraw = 0,
+    kDrawEventGui = 64,
+    kDrawEventBegin = 72,
+    kDrawEventEnd = 73,
+    kDrawEventGuiBegin = 74,
+    kDrawEventGuiEnd = 75,
+    kDrawEventPre = 76,
+    kDrawEventPost = 77,
+};
+
+// One frame's drawing; nothing without a current room.
+void DrawRoom();
+// The room into the current viewport and view: clear, Draw Begin, the layers (or the legacy
+// pass), Draw End. `rect` is the view bounds.
+void DrawTheRoom(const ViewBounds& rect);
+
+// The application surface. Its enabled and automatic-draw flags and its size are the runner's
+// (runner/window_mapping.h); the id is kNoApplicationSurface while there is none.
+constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
+extern int32_t g_ApplicationSurface;
+// Whether it was enabled in the previous frame, and the size it had when it was switched off.
+extern bool g_ApplicationSurfaceWasEnabled;
+extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
+// A resize asked for by surface_resize, applied at the next DrawRoom.
+struct ApplicationSurfaceResize {
+    bool pending = false;
+    int32_t width = 0, height = 0;
+};
+extern ApplicationSurfaceResize g_ApplicationSurfaceResize;
+// What application_surface_enable does: the current size is saved when it was on.
+void ApplicationSurface_SetEnabled(bool on);
+// What surface_resize does for the application surface.
+void ApplicationSurface_RequestResize(int32_t width, int32_t height);
+
+// Copies a surface into the window rectangle, letterboxed when keeping the aspect ratio; with
+// `reset_states` the render states are off for the copy and re-applied after. False when nothing
+// was drawn (no texture, or an empty surface).
+bool Room_DrawApplicationSurface(int32_t surface, int x, int y, int w, int h, bool keep_aspect,
+                                 bool reset_states);
+
+// On while the three GUI events run.
+extern bool g_DrawingGUI;
+// The whole window with the GUI projection, view and bounds. A hook so the surface stack can call
+// it without including rooms; it points at the room drawing's own from the start.
+extern void (*Room_SetGuiProjection)();
+// The GUI view matrix and bounds again, as display_set_gui_size does inside the GUI events.
+void Room_ApplyGuiView();
+
+struct GuiView {
+    Matrix4x4 view;
+    Matrix4x4 inverse;
+    float scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+};
+GuiView Room_ComputeGuiView();
+// Window positions to GUI positions, as the last GUI projection set it.
+extern Matrix4x4 g_GuiInverseMatrix;
+
+// The GUI settings of display_set_gui_size and display_set_gui_maximise. A size of -1 (or 0)
+// follows the application surface; an offset of kGuiOffsetNotGiven counts as 0.
+constexpr double kGuiOffsetNotGiven = 2147483648.0;
+struct GuiSettings {
+    int32_t width = -1, height = -1;
+    bool maximise = false;
+    float scaleX = 1, scaleY = 1;
+    double offsetX = kGuiOffsetNotGiven, offsetY = kGuiOffsetNotGiven;
+};
+extern GuiSettings g_GuiSettings;
+void Display_SetGuiSize(int32_t width, int32_t height);
+void Display_SetGuiMaximise(float scale_x, float scale_y, double offset_x, double offset_y);
+
+// The cursor sprite's frame, one more per drawn frame.
+extern int32_t g_CursorFrame;
+
+// The sprite drawing the room uses: a sprite element's and the cursor's frame, an instance's
+// sprite with its transform, or the simple form without one. Null draws nothing.
+struct RoomSpriteDrawers {
+    void (*draw)(CSprite* sprite, int32_t frame, float x, float y, float x_scale, float y_scale, float angle,
+                 uint32_t colour, float alpha) = nullptr;
+    void (*drawInstance)(CSprite* sprite, CInstance* instance) = nullptr;
+    void (*drawInstanceSimple)(CSprite* sprite, CInstance* instance) = nullptr;
+};
+extern RoomSpriteDrawers g_RoomSpriteDrawers;
+
+// The depth-ordered drawing of a room without layers (between the background depth 12000 and
+// the foreground depth -12000); null draws nothing.
+extern void (*Room_DrawLegacyDepthOrdered)(const ViewBounds& rect);

@@ -47,6 +47,7 @@
 #include "room/view_camera.h"
 #include "run/builtin_vars.h"
 #include "run/deferred_queues.h"
+#include "run/game_builtins.h"
 #include "run/game_commands.h"
 #include "run/highscore.h"
 #include "run/instance.h"
@@ -210,6 +211,7 @@ void InitTSKFunctions() {
     out.Output("HighScore..");
     HighScore_Load();
     out.Output("Game..");
+    Function_Game_Register();
     out.Output("Math..");
     InitMathFunctions();
     out.Output("Graphic..");

@@ -14,6 +14,9 @@ constexpr int32_t kRoomRestartGame = -200;
 constexpr int32_t kRoomEndForNewGame = -400;
 extern int32_t RequestedRoom;
 
+// The game's exit code: game_end stores its argument here, the unhandled-error path its status.
+extern int32_t g_ExitCode;
+
 // The "-headless" switch, set by the command line: no window, no dialogs.
 extern bool HeadlessMode;
 

@@ -347,6 +347,7 @@ void Exception_HandleUnhandled(const RValue& exception) {
         g_RuntimeErrorsSuppressed = true;
         const int status = RValue_ToInt32(&result);
         RValue_Free(&result);
+        g_ExitCode = status;
         std::exit(status);
     }
 

@@ -1,15 +1,15 @@
-// Destroying the instances a target designates.
-// Interim: only an instance id as the target, until the run loop brings the object and `all`
-// targets and the deferred removal.
+// Destroying the instances a target designates (-1 self, -2 other, -3 all, an object with its
+// descendants or an instance id).
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
 
-// Destroys the live instance with the id `target`; with `with_events` it goes through its Destroy
-// and Clean Up events first. Deactivated instances and instances already marked for deletion are
-// passed over.
+// Destroys every live instance of the target. With `with_events` each goes through
+// CInstance::Destroy (Destroy, then Clean Up); without, each receives only its Clean Up event.
+// Either way it is marked deleted and counted as pending; deactivated instances and instances
+// already destroyed are passed over.
 void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool with_events);
 
 // Instances marked for deletion and not yet removed from their room; the room's removal of marked

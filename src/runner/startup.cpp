@@ -48,6 +48,7 @@
 #include "room/view_camera.h"
 #include "run/builtin_vars.h"
 #include "run/deferred_queues.h"
+#include "run/game_builtins.h"
 #include "run/game_commands.h"
 #include "run/highscore.h"
 #include "run/instance.h"
@@ -211,6 +212,7 @@ void InitTSKFunctions() {
     out.Output("HighScore..");
     HighScore_Load();
     out.Output("Game..");
+    Function_Game_Register();
     out.Output("Math..");
     InitMathFunctions();
     out.Output("Graphic..");

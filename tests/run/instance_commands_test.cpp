@@ -199,9 +199,11 @@ TEST_F(InstanceCommandsTest, DestroyByIdAndThenDirectlyRunsTheEventsOnce) {
     Ran().clear();
     Instance_DestroyTarget(nullptr, nullptr, a->m_id, true);
     CInstance::Destroy(a);
+    // Without the Destroy event only Clean Up runs.
     Instance_DestroyTarget(nullptr, nullptr, b->m_id, false);
     CInstance::Destroy(b);
-    EXPECT_EQ(Ran(), (std::vector<std::string>{Event(2, a, kEnemy), Event(3, a, kEnemy)}));
+    EXPECT_EQ(Ran(),
+              (std::vector<std::string>{Event(2, a, kEnemy), Event(3, a, kEnemy), Event(3, b, kEnemy)}));
     EXPECT_EQ(g_InstancesPendingDeletion, 2);
 }
 

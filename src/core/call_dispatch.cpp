@@ -73,8 +73,11 @@ RValue& Builtin_CallInvalid(RValue& result, int index) {
 
 RValue& Builtin_CallMany(CInstance* self, CInstance* other, RValue& result, int argc, int index,
                          RValue** args) {
-    std::unique_ptr<RValue[]> values(new RValue[argc]);
+    const int registered = g_BuiltinTable.entries[index].argumentCount;
+    const int slots = argc > registered ? argc : registered;
+    std::unique_ptr<RValue[]> values(new RValue[slots]);
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    for (int i = argc; i < slots; ++i) RValue_MakeUndefined(&values[i]);
     return Builtin_CallEntry(self, other, result, argc, index, values.get());
 }
 

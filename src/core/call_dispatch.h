@@ -15,6 +15,7 @@
 
 // The argument values reach the handler as plain 16-byte copies without reference counts: a
 // handler that keeps an argument must copy it (RValue_CopyConstruct); it must not release one.
+// Positions up to the registered count that the caller did not pass read as undefined.
 // An index outside the table raises "attempting to call invalid function with script index %d".
 inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index,
                             RValue** args);
@@ -67,10 +68,15 @@ inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, i
     // A name the table lacks is linked as -1: refuse it before touching the table.
     if (__builtin_expect(static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_BuiltinTable.count), 0))
         return Builtin_CallInvalid(result, index);
-    if (__builtin_expect(argc > kBuiltinCallInlineArguments, 0))
+    // A shorter call than the registered count is padded with undefined values, so no handler
+    // reads past what its caller passed; the handler still sees the caller's count.
+    const int registered = g_BuiltinTable.entries[index].argumentCount;
+    const int slots = argc > registered ? argc : registered;
+    if (__builtin_expect(slots > kBuiltinCallInlineArguments, 0))
         return Builtin_CallMany(self, other, result, argc, index, args);
     RValue values[kBuiltinCallInlineArguments];
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    for (int i = argc; i < slots; ++i) RValue_MakeUndefined(&values[i]);
     return Builtin_CallEntry(self, other, result, argc, index, values);
 }
 

@@ -401,9 +401,6 @@ struct GraphicsRow {
 };
 
 #define ROW(name, handler, count) \
-    { name, Graphics_Counted<handler, count>, count }
-// Reads its own count (0 or 1 arguments), so it is never padded.
-#define ROW_ANY_COUNT(name, handler, count) \
     { name, handler, count }
 
 const GraphicsRow kGraphicsRows[kGraphicsBuiltinCount] = {
@@ -615,10 +612,10 @@ const GraphicsRow kGraphicsRows[kGraphicsBuiltinCount] = {
     ROW("surface_copy", F_SurfaceCopy, 4),
     ROW("surface_copy_part", F_SurfaceCopyPart, 8),
     ROW("skeleton_animation_set", F_SkeletonAnimationSet, 1),
-    ROW_ANY_COUNT("skeleton_animation_get", F_SkeletonAnimationGet, 0),
+    ROW("skeleton_animation_get", F_SkeletonAnimationGet, 0),
     ROW("skeleton_animation_mix", F_SkeletonAnimationMix, 3),
     ROW("skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2),
-    ROW_ANY_COUNT("skeleton_animation_get_ext", F_SkeletonAnimationGet, 1),
+    ROW("skeleton_animation_get_ext", F_SkeletonAnimationGet, 1),
     ROW("skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1),
     ROW("skeleton_animation_get_frames", F_SkeletonAnimationGetFrames, 1),
     ROW("skeleton_animation_clear", F_SkeletonAnimationClear, 1),
@@ -664,7 +661,6 @@ const GraphicsRow kGraphicsRows[kGraphicsBuiltinCount] = {
 };
 
 #undef ROW
-#undef ROW_ANY_COUNT
 
 }  // namespace
 

@@ -1,30 +1,9 @@
 // The handlers of the graphics family, shared by its source files and by the registration table.
-// Each takes the BuiltinHandler arguments and reads exactly the positions of its registered count.
+// Each takes the BuiltinHandler arguments and reads exactly the positions of its registered count
+// (Builtin_Call pads a shorter call with undefined values).
 #pragma once
 
-#include <cstring>
-
 #include "core/object_base.h"
-
-// A handler called with fewer arguments than it reads gets the missing ones as undefined, so no
-// handler reads past the array it is handed.
-template <BuiltinHandler Handler, int Count>
-void Graphics_Counted(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if constexpr (Count > 0) {
-        if (__builtin_expect(argc < Count, 0)) {
-            RValue padded[Count];
-            for (int i = 0; i < Count; ++i) {
-                if (i < argc)
-                    std::memcpy(static_cast<void*>(&padded[i]), &args[i], sizeof(RValue));
-                else
-                    RValue_MakeUndefined(&padded[i]);
-            }
-            Handler(result, self, other, Count, padded);
-            return;
-        }
-    }
-    Handler(result, self, other, argc, args);
-}
 
 // Placeholder rows answer undefined and note the last one called.
 [[gnu::noinline]] void Graphics_PendingBuiltin(const char* name);

@@ -597,34 +597,16 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int, RValue* ar
     ReturnReal(result, all ? 1 : 2);
 }
 
-// A handler that reads `kReads` arguments sees at least that many: a shorter call is padded with
-// undefined values, so no handler reads past what its caller passed.
-template <BuiltinHandler kHandler, int kReads>
-void Padded(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (argc >= kReads) return kHandler(result, self, other, argc, args);
-    RValue padded[kReads > 0 ? kReads : 1];
-    for (int i = 0; i < kReads; ++i) {
-        if (i < argc)
-            std::memcpy(static_cast<void*>(&padded[i]), &args[i], sizeof(RValue));
-        else
-            RValue_MakeUndefined(&padded[i]);
-    }
-    kHandler(result, self, other, argc, padded);
-}
-
 struct GameBuiltin {
     const char* name;
     BuiltinHandler handler;
     int32_t argumentCount;
 };
 
-// The registered count, and the handler padded to it. Three handlers take optional arguments past
-// their registered count (they look at the argument count for those): they are padded only to
-// the arguments they always read.
+// Builtin_Call pads a shorter call to the registered count. Three handlers take optional arguments
+// past what they always read (they look at the argument count for those).
 #define GAME_BUILTIN(name, handler, count) \
-    { name, &Padded<handler, count>, count }
-#define GAME_BUILTIN_READS(name, handler, count, reads) \
-    { name, &Padded<handler, reads>, count }
+    { name, handler, count }
 #define GAME_BUILTIN_ANY(name, handler) \
     { name, handler, -1 }
 
@@ -632,7 +614,7 @@ const GameBuiltin kGameBuiltins[] = {
     // Motion and placement.
     GAME_BUILTIN("move_random", F_MoveRandom, 2),
     GAME_BUILTIN("place_free", F_PlaceFree, 2),
-    GAME_BUILTIN_READS("place_empty", F_PlaceEmpty, 2, 2),
+    GAME_BUILTIN("place_empty", F_PlaceEmpty, 2),
     GAME_BUILTIN("place_meeting", F_PlaceMeeting, 3),
     GAME_BUILTIN("place_snapped", F_PlaceSnapped, 2),
     GAME_BUILTIN("move_snap", F_MoveSnap, 2),
@@ -672,7 +654,7 @@ const GameBuiltin kGameBuiltins[] = {
     GAME_BUILTIN("mp_grid_add_instances", F_GridAddInstances, 3),
     GAME_BUILTIN("mp_grid_path", F_GridPath, 7),
     GAME_BUILTIN("mp_grid_draw", F_GridDraw, 1),
-    GAME_BUILTIN_READS("mp_grid_to_ds_grid", F_GridToDsGrid, 1, 1),
+    GAME_BUILTIN("mp_grid_to_ds_grid", F_GridToDsGrid, 1),
     // Collision queries.
     GAME_BUILTIN("collision_point", F_Collision<Shape::kPoint>, 5),
     GAME_BUILTIN("collision_point_list", F_CollisionList<Shape::kPoint>, 7),
@@ -689,7 +671,7 @@ const GameBuiltin kGameBuiltins[] = {
     GAME_BUILTIN("instance_exists", F_InstanceExists, 1),
     GAME_BUILTIN("instance_number", F_InstanceNumber, 1),
     GAME_BUILTIN("instance_position", F_InstancePosition, 3),
-    GAME_BUILTIN_READS("instance_position_list", F_InstancePositionList, 4, 3),
+    GAME_BUILTIN("instance_position_list", F_InstancePositionList, 4),
     GAME_BUILTIN("instance_nearest", F_InstanceNearest<false>, 3),
     GAME_BUILTIN("instance_furthest", F_InstanceNearest<true>, 3),
     GAME_BUILTIN("instance_place", F_InstancePlace, 3),
@@ -738,7 +720,6 @@ const GameBuiltin kGameBuiltins[] = {
 };
 
 #undef GAME_BUILTIN
-#undef GAME_BUILTIN_READS
 #undef GAME_BUILTIN_ANY
 
 static_assert(std::size(kGameBuiltins) == 99);

@@ -109,6 +109,44 @@ TEST_F(CallTest, BuiltinCallPassesPlainCopiesAndNamesTheBuiltin) {
     RValue_Free(&text);
 }
 
+// The kinds of the first N positions a handler is handed, and the count it sees.
+std::vector<uint32_t> g_kinds;
+template <int N>
+void ReadsPositions(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_seen.argc = argc;
+    g_kinds.clear();
+    for (int i = 0; i < N; ++i) g_kinds.push_back(args[i].Kind());
+}
+
+// A handler reads up to its registered count whatever the caller passed: the missing positions
+// are undefined, also past the stack buffer, and the handler sees the caller's count.
+TEST_F(CallTest, ShortCallsArePaddedToTheRegisteredCount) {
+    struct Case {
+        int registered;
+        BuiltinHandler handler;
+        int argc;
+    };
+    const Case cases[] = {{3, ReadsPositions<3>, 1},
+                          {3, ReadsPositions<3>, 0},
+                          {20, ReadsPositions<20>, 2},
+                          {-1, ReadsPositions<0>, 0},
+                          {2, ReadsPositions<4>, 4}};
+    RValue values[4] = {RValue_Real(1), RValue_Real(2), RValue_Real(3), RValue_Real(4)};
+    RValue* args[] = {&values[0], &values[1], &values[2], &values[3]};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.registered);
+        const std::string name = "padded" + std::to_string(c.registered) + "_" + std::to_string(c.argc);
+        ASSERT_TRUE(Builtin_Register(name.c_str(), c.handler, c.registered));
+        int32_t id = -1;
+        ASSERT_TRUE(Builtin_FindId(name.c_str(), &id));
+        RValue result = RValue_Undefined();
+        Builtin_Call(self_, other_, result, c.argc, id, args);
+        EXPECT_EQ(g_seen.argc, c.argc);
+        for (size_t i = 0; i < g_kinds.size(); ++i)
+            EXPECT_EQ(g_kinds[i], static_cast<int>(i) < c.argc ? kValueNumber : kValueUndefined) << i;
+    }
+}
+
 TEST_F(CallTest, BuiltinCallRefusesIndicesOutsideTheTable) {
     RValue result = RValue_Undefined();
     for (int index : {-1, g_BuiltinTable.count, 100000}) {

@@ -431,22 +431,24 @@ TEST_F(GraphicsBuiltinsTest, TheFamilyTakesItsIdsInOrderWithItsCountsAndTwins) {
     EXPECT_FALSE(Builtin_FindId("tileset_get_uvs", &none));
 }
 
-// Every handler called straight with a shorter array than its count, under suppressed errors:
-// the sanitizer build catches any read past the array.
+// Every handler called as compiled code calls it with fewer arguments than its count, under
+// suppressed errors: the sanitizer build catches any read past what the caller passed.
 TEST_F(GraphicsBuiltinsTest, ShortCallsNeverReadPastTheirArguments) {
     g_RuntimeErrorsSuppressed = true;
     for (int id = 0; id < kGraphicsBuiltinCount; ++id) {
         const BuiltinFunction entry = g_BuiltinTable.entries[id];
         for (int argc = 0; argc < entry.argumentCount; argc += std::max(1, entry.argumentCount - 1)) {
             std::unique_ptr<RValue[]> args(argc > 0 ? new RValue[argc] : nullptr);
-            for (int i = 0; i < argc; ++i) args[i] = RValue_Real(1);
+            std::unique_ptr<RValue*[]> pointers(argc > 0 ? new RValue*[argc] : nullptr);
+            for (int i = 0; i < argc; ++i) {
+                args[i] = RValue_Real(1);
+                pointers[i] = &args[i];
+            }
             RValue result = RValue_Undefined();
-            CurrentBuiltinName = entry.name;
-            entry.handler(result, nullptr, nullptr, argc, args.get());
+            Builtin_Call(nullptr, nullptr, result, argc, id, pointers.get());
             RValue_Free(&result);
         }
     }
-    CurrentBuiltinName = nullptr;
     Graphics_ResetBatch();
 }
 

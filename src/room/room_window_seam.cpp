@@ -1,0 +1,3 @@
+#include "room/room_window_seam.h"
+
+void Room_UpdateWindowSize() {}

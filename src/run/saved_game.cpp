@@ -24,6 +24,7 @@
 #include "run/collision_index.h"
 #include "run/game_commands.h"
 #include "run/instance.h"
+#include "run/object.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
 
@@ -320,11 +321,21 @@ void EnterCurrentRoom(CRoom* room) {
     g_ActivationDeactivatedListStale = true;
 }
 
+// A stored room's instances wait outside their objects' lists, as a room that was left keeps
+// them; entering the room puts them back.
+void ParkStoredRoom(CRoom* room) {
+    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
+        if (i->m_object) i->m_object->RemoveInstance(i);
+}
+
 void Apply(PendingState* state) {
     ApplyRunGlobals(&state->run);
     Variable_ApplyGlobals(&state->globals);
     DiscardRunningInstances();
-    Run_ReplaceRoomStates(state->TakeRooms(), state->run.roomIndex);
+    std::vector<CRoom*> rooms = state->TakeRooms();
+    for (size_t slot = 0; slot < rooms.size(); ++slot)
+        if (rooms[slot] && static_cast<int32_t>(slot) != state->run.roomIndex) ParkStoredRoom(rooms[slot]);
+    Run_ReplaceRoomStates(std::move(rooms), state->run.roomIndex);
     InstanceIdMap_DeleteAll();
     Room_SetLastInstanceID(state->lastInstanceId);
     Room_SetLastTileID(state->lastTileId);

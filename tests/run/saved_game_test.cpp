@@ -182,6 +182,37 @@ TEST_F(SavedGameTest, ALoadInTheSameRoomRestoresTheRoomWithoutEvents) {
     EXPECT_EQ(SaveState(), saved);
 }
 
+// How many times an object's instance list names instances of that id.
+int CountInObjectList(int32_t object, int32_t id) {
+    int n = 0;
+    for (auto* node = Object_Data(object)->m_instances.First(); node; node = node->next)
+        n += node->item->m_id == id;
+    return n;
+}
+
+TEST_F(SavedGameTest, AStoredRoomWaitsOutsideTheObjectListsUntilItIsEntered) {
+    auto a = run_test::Object("a");
+    LoadObjectList({a, run_test::Object("b")});
+    pack::RoomRecord kept, other;
+    kept.name = "rKept";
+    kept.persistent = true;
+    kept.instances = {Entry(0, 100001, 10, 20)};
+    other.name = "rOther";
+    other.instances = {Entry(1, 100002)};
+    LoadRooms({kept, other});
+    Start();
+    SwitchRoom(1);
+    const Bytes saved = SaveState();
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(CountInObjectList(0, 100001), 0);
+    EXPECT_EQ(Find(100001), nullptr);
+    ASSERT_NE(Run_RoomState(0), nullptr);
+    SwitchRoom(0);
+    EXPECT_EQ(CountInObjectList(0, 100001), 1);
+    ASSERT_NE(Find(100001), nullptr);
+    EXPECT_EQ(Find(100001)->m_x, 10);
+}
+
 TEST_F(SavedGameTest, TheQueuedLoadRunsFirstInTheNextStep) {
     StartGameWithTwoRooms();
     g_RunState.score = 5;

@@ -140,8 +140,8 @@ void TakeCaption(RefString** caption, RValue* text) {
     if (old) RefString::Release(old);
 }
 
-// A state read whole, held apart from the running game until it is applied; dropping it undoes
-// what reading it changed (the cameras) and frees the rooms it made.
+// A state read whole, held apart from the running game until it is applied; dropping it frees
+// what reading it made.
 class PendingState {
 public:
     PendingState() = default;
@@ -151,21 +151,13 @@ public:
         for (RValue* caption : {&run.captionScore, &run.captionLives, &run.captionHealth})
             RValue_Free(caption);
         for (CRoom* room : rooms) DiscardRoom(room);
-        if (camerasReplaced) {
-            previousCameras->Seek(0, 0);
-            CCameraManager::Load(previousCameras.get());
-        }
     }
-    // The rooms belong to the running game from now on, and the loaded cameras stay.
-    std::vector<CRoom*> TakeRooms() {
-        camerasReplaced = false;
-        return std::move(rooms);
-    }
+    // The rooms belong to the running game from now on.
+    std::vector<CRoom*> TakeRooms() { return std::move(rooms); }
 
     RunGlobals run;
     SavedGlobals globals;
-    std::unique_ptr<IBuffer> previousCameras;
-    bool camerasReplaced = false;
+    std::vector<std::unique_ptr<CCamera>> cameras;
     int32_t lastInstanceId = 0;
     int32_t lastTileId = 0;
     std::vector<CRoom*> rooms;
@@ -218,8 +210,7 @@ ReadResult ReadRunGlobals(Reader& in, RunGlobals* run, std::string* error) {
     return ReadResult::kOk;
 }
 
-// Reads the whole state into `state`; only the cameras change on the way, and `state` puts them
-// back unless it is applied.
+// Reads the whole state into `state`; nothing of the running game changes.
 ReadResult ReadState(IBuffer* buffer, PendingState* state, std::string* error) {
     Reader in(buffer, error);
     if (const ReadResult r = ReadRunGlobals(in, &state->run, error); r != ReadResult::kOk) return r;
@@ -235,15 +226,12 @@ ReadResult ReadState(IBuffer* buffer, PendingState* state, std::string* error) {
             return ReadResult::kRefused;
     }
 
-    state->previousCameras = std::make_unique<IBuffer>(1024, kBufferKindGrow, 1);
-    CCameraManager::Save(state->previousCameras.get());
     const int32_t cameras_at = in.at();
-    if (!CCameraManager::Load(buffer)) {
-        in.Fail("cameras", "damaged or cut short");
+    if (!CCameraManager::ReadSaved(buffer, &state->cameras)) {
         buffer->position = cameras_at;
+        in.Fail("cameras", "damaged or cut short");
         return ReadResult::kRefused;
     }
-    state->camerasReplaced = true;
 
     int32_t slots = 0;
     if (!in.S32("room state count", &slots) || !in.S32("last instance id", &state->lastInstanceId) ||
@@ -331,6 +319,7 @@ void ParkStoredRoom(CRoom* room) {
 void Apply(PendingState* state) {
     ApplyRunGlobals(&state->run);
     Variable_ApplyGlobals(&state->globals);
+    CCameraManager::InstallSaved(&state->cameras);
     DiscardRunningInstances();
     std::vector<CRoom*> rooms = state->TakeRooms();
     for (size_t slot = 0; slot < rooms.size(); ++slot)
@@ -341,6 +330,7 @@ void Apply(PendingState* state) {
     Room_SetLastTileID(state->lastTileId);
     Room_UpdateWindowSize();
     EnterCurrentRoom(Run_Room);
+    CCameraManager::RefreshViewCameras();
 }
 
 bool NullText(const RValue& value) {

@@ -21,6 +21,7 @@
 #include "core/save_area.h"
 #include "core/variable_names.h"
 #include "data/buffer_table.h"
+#include "draw/camera_manager.h"
 #include "run/game_commands.h"
 #include "run/run_loop_fixture.h"
 #include "run/saved_game.h"
@@ -53,6 +54,7 @@ protected:
     void TearDown() override {
         Game_ClearQueuedLoad();
         for (int32_t id : buffers_) Buffer_Free(id);
+        CCameraManager::Reset();
         RunLoopTest::TearDown();
         Variable_FreeGlobalFlags();
         Variable_InitTables(0, 0);
@@ -115,6 +117,9 @@ protected:
             << Room_GetLastInstanceID();
         const RValue* level = g_pGlobalObject->FindSlot(0);
         out << " level " << (level && level->Kind() == kValueNumber ? level->real : -1);
+        for (int32_t id = 0; id < CCameraManager::Capacity(); ++id)
+            if (const CCamera* camera = CCameraManager::GetCamera(id))
+                out << " camera " << id << " " << camera->m_viewX << (camera->m_keep ? " kept" : "");
         if (Run_Room)
             for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext) {
                 out << " [" << i->m_id << " " << i->m_objectIndex << " " << i->m_x << "," << i->m_y << " a"
@@ -349,8 +354,13 @@ TEST_F(SavedGameTest, ASaveCutAnywhereIsRefusedAndChangesNothing) {
     // A short flag list keeps the save small enough to cut at every byte.
     const uint8_t flags[3] = {0, 1, 0};
     Variable_ReplaceGlobalFlags(flags, 3);
+    CCamera* camera = CCameraManager::CreateCamera();
+    camera->m_viewX = 5;
     const Bytes saved = SaveState();
     Find(100003)->SetPosition(50, 60);
+    // What the saved form does not hold must survive a refused load too.
+    camera->m_viewX = 77;
+    camera->m_keep = true;
     const std::string before = Snapshot();
     for (size_t cut = 0; cut < saved.size(); ++cut) {
         Console().clear();

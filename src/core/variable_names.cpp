@@ -309,6 +309,16 @@ void Variable_FreeGlobalFlags() {
     g_globalFlagsLength = 0;
 }
 
+void Variable_ReplaceGlobalFlags(const uint8_t* flags, int32_t length) {
+    Variable_FreeGlobalFlags();
+    if (length <= 0) return;
+    g_globalFlags =
+        static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), __FILE__, __LINE__, false));
+    if (!g_globalFlags) return;
+    std::memcpy(g_globalFlags, flags, static_cast<size_t>(length));
+    g_globalFlagsLength = length;
+}
+
 const CodeLocalsTable& Variable_CodeLocals() {
     return g_codeLocals;
 }

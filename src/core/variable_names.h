@@ -84,6 +84,8 @@ bool Variable_IsGlobalVar(int32_t id);
 // The flags' length in bytes (0 when there are none).
 int32_t Variable_GlobalFlagsLength();
 void Variable_FreeGlobalFlags();
+// Replaces the flags with a copy of `length` bytes (a loaded game's); 0 leaves none.
+void Variable_ReplaceGlobalFlags(const uint8_t* flags, int32_t length);
 
 // The local-variable names of the code entries, from the function chunk.
 struct CodeLocals {

@@ -329,6 +329,13 @@ void CCameraManager::Save(IBuffer* buffer) {
 
 bool CCameraManager::Load(IBuffer* buffer) {
     // The whole block is read and checked before anything of the running game changes.
+    std::vector<std::unique_ptr<CCamera>> staged;
+    if (!ReadSaved(buffer, &staged)) return false;
+    InstallSaved(&staged);
+    return true;
+}
+
+bool CCameraManager::ReadSaved(IBuffer* buffer, std::vector<std::unique_ptr<CCamera>>* out) {
     BlockReader in(buffer);
     const int32_t count = in.S32();
     if (!in.Ok() || count < 0 || count > in.BytesLeft() / 4) return false;
@@ -361,14 +368,18 @@ bool CCameraManager::Load(IBuffer* buffer) {
         if (!in.Ok()) return false;
         staged.push_back(std::move(camera));
     }
-
-    DestroyCameras(Manager());
-    for (auto& camera : staged) {
-        const int32_t id = camera->m_id;
-        AddCamera(camera.release(), id);  // ids are checked: every one is stored
-    }
-    RefreshViewCameras();
+    *out = std::move(staged);
     return true;
+}
+
+void CCameraManager::InstallSaved(std::vector<std::unique_ptr<CCamera>>* staged) {
+    DestroyCameras(Manager());
+    for (auto& camera : *staged) {
+        const int32_t id = camera->m_id;
+        AddCamera(camera.release(), id);  // ids are checked on reading: every one is stored
+    }
+    staged->clear();
+    RefreshViewCameras();
 }
 
 CInstance* CCameraManager::ScriptInstance() {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "draw/camera.h"
 
@@ -55,6 +57,11 @@ public:
     static void Save(IBuffer* buffer);
     // Replaces every camera with the block's; false (nothing changed) when the block is not sound.
     static bool Load(IBuffer* buffer);
+    // Load in two steps, for a saved game that replaces the cameras only once all of it has read:
+    // the block read and checked into `staged` (false when it is not sound; nothing changes), then
+    // every camera replaced by the staged ones.
+    static bool ReadSaved(IBuffer* buffer, std::vector<std::unique_ptr<CCamera>>* staged);
+    static void InstallSaved(std::vector<std::unique_ptr<CCamera>>* staged);
 
     // The instance camera scripts run as; null outside rooms.
     static CInstance* ScriptInstance();

@@ -32,6 +32,7 @@
 #include "run/mp_grid.h"
 #include "run/object.h"
 #include "run/path.h"
+#include "run/saved_game.h"
 #include "runner/header_options.h"
 
 namespace game_builtins {
@@ -486,21 +487,6 @@ void F_GameEnd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) {
     Game_Restart();
-}
-
-// The saved game state: these four do nothing and return 0 until the serialisation of the game
-// state is wired in here. Keep them together.
-void F_GameLoad(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    ReturnReal(result, 0);
-}
-void F_GameSave(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    ReturnReal(result, 0);
-}
-void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    ReturnReal(result, 0);
-}
-void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    ReturnReal(result, 0);
 }
 
 void F_ReturnMinusOne(RValue& result, CInstance*, CInstance*, int, RValue*) {

@@ -125,7 +125,7 @@ public:
     static void Destroy(HbObjectBase* object);
 
     void SetObjectIndex(int32_t object_index, bool add_to_object_lists);
-    // The saved form of an instance inside a saved room (instance_serialise_seam.cpp, interim).
+    // The saved form of an instance inside a saved room (instance_serialise.cpp).
     // Deserialise reads into a placeholder the room code made and files; false when the buffer
     // ends inside the record or the record is damaged.
     bool Serialise(IBuffer* buffer);

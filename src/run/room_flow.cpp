@@ -248,6 +248,20 @@ int32_t Run_RoomStateCount() {
     return static_cast<int32_t>(g_roomStates.size());
 }
 
+void Run_ReplaceRoomStates(std::vector<CRoom*> states, int32_t current_index) {
+    Run_Room = nullptr;
+    Run_RoomIndex = -1;
+    if (GameDataV2)
+        for (CRoom* state : g_roomStates)
+            if (state)
+                for (RoomView* view : state->m_views) view->cameraId = -1;
+    DestroyRoomStates();
+    g_roomStates = std::move(states);
+    Run_RoomIndex = current_index;
+    if (current_index >= 0 && static_cast<size_t>(current_index) < g_roomStates.size())
+        Run_Room = g_roomStates[static_cast<size_t>(current_index)];
+}
+
 void Run_FreeCarriedInstances() {
     InstanceQueue& carried = Run_PersistentInstances();
     for (int32_t n = 0; n < carried.count; ++n) DestroyCarried(carried.items[n]);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CRoom;
 
@@ -27,5 +28,10 @@ extern int32_t Run_RoomIndex;
 // The saved state of a room (a persistent room that was left, or the current one); null when none.
 CRoom* Run_RoomState(int32_t room_index);
 int32_t Run_RoomStateCount();
+// A loaded game's room states in place of the running ones, which are destroyed (with GameDataV2
+// their views forget their cameras first, so the cameras already loaded survive). The current room
+// becomes the state at `current_index`, none outside the states. No event runs; the instances of
+// the current room are left for the caller to enter into the id map and the collision tree.
+void Run_ReplaceRoomStates(std::vector<CRoom*> states, int32_t current_index);
 // Destroys the carried instances still waiting and frees the carried arrays (the game's end).
 void Run_FreeCarriedInstances();

@@ -30,6 +30,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/room_flow.h"
+#include "run/saved_game.h"
 #include "runner/linux_window.h"
 
 int32_t DisplayResetCountdown = 0;
@@ -190,6 +191,7 @@ void Run_Step() {
     Run_DeltaTime = now - g_stepStart;
     g_stepStart = now;
     GPUState::FlushAll();
+    Game_RunQueuedLoad();
     IO_Update();
     if (!Run_Room) {
         // Without a room (extension initialisers that failed) only the room-independent work runs.

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/builtin_variables.h"
@@ -19,6 +20,7 @@
 #include "run/game_commands.h"
 #include "run/instance_commands.h"
 #include "run/path.h"
+#include "run/saved_game.h"
 #include "runner/header_options.h"
 #include "support/script_error_catch.h"
 
@@ -533,13 +535,21 @@ TEST_F(GameBuiltinsTest, GameEndStoresItsCodeAndEndsTheGame) {
     EXPECT_EQ(RequestedRoom, kRoomRestartGame);
 }
 
-TEST_F(GameBuiltinsTest, FixedAnswersAndTheSavedGameStandIns) {
+TEST_F(GameBuiltinsTest, FixedAnswersAndTheSavedGameRows) {
     EXPECT_EQ(Number("transition_exists", {N(0)}), -1);
     EXPECT_EQ(Number("transition_define", {N(0), N(0)}), -1);
     EXPECT_EQ(Number("scheduler_resolution_get", {}), -1);
     EXPECT_EQ(Call("scheduler_resolution_set", {N(1)}).Kind(), kValueUndefined);
-    for (const char* name : {"game_save", "game_load", "game_save_buffer", "game_load_buffer"})
-        EXPECT_EQ(Number(name, {N(0)}), 0) << name;
+    // The saved-game rows run the saved game's own handlers.
+    const std::pair<const char*, BuiltinHandler> saved[] = {{"game_save", F_GameSave},
+                                                            {"game_load", F_GameLoad},
+                                                            {"game_save_buffer", F_GameSaveBuffer},
+                                                            {"game_load_buffer", F_GameLoadBuffer}};
+    for (const auto& [name, handler] : saved) {
+        int32_t id = -1;
+        ASSERT_TRUE(Builtin_FindId(name, &id)) << name;
+        EXPECT_EQ(g_BuiltinTable.entries[id].handler, handler) << name;
+    }
     EXPECT_EQ(Number("room_previous", {N(3)}), -1);
     EXPECT_EQ(Number("room_next", {N(-1)}), -1);
 }

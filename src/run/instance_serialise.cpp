@@ -1,7 +1,12 @@
-// Interim: the saved form of an instance without its variables, enough for saved rooms until the
-// value serialisation lands. Variables are written as a count of 0; a record that carries any is
-// refused, since their values cannot be read yet.
+// The saved form of an instance inside a saved room: its fields, alarms, path state, layer and
+// variables. Reading goes into a placeholder the room code made; every read is checked, so a cut
+// or damaged record is refused instead of filling the instance with the buffer's failure values.
+#include <cstring>
+
 #include "core/buffer.h"
+#include "core/gc_roots.h"
+#include "core/ref_array.h"
+#include "core/value_serialise.h"
 #include "run/instance.h"
 
 namespace {
@@ -12,6 +17,7 @@ public:
     void S32(int32_t v) { Put(kBufferS32, v); }
     void U32(uint32_t v) { Put(kBufferU32, v); }
     void F32(float v) { Put(kBufferF32, v); }
+    void Value(const RValue* v) { ok_ = RValue_Serialise(v, buffer_) && ok_; }
     bool Ok() const { return ok_; }
 
 private:
@@ -26,7 +32,13 @@ public:
     int32_t S32() { return static_cast<int32_t>(Get(kBufferS32)); }
     uint32_t U32() { return static_cast<uint32_t>(Get(kBufferU32)); }
     float F32() { return static_cast<float>(Get(kBufferF32)); }
+    void Value(RValue* v) { ok_ = ok_ && RValue_Deserialise(v, buffer_); }
     bool Ok() const { return ok_; }
+    void Fail() { ok_ = false; }
+    int64_t Left() const {
+        const int64_t left = int64_t{buffer_->size} - buffer_->position;
+        return left > 0 ? left : 0;
+    }
 
 private:
     double Get(int32_t type) {
@@ -43,6 +55,23 @@ private:
 
 // Membership of this process's structures (a layer, the collision tree), never the saved game's.
 constexpr uint32_t kPlaceholderBits = kInstanceOnLayer | kInstanceInTree;
+// A variable's slot id and the smallest value.
+constexpr int64_t kMinVariableBytes = 8;
+
+template <typename Visit>
+void ForEachVariable(const CInstance& instance, Visit visit) {
+    if (!instance.m_map) return;
+    for (uint32_t i = 0; i < instance.m_map->Capacity(); ++i) {
+        const PropertyMap::Slot& entry = instance.m_map->SlotAt(i);
+        if (entry.hash != 0 && entry.value) visit(entry.key, entry.value);
+    }
+}
+
+// Where a variable of this slot id lives: the slot array when it reaches that far, else the map.
+RValue* VariableSlot(CInstance* instance, int32_t id) {
+    if (instance->m_slots && id >= 0 && id < instance->m_slotCount) return &instance->m_slots[id];
+    return instance->FindOrAllocSlot(id);
+}
 
 }  // namespace
 
@@ -77,7 +106,14 @@ bool CInstance::Serialise(IBuffer* buffer) {
         for (float v : {p->timelinePositionPrevious, p->timelinePosition, p->timelineSpeed}) out.F32(v);
     }
     out.S32(m_layerId);
-    out.S32(0);
+    int32_t count = 0;
+    ForEachVariable(*this, [&](int32_t, const RValue*) { ++count; });
+    out.S32(count);
+    ForEachVariable(*this, [&](int32_t id, const RValue* value) {
+        out.S32(id);
+        const bool in_slots = m_slots && id >= 0 && id < m_slotCount;
+        out.Value(in_slots ? &m_slots[id] : value);
+    });
     return out.Ok();
 }
 
@@ -89,8 +125,7 @@ bool CInstance::Deserialise(IBuffer* buffer, bool add_to_object_lists) {
     const int32_t object_index = in.S32();
     if (!in.Ok()) return false;
     SetObjectIndex(object_index, add_to_object_lists && !(saved_flags & kInstanceFlagDeactivated));
-    // The on-a-layer and in-tree bits are the placeholder's; solid and visible stay as the player
-    // left them.
+    // Solid and visible stay as the player left them, not as the object starts them.
     m_instanceFlags = (saved_flags & ~kPlaceholderBits) | (m_instanceFlags & kPlaceholderBits);
     m_skeletonLengthCache = -1.0f;
     m_spriteIndex = in.S32();
@@ -106,7 +141,7 @@ bool CInstance::Deserialise(IBuffer* buffer, bool add_to_object_lists) {
     else
         m_instanceFlags &= ~kInstancePersistent;
     for (int32_t& alarm : m_alarms) alarm = in.S32();
-    if (in.S32() != 0) {
+    if (in.S32() != 0 && in.Ok()) {
         InstancePathState* p = GetPathState();
         p->pathIndex = in.S32();
         SetPathPosition(in.F32());
@@ -120,7 +155,27 @@ bool CInstance::Deserialise(IBuffer* buffer, bool add_to_object_lists) {
             *v = in.F32();
     }
     m_layerId = in.S32();
-    const int32_t variables = in.S32();
     m_instanceFlags |= kInstanceBBoxDirty;
-    return in.Ok() && variables == 0;
+    const int32_t count = in.S32();
+    if (!in.Ok() || count < 0 || count > in.Left() / kMinVariableBytes) return false;
+    for (int32_t k = 0; k < count && in.Ok(); ++k) {
+        const int32_t id = in.S32();
+        if (!in.Ok()) break;
+        RValue value = RValue_Undefined();
+        in.Value(&value);
+        RValue* slot = VariableSlot(this, id);
+        if (!slot) {
+            RValue_Free(&value);
+            in.Fail();
+            break;
+        }
+        // The slot keeps its property flags; the value's reference moves into it.
+        const uint32_t flags = slot->flags;
+        RValue_Free(slot);
+        slot->v64 = value.v64;
+        slot->kind = value.kind;
+        slot->flags = flags;
+        if (slot->Kind() == kValueArray) GC_WriteBarrier(this, slot->arr);
+    }
+    return in.Ok();
 }

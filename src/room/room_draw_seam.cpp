@@ -44,7 +44,3 @@ void DrawRoom() {
          {kDrawPre, kDrawBegin, kDrawNormal, kDrawEnd, kDrawPost, kDrawGuiBegin, kDrawGui, kDrawGuiEnd})
         DrawAll(subtype);
 }
-
-void CRoom::UpdateLayers() {}
-
-void CRoom::ScrollBackgrounds() {}

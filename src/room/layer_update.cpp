@@ -1,0 +1,100 @@
+#include "room/layer_update.h"
+
+#include <cmath>
+
+#include "core/path_text.h"
+#include "core/timing.h"
+#include "draw/background.h"
+#include "draw/sprite.h"
+#include "room/layer.h"
+#include "room/room.h"
+#include "run/instance.h"
+
+namespace {
+
+constexpr int32_t kSkeletalSprite = 2;
+
+// Frames per second (speed type other than 1) or per game step (1).
+float AdvanceImage(float image_index, float image_speed, int32_t speed_type, float fps) {
+    if (speed_type == 1) return image_index + image_speed;
+    if (fps != 0) return image_index + image_speed / fps;
+    return image_index;
+}
+
+void AnimateBackground(CLayerBackgroundData* d, float fps) {
+    d->imageIndex = AdvanceImage(d->imageIndex, d->imageSpeed, d->speedType, fps);
+    d->imageIndex = Layer_WrapImageIndex(d->imageIndex, Layer_GetSpriteFrameCount(d->spriteIndex));
+}
+
+void AnimateSprite(CLayerSpriteElement* e, float fps) {
+    e->m_imageIndex = AdvanceImage(e->m_imageIndex, e->m_imageSpeed, e->m_speedType, fps);
+    e->m_imageIndex = Layer_WrapImageIndex(e->m_imageIndex, Layer_GetSpriteFrameCount(e->m_spriteIndex));
+}
+
+void AnimateTilemap(CLayerTilemapElement* e, float fps) {
+    const CBackground* tileset = Background_Data(e->m_backgroundIndex);
+    if (!tileset) return;
+    // Each of these divides; a tileset or timer without them does not animate.
+    if (tileset->m_frameTime <= 0 || tileset->m_framesPerTile <= 0 || !(fps > 0)) return;
+    const float step = 1000000.0f / static_cast<float>(tileset->m_frameTime) / fps;
+    const float next = std::fmod(e->m_animationTime + step, static_cast<float>(tileset->m_framesPerTile));
+    if (std::isfinite(next)) e->m_animationTime = next;
+}
+
+// False once the walk meets a deactivated instance: those stand at the end of the list.
+bool UpdateElement(CLayerElementBase* element, float fps) {
+    switch (element->m_type) {
+        case eLayerElementType_Background:
+            if (auto* d = static_cast<CLayerBackgroundElement*>(element)->m_pBackground)
+                AnimateBackground(d, fps);
+            return true;
+        case eLayerElementType_Instance: {
+            const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
+            return !(instance && instance->IsDeactivated());
+        }
+        case eLayerElementType_Sprite:
+            AnimateSprite(static_cast<CLayerSpriteElement*>(element), fps);
+            return true;
+        case eLayerElementType_Tilemap:
+            AnimateTilemap(static_cast<CLayerTilemapElement*>(element), fps);
+            return true;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+int32_t Layer_GetSpriteFrameCount(int32_t sprite_index) {
+    const CSprite* sprite = Sprite_Data(sprite_index);
+    if (!sprite) return 0;
+    if (sprite->m_kind == kSkeletalSprite) return 1;
+    return sprite->m_frameCount;
+}
+
+float Layer_WrapImageIndex(float image_index, int32_t frame_count) {
+    if (frame_count <= 0) return image_index;
+    const float n = static_cast<float>(frame_count);
+    if (image_index >= n) return image_index - n;
+    if (image_index < 0) return image_index + n;
+    return image_index;
+}
+
+void CRoom::UpdateLayers() {
+    if (!GameDataV2) return;
+    for (CLayer* layer = m_layerFirst; layer; layer = layer->m_flink) {
+        const float fps = static_cast<float>(GameTimer.GetFPS());
+        layer->m_xoffset += layer->m_hspeed;
+        layer->m_yoffset += layer->m_vspeed;
+        for (CLayerElementBase* e = layer->m_elements.first; e; e = e->m_flink)
+            if (!UpdateElement(e, fps)) break;
+    }
+}
+
+void CRoom::ScrollBackgrounds() {
+    for (RoomBackground* b : m_backgrounds) {
+        if (!b) continue;
+        b->x += b->hSpeed;
+        b->y += b->vSpeed;
+    }
+}

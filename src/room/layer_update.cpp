@@ -21,14 +21,34 @@ float AdvanceImage(float image_index, float image_speed, int32_t speed_type, flo
     return image_index;
 }
 
-void AnimateBackground(CLayerBackgroundData* d, float fps) {
-    d->imageIndex = AdvanceImage(d->imageIndex, d->imageSpeed, d->speedType, fps);
-    d->imageIndex = Layer_WrapImageIndex(d->imageIndex, Layer_GetSpriteFrameCount(d->spriteIndex));
+// The last sprite's frame count: neighbouring elements mostly show the same sprite, and nothing
+// changes sprites while the layers update.
+struct FrameCounts {
+    int32_t sprite = -1;
+    int32_t count = 0;
+
+    int32_t Of(int32_t sprite_index) {
+        if (sprite_index != sprite) {
+            sprite = sprite_index;
+            count = Layer_GetSpriteFrameCount(sprite_index);
+        }
+        return count;
+    }
+};
+
+struct Step {
+    float fps;
+    FrameCounts frames;
+};
+
+void AnimateBackground(CLayerBackgroundData* d, Step& step) {
+    d->imageIndex = AdvanceImage(d->imageIndex, d->imageSpeed, d->speedType, step.fps);
+    d->imageIndex = Layer_WrapImageIndex(d->imageIndex, step.frames.Of(d->spriteIndex));
 }
 
-void AnimateSprite(CLayerSpriteElement* e, float fps) {
-    e->m_imageIndex = AdvanceImage(e->m_imageIndex, e->m_imageSpeed, e->m_speedType, fps);
-    e->m_imageIndex = Layer_WrapImageIndex(e->m_imageIndex, Layer_GetSpriteFrameCount(e->m_spriteIndex));
+void AnimateSprite(CLayerSpriteElement* e, Step& step) {
+    e->m_imageIndex = AdvanceImage(e->m_imageIndex, e->m_imageSpeed, e->m_speedType, step.fps);
+    e->m_imageIndex = Layer_WrapImageIndex(e->m_imageIndex, step.frames.Of(e->m_spriteIndex));
 }
 
 void AnimateTilemap(CLayerTilemapElement* e, float fps) {
@@ -42,21 +62,21 @@ void AnimateTilemap(CLayerTilemapElement* e, float fps) {
 }
 
 // False once the walk meets a deactivated instance: those stand at the end of the list.
-bool UpdateElement(CLayerElementBase* element, float fps) {
+bool UpdateElement(CLayerElementBase* element, Step& step) {
     switch (element->m_type) {
         case eLayerElementType_Background:
             if (auto* d = static_cast<CLayerBackgroundElement*>(element)->m_pBackground)
-                AnimateBackground(d, fps);
+                AnimateBackground(d, step);
             return true;
         case eLayerElementType_Instance: {
             const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
             return !(instance && instance->IsDeactivated());
         }
         case eLayerElementType_Sprite:
-            AnimateSprite(static_cast<CLayerSpriteElement*>(element), fps);
+            AnimateSprite(static_cast<CLayerSpriteElement*>(element), step);
             return true;
         case eLayerElementType_Tilemap:
-            AnimateTilemap(static_cast<CLayerTilemapElement*>(element), fps);
+            AnimateTilemap(static_cast<CLayerTilemapElement*>(element), step.fps);
             return true;
         default:
             return true;
@@ -72,22 +92,15 @@ int32_t Layer_GetSpriteFrameCount(int32_t sprite_index) {
     return sprite->m_frameCount;
 }
 
-float Layer_WrapImageIndex(float image_index, int32_t frame_count) {
-    if (frame_count <= 0) return image_index;
-    const float n = static_cast<float>(frame_count);
-    if (image_index >= n) return image_index - n;
-    if (image_index < 0) return image_index + n;
-    return image_index;
-}
-
 void CRoom::UpdateLayers() {
     if (!GameDataV2) return;
+    Step step;
     for (CLayer* layer = m_layerFirst; layer; layer = layer->m_flink) {
-        const float fps = static_cast<float>(GameTimer.GetFPS());
+        step.fps = static_cast<float>(GameTimer.GetFPS());
         layer->m_xoffset += layer->m_hspeed;
         layer->m_yoffset += layer->m_vspeed;
         for (CLayerElementBase* e = layer->m_elements.first; e; e = e->m_flink)
-            if (!UpdateElement(e, fps)) break;
+            if (!UpdateElement(e, step)) break;
     }
 }
 

@@ -10,4 +10,10 @@ int32_t Layer_GetSpriteFrameCount(int32_t sprite_index);
 
 // One correction per step: at or past the count it drops by the count, below 0 it gains it. A
 // count of 0 leaves the index alone.
-float Layer_WrapImageIndex(float image_index, int32_t frame_count);
+inline float Layer_WrapImageIndex(float image_index, int32_t frame_count) {
+    if (frame_count <= 0) return image_index;
+    const float n = static_cast<float>(frame_count);
+    if (image_index >= n) return image_index - n;
+    if (image_index < 0) return image_index + n;
+    return image_index;
+}

@@ -9,6 +9,9 @@
 #include "room/layer.h"
 #include "room/room.h"
 #include "run/instance.h"
+#include "seq/sequence_manager.h"
+
+CSequence* (*Layer_SpriteSequence)(const CSprite* sprite) = nullptr;
 
 namespace {
 
@@ -46,7 +49,29 @@ void AnimateBackground(CLayerBackgroundData* d, Step& step) {
     d->imageIndex = Layer_WrapImageIndex(d->imageIndex, step.frames.Of(d->spriteIndex));
 }
 
+// The sprite's frames come from its sequence: the head moves through it and the frames track's
+// key gives the image.
+void AdvanceSequence(CLayerSpriteElement* e, const CSprite* sprite, CSequence* sequence) {
+    const float rate = sprite->m_playbackSpeedType != 0 ? 1.0f : static_cast<float>(GameTimer.GetFPS());
+    const float old_position = e->m_sequencePos;
+    e->m_sequencePos += e->m_imageSpeed * (sprite->m_playbackSpeed / rate) * e->m_sequenceDir;
+    sequence->ApplyPlaybackMode(&e->m_sequencePos, &e->m_sequenceDir);
+    if (sequence->m_hasSpriteFramesTrack) {
+        const SpriteFramesKey* key = sequence->FindSpriteFramesKey(e->m_sequencePos);
+        e->m_imageIndex = key ? static_cast<float>(key->frame) : -1.0f;
+    }
+    sequence->CollectMessageEvents(e->m_id, rate, sprite->m_playbackSpeed, e->m_sequenceDir, old_position,
+                                   e->m_sequencePos);
+}
+
 void AnimateSprite(CLayerSpriteElement* e, Step& step) {
+    if (Layer_SpriteSequence) {
+        const CSprite* sprite = Sprite_Data(e->m_spriteIndex);
+        if (CSequence* sequence = sprite ? Layer_SpriteSequence(sprite) : nullptr) {
+            AdvanceSequence(e, sprite, sequence);
+            return;
+        }
+    }
     e->m_imageIndex = AdvanceImage(e->m_imageIndex, e->m_imageSpeed, e->m_speedType, step.fps);
     e->m_imageIndex = Layer_WrapImageIndex(e->m_imageIndex, step.frames.Of(e->m_spriteIndex));
 }

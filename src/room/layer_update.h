@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class CSequence;
+class CSprite;
+
 // The frame count layer animation wraps at: 0 for a sprite that does not exist, 1 for a skeletal
 // sprite (until skeletons are built), else the sprite's frame count.
 int32_t Layer_GetSpriteFrameCount(int32_t sprite_index);
@@ -17,3 +20,7 @@ inline float Layer_WrapImageIndex(float image_index, int32_t frame_count) {
     if (image_index < 0) return image_index + n;
     return image_index;
 }
+
+// Interim until sprites carry their own sequence: the sequence a sprite's frames come from (its
+// first track a sprite-frames track), or null. Null by default: no sprite has one.
+extern CSequence* (*Layer_SpriteSequence)(const CSprite* sprite);

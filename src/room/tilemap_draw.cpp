@@ -90,7 +90,7 @@ void DrawDirect(const ViewBounds& view, const CBackground* tileset, const Tilese
     int64_t left_tiles = 0;  // reserved and not yet written
     for (int32_t row = w.r0; row < w.r1; ++row) {
         const uint32_t* cells = map->m_pTiles + int64_t{row} * map->m_mapWidth;
-        const float top = static_cast<float>(row * th) + origin_y;
+        const float top = static_cast<float>(row) * static_cast<float>(th) + origin_y;
         const float bottom = top + static_cast<float>(th);
         for (int32_t column = w.c0; column < w.c1; ++column, --remaining) {
             const uint32_t v = cells[column] & mask;
@@ -118,7 +118,7 @@ void DrawDirect(const ViewBounds& view, const CBackground* tileset, const Tilese
                 cu[2] = u1, cv[2] = v1;
                 cu[3] = u1, cv[3] = v0;
             }
-            const float l = static_cast<float>(column * tw) + origin_x;
+            const float l = static_cast<float>(column) * static_cast<float>(tw) + origin_x;
             const float r = l + static_cast<float>(tw);
             out[0] = {cu[0], cv[0], kWhite, l, top, depth};
             out[1] = {cu[1], cv[1], kWhite, r, top, depth};

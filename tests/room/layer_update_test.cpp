@@ -6,6 +6,7 @@
 #include "draw/background.h"
 #include "room/layer_update.h"
 #include "room_test_fixture.h"
+#include "seq/sequence_manager.h"
 
 namespace {
 
@@ -169,6 +170,59 @@ TEST_F(LayerUpdateTest, TilemapsAnimateByTheTilesetsFrameTime) {
     map->m_backgroundIndex = tileset + 3;
     room_.UpdateLayers();
     EXPECT_FLOAT_EQ(map->m_animationTime, 1.5f) << "no tileset";
+}
+
+CSequence* g_framesSequence = nullptr;
+CSequence* SequenceOfFour(const CSprite* sprite) {
+    return sprite->m_frameCount == 4 ? g_framesSequence : nullptr;
+}
+
+TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
+    CSequence sequence;
+    sequence.m_length = 4;
+    sequence.m_hasSpriteFramesTrack = true;
+    sequence.m_spriteFrames = {{0, 1, false, 2}, {1, 1, false, 0}, {2, 0.5f, false, 5}};
+    g_framesSequence = &sequence;
+    Layer_SpriteSequence = &SequenceOfFour;
+    four_.m_playbackSpeed = 1;
+    four_.m_playbackSpeedType = 1;
+    CLayerSpriteElement* e = AddSprite(layer_, fourIndex_, 0, 1, 0);
+    struct Step {
+        float position, image;
+    };
+    // 2.5 and 3 lie after the short key: no key holds them.
+    const Step steps[] = {{1, 0}, {2, 5}, {3, -1}, {0, 2}, {1, 0}};
+    for (const Step& step : steps) {
+        room_.UpdateLayers();
+        EXPECT_FLOAT_EQ(e->m_sequencePos, step.position);
+        EXPECT_FLOAT_EQ(e->m_imageIndex, step.image) << "at " << step.position;
+    }
+    ASSERT_EQ(sequence.m_collected.size(), 5u);
+    EXPECT_EQ(sequence.m_collected[3].elementId, e->m_id);
+    EXPECT_FLOAT_EQ(sequence.m_collected[3].oldPosition, 3);
+    EXPECT_FLOAT_EQ(sequence.m_collected[3].newPosition, 0);
+    EXPECT_FLOAT_EQ(sequence.m_collected[3].rate, 1);
+
+    // Frames per second: the rate is the frame timer's, and a ping-pong end turns the head back.
+    GameTimer.SetFPS(50);
+    four_.m_playbackSpeedType = 0;
+    four_.m_playbackSpeed = 100;
+    sequence.m_playbackMode = CSequence::kPingPong;
+    e->m_sequencePos = 3.5f;
+    e->m_imageSpeed = 0.5f;
+    room_.UpdateLayers();  // 3.5 + 0.5 x 100 / 50 = 4.5, reflected to 3.5
+    EXPECT_FLOAT_EQ(e->m_sequencePos, 3.5f);
+    EXPECT_FLOAT_EQ(e->m_sequenceDir, -1);
+    EXPECT_FLOAT_EQ(sequence.m_collected.back().rate, 50);
+    room_.UpdateLayers();
+    EXPECT_FLOAT_EQ(e->m_sequencePos, 2.5f);
+
+    // A track without keys: no frame.
+    sequence.m_spriteFrames.clear();
+    room_.UpdateLayers();
+    EXPECT_FLOAT_EQ(e->m_imageIndex, -1);
+    Layer_SpriteSequence = nullptr;
+    g_framesSequence = nullptr;
 }
 
 TEST_F(LayerUpdateTest, LegacyBackgroundSlotsScrollBySpeed) {

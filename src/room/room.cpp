@@ -335,38 +335,7 @@ void WriteF32(uint8_t* p, float value) {
     LE_WriteU32(p, bits);
 }
 
-void AddIdTo(RoomIdList& list, int32_t id) {
-    if (list.count == list.capacity) {
-        const int32_t capacity = list.capacity ? list.capacity * 2 : 8;
-        list.ids = static_cast<int32_t*>(MemoryManager::ReAlloc(
-            list.ids, sizeof(int32_t) * static_cast<size_t>(capacity), __FILE__, __LINE__));
-        list.capacity = capacity;
-    }
-    list.ids[list.count++] = id;
-}
-
 }  // namespace
-
-void CRoom::AddEffectLayer(int32_t layer_id) {
-    for (int32_t i = 0; i < m_effectLayerIds.count; ++i)
-        if (m_effectLayerIds.ids[i] == layer_id) return;
-    AddIdTo(m_effectLayerIds, layer_id);
-}
-
-void CRoom::AddSequenceElement(int32_t element_id) {
-    AddIdTo(m_sequenceElementIds, element_id);
-}
-
-void CRoom::RemoveSequenceElement(int32_t element_id) {
-    RoomIdList& list = m_sequenceElementIds;
-    for (int32_t i = 0; i < list.count; ++i) {
-        if (list.ids[i] != element_id) continue;
-        std::memmove(list.ids + i, list.ids + i + 1,
-                     sizeof(int32_t) * static_cast<size_t>(list.count - i - 1));
-        --list.count;
-        return;
-    }
-}
 
 // Steps shared by every creation: the new id stored back, then the instance constructed.
 CInstance* CRoom::NewInstance(int32_t object_index, float x, float y) {

@@ -169,10 +169,39 @@ public:
     // The room's instance entries become an empty list of its own.
     void ClearInstanceRecords();
 
-    // Ids of layers with an FX object (once each) and of sequence elements with a live instance.
+    // Ids of layers with an FX object (once each) and of sequence elements with a live instance
+    // (room_side_lists.cpp). Removal moves the last id into the gap.
     void AddEffectLayer(int32_t layer_id);
+    void RemoveEffectLayer(int32_t layer_id);
+    void ClearEffectLayers();
     void AddSequenceElement(int32_t element_id);
     void RemoveSequenceElement(int32_t element_id);
+
+    // The legacy tile array (room_side_lists.cpp). A tile's rectangle runs from (x, y) to
+    // (x + width x x scale, y + height x y scale), normalised; a point p is in it when
+    // min <= p < max on both axes. Tile operations "of a depth" act on the tiles of exactly it.
+    // Stable sort by descending depth, only when some tile is deeper than the one before it.
+    void SortTiles();
+    // Appends with the next tile id (the cache then points at it); the id.
+    int32_t AddTile(const RoomTileRecord& tile);
+    // The index of the tile with the id, -1 when none; uses and refreshes the lookup cache.
+    int32_t FindTile(int32_t id);
+    void DeleteTileAt(int32_t index);
+    void HideTileLayer(float depth);
+    void ShowTileLayer(float depth);
+    void ShiftTileLayer(float depth, float dx, float dy);
+    void ChangeTileLayerDepth(float depth, float new_depth);
+    void DeleteTileLayer(float depth);
+    // Of the tiles of the depth holding the point, the one whose centre is nearest (first on
+    // ties); -1 when none.
+    int32_t FindTileAt(float depth, float x, float y) const;
+    void DeleteTilesAt(float depth, float x, float y);
+    void ClearTiles();
+    // Appends a tile entry with the next tile id; the entries become one block of the room's own.
+    int32_t AddTileRecord(int32_t x, int32_t y, int32_t background_index, int32_t left, int32_t top,
+                          int32_t width, int32_t height, int32_t depth, float x_scale, float y_scale,
+                          uint32_t colour);
+    void ClearTileRecords();
 
     // Appends at the tail of the active list (no depth order), for room builds and tests.
     void AppendActive(CInstance* instance);
@@ -186,8 +215,10 @@ public:
     void UnlinkInstance(CInstance* instance);
     // Whether one of this room's two lists holds the instance.
     bool HoldsInstance(const CInstance* instance) const;
-    // The step's per-step layer update and background scrolling (room_step_seam.cpp).
+    // Each layer, first to last, scrolls by its speeds and animates its background, sprite and
+    // tilemap elements (layer mode only; layer_update.cpp).
     void UpdateLayers();
+    // The eight legacy background slots move by their speeds (once per step, after drawing).
     void ScrollBackgrounds();
 
     int32_t m_tileLookupCache = -1;

@@ -18,6 +18,7 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "room/tilemap_draw.h"
 #include "run/event_dispatch.h"
 #include "run/instance.h"
 #include "run/object.h"
@@ -302,8 +303,7 @@ void Room_DrawLayers(const ViewBounds& rect) {
                 CLayerElementBase* following = element->m_flink;
                 switch (element->m_type) {
                     case eLayerElementType_Background:
-                        if (r.drawBackgroundElement)
-                            r.drawBackgroundElement(rect, layer,
+                        Layer_DrawBackgroundElement(rect, layer,
                                                     static_cast<CLayerBackgroundElement*>(element));
                         break;
                     case eLayerElementType_Instance: {
@@ -316,8 +316,7 @@ void Room_DrawLayers(const ViewBounds& rect) {
                         break;
                     }
                     case eLayerElementType_OldTilemap:
-                        if (r.drawOldTilemapElement)
-                            r.drawOldTilemapElement(rect, layer,
+                        Layer_DrawOldTilemapElement(rect, layer,
                                                     static_cast<CLayerOldTilemapElement*>(element));
                         break;
                     case eLayerElementType_Sprite: {
@@ -331,16 +330,14 @@ void Room_DrawLayers(const ViewBounds& rect) {
                         break;
                     }
                     case eLayerElementType_Tilemap:
-                        if (r.tilemapDraw)
-                            r.tilemapDraw(rect, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
+                        Tilemap_Draw(rect, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
                         break;
                     case eLayerElementType_ParticleSystem:
                         if (r.particleSystemDraw)
                             r.particleSystemDraw(static_cast<CLayerParticleElement*>(element)->m_systemID);
                         break;
                     case eLayerElementType_Tile:
-                        if (r.drawTileElement)
-                            r.drawTileElement(rect, layer, static_cast<CLayerTileElement*>(element));
+                        Layer_DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(element));
                         break;
                     case eLayerElementType_Sequence:
                         if (r.drawSequenceElement)

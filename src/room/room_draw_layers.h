@@ -40,17 +40,9 @@ extern bool g_LayerForceDrawDepth;
 extern float g_LayerForcedDepth;
 void Layer_ForceDrawDepth(bool force, float depth);
 
-// The element renderers of backgrounds, legacy tile sets, tilemaps, single tiles, sequences and
-// particle systems, each named after the renderer it stands for. Null draws nothing.
+// The renderers of sequence elements and particle systems, until those land (backgrounds, tile
+// sets, tilemaps and tiles draw through tilemap_draw.h). Null draws nothing.
 struct LayerElementRenderers {
-    void (*drawBackgroundElement)(const ViewBounds& rect, CLayer* layer,
-                                  CLayerBackgroundElement* element) = nullptr;  // Layer_DrawBackgroundElement
-    void (*drawOldTilemapElement)(const ViewBounds& rect, CLayer* layer,
-                                  CLayerOldTilemapElement* element) = nullptr;  // Layer_DrawOldTilemapElement
-    void (*tilemapDraw)(const ViewBounds& rect, CLayer* layer, CLayerTilemapElement* element, float x,
-                        float y, float depth) = nullptr;  // Tilemap_Draw
-    void (*drawTileElement)(const ViewBounds& rect, CLayer* layer,
-                            CLayerTileElement* element) = nullptr;  // Layer_DrawTileElement
     void (*drawSequenceElement)(const ViewBounds& rect, CLayer* layer,
                                 CLayerSequenceElement* element) = nullptr;  // Layer_DrawSequenceElement
     void (*particleSystemDraw)(int32_t system_id) = nullptr;                // ParticleSystem_Draw

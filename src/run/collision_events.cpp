@@ -1,36 +1,12 @@
 #include "run/collision_events.h"
 
-#include <algorithm>
-
-#include "core/memory_manager.h"
 #include "draw/sprite.h"
 #include "run/collision_index.h"
 #include "run/event_dispatch.h"
 #include "run/instance.h"
 #include "run/object.h"
 
-int32_t CollisionPassNumber = 0;
-
 namespace {
-
-struct PairArray {
-    CollisionPair* items = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-
-    void Add(CInstance* query, CInstance* found) {
-        if (count == capacity) {
-            const int32_t grown = std::max(capacity, 32) * 2;
-            items = static_cast<CollisionPair*>(MemoryManager::ReAlloc(
-                items, sizeof(CollisionPair) * static_cast<size_t>(grown), __FILE__, __LINE__));
-            capacity = grown;
-        }
-        items[count++] = {query, found};
-    }
-};
-
-// Reused from pass to pass; never freed.
-PairArray g_Pairs;
 
 bool IsDeletedOrDeactivated(const CInstance* instance) {
     return (instance->m_instanceFlags & kInstanceDeleted) || instance->IsDeactivated();
@@ -38,10 +14,6 @@ bool IsDeletedOrDeactivated(const CInstance* instance) {
 
 bool IsSolid(const CInstance* instance) {
     return (instance->m_instanceFlags & kInstanceSolid) != 0;
-}
-
-bool HasCollisionEventWith(const CInstance* instance, const CInstance* other) {
-    return instance->m_object && instance->m_object->FindEvent(kEventCollision, other->m_objectIndex);
 }
 
 // An animated precise mask can change the overlap without the instance moving.
@@ -63,19 +35,9 @@ void EmptyList(InstanceLink& head) {
 
 }  // namespace
 
-bool Collision_CollectPair(CInstance* found, void* context) {
-    auto* query = static_cast<CInstance*>(context);
-    if (found == query) return true;
-    // It was a query earlier in this pass: the pair was collected then.
-    if (found->m_collisionStamp == CollisionPassNumber) return true;
-    if (!HasCollisionEventWith(query, found) && !HasCollisionEventWith(found, query)) return true;
-    g_Pairs.Add(query, found);
-    return true;
-}
-
 void Collision_HandlePair(const CollisionPair& pair) {
-    CInstance* a = pair.query;
-    CInstance* b = pair.found;
+    CInstance* a = pair.first;
+    CInstance* b = pair.second;
     if (!Collision_Instance(a, b, false)) return;
     if (a->IsDeactivated() || b->IsDeactivated()) return;
     // Tested again next pass, so a pair that stays in contact collides every step.
@@ -101,7 +63,7 @@ void Collision_HandlePair(const CollisionPair& pair) {
 }
 
 void HandleCollision() {
-    g_Pairs.count = 0;
+    Collision_ClearPairs();
     InstanceLink local;
     local.owner = &local;
     InstanceLink& pending = PendingCollisionList();
@@ -116,7 +78,7 @@ void HandleCollision() {
                 continue;
             }
             g_CollisionTree->Search(Collision_NormalisedBox(instance->m_bbox), nullptr,
-                                    &Collision_CollectPair, instance);
+                                    &Collision_PairCallback, instance);
             link->Unlink();
             if (HasAnimatedPreciseMask(instance)) link->LinkFirst(&local);
             instance->m_collisionStamp = CollisionPassNumber;
@@ -128,17 +90,5 @@ void HandleCollision() {
     while (local.next != &local) local.next->LinkFirst(&pending);
     // The pairs were all collected before any event runs, so events may destroy, deactivate or
     // move the instances of later pairs.
-    for (int32_t i = 0; i < g_Pairs.count; ++i) Collision_HandlePair(g_Pairs.items[i]);
-}
-
-const CollisionPair* Collision_Pairs() {
-    return g_Pairs.items;
-}
-
-int32_t Collision_PairCount() {
-    return g_Pairs.count;
-}
-
-int32_t Collision_PairCapacity() {
-    return g_Pairs.capacity;
+    for (int32_t i = 0; i < Collision_PairCount(); ++i) Collision_HandlePair(Collision_Pairs()[i]);
 }

@@ -4,22 +4,7 @@
 
 #include <cstdint>
 
-class CInstance;
-
-struct CollisionPair {
-    CInstance* query;
-    CInstance* found;
-};
-
-// Advances after each pass; an instance's collision stamp holds the pass it last was a query in.
-extern int32_t CollisionPassNumber;
+#include "room/collision_pairs.h"
 
 void HandleCollision();
-// The index callback of the stage's search; context is the query. Always continues.
-bool Collision_CollectPair(CInstance* found, void* query);
 void Collision_HandlePair(const CollisionPair& pair);
-
-// The pairs the last pass collected, in collection order.
-const CollisionPair* Collision_Pairs();
-int32_t Collision_PairCount();
-int32_t Collision_PairCapacity();

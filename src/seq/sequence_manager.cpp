@@ -1,5 +1,7 @@
 #include "seq/sequence_manager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -99,4 +101,58 @@ void CSequenceManager::ResetForTest() {
     for (CSequenceInstance* instance : s.instances) delete instance;
     for (CSequence* sequence : s.sequences) delete sequence;
     s = SequenceState{};
+}
+
+void CSequence::ApplyPlaybackMode(float* head, float* speed_factor) const {
+    const float length = m_length;
+    if (!(length > 0) || !std::isfinite(*head)) {
+        *head = 0;
+        return;
+    }
+    switch (m_playbackMode) {
+        case kPingPong:
+            if (*head > length) {
+                *head = std::max(0.0f, 2 * length - *head);
+                *speed_factor = -*speed_factor;
+            } else if (*head < 0) {
+                *head = std::min(length, -*head);
+                *speed_factor = -*speed_factor;
+            }
+            break;
+        case kOnce:
+            *head = std::clamp(*head, 0.0f, length);
+            break;
+        default:
+            *head = std::fmod(*head, length);
+            if (*head < 0) *head += length;
+            break;
+    }
+}
+
+const SpriteFramesKey* CSequence::FindSpriteFramesKey(float position) const {
+    const std::vector<SpriteFramesKey>& keys = m_spriteFrames;
+    if (keys.empty()) return nullptr;
+    // The last key starting at or before the position.
+    size_t lo = 0, hi = keys.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (keys[mid].time <= position)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == 0) return nullptr;
+    const size_t at = lo - 1;
+    const SpriteFramesKey& key = keys[at];
+    const float end =
+        key.stretch ? (at + 1 < keys.size() ? keys[at + 1].time : 3.4028235e38f) : key.time + key.length;
+    if (position < end) return &key;
+    // The sequence's end belongs to the last key when that key ends exactly there.
+    if (at + 1 == keys.size() && position == m_length && end == m_length) return &key;
+    return nullptr;
+}
+
+void CSequence::CollectMessageEvents(int32_t element_id, float rate, float playback_speed, float speed_factor,
+                                     float old_position, float new_position) {
+    m_collected.push_back({element_id, rate, playback_speed, speed_factor, old_position, new_position});
 }

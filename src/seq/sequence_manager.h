@@ -8,10 +8,43 @@
 
 class CRoom;
 
-// Interim: a sequence is only its index, until sequences are read from the game data.
+// One key of a sprite-frames track (track kind 13): from `time` for `length` frames (up to the
+// next key's time when it stretches) the sprite shows `frame`.
+struct SpriteFramesKey {
+    float time = 0;
+    float length = 1;
+    bool stretch = false;
+    int32_t frame = 0;
+};
+
+// Interim: a sequence is its index, length, playback mode and at most a sprite-frames track, with
+// the broadcast messages it was asked to collect recorded, until sequences are read from the game
+// data.
 class CSequence {
 public:
+    enum PlaybackMode : int32_t { kLoop = 0, kPingPong = 1, kOnce = 2 };
+
+    // Wraps (loop), reflects (ping-pong, flipping the speed factor) or clamps (once) the head
+    // into 0 .. length.
+    void ApplyPlaybackMode(float* head, float* speed_factor) const;
+    // The key of the sprite-frames track whose interval holds the position, found by halving;
+    // null when none does.
+    const SpriteFramesKey* FindSpriteFramesKey(float position) const;
+    // Interim: records the call.
+    void CollectMessageEvents(int32_t element_id, float rate, float playback_speed, float speed_factor,
+                              float old_position, float new_position);
+
     int32_t m_index = -1;
+    float m_length = 0;
+    int32_t m_playbackMode = kLoop;
+    bool m_hasSpriteFramesTrack = false;          // the first track is a sprite-frames track
+    std::vector<SpriteFramesKey> m_spriteFrames;  // sorted by time
+
+    struct MessageCollection {
+        int32_t elementId;
+        float rate, playbackSpeed, speedFactor, oldPosition, newPosition;
+    };
+    std::vector<MessageCollection> m_collected;
 };
 
 // Interim: the fields rooms set when a sequence element comes to life.

@@ -79,11 +79,11 @@ TEST_F(CollisionEventTest, OverlappingPairsFireBothWaysEveryStepWithAlternatingR
         Ran().clear();
         HandleCollision();
         ASSERT_EQ(Collision_PairCount(), 1) << step;
-        queries.push_back(Collision_Pairs()[0].query);
+        queries.push_back(Collision_Pairs()[0].first);
         const CollisionPair& pair = Collision_Pairs()[0];
-        const int code_query = pair.query == enemy ? 1 : 2, code_found = pair.found == enemy ? 1 : 2;
-        EXPECT_EQ(Ran(), (std::vector<std::string>{Event(code_query, pair.query, code_query),
-                                                   Event(code_found, pair.found, code_found)}));
+        const int code_query = pair.first == enemy ? 1 : 2, code_found = pair.second == enemy ? 1 : 2;
+        EXPECT_EQ(Ran(), (std::vector<std::string>{Event(code_query, pair.first, code_query),
+                                                   Event(code_found, pair.second, code_found)}));
     }
     EXPECT_EQ(queries[0], bullet);  // the last one made is first in the pending list
     EXPECT_EQ(queries[1], enemy);

@@ -1,0 +1,62 @@
+// The element renderers of layer drawing: tilemaps (only the cells the view can show, written
+// straight into the vertex batch), layer backgrounds (tiled, stretched or a plain colour fill),
+// legacy tile sets and single tiles. Main thread only, between the frame's begin and end.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/graphics_view.h"
+
+class CBackground;
+class CLayer;
+class CLayerBackgroundElement;
+class CLayerOldTilemapElement;
+class CLayerTileElement;
+class CLayerTilemapElement;
+class CSprite;
+struct GLTexture;
+
+// Where a tileset's tile cells lie on its texture. Direct: every cell is addressed by texture
+// coordinates alone (a run-time texture or an untrimmed page entry).
+struct TilesetTextureParams {
+    GLTexture* texture = nullptr;  // null: the tileset has nothing to draw from
+    float firstLeftU = 0, firstTopV = 0;
+    float tileWidth = 0, tileHeight = 0;  // in texture coordinates
+    float columnStep = 0, rowStep = 0;    // from one image cell to the next, borders included
+    float scaleX = 1, scaleY = 1;
+    bool direct = false;
+};
+
+TilesetTextureParams Tileset_GetTextureParams(const CBackground* tileset);
+
+// Draws the cells of a tilemap. With a layer the grid starts at the layer offset plus the
+// element's position and the vertices take the current drawing depth; without one (draw_tilemap)
+// at (x, y) with `depth`. `view` is the culling rectangle.
+void Tilemap_Draw(const ViewBounds& view, const CLayer* layer, const CLayerTilemapElement* tilemap, float x,
+                  float y, float depth);
+
+void Layer_DrawBackgroundElement(const ViewBounds& view, const CLayer* layer,
+                                 const CLayerBackgroundElement* element);
+void Layer_DrawOldTilemapElement(const ViewBounds& view, const CLayer* layer,
+                                 const CLayerOldTilemapElement* element);
+void Layer_DrawTileElement(const ViewBounds& view, const CLayer* layer, const CLayerTileElement* element);
+
+// The batch calls the tilemap makes, so tests can watch the reservations; the vertex batch's own
+// by default.
+struct TilemapBatchCalls {
+    void* (*reserve)(int primitive, GLTexture* texture, int layout, int count);
+    void (*giveBack)(int count);
+};
+extern TilemapBatchCalls g_TilemapBatchCalls;
+
+// Interim until sprite drawing lands: the two sprite draws the tiles and backgrounds need, under
+// the sprite's own argument order (frame, colour, part, position, scales, alpha; frame, tiling,
+// colour, position, scales, area, alpha). Null draws nothing.
+struct LayerSpriteDrawCalls {
+    bool (*drawPart)(CSprite* sprite, int32_t frame, uint32_t colour, float left, float top, float width,
+                     float height, float x, float y, float xscale, float yscale, float alpha);
+    bool (*drawTiled)(CSprite* sprite, int32_t frame, bool horizontal, bool vertical, uint32_t colour,
+                      float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
+                      float areaWidth, float areaHeight, float alpha);
+};
+extern LayerSpriteDrawCalls g_LayerSpriteDrawCalls;

@@ -1,0 +1,576 @@
+// The element renderers on a real GL context: tilemap cells written into the batch and read back
+// (mirrored, flipped, rotated, on both paths), the visible window and the batch reservations, the
+// tileset texture parameters, layer backgrounds (stretched, and the plain colour fill) and tiles.
+#include "room/tilemap_draw.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/little_endian.h"
+#include "draw/background.h"
+#include "draw/sprite.h"
+#include "gfx/bitmap.h"
+#include "gfx/gl_backend.h"
+#include "gfx/gpu_state.h"
+#include "gfx/graphics_core.h"
+#include "gfx/graphics_window_fixture.h"
+#include "room/layer.h"
+#include "room/room.h"
+
+namespace {
+
+using gfx_test::GraphicsWindowTest;
+
+// Colours as 0xAABBGGRR words, and as the window reads them back (0xBBGGRR).
+constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kYellow = 0xFF00FFFFu, kCyan = 0xFFFFFF00u;
+uint32_t Seen(uint32_t word) {
+    return word & 0xFFFFFFu;
+}
+
+// A 32 x 32 tileset of four 16 x 16 image cells: 1 yellow, 2 cyan, 3 in quadrants red, green (top),
+// blue, white (bottom). Cell 0 is never drawn.
+std::vector<uint32_t> TilesetPixels() {
+    std::vector<uint32_t> p(32 * 32, 0xFF808080u);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint32_t& at = p[static_cast<size_t>(y) * 32 + x];
+            if (x >= 16 && y < 16) at = kYellow;
+            if (x < 16 && y >= 16) at = kCyan;
+            if (x >= 16 && y >= 16) {
+                const bool right = x >= 24, bottom = y >= 24;
+                at = bottom ? (right ? kWhite : kBlue) : (right ? kGreen : kRed);
+            }
+        }
+    return p;
+}
+
+// What the batch was asked for, passed on to the real batch.
+struct BatchLog {
+    std::vector<int> reserved;
+    std::vector<int> givenBack;
+    bool refuse = false;
+};
+BatchLog& Log() {
+    static BatchLog log;
+    return log;
+}
+void* LoggedReserve(int primitive, GLTexture* texture, int layout, int count) {
+    Log().reserved.push_back(count);
+    if (Log().refuse) return nullptr;
+    return Graphics_ReserveVertices(primitive, texture, layout, count);
+}
+void LoggedGiveBack(int count) {
+    Log().givenBack.push_back(count);
+    Graphics_ReturnVertices(count);
+}
+
+class TilemapDrawTest : public GraphicsWindowTest {
+protected:
+    void SetUp() override {
+        GraphicsWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Background_ClearForTest();
+        tileset_ = Background_AddForTest(32, 32);
+        CBackground* b = Tileset();
+        b->m_bitmap = std::make_unique<CBitmap32>(CBitmap32::CreateFilled(32, 32, 0));
+        std::memcpy(b->m_bitmap->GetData(nullptr), TilesetPixels().data(), 32 * 32 * 4);
+        b->CreateTexture();
+        ASSERT_GE(b->m_textureId, 0);
+        b->m_tileWidth = b->m_tileHeight = 16;
+        b->m_tileColumns = 2;
+        // Tiles 1..5 at frames 0 and 1: 1 -> cells 3, 1; 2 -> 1, 2; 3 -> nothing; 4 -> 2, 2; 5 -> 3, 3.
+        const uint32_t table[] = {0, 0, 3, 1, 1, 2, 0, 0, 2, 2, 3, 3};
+        frames_.resize(sizeof table);
+        for (size_t i = 0; i < std::size(table); ++i) LE_WriteU32(frames_.data() + 4 * i, table[i]);
+        b->m_tileIds = frames_.data();
+        b->m_tileCount = 6;
+        b->m_framesPerTile = 2;
+        map_.m_backgroundIndex = tileset_;
+        Log() = BatchLog{};
+        g_TilemapBatchCalls = {&LoggedReserve, &LoggedGiveBack};
+        g_GraphicsDepth = 0;
+    }
+    void TearDown() override {
+        g_TilemapBatchCalls = {&Graphics_ReserveVertices, &Graphics_ReturnVertices};
+        g_TilemapGlobalMask = TileData::kDefaultMask;
+        Background_ClearForTest();
+        GraphicsWindowTest::TearDown();
+    }
+
+    CBackground* Tileset() const { return Background_Data(tileset_); }
+    void SetCells(int32_t width, int32_t height, std::vector<uint32_t> cells) {
+        cells_ = std::move(cells);
+        map_.m_mapWidth = width;
+        map_.m_mapHeight = height;
+        map_.m_pTiles = cells_.data();
+    }
+    void Fill(int32_t width, int32_t height, uint32_t cell) {
+        SetCells(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, cell));
+    }
+    // The four quadrant colours of the 16 x 16 square at (x, y): top-left, top-right, bottom-left,
+    // bottom-right.
+    static std::vector<uint32_t> Quadrants(int x, int y) {
+        return {Pixel(x + 4, y + 4), Pixel(x + 12, y + 4), Pixel(x + 4, y + 12), Pixel(x + 12, y + 12)};
+    }
+
+    static constexpr ViewBounds kWindow = {0, 0, 256, 192};
+    int32_t tileset_ = -1;
+    std::vector<uint8_t> frames_;
+    std::vector<uint32_t> cells_;
+    CLayerTilemapElement map_;
+    CLayer layer_;
+};
+
+TEST_F(TilemapDrawTest, MirroredFlippedAndRotatedCellsReadBack) {
+    // Plain, mirrored and flipped, rotated; then a tile that maps to nothing, an empty cell, a tile
+    // past the tileset's tiles and one past its frame table.
+    SetCells(7, 1, {1, 0x30000005u, 0x40000001u, 3, 0, 6, 0x7FFFFu});
+    layer_.m_xoffset = 16;
+    layer_.m_yoffset = 16;
+    g_GraphicsDepth = 12;
+    Graphics_Clear(0, 0, 1, 1.0f);
+    Tilemap_Draw(kWindow, &layer_, &map_, 0, 0, 0);
+    EXPECT_EQ(PendingCount(), 18) << "three cells written, the rest given back";
+    EXPECT_EQ(Log().reserved, std::vector<int>{7 * 6});
+    EXPECT_EQ(Log().givenBack, std::vector<int>{4 * 6});
+
+    const TexturedVertex* v = Pending();
+    const float corners[6][2] = {{16, 16}, {32, 16}, {16, 32}, {16, 32}, {32, 16}, {32, 32}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, corners[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, corners[i][1]) << i;
+        EXPECT_FLOAT_EQ(v[i].z, 12) << i;
+        EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
+    }
+    EXPECT_FLOAT_EQ(v[0].u, 0.5f);
+    EXPECT_FLOAT_EQ(v[5].v, 1.0f);
+    // The mirrored and flipped cell: the same screen square, u right to left and v bottom to top.
+    EXPECT_FLOAT_EQ(v[6].x, 32);
+    EXPECT_FLOAT_EQ(v[6].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[6].v, 1.0f);
+    EXPECT_FLOAT_EQ(v[11].u, 0.5f);
+    EXPECT_FLOAT_EQ(v[11].v, 0.5f);
+
+    Graphics_FlushBatch();
+    using Q = std::vector<uint32_t>;
+    EXPECT_EQ(Quadrants(16, 16), (Q{Seen(kRed), Seen(kGreen), Seen(kBlue), Seen(kWhite)})) << "plain";
+    EXPECT_EQ(Quadrants(32, 16), (Q{Seen(kWhite), Seen(kBlue), Seen(kGreen), Seen(kRed)})) << "mirror, flip";
+    EXPECT_EQ(Quadrants(48, 16), (Q{Seen(kBlue), Seen(kRed), Seen(kWhite), Seen(kGreen)})) << "rotated";
+    for (int x : {64, 80, 96, 112}) EXPECT_EQ(Quadrants(x, 16), (Q{0, 0, 0, 0})) << x;
+}
+
+TEST_F(TilemapDrawTest, OnlyTheVisibleWindowIsVisitedAndReserved) {
+    Fill(100, 100, 2);
+    const int before = PendingCount();
+    Tilemap_Draw({0, 0, 320, 240}, &layer_, &map_, 0, 0, 0);
+    // Columns 0..20 (trunc(336 / 16) = 21) and rows 0..15.
+    EXPECT_EQ(Log().reserved, std::vector<int>{21 * 16 * 6});
+    EXPECT_TRUE(Log().givenBack.empty());
+    EXPECT_EQ(PendingCount() - before, 21 * 16 * 6);
+    Graphics_ResetBatch();
+
+    struct Case {
+        const char* what;
+        const CLayer* layer;
+        float layer_x, x, y, depth;
+        float first_x, first_z;
+        int columns;
+    };
+    const Case cases[] = {
+        {"layer x offset 100", &layer_, 100, 0, 0, 3, 100, 0, 14},  // trunc((320 - 100 + 16) / 16)
+        {"draw_tilemap's own origin and depth", nullptr, 0, -40, 0, 7, -8, 7, 23 - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log() = BatchLog{};
+        layer_.m_xoffset = c.layer_x;
+        Tilemap_Draw({0, 0, 320, 240}, c.layer, &map_, c.x, c.y, c.depth);
+        ASSERT_EQ(Log().reserved.size(), 1u);
+        EXPECT_EQ(Log().reserved[0], c.columns * 16 * 6);
+        EXPECT_FLOAT_EQ(Pending()[0].x, c.first_x);
+        EXPECT_FLOAT_EQ(Pending()[0].z, c.first_z);
+        Graphics_ResetBatch();
+    }
+}
+
+TEST_F(TilemapDrawTest, OneReservationHoldsAtMost2730Tiles) {
+    Fill(200, 20, 2);
+    Tilemap_Draw({0, 0, 3200, 320}, &layer_, &map_, 0, 0, 0);
+    EXPECT_EQ(Log().reserved, (std::vector<int>{2730 * 6, (4000 - 2730) * 6}));
+    EXPECT_TRUE(Log().givenBack.empty());
+    Graphics_ResetBatch();
+
+    // A refused reservation stops the map and gives back nothing.
+    Log() = BatchLog{};
+    Log().refuse = true;
+    Tilemap_Draw(kWindow, &layer_, &map_, 0, 0, 0);
+    EXPECT_EQ(Log().reserved.size(), 1u);
+    EXPECT_TRUE(Log().givenBack.empty());
+    EXPECT_EQ(PendingCount(), 0);
+}
+
+TEST_F(TilemapDrawTest, MasksFramesAndBadTilesetsDecideWhatIsDrawn) {
+    Fill(4, 4, 1);
+    struct Case {
+        const char* what;
+        float animation;
+        uint32_t mask, global_mask;
+        int tile_width, columns;
+        int vertices;
+        float first_u;  // of the first vertex when something is drawn
+    };
+    const Case cases[] = {
+        {"frame 0", 0.9f, TileData::kDefaultMask, TileData::kDefaultMask, 16, 2, 96, 0.5f},
+        {"frame 1 (cell 1)", 1.7f, TileData::kDefaultMask, TileData::kDefaultMask, 16, 2, 96, 0.5f},
+        {"frame past the tile's frames", 2.5f, TileData::kDefaultMask, TileData::kDefaultMask, 16, 2, 0, 0},
+        {"negative frame", -1.5f, TileData::kDefaultMask, TileData::kDefaultMask, 16, 2, 0, 0},
+        {"mask 0", 0, 0, TileData::kDefaultMask, 16, 2, 0, 0},
+        {"global mask 0", 0, TileData::kDefaultMask, 0, 16, 2, 0, 0},
+        {"tile width 0", 0, TileData::kDefaultMask, TileData::kDefaultMask, 0, 2, 0, 0},
+        {"no columns", 0, TileData::kDefaultMask, TileData::kDefaultMask, 16, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map_.m_animationTime = c.animation;
+        map_.m_tiledataMask = c.mask;
+        g_TilemapGlobalMask = c.global_mask;
+        Tileset()->m_tileWidth = c.tile_width;
+        Tileset()->m_tileColumns = c.columns;
+        Graphics_ResetBatch();
+        Tilemap_Draw(kWindow, &layer_, &map_, 0, 0, 0);
+        EXPECT_EQ(PendingCount(), c.vertices);
+        if (c.vertices) {
+            EXPECT_FLOAT_EQ(Pending()[0].u, c.first_u);
+        }
+    }
+    // Frame 1 of tile 1 is cell 1 (u from 0.5, v from 0); frame 0 is cell 3 (v from 0.5).
+    map_.m_animationTime = 1;
+    Tileset()->m_tileWidth = 16;
+    Tileset()->m_tileColumns = 2;
+    g_TilemapGlobalMask = TileData::kDefaultMask;
+    map_.m_tiledataMask = TileData::kDefaultMask;
+    Graphics_ResetBatch();
+    Tilemap_Draw(kWindow, &layer_, &map_, 0, 0, 0);
+    ASSERT_GT(PendingCount(), 0);
+    EXPECT_FLOAT_EQ(Pending()[0].v, 0.0f);
+    map_.m_backgroundIndex = tileset_ + 10;
+    Graphics_ResetBatch();
+    Tilemap_Draw(kWindow, &layer_, &map_, 0, 0, 0);
+    EXPECT_EQ(PendingCount(), 0) << "no tileset";
+}
+
+TEST_F(TilemapDrawTest, TextureParametersFollowTheImage) {
+    CBackground* b = Tileset();
+    b->m_tileWidth = b->m_tileHeight = 8;
+    b->m_outputBorderX = 1;
+    b->m_outputBorderY = 2;
+    TilesetTextureParams p = Tileset_GetTextureParams(b);
+    ASSERT_NE(p.texture, nullptr);
+    EXPECT_TRUE(p.direct);
+    EXPECT_FLOAT_EQ(p.tileWidth, 8.0f / 32);
+    EXPECT_FLOAT_EQ(p.firstLeftU, 1.0f / 32);
+    EXPECT_FLOAT_EQ(p.firstTopV, 2.0f / 32);
+    EXPECT_FLOAT_EQ(p.columnStep, 2.0f / 32 + 8.0f / 32);
+    EXPECT_FLOAT_EQ(p.rowStep, 4.0f / 32 + 8.0f / 32);
+    EXPECT_FLOAT_EQ(p.scaleX, 1);
+
+    const float tu = Texture_GetEntry(b->m_textureId)->texelWidth;
+    const int16_t page = static_cast<int16_t>(b->m_textureId);
+    struct Case {
+        const char* what;
+        TPageEntry entry;
+        bool texture, direct;
+        float scale_x, scale_y, first_u, tile_w, column_step;
+    };
+    const Case cases[] = {
+        {"untrimmed",
+         {4, 8, 16, 16, 0, 0, 16, 16, 16, 16, page},
+         true,
+         true,
+         1,
+         1,
+         4 * tu + tu,
+         8 * tu,
+         2 * tu + 8 * tu},
+        {"untrimmed at twice the texels",
+         {4, 8, 32, 16, 0, 0, 16, 16, 16, 16, page},
+         true,
+         true,
+         2,
+         1,
+         4 * tu + 2 * tu,
+         16 * tu,
+         4 * tu + 16 * tu},
+        {"trimmed", {4, 8, 12, 16, 2, 0, 12, 16, 16, 32, page}, true, false, 12.0f / 16, 16.0f / 32, 0, 0, 0},
+        {"crop width 0", {4, 8, 16, 16, 0, 0, 0, 16, 16, 16, page}, false, false, 1, 1, 0, 0, 0},
+        {"page texture missing", {4, 8, 16, 16, 0, 0, 16, 16, 16, 16, 999}, false, false, 1, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPageEntry entry = c.entry;
+        b->m_entry = &entry;
+        p = Tileset_GetTextureParams(b);
+        b->m_entry = nullptr;
+        EXPECT_EQ(p.texture != nullptr, c.texture);
+        if (!c.texture) continue;
+        EXPECT_EQ(p.direct, c.direct);
+        EXPECT_FLOAT_EQ(p.scaleX, c.scale_x);
+        EXPECT_FLOAT_EQ(p.scaleY, c.scale_y);
+        if (!c.direct) continue;
+        EXPECT_FLOAT_EQ(p.firstLeftU, c.first_u);
+        EXPECT_FLOAT_EQ(p.tileWidth, c.tile_w);
+        EXPECT_FLOAT_EQ(p.columnStep, c.column_step);
+    }
+    const int32_t bare = Background_AddForTest(32, 32);
+    EXPECT_EQ(Tileset_GetTextureParams(Background_Data(bare)).texture, nullptr) << "no texture";
+}
+
+TEST_F(TilemapDrawTest, TrimmedTilesetsDrawEachCellWhole) {
+    // A trimmed entry over the tileset's texture at half height: every cell goes through the
+    // background's general draw, scaled back by 1 / s.
+    TPageEntry entry = {0, 0, 32, 32, 0, 0, 32, 32, 32, 64, static_cast<int16_t>(Tileset()->m_textureId)};
+    Tileset()->m_entry = &entry;
+    ASSERT_FALSE(Tileset_GetTextureParams(Tileset()).direct);
+    // Cell 1 (yellow) plain, rotated, and mirrored and flipped and rotated, one grid square apart.
+    SetCells(6, 1, {2, 0, 0x40000002u, 0, 0x70000002u, 0});
+    layer_.m_xoffset = 32;
+    layer_.m_yoffset = 32;
+    Graphics_Clear(0, 0, 1, 1.0f);
+    // No view test on this path: a view that shows none of the cells still draws them.
+    Tilemap_Draw({0, 0, 1, 1}, &layer_, &map_, 0, 0, 0);
+    EXPECT_TRUE(Log().reserved.empty()) << "the batch is filled by the general draw";
+    Graphics_FlushBatch();
+    Tileset()->m_entry = nullptr;
+    for (int column : {0, 2, 4}) {
+        const int x = 32 + 16 * column;
+        SCOPED_TRACE(column);
+        EXPECT_EQ(Pixel(x + 8, 40), Seen(kYellow)) << "inside its grid square";
+        EXPECT_EQ(Pixel(x + 2, 34), Seen(kYellow));
+        EXPECT_EQ(Pixel(x + 14, 46), Seen(kYellow));
+        EXPECT_EQ(Pixel(x + 8, 28), 0u) << "nothing above";
+        EXPECT_EQ(Pixel(x + 8, 52), 0u) << "nothing below";
+        EXPECT_EQ(Pixel(x + 24, 40), 0u) << "nothing in the empty square after";
+    }
+}
+
+// What the sprite draws were handed.
+struct SpriteCall {
+    CSprite* sprite;
+    int32_t frame;
+    bool h, v;
+    uint32_t colour;
+    float x, y, xscale, yscale;
+    float area[4];
+    float alpha;
+    int32_t originX, originY;  // the sprite's origin during the call
+};
+std::vector<SpriteCall>& Calls() {
+    static std::vector<SpriteCall> calls;
+    return calls;
+}
+bool RecordTiled(CSprite* s, int32_t frame, bool h, bool v, uint32_t colour, float x, float y, float xs,
+                 float ys, float al, float at, float aw, float ah, float alpha) {
+    Calls().push_back(
+        {s, frame, h, v, colour, x, y, xs, ys, {al, at, aw, ah}, alpha, s->m_xOrigin, s->m_yOrigin});
+    return true;
+}
+bool RecordPart(CSprite* s, int32_t frame, uint32_t colour, float left, float top, float w, float h, float x,
+                float y, float xs, float ys, float alpha) {
+    Calls().push_back(
+        {s, frame, false, false, colour, x, y, xs, ys, {left, top, w, h}, alpha, s->m_xOrigin, s->m_yOrigin});
+    return true;
+}
+
+class LayerElementDrawTest : public TilemapDrawTest {
+protected:
+    void SetUp() override {
+        TilemapDrawTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Calls().clear();
+        g_LayerSpriteDrawCalls = {&RecordPart, &RecordTiled};
+        Sprite_ClearForTest();
+        sprite_.m_width = sprite_.m_height = 256;
+        sprite_.m_xOrigin = 10;
+        sprite_.m_yOrigin = 20;
+        spriteIndex_ = Sprite_AddForTest(&sprite_);
+        savedRoom_ = Run_Room;
+        room_.m_width = 1024;
+        room_.m_height = 768;
+        Run_Room = &room_;
+        element_.m_pBackground = &data_;
+        data_.spriteIndex = spriteIndex_;
+    }
+    void TearDown() override {
+        element_.m_pBackground = nullptr;
+        Run_Room = savedRoom_;
+        Sprite_ClearForTest();
+        g_LayerSpriteDrawCalls = {nullptr, nullptr};
+        TilemapDrawTest::TearDown();
+    }
+
+    CSprite sprite_;
+    int32_t spriteIndex_ = -1;
+    CRoom room_;
+    CRoom* savedRoom_ = nullptr;
+    CLayerBackgroundData data_;
+    CLayerBackgroundElement element_;
+};
+
+TEST_F(LayerElementDrawTest, StretchedBackgroundsTileAtTheRoomOverSpriteScale) {
+    layer_.m_xoffset = 5;
+    layer_.m_yoffset = -6;
+    data_.stretch = true;
+    data_.htiled = true;
+    data_.imageIndex = 2.7f;
+    data_.blend = 0x123456;
+    data_.alpha = 0.25f;
+    Layer_DrawBackgroundElement({1, 2, 301, 402}, &layer_, &element_);
+    ASSERT_EQ(Calls().size(), 1u);
+    const SpriteCall& c = Calls()[0];
+    EXPECT_EQ(c.frame, 2);
+    EXPECT_FLOAT_EQ(c.xscale, 4);
+    EXPECT_FLOAT_EQ(c.yscale, 3);
+    EXPECT_TRUE(c.h);
+    EXPECT_FALSE(c.v);
+    EXPECT_FLOAT_EQ(c.x, 5);
+    EXPECT_FLOAT_EQ(c.y, -6);
+    EXPECT_EQ(c.originX, 0);
+    EXPECT_EQ(c.originY, 0);
+    EXPECT_EQ(sprite_.m_xOrigin, 10) << "restored";
+    EXPECT_EQ(sprite_.m_yOrigin, 20);
+    EXPECT_EQ(std::vector<float>(c.area, c.area + 4), (std::vector<float>{1, 2, 300, 400}));
+    EXPECT_EQ(c.colour, 0x123456u);
+    EXPECT_FLOAT_EQ(c.alpha, 0.25f);
+
+    struct Case {
+        const char* what;
+        int32_t sprite_w, sprite_h;
+        bool stretch;
+        float xscale, yscale;
+    };
+    data_.xscale = 1.5f;
+    data_.yscale = 0.5f;
+    for (const Case& k : {Case{"not stretched", 256, 256, false, 1.5f, 0.5f},
+                          Case{"sprite without width", 0, 256, true, 1.5f, 3},
+                          Case{"sprite without height", 256, 0, true, 4, 0.5f}}) {
+        SCOPED_TRACE(k.what);
+        Calls().clear();
+        sprite_.m_width = k.sprite_w;
+        sprite_.m_height = k.sprite_h;
+        data_.stretch = k.stretch;
+        Layer_DrawBackgroundElement(kWindow, &layer_, &element_);
+        ASSERT_EQ(Calls().size(), 1u);
+        EXPECT_FLOAT_EQ(Calls()[0].xscale, k.xscale);
+        EXPECT_FLOAT_EQ(Calls()[0].yscale, k.yscale);
+    }
+    Calls().clear();
+    data_.visible = false;
+    Layer_DrawBackgroundElement(kWindow, &layer_, &element_);
+    EXPECT_TRUE(Calls().empty()) << "invisible";
+}
+
+TEST_F(LayerElementDrawTest, ABackgroundWithoutASpriteFillsTheTarget) {
+    data_.spriteIndex = -1;
+    data_.blend = 0xFF0000;  // blue
+    data_.alpha = 0.5f;
+    Matrix4x4 world = {};
+    for (int i = 0; i < 4; ++i) world.m[i][i] = 1;
+    world.m[3][0] = 40;  // a translation the fill must not use and must restore
+    Graphics_SetMatrix(kMatrixWorld, &world);
+    Matrix4x4 view_before, projection_before;
+    Graphics_GetMatrix(kMatrixView, &view_before);
+    Graphics_GetMatrix(kMatrixProjection, &projection_before);
+    GPU_SetCulling(true);
+    Graphics_FlushBatch();
+    Graphics_Clear(0, 0, 1, 1.0f);
+    const int flushed = g_VertexBatch.batchCount;
+    Layer_DrawBackgroundElement(kWindow, &layer_, &element_);
+    EXPECT_GT(g_VertexBatch.batchCount, flushed) << "drawn at once";
+    EXPECT_EQ(PendingCount(), 0);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{kWidth - 1, kHeight - 1}, std::pair{128, 96}}) {
+        const uint32_t p = Pixel(x, y);
+        EXPECT_NEAR(static_cast<int>(p >> 16), 0x7F, 1) << x << "," << y;
+        EXPECT_EQ(p & 0xFFFFu, 0u) << x << "," << y;
+    }
+    Matrix4x4 after;
+    Graphics_GetMatrix(kMatrixWorld, &after);
+    EXPECT_EQ(std::memcmp(&after, &world, sizeof after), 0);
+    Graphics_GetMatrix(kMatrixView, &after);
+    EXPECT_EQ(std::memcmp(&after, &view_before, sizeof after), 0);
+    Graphics_GetMatrix(kMatrixProjection, &after);
+    EXPECT_EQ(std::memcmp(&after, &projection_before, sizeof after), 0);
+    EXPECT_EQ(GPUState::GetRenderState(kRenderCullMode), 2u) << "culling back on";
+    EXPECT_TRUE(Calls().empty());
+    GPU_SetCulling(false);
+}
+
+TEST_F(LayerElementDrawTest, TilesDrawWhenTheirShiftedRectangleMeetsTheView) {
+    layer_.m_xoffset = -100;
+    struct Case {
+        const char* what;
+        float x, xscale, view_right;
+        bool visible, sprite;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"shifted into the view", 300, 1, 250, true, true, true},
+        {"touching the view's right edge", 350, 1, 250, true, true, true},
+        {"just right of the view", 351, 1, 250, true, true, false},
+        {"negative scale reaching back into it", 380, -2, 250, true, true, true},
+        {"invisible", 300, 1, 250, false, true, false},
+        {"sprite missing", 300, 1, 250, true, false, false},
+    };
+    for (bool element : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(element ? "tile element: " : "legacy tile: ") + c.what);
+            Calls().clear();
+            const int32_t sprite = c.sprite ? spriteIndex_ : spriteIndex_ + 4;
+            const ViewBounds view = {0, 0, c.view_right, 100};
+            if (element) {
+                CLayerTileElement tile;
+                tile.m_visible = c.visible;
+                tile.m_index = sprite;
+                tile.m_x = c.x;
+                tile.m_w = tile.m_h = 16;
+                tile.m_xo = 32;
+                tile.m_yo = 48;
+                tile.m_xscale = c.xscale;
+                tile.m_blend = 0x00FF00;
+                tile.m_alpha = 0.5f;
+                Layer_DrawTileElement(view, &layer_, &tile);
+            } else {
+                OldTileBlock block;
+                RoomTileRecord& t = block.tiles[0];
+                t = RoomTileRecord{};
+                t.x = c.x;
+                t.backgroundIndex = sprite;
+                t.left = 32;
+                t.top = 48;
+                t.width = t.height = 16;
+                t.xScale = c.xscale;
+                t.yScale = 1;
+                t.blend = 0x00FF00;
+                t.alpha = 0.5f;
+                t.visible = c.visible;
+                block.used = 1;
+                CLayerOldTilemapElement set;
+                set.m_blocksFirst = set.m_blocksLast = &block;
+                Layer_DrawOldTilemapElement(view, &layer_, &set);
+            }
+            ASSERT_EQ(Calls().size(), c.drawn ? 1u : 0u);
+            if (!c.drawn) continue;
+            const SpriteCall& call = Calls()[0];
+            EXPECT_EQ(call.frame, 0);
+            EXPECT_FLOAT_EQ(call.x, c.x - 100);
+            EXPECT_FLOAT_EQ(call.xscale, c.xscale);
+            EXPECT_EQ(std::vector<float>(call.area, call.area + 4), (std::vector<float>{32, 48, 16, 16}));
+            EXPECT_EQ(call.colour, 0x00FF00u);
+            EXPECT_FLOAT_EQ(call.alpha, 0.5f);
+        }
+    }
+}
+
+}  // namespace

@@ -11,7 +11,12 @@ class CRoom;
 // Interim: a sequence is only its index, until sequences are read from the game data.
 class CSequence {
 public:
+    // Interim: reads nothing of the record; the origin stays 0, 0.
+    void Load(const uint8_t* record) { m_record = record; }
+
     int32_t m_index = -1;
+    const uint8_t* m_record = nullptr;
+    float m_xOrigin = 0, m_yOrigin = 0;
 };
 
 // Interim: the fields rooms set when a sequence element comes to life.

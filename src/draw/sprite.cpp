@@ -459,13 +459,6 @@ int32_t CSprite::BoundingRadius(int32_t width, int32_t height, int32_t x_origin,
     return largest >= 2147483647.0f ? 0x7FFFFFFF : static_cast<int32_t>(largest);
 }
 
-int32_t CSprite::WrapFrame(int64_t frame, int32_t count) {
-    if (count <= 0) return 0;
-    int64_t i = frame % count;
-    if (i < 0) i += count;
-    return static_cast<int32_t>(i);
-}
-
 void CSprite::ComputeBoundingBox() {
     m_boundingRadius = BoundingRadius(m_width, m_height, m_xOrigin, m_yOrigin);
     if (m_bboxMode == kBBoxManual) return;

@@ -77,7 +77,13 @@ public:
     // The largest origin-to-corner distance, each taken to its ceiling.
     static int32_t BoundingRadius(int32_t width, int32_t height, int32_t x_origin, int32_t y_origin);
     // Frame f of n frames: f mod n in [0, n).
-    static int32_t WrapFrame(int64_t frame, int32_t count);
+    static int32_t WrapFrame(int64_t frame, int32_t count) {
+        if (count <= 0) return 0;
+        if (frame >= 0 && frame < count) return static_cast<int32_t>(frame);
+        int64_t i = frame % count;
+        if (i < 0) i += count;
+        return static_cast<int32_t>(i);
+    }
 
     // Run-time textures made from the bitmaps, and page entries over them.
     void FreeTextures();

@@ -46,6 +46,8 @@ private:
 // floor(frame) mod n; frames far outside the int range are reduced before the conversion.
 int32_t WrapFloatFrame(float frame, int32_t count) {
     if (count <= 0 || !std::isfinite(frame)) return 0;
+    constexpr float kExact = 1073741824.0f;  // every float below 2^30 in magnitude converts exactly
+    if (std::fabs(frame) < kExact) return CSprite::WrapFrame(static_cast<int64_t>(std::floor(frame)), count);
     double f = std::fmod(std::floor(static_cast<double>(frame)), static_cast<double>(count));
     if (f < 0) f += count;
     return std::min(static_cast<int32_t>(f), count - 1);
@@ -88,7 +90,6 @@ void CSprite::Draw(uint32_t colour, float frame, float x, float y, float x_scale
                    float alpha) {
     if (m_frameCount <= 0 || (frame < 0 && m_sequence)) return;
     ProfilerSection section(kSectionSpriteDraw);
-    const int32_t i = WrapFloatFrame(frame, m_frameCount);
     float skeleton_frame = frame;
     if (m_type == kSpriteSkeleton) {
         CSkeletonInstance* state =
@@ -106,6 +107,7 @@ void CSprite::Draw(uint32_t colour, float frame, float x, float y, float x_scale
                                  std::fabs(static_cast<float>(m_boundingRadius) * y_scale));
         if (!Visible(r, x, y)) return;
     }
+    const int32_t i = WrapFloatFrame(frame, m_frameCount);
     switch (m_type) {
         case kSpriteVector:
             DrawVector(i, colour, m_xOrigin, m_yOrigin, x, y, x_scale, y_scale, angle, alpha);

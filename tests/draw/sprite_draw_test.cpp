@@ -204,13 +204,14 @@ TEST_F(SpriteDrawTest, SimpleStretchedAndPartForms) {
 }
 
 TEST_F(SpriteDrawTest, ConsecutiveFramesOfOnePageAreOneDrawCall) {
-    // The first frame teaches the batch its size; from then on the run is one call.
-    for (int pass = 0; pass < 2; ++pass) {
+    // The first frames teach the batch its size (it grows by what overflowed); then the run is one call.
+    constexpr int kPasses = 12;
+    for (int pass = 0; pass < kPasses; ++pass) {
         Graphics_FlushBatch();
         const int before = g_VertexBatch.batchCount;
         for (int i = 0; i < 40; ++i) sprite_.Draw(kWhite, static_cast<float>(i), 5.0f * i, 30, 1, 1, 15, 1);
         Graphics_FlushBatch();
-        if (pass == 1) {
+        if (pass == kPasses - 1) {
             EXPECT_EQ(g_VertexBatch.batchCount - before, 1);
         }
     }

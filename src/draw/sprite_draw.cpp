@@ -7,6 +7,7 @@
 #include "core/debug_hooks.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
+#include "core/timing.h"
 #include "draw/camera_manager.h"
 #include "draw/nine_slice.h"
 #include "draw/sprite.h"
@@ -98,8 +99,10 @@ void CSprite::Draw(uint32_t colour, float frame, float x, float y, float x_scale
         if (state) {
             m = CSkeletonSprite::GetFrameCount(state, this);
         } else if (m_skeleton) {
-            // The sprite's own rate; the wrapped frame is what the skeleton draw is handed.
-            m = m_playbackSpeed * m_skeleton->m_firstAnimationDuration;
+            // The wrapped frame itself is what the skeleton draw is handed.
+            const float rate =
+                m_playbackSpeedType == 1 ? static_cast<float>(GameTimer.GetFPS()) : m_playbackSpeed;
+            m = rate * m_skeleton->m_firstAnimationDuration;
         }
         if (m > 0) skeleton_frame = WrapFloat(frame, m);
     } else {

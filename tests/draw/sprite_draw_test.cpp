@@ -290,6 +290,20 @@ TEST_F(SpriteDrawTest, TypeAndNineSlicePaths) {
     EXPECT_EQ(CSkeletonSprite::s_drawCount, before + 1);
     EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 7.5f);
     EXPECT_EQ(CSkeletonSprite::s_lastDraw.colour, 0x123456u);
+    // Inside an instance's draw event the frame wraps into that instance's animation.
+    sprite_.m_skeletonFrameCount = 4;
+    {
+        CInstance drawing(0, 0, 2, 0, false);
+        drawing.m_spriteIndex = sprite_.m_index;
+        g_SkeletonCurrentInstance = &drawing;
+        sprite_.Draw(kWhite, 9.5f, 0, 0, 1, 1, 0, 1);
+        g_SkeletonCurrentInstance = nullptr;
+        EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 1.5f);
+        drawing.m_imageIndex = -2.5f;
+        sprite_.DrawInstance(&drawing);
+        EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 1.5f) << "the image index wrapped likewise";
+        EXPECT_EQ(g_SkeletonCurrentInstance, nullptr) << "the running instance is put back";
+    }
     Graphics_ResetBatch();
     sprite_.DrawPart(0, kWhite, 0, 0, 4, 4, 10, 10, 1, 1, 1);
     EXPECT_EQ(PendingCount(), 0) << "parts of bitmap sprites only";

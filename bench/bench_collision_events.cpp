@@ -68,6 +68,8 @@ struct World {
             if (std::string(chunk.tag) == "OBJT") Object_Load(image, chunk, 17, &error);
         Object_BuildEventLists();
         Sprite_ClearForTest();
+        square.m_preciseMasks = false;
+        square.m_frameCount = 1;
         square.m_width = square.m_height = 32;
         square.m_bboxRight = square.m_bboxBottom = 31;
         const int32_t sprite = Sprite_AddForTest(&square);

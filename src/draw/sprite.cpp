@@ -1,65 +1,537 @@
 #include "draw/sprite.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
-#include <cstddef>
-#include <initializer_list>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
-CInstance* g_SkeletonCurrentInstance = nullptr;
+#include "core/console.h"
+#include "core/gc_collector.h"
+#include "core/gc_roots.h"
+#include "core/little_endian.h"
+#include "core/memory_manager.h"
+#include "core/path_text.h"
+#include "core/rvalue.h"
+#include "draw/nine_slice.h"
+#include "gfx/bitmap.h"
+#include "gfx/texture_table.h"
+#include "runner/game_data.h"
+#include "runner/loader_services.h"
+#include "seq/sequence_manager.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+struct Slot {
+    CSprite* sprite = nullptr;
+    bool owned = true;     // false for sprites tests add
+    char* name = nullptr;  // from the memory manager
+};
 
-std::vector<CSprite*>& Table() {
-    static std::vector<CSprite*> table;
-    return table;
+// Never destroyed: sprites must not free their textures after the texture table at exit.
+std::vector<Slot>& Table() {
+    static auto* table = new std::vector<Slot>();
+    return *table;
 }
 
-// Whether the room point (sx, sy) falls on a set mask pixel of the sprite placed at (x, y).
-bool SolidAt(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, float angle, float sx,
-             float sy) {
-    if (xs == 0 || ys == 0) return false;
-    const float c = std::cos(-angle * kPi / 180.0f), sn = std::sin(-angle * kPi / 180.0f);
-    const float dx = sx - x, dy = sy - y;
-    const float lx = dx * c + dy * sn, ly = -dx * sn + dy * c;
-    const float u = lx / xs + static_cast<float>(s->m_xOrigin);
-    const float v = ly / ys + static_cast<float>(s->m_yOrigin);
-    if (!std::isfinite(u) || !std::isfinite(v)) return false;
-    return s->MaskAt(frame, static_cast<int32_t>(std::floor(u)), static_cast<int32_t>(std::floor(v)));
+bool CollectorInUse() {
+    return GC_State().enabled;
 }
 
-// Pixel ranges [x0, x1] x [y0, y1] (inclusive), capped so a huge box cannot stall a test.
-template <typename F>
-bool AnyPixel(int64_t x0, int64_t y0, int64_t x1, int64_t y1, F&& test) {
-    constexpr int64_t kLimit = 1 << 14;
-    x0 = std::max<int64_t>(x0, -kLimit);
-    y0 = std::max<int64_t>(y0, -kLimit);
-    x1 = std::min<int64_t>(x1, 2 * kLimit);
-    y1 = std::min<int64_t>(y1, 2 * kLimit);
-    for (int64_t py = y0; py <= y1; ++py)
-        for (int64_t px = x0; px <= x1; ++px)
-            if (test(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f)) return true;
-    return false;
+// Bytes of the common words, and the extended layout's fixed words.
+constexpr uint32_t kCommonWords = 60;
+constexpr int32_t kExtendedLayout = -1;
+constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
+constexpr uint64_t kNineSliceRecord = 40;
+
+// Checked reads of one entry; the first fault is kept with its file offset.
+class EntryReader {
+public:
+    EntryReader(const GameDataImage& image, uint32_t entry) : image_(image), entry_(entry) {}
+
+    bool Has(uint64_t at, uint64_t bytes) const { return at <= image_.Size() && bytes <= image_.Size() - at; }
+    int32_t I32(uint64_t at, const char* what) {
+        if (!Has(at, 4)) return Fail(at, what), 0;
+        return LE_ReadI32(image_.Data() + at);
+    }
+    float F32(uint64_t at, const char* what) {
+        if (!Has(at, 4)) return Fail(at, what), 0.0f;
+        return LE_ReadF32(image_.Data() + at);
+    }
+    // A page-entry offset: 0 or 22 bytes inside the image.
+    TPageEntry* Entry(uint64_t at) {
+        const uint32_t offset = static_cast<uint32_t>(I32(at, "frame offset"));
+        if (!ok_ || offset == 0) return nullptr;
+        if (!Has(offset, sizeof(TPageEntry))) return Fail(at, "texture-page entry outside the file"), nullptr;
+        return reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(image_.Data()) + offset);
+    }
+    bool Fail(uint64_t at, const char* what) {
+        if (ok_) {
+            char text[200];
+            std::snprintf(text, sizeof text, "SPRT: entry at offset 0x%" PRIx32 ": %s at offset 0x%" PRIx64,
+                          entry_, what, at);
+            error_ = text;
+        }
+        ok_ = false;
+        return false;
+    }
+    bool Ok() const { return ok_; }
+    const std::string& Error() const { return error_; }
+    const GameDataImage& Image() const { return image_; }
+
+private:
+    const GameDataImage& image_;
+    uint32_t entry_;
+    bool ok_ = true;
+    std::string error_;
+};
+
+// Frames from `at`, then the packed mask count and the masks. Answers whether they fit.
+bool ReadFramesAndMasks(EntryReader& r, CSprite* s, uint64_t at, int32_t count) {
+    if (count < 0) return r.Fail(at, "negative frame count");
+    if (!r.Has(at, uint64_t{4} * static_cast<uint64_t>(count)))
+        return r.Fail(at, "frames past the end of the file");
+    s->m_frameCount = count;
+    s->m_frames.assign(static_cast<size_t>(count), nullptr);
+    for (int32_t i = 0; i < count && r.Ok(); ++i) s->m_frames[static_cast<size_t>(i)] = r.Entry(at + 4u * i);
+    at += uint64_t{4} * static_cast<uint64_t>(count);
+    const int32_t masks = r.I32(at, "mask count");
+    if (!r.Ok()) return false;
+    if (masks < 1) return true;
+    const uint64_t row = (static_cast<uint64_t>(s->m_width) + 7) / 8;
+    const uint64_t bytes = static_cast<uint64_t>(masks) * static_cast<uint64_t>(s->m_height) * row;
+    if (!r.Has(at + 4, bytes)) return r.Fail(at, "packed masks past the end of the file");
+    s->m_packedMaskCount = masks;
+    s->m_packedMasks = r.Image().Data() + at + 4;
+    s->m_separateMasks = masks == count;
+    return true;
 }
 
-bool PreciseOver(bool whole, const CSprite* a, int32_t fa, const float ba[4], const CSprite* b, int32_t fb,
-                 const float bb[4], float xa, float ya, float xsa, float ysa, float anga, float xb, float yb,
-                 float xsb, float ysb, float angb) {
-    const float l = std::max(ba[0], bb[0]), t = std::max(ba[1], bb[1]);
-    const float r = std::min(ba[2], bb[2]), btm = std::min(ba[3], bb[3]);
-    if (!(l <= r && t <= btm)) return false;
-    const auto last = [whole](float edge) {
-        return whole ? static_cast<int64_t>(std::floor(edge)) : static_cast<int64_t>(std::ceil(edge)) - 1;
-    };
-    return AnyPixel(static_cast<int64_t>(std::floor(l)), static_cast<int64_t>(std::floor(t)), last(r),
-                    last(btm), [&](float px, float py) {
-                        return SolidAt(a, fa, xa, ya, xsa, ysa, anga, px, py) &&
-                               SolidAt(b, fb, xb, yb, xsb, ysb, angb, px, py);
-                    });
+bool ReadSkeleton(EntryReader& r, CSprite* s, uint64_t at) {
+    const int32_t version = r.I32(at, "skeleton version");
+    const int32_t json = r.I32(at + 8, "skeleton JSON length");
+    const int32_t atlas = r.I32(at + 12, "skeleton atlas length");
+    if (!r.Ok()) return false;
+    if (json < 0 || atlas < 0) return r.Fail(at + (json < 0 ? 8 : 12), "negative skeleton length");
+    const uint64_t texts = static_cast<uint64_t>(json) + static_cast<uint64_t>(atlas);
+    if (version <= 1) {
+        const int32_t length = r.I32(at + 16, "skeleton texture length");
+        const int32_t width = r.I32(at + 20, "skeleton texture width");
+        const int32_t height = r.I32(at + 24, "skeleton texture height");
+        if (!r.Ok()) return false;
+        if (length < 0) return r.Fail(at + 16, "negative skeleton texture length");
+        if (!r.Has(at + 28, texts + static_cast<uint64_t>(length)))
+            return r.Fail(at + 28, "skeleton data past the end of the file");
+        s->m_skeleton = std::make_unique<CSkeletonSprite>();
+        s->m_skeleton->LoadV1(r.Image().Data() + at + 28, json, atlas, length, width, height);
+    } else if (version <= 3) {
+        const int32_t textures = r.I32(at + 16, "skeleton texture count");
+        if (!r.Ok()) return false;
+        if (textures < 0) return r.Fail(at + 16, "negative skeleton texture count");
+        uint64_t p = at + 20;
+        if (!r.Has(p, texts)) return r.Fail(p, "skeleton data past the end of the file");
+        p += texts;
+        for (int32_t k = 0; k < textures; ++k) {
+            const int32_t length = r.I32(p + 8, "skeleton texture length");
+            if (!r.Ok()) return false;
+            if (length < 0) return r.Fail(p + 8, "negative skeleton texture length");
+            if (!r.Has(p + 12, static_cast<uint64_t>(length)))
+                return r.Fail(p + 12, "skeleton texture past the end of the file");
+            p += 12 + static_cast<uint64_t>(length);
+        }
+        s->m_skeleton = std::make_unique<CSkeletonSprite>();
+        s->m_skeleton->LoadV2(r.Image().Data() + at + 20, json, atlas, textures);
+    }
+    s->m_frameCount = kSkeletonFrameCount;
+    if (!s->m_skeleton || !s->m_skeleton->IsValid()) {
+        // The message replaces the last error, cut to its buffer.
+        const std::string message = std::string("Spine Error Detected: ") + (s->m_name ? s->m_name : "") +
+                                    " - " + SkeletonErrorText + "\n";
+        const size_t kept = std::min(message.size(), sizeof SkeletonErrorText - 1);
+        std::memcpy(SkeletonErrorText, message.data(), kept);
+        SkeletonErrorText[kept] = '\0';
+        static const char kBar[] =
+            "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+        tagIConsole& console = DebugConsole();
+        console.Output("%s%s%s%s%s", kBar, kBar, SkeletonErrorText, kBar, kBar);
+    }
+    return true;
+}
+
+void ReadSequenceAndNineSlice(EntryReader& r, CSprite* s, uint32_t sequence, uint32_t nine_slice,
+                              uint64_t field) {
+    if (sequence != 0) {
+        if (!r.Has(uint64_t{sequence}, 4)) {
+            r.Fail(field, "sequence outside the file");
+            return;
+        }
+        auto* seq = new CSequence();
+        seq->Load(r.Image().Data() + sequence + 4);
+        s->m_xOrigin = static_cast<int32_t>(std::trunc(seq->m_xOrigin));
+        s->m_yOrigin = static_cast<int32_t>(std::trunc(seq->m_yOrigin));
+        s->m_sequence = seq;
+    }
+    if (nine_slice != 0) {
+        if (!r.Has(uint64_t{nine_slice}, kNineSliceRecord)) {
+            r.Fail(field + 4, "nine-slice record outside the file");
+            return;
+        }
+        const uint8_t* p = r.Image().Data() + nine_slice;
+        auto* n = new CNineSliceData();
+        n->m_left = LE_ReadI32(p);
+        n->m_top = LE_ReadI32(p + 4);
+        n->m_right = LE_ReadI32(p + 8);
+        n->m_bottom = LE_ReadI32(p + 12);
+        n->m_enabled = LE_ReadI32(p + 16) != 0;
+        for (int k = 0; k < 5; ++k) n->m_tileModes[k] = LE_ReadI32(p + 20 + 4 * k);
+        n->m_changed = true;
+        s->SetNineSlice(n);
+    }
+}
+
+void FreeName(Slot& slot) {
+    if (slot.name) MemoryManager::Free(slot.name);
+    slot.name = nullptr;
+}
+
+void DeleteSprite(Slot& slot) {
+    if (slot.owned) delete slot.sprite;
+    slot.sprite = nullptr;
 }
 
 }  // namespace
+
+// ---- the collector proxy ----
+
+Sprite_GCProxy::Sprite_GCProxy(CSprite* sprite) : HbObjectBase(0, 0xFFFFFF), m_sprite(sprite) {
+    m_gcSlot = GCSlotTable_Add(this);
+    if (CollectorInUse()) {
+        m_generation = GC_CurrentGeneration();
+        if (m_gcSlot >= 0) GC_GetGeneration(m_generation)->AddSlot(m_gcSlot);
+    }
+    m_kind = kObjectContainer;
+    GC_AddGlobalObject(this);
+}
+
+bool Sprite_GCProxy::GCMark(uint32_t* mark_bits, int32_t bit_count) {
+    const bool marked = HbObjectBase::GCMark(mark_bits, bit_count);
+    if (marked && m_sprite && m_sprite->m_nineSlice) m_sprite->m_nineSlice->GCMark(mark_bits, bit_count);
+    return marked;
+}
+
+void Sprite_GCProxy::Release(bool clear_map) {
+    FreeContents(clear_map, nullptr);
+    delete this;
+}
+
+void Sprite_GCProxy::ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) {
+    FreeContents(clear_map, lists);
+    delete this;
+}
+
+void Sprite_GCProxy::Detach() {
+    m_sprite = nullptr;
+    GC_RemoveGlobalObject(this);
+}
+
+// ---- the sprite record ----
+
+CSprite::CSprite() {
+    Clear();
+}
+
+CSprite::~CSprite() {
+    Clear();
+}
+
+CSprite::CSprite(CSprite&& other) noexcept {
+    *this = std::move(other);
+}
+
+CSprite& CSprite::operator=(CSprite&& other) noexcept {
+    if (this == &other) return *this;
+    Clear();
+    m_masks = std::move(other.m_masks);
+    m_masksReady = std::exchange(other.m_masksReady, false);
+    m_bitmaps = std::move(other.m_bitmaps);
+    m_textures = std::move(other.m_textures);
+    m_frames = std::move(other.m_frames);
+    m_framesOwned = std::exchange(other.m_framesOwned, false);
+    m_skeleton = std::move(other.m_skeleton);
+    m_packedMasks = std::exchange(other.m_packedMasks, nullptr);
+    m_packedMaskCount = std::exchange(other.m_packedMaskCount, 0);
+    m_name = std::exchange(other.m_name, nullptr);
+    m_vectorFrameData = std::move(other.m_vectorFrameData);
+    m_vectorItemCount = std::exchange(other.m_vectorItemCount, 0);
+    m_sequence = std::exchange(other.m_sequence, nullptr);
+    m_nineSlice = std::exchange(other.m_nineSlice, nullptr);
+    m_proxy = std::exchange(other.m_proxy, nullptr);
+    if (m_proxy) m_proxy->m_sprite = this;
+    m_bboxMode = other.m_bboxMode;
+    m_bboxLeft = other.m_bboxLeft;
+    m_bboxTop = other.m_bboxTop;
+    m_bboxRight = other.m_bboxRight;
+    m_bboxBottom = other.m_bboxBottom;
+    m_frameCount = other.m_frameCount;
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_xOrigin = other.m_xOrigin;
+    m_yOrigin = other.m_yOrigin;
+    m_boundingRadius = other.m_boundingRadius;
+    m_index = other.m_index;
+    m_playbackSpeed = other.m_playbackSpeed;
+    m_playbackSpeedType = other.m_playbackSpeedType;
+    m_type = other.m_type;
+    m_vectorLoaded = other.m_vectorLoaded;
+    m_preciseMasks = other.m_preciseMasks;
+    m_rotatedRectangle = other.m_rotatedRectangle;
+    m_transparent = other.m_transparent;
+    m_smooth = other.m_smooth;
+    m_preload = other.m_preload;
+    m_separateMasks = other.m_separateMasks;
+    std::copy(std::begin(other.m_nineSliceBox), std::end(other.m_nineSliceBox), m_nineSliceBox);
+    m_skeletonFrameCount = other.m_skeletonFrameCount;
+    m_skeletonHasBox = other.m_skeletonHasBox;
+    std::copy(std::begin(other.m_skeletonBox), std::end(other.m_skeletonBox), m_skeletonBox);
+    m_skeletonAnswer = other.m_skeletonAnswer;
+    other.Clear();
+    return *this;
+}
+
+void CSprite::Clear() {
+    if (m_type == kSpriteVector) FreeVectorData();
+    if (m_skeleton) {
+        m_skeleton->Free();
+        m_skeleton.reset();
+    }
+    if (m_framesOwned) {
+        for (TPageEntry* entry : m_frames) delete entry;
+        m_frames.clear();
+        m_framesOwned = false;
+    }
+    m_bitmaps.clear();
+    delete m_sequence;  // not a collected object until sequences land
+    m_sequence = nullptr;
+    if (m_proxy) {
+        m_proxy->Detach();
+        m_proxy = nullptr;
+    }
+    if (!CollectorInUse()) delete m_nineSlice;
+    m_nineSlice = nullptr;
+    FreeTextures();
+    m_textures.clear();
+    m_frameCount = 0;
+    m_frames.clear();
+    m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
+    m_transparent = true;
+    m_smooth = false;
+    m_preload = true;
+    m_bboxMode = kBBoxAutomatic;
+    m_preciseMasks = true;
+    m_width = m_height = 1;
+    m_xOrigin = m_yOrigin = 0;
+    m_masks.clear();
+    m_masksReady = false;
+    m_packedMasks = nullptr;
+    m_packedMaskCount = 0;
+    m_name = nullptr;
+    m_index = 0;
+    m_type = kSpriteBitmap;
+}
+
+bool CSprite::LoadFromChunk(const GameDataImage& image, uint32_t at, std::string* error) {
+    const char* name = m_name;  // the table's copy, for the messages
+    Clear();
+    m_name = name;
+    EntryReader r(image, at);
+    if (!r.Has(at, kCommonWords)) {
+        r.Fail(at, "entry past the end of the file");
+        *error = r.Error();
+        return false;
+    }
+    const uint8_t* e = image.Data() + at;
+    m_width = LE_ReadI32(e + 4);
+    m_height = LE_ReadI32(e + 8);
+    if (m_width < 0 || m_height < 0) {
+        r.Fail(at + (m_width < 0 ? 4 : 8), "negative size");
+        *error = r.Error();
+        Clear();
+        return false;
+    }
+    // The file keeps left, right, bottom, top.
+    m_bboxLeft = static_cast<float>(LE_ReadI32(e + 12));
+    m_bboxRight = static_cast<float>(LE_ReadI32(e + 16));
+    m_bboxBottom = static_cast<float>(LE_ReadI32(e + 20));
+    m_bboxTop = static_cast<float>(LE_ReadI32(e + 24));
+    m_transparent = LE_ReadI32(e + 28) != 0;
+    m_smooth = LE_ReadI32(e + 32) != 0;
+    m_preload = LE_ReadI32(e + 36) != 0;
+    m_bboxMode = LE_ReadI32(e + 40);
+    const int32_t collision = LE_ReadI32(e + 44);
+    m_preciseMasks = collision == 1;
+    m_rotatedRectangle = collision == 2;
+    m_xOrigin = LE_ReadI32(e + 48);
+    m_yOrigin = LE_ReadI32(e + 52);
+    const int32_t frames = LE_ReadI32(e + 56);
+
+    if (frames != kExtendedLayout) {
+        m_type = kSpriteBitmap;
+        if (GameDataV2 && frames == 0)
+            ReadFramesAndMasks(r, this, uint64_t{at} + 64, r.I32(uint64_t{at} + 60, "frame count"));
+        else
+            ReadFramesAndMasks(r, this, uint64_t{at} + 60, frames);
+        m_boundingRadius = BoundingRadius(m_width, m_height, m_xOrigin, m_yOrigin);
+    } else {
+        const int32_t version = r.I32(uint64_t{at} + 60, "layout version");
+        m_type = r.I32(uint64_t{at} + 64, "sprite type");
+        uint64_t body = uint64_t{at} + 68;
+        uint32_t sequence = 0, nine_slice = 0;
+        if (GameDataV2) {
+            m_playbackSpeed = r.F32(uint64_t{at} + 68, "playback speed");
+            m_playbackSpeedType = r.I32(uint64_t{at} + 72, "playback speed type");
+            body = uint64_t{at} + 76;
+            if (version >= 2) {
+                sequence = static_cast<uint32_t>(r.I32(uint64_t{at} + 76, "sequence offset"));
+                body = uint64_t{at} + 80;
+            }
+            if (version >= 3) {
+                nine_slice = static_cast<uint32_t>(r.I32(uint64_t{at} + 80, "nine-slice offset"));
+                body = uint64_t{at} + 84;
+            }
+        }
+        m_frameCount = 0;
+        if (r.Ok()) {
+            switch (m_type) {
+                case kSpriteBitmap:
+                    if (GameDataV2)
+                        ReadFramesAndMasks(r, this, body + 4, r.I32(body, "frame count"));
+                    else
+                        ReadFramesAndMasks(r, this, body, 0);
+                    m_boundingRadius = BoundingRadius(m_width, m_height, m_xOrigin, m_yOrigin);
+                    break;
+                case kSpriteVector: {
+                    m_frames.clear();
+                    const int32_t format = r.I32(body, "vector format version");
+                    body += 4;
+                    if (r.Ok() && format >= 8) {
+                        const int32_t count = r.I32(body, "vector texture count");
+                        if (count < 0 || !r.Has(body + 4, uint64_t{4} * static_cast<uint64_t>(count))) {
+                            r.Fail(body, "vector textures past the end of the file");
+                            break;
+                        }
+                        m_frames.assign(static_cast<size_t>(count), nullptr);
+                        for (int32_t i = 0; i < count && r.Ok(); ++i)
+                            m_frames[static_cast<size_t>(i)] = r.Entry(body + 4 + 4u * i);
+                        body += 4 + uint64_t{4} * static_cast<uint64_t>(count);
+                    }
+                    if (!r.Ok()) break;
+                    m_vectorLoaded = true;
+                    LoadVectorData(image.Data() + std::min<uint64_t>(body, image.Size()),
+                                   image.Data() + image.Size(), m_xOrigin, m_yOrigin);
+                    break;
+                }
+                case kSpriteSkeleton:
+                    m_frames.clear();
+                    ReadSkeleton(r, this, body);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (r.Ok() && GameDataV2) ReadSequenceAndNineSlice(r, this, sequence, nine_slice, uint64_t{at} + 76);
+    }
+    if (!r.Ok()) {
+        *error = r.Error();
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+int32_t CSprite::BoundingRadius(int32_t width, int32_t height, int32_t x_origin, int32_t y_origin) {
+    const auto square = [](int64_t v) { return static_cast<float>(v * v); };
+    const float ox2 = square(x_origin), oy2 = square(y_origin);
+    const float rx2 = square(int64_t{width} - x_origin), by2 = square(int64_t{height} - y_origin);
+    const float corners[4] = {ox2 + oy2, oy2 + rx2, ox2 + by2, rx2 + by2};
+    float largest = 0;
+    for (float c : corners) largest = std::max(largest, std::ceil(std::sqrt(c)));
+    return largest >= 2147483647.0f ? 0x7FFFFFFF : static_cast<int32_t>(largest);
+}
+
+void CSprite::ComputeBoundingBox() {
+    m_boundingRadius = BoundingRadius(m_width, m_height, m_xOrigin, m_yOrigin);
+    if (m_bboxMode == kBBoxManual) return;
+    if (m_bboxMode == kBBoxFullImage || (m_bboxMode == kBBoxAutomatic && !m_transparent)) {
+        m_bboxLeft = m_bboxTop = 0;
+        m_bboxRight = static_cast<float>(m_width - 1);
+        m_bboxBottom = static_cast<float>(m_height - 1);
+    }
+    if (m_frameCount == 0) m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
+    if (m_type == kSpriteVector) {
+        if (m_vectorFrameData) {
+            m_bboxLeft = std::trunc(m_vectorFrameData->left);
+            m_bboxTop = std::trunc(m_vectorFrameData->top);
+            m_bboxRight = std::trunc(m_vectorFrameData->right);
+            m_bboxBottom = std::trunc(m_vectorFrameData->bottom);
+        }
+        return;
+    }
+    if (m_bboxMode != kBBoxAutomatic || m_frameCount == 0 || !m_transparent) return;
+    if (m_bitmaps.empty()) ExtractBitmaps();
+    if (m_bitmaps.empty()) return;
+    m_bboxLeft = static_cast<float>(m_width - 1);
+    m_bboxTop = static_cast<float>(m_height - 1);
+    m_bboxRight = m_bboxBottom = 0;
+    for (const auto& bitmap : m_bitmaps) {
+        if (!bitmap) continue;
+        const BitmapBoundingBox b = bitmap->GetBoundingBox();
+        m_bboxLeft = std::min(m_bboxLeft, b.left);
+        m_bboxTop = std::min(m_bboxTop, b.top);
+        m_bboxRight = std::max(m_bboxRight, b.right);
+        m_bboxBottom = std::max(m_bboxBottom, b.bottom);
+    }
+}
+
+void CSprite::SetBBoxMode(int32_t mode) {
+    if (mode < kBBoxAutomatic || mode > kBBoxManual || mode == m_bboxMode) return;
+    m_bboxMode = mode;
+    ComputeBoundingBox();
+}
+
+void CSprite::SetBBox(const float box[4]) {
+    if (m_bboxMode != kBBoxManual) return;
+    m_bboxLeft = box[0];
+    m_bboxTop = box[1];
+    m_bboxRight = box[2];
+    m_bboxBottom = box[3];
+}
+
+void CSprite::SetPrecise(bool precise) {
+    if (precise == m_preciseMasks) return;
+    m_preciseMasks = precise;
+    if (m_type == kSpriteBitmap) GenerateMasks();
+}
+
+void CSprite::SetNineSlice(CNineSliceData* nine_slice) {
+    if (!CollectorInUse()) {
+        if (m_nineSlice != nine_slice) delete m_nineSlice;
+        m_nineSlice = nine_slice;
+        return;
+    }
+    m_nineSlice = nine_slice;
+    if (nine_slice) {
+        if (!m_proxy) m_proxy = new Sprite_GCProxy(this);
+        GC_WriteBarrier(m_proxy, nine_slice);
+    } else if (m_proxy) {
+        m_proxy->Detach();
+        m_proxy = nullptr;
+    }
+}
+
+bool CSprite::NineSliceEnabled() const {
+    return m_nineSlice && m_nineSlice->m_enabled;
+}
 
 void CSprite::GetNineSliceBBox(float x_scale, float y_scale, float out[4]) const {
     out[0] = m_nineSliceBox[0] * x_scale;
@@ -70,148 +542,212 @@ void CSprite::GetNineSliceBBox(float x_scale, float y_scale, float out[4]) const
     if (out[1] > out[3]) std::swap(out[1], out[3]);
 }
 
-bool CSprite::MaskAt(int32_t frame, int32_t px, int32_t py) const {
-    // Without precise masks the whole collision box is solid.
-    if (!m_preciseMasks)
-        return static_cast<float>(px) >= m_bboxLeft && static_cast<float>(px) <= m_bboxRight &&
-               static_cast<float>(py) >= m_bboxTop && static_cast<float>(py) <= m_bboxBottom;
-    // An animation may leave the image index outside the frames: the frame shown is its remainder.
-    if (m_frameCount > 0) frame = ((frame % m_frameCount) + m_frameCount) % m_frameCount;
-    if (frame < 0 || static_cast<size_t>(frame) >= m_masks.size()) return false;
-    if (px < 0 || py < 0 || px >= m_width || py >= m_height) return false;
-    const std::vector<uint8_t>& mask = m_masks[static_cast<size_t>(frame)];
-    const size_t at = static_cast<size_t>(py) * static_cast<size_t>(m_width) + static_cast<size_t>(px);
-    return at < mask.size() && mask[at] != 0;
-}
-
-bool CSprite::PreciseCollision(const CSprite* a, int32_t fa, const float ba[4], const CSprite* b, int32_t fb,
-                               const float bb[4], float xa, float ya, float xsa, float ysa, float anga,
-                               float xb, float yb, float xsb, float ysb, float angb) {
-    return PreciseOver(false, a, fa, ba, b, fb, bb, xa, ya, xsa, ysa, anga, xb, yb, xsb, ysb, angb);
-}
-
-bool CSprite::PreciseCollisionWhole(const CSprite* a, int32_t fa, const float ba[4], const CSprite* b,
-                                    int32_t fb, const float bb[4], float xa, float ya, float xsa, float ysa,
-                                    float anga, float xb, float yb, float xsb, float ysb, float angb) {
-    return PreciseOver(true, a, fa, ba, b, fb, bb, xa, ya, xsa, ysa, anga, xb, yb, xsb, ysb, angb);
-}
-
-bool CSprite::PointCollision(int32_t frame, const float[4], int32_t x, int32_t y, int32_t px, int32_t py,
-                             float xs, float ys, float angle) const {
-    return SolidAt(this, frame, static_cast<float>(x), static_cast<float>(y), xs, ys, angle,
-                   static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
-}
-
-bool CSprite::RectangleCollision(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t x1,
-                                 int32_t y1, int32_t x2, int32_t y2, float xs, float ys, float angle) const {
-    const int64_t l = std::max<int64_t>(x1, static_cast<int64_t>(std::floor(box[0])));
-    const int64_t t = std::max<int64_t>(y1, static_cast<int64_t>(std::floor(box[1])));
-    const int64_t r = std::min<int64_t>(x2, static_cast<int64_t>(std::ceil(box[2])));
-    const int64_t b = std::min<int64_t>(y2, static_cast<int64_t>(std::ceil(box[3])));
-    return AnyPixel(l, t, r, b, [&](float px, float py) {
-        return SolidAt(this, frame, static_cast<float>(x), static_cast<float>(y), xs, ys, angle, px, py);
-    });
-}
-
-bool CSprite::EllipseCollision(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t x1,
-                               int32_t y1, int32_t x2, int32_t y2, float xs, float ys, float angle) const {
-    const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
-    const double rx = (x2 - x1) / 2.0 + 0.5, ry = (y2 - y1) / 2.0 + 0.5;
-    const int64_t l = std::max<int64_t>(x1, static_cast<int64_t>(std::floor(box[0])));
-    const int64_t t = std::max<int64_t>(y1, static_cast<int64_t>(std::floor(box[1])));
-    const int64_t r = std::min<int64_t>(x2, static_cast<int64_t>(std::ceil(box[2])));
-    const int64_t b = std::min<int64_t>(y2, static_cast<int64_t>(std::ceil(box[3])));
-    return AnyPixel(l, t, r, b, [&](float px, float py) {
-        const double ex = (px - 0.5 - cx) / rx, ey = (py - 0.5 - cy) / ry;
-        return ex * ex + ey * ey <= 1.0 &&
-               SolidAt(this, frame, static_cast<float>(x), static_cast<float>(y), xs, ys, angle, px, py);
-    });
-}
-
-bool CSprite::LineCollision(int32_t frame, const float[4], int32_t x, int32_t y, int32_t x1, int32_t y1,
-                            int32_t x2, int32_t y2, float xs, float ys, float angle) const {
-    const int64_t steps = std::min<int64_t>(
-        std::max(std::abs(static_cast<int64_t>(x2) - x1), std::abs(static_cast<int64_t>(y2) - y1)), 1 << 15);
-    for (int64_t i = 0; i <= steps; ++i) {
-        const double f = steps == 0 ? 0.0 : static_cast<double>(i) / static_cast<double>(steps);
-        const double px = std::floor(x1 + (x2 - x1) * f + 0.5), py = std::floor(y1 + (y2 - y1) * f + 0.5);
-        if (SolidAt(this, frame, static_cast<float>(x), static_cast<float>(y), xs, ys, angle,
-                    static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f))
-            return true;
+void CSprite::FreeTextures() {
+    for (int32_t& id : m_textures) {
+        if (id >= 0) Texture_Free(id);
+        id = -1;
     }
-    return false;
+}
+
+void CSprite::CreateTextures() {
+    if (m_bitmaps.empty()) return;
+    FreeTextures();
+    m_textures.assign(m_bitmaps.size(), -1);
+    for (size_t i = 0; i < m_bitmaps.size(); ++i)
+        if (m_bitmaps[i]) m_textures[i] = Texture_CreateFromBitmap32(m_bitmaps[i].get());
+}
+
+void CSprite::CreateTPageEntries() {
+    if (m_textures.empty() || (!m_frames.empty() && !m_framesOwned)) return;
+    if (m_framesOwned)
+        for (TPageEntry* entry : m_frames) delete entry;
+    m_frames.assign(m_textures.size(), nullptr);
+    for (size_t i = 0; i < m_textures.size(); ++i) {
+        if (m_textures[i] < 0) continue;
+        const auto w = static_cast<int16_t>(m_width), h = static_cast<int16_t>(m_height);
+        m_frames[i] = new TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(m_textures[i])};
+    }
+    m_framesOwned = true;
+}
+
+// ---- interim: vector data, bitmaps and generated masks ----
+
+void CSprite::LoadVectorData(const uint8_t*, const uint8_t*, int32_t, int32_t) {}
+
+void CSprite::FreeVectorData() {
+    m_vectorFrameData.reset();
+    m_vectorItemCount = 0;
+}
+
+void CSprite::DrawVector(int32_t, uint32_t, int32_t, int32_t, float, float, float, float, float, float) {}
+
+void CSprite::ExtractBitmaps() {}
+
+void CSprite::GenerateMasks() {
+    m_masks.clear();
+    m_masksReady = false;
+}
+
+// ---- the table ----
+
+SpriteNameMap& Sprite_NameMap() {
+    static auto* map = new SpriteNameMap(128);
+    return *map;
+}
+
+bool StringMap_Remove(SpriteNameMap& map, const char* name) {
+    return name && map.Remove(name);
+}
+
+bool StringMap_Grow(SpriteNameMap& map) {
+    return map.Grow();
+}
+
+float WrapFloat(float a, float b) {
+    if (b <= 0) return a;
+    return std::fmod(std::fmod(a, b) + b, b);
+}
+
+void Sprite_DeleteAll() {
+    for (Slot& slot : Table()) DeleteSprite(slot);
+}
+
+void Sprite_Init() {
+    for (Slot& slot : Table()) {
+        DeleteSprite(slot);
+        FreeName(slot);
+    }
+    Table().clear();
+    Sprite_NameMap().Clear();
+}
+
+bool Sprite_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+    ChunkReader r(image, chunk);
+    const int32_t count = r.I32();
+    if (!r.Ok()) {
+        *error = r.Error();
+        return false;
+    }
+    if (count < 0 || static_cast<uint64_t>(count) * 4 > r.Remaining()) {
+        char text[120];
+        std::snprintf(text, sizeof text, "SPRT: entry count %" PRId32 " %s at offset 0x%" PRIx32, count,
+                      count < 0 ? "is negative" : "runs past the end of the chunk", chunk.offset);
+        *error = text;
+        return false;
+    }
+    Sprite_Init();
+    Table().resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t at = r.U32();
+        if (at == 0) continue;
+        std::string fault;
+        const char* name = "";
+        if (at <= image.Size() - std::min<size_t>(image.Size(), 4)) {
+            const uint32_t name_offset = LE_ReadU32(image.Data() + at);
+            if (name_offset != 0) name = image.String(name_offset);
+        }
+        if (!name) {
+            char text[120];
+            std::snprintf(text, sizeof text, "SPRT: entry at offset 0x%" PRIx32 ": name outside the file",
+                          at);
+            ReleaseConsole().Output("%s\n", text);
+            continue;
+        }
+        const size_t length = std::strlen(name);
+        auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+        std::memcpy(copy, name, length + 1);
+        auto* sprite = new CSprite();
+        sprite->m_name = copy;
+        if (!sprite->LoadFromChunk(image, at, &fault)) {
+            ReleaseConsole().Output("%s\n", fault.c_str());
+            delete sprite;
+            MemoryManager::Free(copy);
+            continue;
+        }
+        sprite->m_name = copy;
+        sprite->m_index = i;
+        Slot& slot = Table()[static_cast<size_t>(i)];
+        FreeName(slot);
+        slot = {sprite, true, copy};
+        if (length > 0) Sprite_NameMap().Insert(copy, i);
+    }
+    return true;
+}
+
+void Sprite_FreeAllTextures() {
+    for (Slot& slot : Table())
+        if (slot.sprite) slot.sprite->FreeTextures();
+}
+
+void Sprite_InitTextures() {
+    for (Slot& slot : Table()) {
+        if (!slot.sprite) continue;
+        slot.sprite->CreateTextures();
+        slot.sprite->CreateTPageEntries();
+    }
+}
+
+void Sprite_FreeAll() {
+    for (Slot& slot : Table()) FreeName(slot);
+    Sprite_FreeAllTextures();
+    Sprite_DeleteAll();
+    Table().clear();
+    Table().shrink_to_fit();
+    Sprite_NameMap().Clear();
+}
+
+void Sprite_RegisterWithLoader() {
+    Loader_Services().Sprite_InitTextures = Sprite_InitTextures;
+    Runner_RegisterChunkReader("SPRT", Sprite_Load, Sprite_Init);
 }
 
 CSprite* Sprite_Data(int32_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= Table().size()) return nullptr;
-    return Table()[static_cast<std::size_t>(index)];
+    if (index < 0 || static_cast<size_t>(index) >= Table().size()) return nullptr;
+    return Table()[static_cast<size_t>(index)].sprite;
 }
 
 bool Sprite_Exists(int32_t index) {
     return Sprite_Data(index) != nullptr;
 }
 
-int32_t Sprite_AddForTest(CSprite* sprite) {
-    Table().push_back(sprite);
-    return static_cast<int32_t>(Table().size() - 1);
+const char* Sprite_Name(int32_t index) {
+    if (!Sprite_Exists(index)) return "<undefined>";
+    const char* name = Table()[static_cast<size_t>(index)].name;
+    return name ? name : "";
+}
+
+int32_t Sprite_Find(const char* name) {
+    if (!name) return -1;
+    const SpriteNameMap::Slot* slot = Sprite_NameMap().Find(name);
+    return slot ? slot->value : -1;
+}
+
+int32_t Sprite_Count() {
+    return static_cast<int32_t>(Table().size());
+}
+
+int32_t Sprite_CountLoaded() {
+    return static_cast<int32_t>(
+        std::count_if(Table().begin(), Table().end(), [](const Slot& s) { return s.sprite != nullptr; }));
+}
+
+int32_t Sprite_AddForTest(CSprite* sprite, const char* name) {
+    const auto index = static_cast<int32_t>(Table().size());
+    Slot slot{sprite, false, nullptr};
+    if (name) {
+        const size_t length = std::strlen(name);
+        slot.name = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+        std::memcpy(slot.name, name, length + 1);
+        Sprite_NameMap().Insert(slot.name, index);
+    }
+    if (sprite) {
+        sprite->m_index = index;
+        sprite->m_name = slot.name;
+    }
+    Table().push_back(slot);
+    return index;
 }
 
 void Sprite_ClearForTest() {
-    Table().clear();
-}
-
-CSkeletonInstance::CSkeletonInstance(const CSprite* sprite)
-    : m_frameCount(sprite->m_skeletonFrameCount),
-      m_hasBox(sprite->m_skeletonHasBox),
-      m_answer(sprite->m_skeletonAnswer) {
-    std::copy(std::begin(sprite->m_skeletonBox), std::end(sprite->m_skeletonBox), std::begin(m_box));
-}
-
-bool CSkeletonInstance::GetBoundingBox(float box[4], float, float x, float y, float, float, float) {
-    if (!m_hasBox) return false;
-    box[0] = m_box[0] + x;
-    box[1] = m_box[1] + y;
-    box[2] = m_box[2] + x;
-    box[3] = m_box[3] + y;
-    return true;
-}
-
-namespace {
-
-bool Record(CSkeletonInstance* state, std::initializer_list<float> args) {
-    ++state->m_calls;
-    std::copy_n(args.begin(), std::min<size_t>(args.size(), 6), std::begin(state->m_lastArgs));
-    return state->m_answer;
-}
-
-}  // namespace
-
-bool CSkeletonInstance::CollisionWithSkeleton(const CSkeletonInstance*, const float transform[6],
-                                              const float other_transform[6]) {
-    return Record(this, {transform[1], transform[2], other_transform[1], other_transform[2]});
-}
-
-bool CSkeletonInstance::CollisionWithSprite(const CSprite*, const float[4], int32_t frame,
-                                            const float transform[6], float x, float y, float, float, float) {
-    return Record(this, {transform[1], transform[2], x, y, static_cast<float>(frame)});
-}
-
-bool CSkeletonInstance::PointCollision(const float transform[6], float px, float py) {
-    return Record(this, {transform[1], transform[2], px, py});
-}
-
-bool CSkeletonInstance::RectangleCollision(const float transform[6], float x1, float y1, float x2, float y2) {
-    return Record(this, {transform[1], transform[2], x1, y1, x2, y2});
-}
-
-bool CSkeletonInstance::LineCollision(const float transform[6], float x1, float y1, float x2, float y2) {
-    return Record(this, {transform[1], transform[2], x1, y1, x2, y2});
-}
-
-bool CSkeletonInstance::EllipseCollision(const float rect[4], float, float x, float y, float, float, float) {
-    return Record(this, {x, y, rect[0], rect[1], rect[2], rect[3]});
-}
-
-float CSkeletonSprite::GetFrameCount(const CSkeletonInstance* state, const CSprite*) {
-    return state ? state->m_frameCount : 0;
+    Sprite_Init();
 }

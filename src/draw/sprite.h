@@ -1,19 +1,129 @@
-// What the run loop reads of sprites: the sprite record, the sprite table, the per-pixel masks and
-// their collision tests, and the skeleton state an instance of a skeletal sprite carries.
-// Interim: a test sprite table (sprites are added by tests) with masks set by the tests, and a
-// skeleton state whose box and shape tests answer from fields the tests set, until the drawing
-// and skeletal-sprite issues bring the "SPRT" chunk, loading, drawing and skeletons.
+// Sprites: the game's named, sized and animated images with an origin, a bounding box and
+// collision masks. The table is filled from the "SPRT" chunk (game-data sprites borrow their frames
+// and packed masks from the game-data image, which stays loaded) and indexed by sprite index; a
+// deleted sprite leaves an empty slot so other indices never move. Names are looked up through a
+// hash map. Main thread only, except the collector proxy.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
-class CSkeletonInstance;
+#include "core/hash_map.h"
+#include "core/object_base.h"
+#include "draw/skeleton_sprite.h"
+#include "runner/game_data_reader.h"
+
+class CBitmap32;
+class CInstance;
+class CNineSliceData;
+class CSequence;
+class CSprite;
+struct GCDeferredLists;
+struct TPageEntry;
+
+enum SpriteType : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleton = 2 };
+enum BBoxMode : int32_t { kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2 };
+
+// Keeps a sprite's nine-slice object alive for the collector: pinned in the global objects while
+// the sprite holds nine-slice settings, it marks that object with itself.
+class Sprite_GCProxy : public HbObjectBase {
+public:
+    explicit Sprite_GCProxy(CSprite* sprite);
+
+    bool GCMark(uint32_t* mark_bits, int32_t bit_count) override;
+    void Release(bool clear_map) override;
+    void ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) override;
+    // Forgets the sprite and unpins the proxy; the collector frees it later.
+    void Detach();
+
+    CSprite* m_sprite;
+};
+
+// The overall bounds of a vector sprite's frames.
+// Interim: only the bounds, until vector sprites land.
+struct VectorFrameData {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
 
 class CSprite {
 public:
+    CSprite();
+    virtual ~CSprite();
+    // Sprites built in code (tests) are moved; the source is left cleared.
+    CSprite(CSprite&& other) noexcept;
+    CSprite& operator=(CSprite&& other) noexcept;
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // Frees what the sprite owns and restores the defaults.
+    void Clear();
+    // Fills the sprite from its "SPRT" entry at file offset `at`. False, with `error` naming the
+    // chunk and the offset, when the entry does not fit the image; the sprite is then cleared.
+    bool LoadFromChunk(const GameDataImage& image, uint32_t at, std::string* error);
+
+    void ComputeBoundingBox();
+    void SetBBoxMode(int32_t mode);
+    // Left, top, right, bottom; only in manual mode.
+    void SetBBox(const float box[4]);
+    void SetPrecise(bool precise);
+    // Attaches (or, with null, detaches) nine-slice settings.
+    void SetNineSlice(CNineSliceData* nine_slice);
+    bool NineSliceEnabled() const;
     // The nine-slice box at these scales, relative to the instance position.
     void GetNineSliceBBox(float x_scale, float y_scale, float out[4]) const;
+
+    // The largest origin-to-corner distance, each taken to its ceiling.
+    static int32_t BoundingRadius(int32_t width, int32_t height, int32_t x_origin, int32_t y_origin);
+    // Frame f of n frames: f mod n in [0, n).
+    static int32_t WrapFrame(int64_t frame, int32_t count) {
+        if (count <= 0) return 0;
+        if (frame >= 0 && frame < count) return static_cast<int32_t>(frame);
+        int64_t i = frame % count;
+        if (i < 0) i += count;
+        return static_cast<int32_t>(i);
+    }
+
+    // Run-time textures made from the bitmaps, and page entries over them.
+    void FreeTextures();
+    void CreateTextures();
+    void CreateTPageEntries();
+
+    // Vector data, masks and bitmaps. Interim: vector data is not read, masks are only unpacked
+    // from the packed masks, and bitmaps are not extracted from the pages.
+    void LoadVectorData(const uint8_t* data, const uint8_t* end, int32_t x_origin, int32_t y_origin);
+    void FreeVectorData();
+    void DrawVector(int32_t frame, uint32_t colour, int32_t x_origin, int32_t y_origin, float x, float y,
+                    float x_scale, float y_scale, float angle, float alpha);
+    void ExtractBitmaps();
+    void GenerateMasks();
+
+    // Drawing. Colours are 0xBBGGRR, alpha 0..1, angles in degrees.
+    void Draw(uint32_t colour, float frame, float x, float y, float x_scale, float y_scale, float angle,
+              float alpha);
+    void DrawInstance(CInstance* instance);
+    void DrawInstanceSimple(CInstance* instance);
+    void DrawSimple(int32_t frame, float x, float y);
+    // Corners top-left, top-right, bottom-right, bottom-left.
+    void DrawPos(int32_t frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3,
+                 float x4, float y4, float alpha);
+    void DrawStretched(int32_t frame, uint32_t colour, float x, float y, float width, float height,
+                       float alpha);
+    void DrawPart(int32_t frame, uint32_t colour, float left, float top, float width, float height, float x,
+                  float y, float x_scale, float y_scale, float alpha);
+    void DrawGeneral(int32_t frame, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top,
+                     float width, float height, float x, float y, float x_scale, float y_scale, float angle,
+                     float alpha);
+    void DrawTiled(int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y,
+                   float x_scale, float y_scale, float area_left, float area_top, float area_width,
+                   float area_height, float alpha);
+    void DrawTiledVector(int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y,
+                         float x_scale, float y_scale, float area_left, float area_top, float area_width,
+                         float area_height, float alpha);
+    // The frame's page-entry handle, else its run-time texture id; -1 for a vector sprite or a
+    // sprite without frames.
+    int64_t GetTexture(int32_t frame) const;
 
     // Whether the pixel (px, py) of a frame's mask is set (for sprites without precise masks:
     // whether it lies in the collision box); false outside the sprite.
@@ -39,75 +149,94 @@ public:
     bool LineCollision(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t x1, int32_t y1,
                        int32_t x2, int32_t y2, float x_scale, float y_scale, float angle) const;
 
+    // One width x height mask per frame (non-zero = solid), owned while m_masksReady is set.
+    // Filled from the packed masks on first use.
+    mutable std::vector<std::vector<uint8_t>> m_masks;
+    mutable bool m_masksReady = false;
+    std::vector<std::unique_ptr<CBitmap32>> m_bitmaps;
+    std::vector<int32_t> m_textures;  // -1 = none
+    // One page entry per frame (null for none). Borrowed from the game-data image unless
+    // m_framesOwned.
+    std::vector<TPageEntry*> m_frames;
+    bool m_framesOwned = false;
+    std::unique_ptr<CSkeletonSprite> m_skeleton;
+    // The entry's packed masks: m_packedMaskCount masks of height rows of (width + 7) / 8 bytes,
+    // the most significant bit leftmost.
+    const uint8_t* m_packedMasks = nullptr;
+    int32_t m_packedMaskCount = 0;
+    const char* m_name = nullptr;  // the table's copy
+    std::unique_ptr<VectorFrameData> m_vectorFrameData;
+    int32_t m_vectorItemCount = 0;
+    CSequence* m_sequence = nullptr;
+    CNineSliceData* m_nineSlice = nullptr;
+    Sprite_GCProxy* m_proxy = nullptr;
+    int32_t m_bboxMode = kBBoxAutomatic;
+    // Inclusive, relative to the frame's top-left corner.
     float m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+    int32_t m_frameCount = 0;  // 0x7FFFFFFF for skeleton sprites
+    int32_t m_width = 1, m_height = 1;
     int32_t m_xOrigin = 0, m_yOrigin = 0;
-    int32_t m_width = 0, m_height = 0;
-    int32_t m_frameCount = 1;
-    int32_t m_kind = 0;  // 2 = skeletal
-    // Animation speed: frames per game frame (type 1) or frames per second (any other type).
-    float m_playbackSpeed = 1.0f;
-    int32_t m_playbackSpeedType = 1;
-    bool m_preciseMasks = false;
+    int32_t m_boundingRadius = 0;
+    int32_t m_index = 0;
+    // Frames per second (type 0, divided by the game speed) or per game frame (type 1).
+    float m_playbackSpeed = 30.0f;
+    int32_t m_playbackSpeedType = 0;
+    int32_t m_type = kSpriteBitmap;
+    bool m_vectorLoaded = false;
+    bool m_preciseMasks = true;
     bool m_rotatedRectangle = false;
-    bool m_nineSliceEnabled = false;
-    // Nine-slice box at scale 1, relative to the origin; scaled by the instance's scales.
-    float m_nineSliceBox[4] = {};
-    // One width x height mask per frame (non-zero = solid); frames without one are empty.
-    std::vector<std::vector<uint8_t>> m_masks;
+    bool m_transparent = true, m_smooth = false, m_preload = true;
+    // One mask per frame rather than one shared mask.
+    bool m_separateMasks = true;
 
-    // Skeleton data of a skeletal sprite (interim): what new skeleton states start from.
+    // Interim until nine-slice settings land: the nine-slice box at scale 1, relative to the
+    // origin.
+    float m_nineSliceBox[4] = {};
+    // Interim until skeletal sprites land: what new skeleton states of this sprite start from.
     float m_skeletonFrameCount = 0;
     bool m_skeletonHasBox = true;
     float m_skeletonBox[4] = {};   // relative to the instance position
     bool m_skeletonAnswer = true;  // what the shape tests answer
+
+private:
+    void UnpackMasks() const;
 };
+
+// The name map: names to sprite indices, keys compared on equal hashes.
+using SpriteNameMap = CHash<int32_t, HashKeyString>;
+SpriteNameMap& Sprite_NameMap();
+bool StringMap_Remove(SpriteNameMap& map, const char* name);
+bool StringMap_Grow(SpriteNameMap& map);
+
+// b <= 0: a; else a wrapped into [0, b).
+float WrapFloat(float a, float b);
+
+// Deletes every sprite and name and empties the name map, keeping its capacity.
+void Sprite_Init();
+// The "SPRT" reader. A bad entry is reported with the chunk and its offset and leaves its slot
+// empty; loading goes on. False only when the entry table itself does not fit.
+bool Sprite_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
+// Installs the chunk reader and the graphics-start step with the loader.
+void Sprite_RegisterWithLoader();
+// At game end: names, run-time textures and sprites.
+void Sprite_FreeAll();
+// Deletes every sprite (names stay).
+void Sprite_DeleteAll();
+void Sprite_FreeAllTextures();
+void Sprite_InitTextures();
 
 // The sprite at an index; null out of range or for an empty slot.
 CSprite* Sprite_Data(int32_t index);
 // True when 0 <= index < sprite count and the slot holds a sprite.
 bool Sprite_Exists(int32_t index);
+// The name, or "<undefined>".
+const char* Sprite_Name(int32_t index);
+// The index of the sprite of that name, else -1.
+int32_t Sprite_Find(const char* name);
+int32_t Sprite_Count();
+int32_t Sprite_CountLoaded();
 
-// The test table: appends a sprite (the table does not own it) and answers its index.
-int32_t Sprite_AddForTest(CSprite* sprite);
+// Tests: appends a sprite built in code (the table does not own it) and answers its index; with
+// a name, the name is entered in the map.
+int32_t Sprite_AddForTest(CSprite* sprite, const char* name = nullptr);
 void Sprite_ClearForTest();
-
-// The skeleton-animation state of an instance. The first field is the frame position.
-class CSkeletonInstance {
-public:
-    CSkeletonInstance() = default;
-    explicit CSkeletonInstance(const CSprite* sprite);
-    CSkeletonInstance(const CSkeletonInstance&) = default;
-    CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
-
-    // Poses the skeleton and writes its axis-aligned box; true when it did.
-    bool GetBoundingBox(float box[4], float image_index, float x, float y, float x_scale, float y_scale,
-                        float angle);
-    bool CollisionWithSkeleton(const CSkeletonInstance* other, const float transform[6],
-                               const float other_transform[6]);
-    bool CollisionWithSprite(const CSprite* sprite, const float box[4], int32_t frame,
-                             const float transform[6], float x, float y, float x_scale, float y_scale,
-                             float angle);
-    bool PointCollision(const float transform[6], float px, float py);
-    bool RectangleCollision(const float transform[6], float x1, float y1, float x2, float y2);
-    bool LineCollision(const float transform[6], float x1, float y1, float x2, float y2);
-    bool EllipseCollision(const float rect[4], float image_index, float x, float y, float x_scale,
-                          float y_scale, float angle);
-
-    float m_frame = 0;
-    // Interim fake state: the sprite's skeleton data, and what the last shape test was handed.
-    float m_frameCount = 0;
-    bool m_hasBox = true;
-    float m_box[4] = {};
-    bool m_answer = true;
-    int32_t m_calls = 0;
-    float m_lastArgs[6] = {};
-};
-
-class CInstance;
-// The instance whose skeleton the skeleton code works on; set around every call into it.
-extern CInstance* g_SkeletonCurrentInstance;
-
-struct CSkeletonSprite {
-    // Frames of the state's current animation.
-    static float GetFrameCount(const CSkeletonInstance* state, const CSprite* sprite);
-};

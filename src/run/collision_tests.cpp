@@ -29,7 +29,7 @@ bool HasFrames(const CSprite* s) {
 
 bool IsSkeletal(const CInstance* instance) {
     const CSprite* s = Sprite_Data(instance->m_spriteIndex);
-    return s && s->m_kind == 2;
+    return s && s->m_type == kSpriteSkeleton;
 }
 
 // The unit normals of edges 0 and 1.

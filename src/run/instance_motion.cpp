@@ -29,7 +29,7 @@ void MarkAreaChanged(CInstance* instance) {
 
 // The local collision rectangle (L', T', R', B') before rotation.
 void LocalRectangle(const CInstance* instance, const CSprite* s, float out[4]) {
-    if (s->m_nineSliceEnabled) {
+    if (s->NineSliceEnabled()) {
         s->GetNineSliceBBox(instance->m_xScale, instance->m_yScale, out);
         return;
     }
@@ -125,7 +125,7 @@ void CInstance::SetPosition(float x, float y) {
 CSkeletonInstance* CInstance::GetSkeletonInstance() {
     if (m_skeleton) return m_skeleton;
     const CSprite* sprite = Sprite_Data(m_spriteIndex);
-    if (sprite && sprite->m_kind == 2) m_skeleton = new CSkeletonInstance(sprite);
+    if (sprite && sprite->m_type == kSpriteSkeleton) m_skeleton = new CSkeletonInstance(sprite);
     return m_skeleton;
 }
 
@@ -141,7 +141,7 @@ void CInstance::SetSprite(int32_t sprite_index) {
     if (const CSprite* sprite = Sprite_Data(sprite_index)) {
         frames = static_cast<float>(sprite->m_frameCount);
         delete m_skeleton;
-        m_skeleton = sprite->m_kind == 2 ? new CSkeletonInstance(sprite) : nullptr;
+        m_skeleton = sprite->m_type == kSpriteSkeleton ? new CSkeletonInstance(sprite) : nullptr;
     }
     if (std::trunc(m_imageIndex) >= frames) SetImageIndex(0);
     MarkAreaChanged(this);
@@ -206,7 +206,7 @@ float CInstance::GetImageIndex() {
 float CInstance::GetImageNumber() {
     const CSprite* sprite = Sprite_Data(m_spriteIndex);
     if (!sprite) return 0;
-    if (sprite->m_kind != 2) return static_cast<float>(sprite->m_frameCount);
+    if (sprite->m_type != kSpriteSkeleton) return static_cast<float>(sprite->m_frameCount);
     return CSkeletonSprite::GetFrameCount(GetSkeletonInstance(), sprite);
 }
 
@@ -225,7 +225,7 @@ void Compute_BoundingBox(CInstance* instance, bool update_index) {
     const bool whole = CollisionCompatibilityMode;
     const float xs = instance->m_xScale, ys = instance->m_yScale;
     if (instance->m_angle == 0) {
-        if (s->m_nineSliceEnabled) {
+        if (s->NineSliceEnabled()) {
             float n[4];
             s->GetNineSliceBBox(xs, ys, n);
             box[0] = x + n[0];
@@ -258,7 +258,7 @@ void Compute_BoundingBox(CInstance* instance, bool update_index) {
     } else {
         float r[4];
         LocalRectangle(instance, s, r);
-        if (s->m_nineSliceEnabled && whole) {
+        if (s->NineSliceEnabled() && whole) {
             r[2] += 1;
             r[3] += 1;
         }

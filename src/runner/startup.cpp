@@ -33,6 +33,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
+#include "draw/sprite.h"
 #include "gfx/builtin_image.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gpu_state.h"
@@ -109,6 +110,7 @@ void InstallLoaderServices() {
     services.Run_ResetGlobals = Run_ResetGlobals;
     Texture_RegisterWithLoader();
     Background_RegisterWithLoader();
+    Sprite_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
@@ -260,6 +262,7 @@ void EndGame() {
         Run_FreeQueues();
         Object_FreeAll();
         Background_FreeAll();
+        Sprite_FreeAll();
         Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();

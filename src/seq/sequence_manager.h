@@ -34,7 +34,12 @@ public:
     void CollectMessageEvents(int32_t element_id, float rate, float playback_speed, float speed_factor,
                               float old_position, float new_position);
 
+    // Interim: reads nothing of the record; the origin stays 0, 0.
+    void Load(const uint8_t* record) { m_record = record; }
+
     int32_t m_index = -1;
+    const uint8_t* m_record = nullptr;
+    float m_xOrigin = 0, m_yOrigin = 0;
     float m_length = 0;
     int32_t m_playbackMode = kLoop;
     bool m_hasSpriteFramesTrack = false;          // the first track is a sprite-frames track

@@ -96,6 +96,8 @@ protected:
         MouseLog().clear();
         GameDataV2 = false;
         Sprite_ClearForTest();
+        square_.m_preciseMasks = false;
+        square_.m_frameCount = 1;
         square_.m_width = square_.m_height = 32;
         square_.m_bboxRight = square_.m_bboxBottom = 31;
         square_.m_xOrigin = square_.m_yOrigin = 16;

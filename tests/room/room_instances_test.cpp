@@ -75,6 +75,8 @@ TEST_F(RoomInstanceListTest, ObjectsInheritTheQueriedMarkFromAnAncestor) {
 TEST_F(RoomInstanceListTest, MarkedRemovalKeepsTheTreeUpTo250AndRebuildsItFrom251) {
     Object_Data(0)->m_flags |= kObjectHasCollisions;
     CSprite square;
+    square.m_preciseMasks = false;
+    square.m_frameCount = 1;
     square.m_width = square.m_height = 8;
     square.m_bboxRight = square.m_bboxBottom = 7;
     const int32_t sprite = Sprite_AddForTest(&square);

@@ -37,6 +37,8 @@ protected:
 
     static CSprite Square(int32_t w, int32_t h, int32_t ox, int32_t oy) {
         CSprite s;
+        s.m_preciseMasks = false;
+        s.m_frameCount = 1;
         s.m_width = w;
         s.m_height = h;
         s.m_bboxRight = static_cast<float>(w - 1);

@@ -113,7 +113,7 @@ TEST_F(ShapeTest, EllipsesAndSegments) {
 
 TEST_F(ShapeTest, SkeletonTestsGetTheirPositionsRoundedOnlyForEllipses) {
     CSprite skeletal = Square(32, 32, 16, 16);
-    skeletal.m_kind = 2;
+    skeletal.m_type = kSpriteSkeleton;
     skeletal.m_preciseMasks = true;
     const float box[4] = {-10, -10, 10, 10};
     std::copy(std::begin(box), std::end(box), skeletal.m_skeletonBox);

@@ -73,6 +73,8 @@ protected:
 
     // The square sprite of the collision suites, 32 x 32 around the origin.
     int32_t SquareSprite() {
+        square_.m_preciseMasks = false;
+        square_.m_frameCount = 1;
         square_.m_width = square_.m_height = 32;
         square_.m_bboxRight = square_.m_bboxBottom = 31;
         square_.m_xOrigin = square_.m_yOrigin = 16;

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "collision_test_support.h"
+#include "draw/nine_slice.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(MotionTest, SpriteChangeResetsTheImageOnlyForFewerFrames) {
 
 TEST_F(MotionTest, SkeletonFrameCountChangesRescaleTheImageIndex) {
     CSprite skeletal = Square(8, 8, 0, 0);
-    skeletal.m_kind = 2;
+    skeletal.m_type = kSpriteSkeleton;
     skeletal.m_skeletonFrameCount = 10;
     CInstance* i = Loose(kPlain);
     i->SetSprite(Sprite_AddForTest(&skeletal));
@@ -191,7 +192,9 @@ TEST_F(MotionTest, PreciseAndNineSliceSpritesShapeTheBox) {
     EXPECT_TRUE(i->m_instanceFlags & kInstancePreciseBox);
 
     CSprite nine = Square(32, 32, 0, 0);
-    nine.m_nineSliceEnabled = true;
+    auto* settings = new CNineSliceData();
+    settings->m_enabled = true;
+    nine.SetNineSlice(settings);
     const float nine_box[4] = {-4, -2, 40, 20};
     std::copy(std::begin(nine_box), std::end(nine_box), nine.m_nineSliceBox);
     i->SetSprite(Sprite_AddForTest(&nine));

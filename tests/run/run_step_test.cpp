@@ -41,6 +41,7 @@ protected:
     }
     int32_t AddSprite(int32_t frames, float playback = 1, int32_t type = 1) {
         auto sprite = std::make_unique<CSprite>();
+        sprite->m_preciseMasks = false;
         sprite->m_frameCount = frames;
         sprite->m_width = sprite->m_height = 16;
         sprite->m_bboxRight = sprite->m_bboxBottom = 15;

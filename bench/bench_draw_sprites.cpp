@@ -1,0 +1,178 @@
+// Sprites drawn per frame on a real 1280 x 720 game window: 1k, 10k and 50k CSprite::Draw calls
+// with rotation, scale and colour on the frames of one page, half of them outside the view; the
+// same all drawn and all culled; the plain loop that writes the same 144 bytes per quad into the
+// batch; and the quad colours of white against tinted sprites. The timed part is the CPU work of
+// the frame (cull, quad colours, the 6 vertices, the batch with its flushes when full); the
+// frame-end flush and the GPU wait are left out, and the rasterizer discards its fragments, since
+// the software driver would otherwise fill pixels on this thread inside every mid-frame flush.
+// Each reports CPU ms per frame, ns per sprite and draw calls per frame.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "draw/colour.h"
+#include "draw/sprite.h"
+#include "gfx/gl_draw.h"
+#include "gfx/graphics_core.h"
+#include "gfx/graphics_view.h"
+#include "gfx/texture_table.h"
+#include "gfx/vertex_batch.h"
+#include "runner/linux_window.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr GLenum kRasterizerDiscard = 0x8C89;
+
+struct Scene {
+    bool ok = false;
+    int page = -1;
+    TPageEntry entries[4] = {};
+    CSprite sprite;
+
+    Scene() {
+        CreateDesktopWindow(kWidth, kHeight);
+        if (!Window_GetDisplay() || !GR_D3D_Init(nullptr, kWidth, kHeight, 0)) return;
+        std::vector<uint32_t> pixels(128 * 32, 0xFFFFFFFFu);
+        page = Texture_CreateFromData(128, 32, pixels.data(), pixels.size() * 4);
+        for (int16_t i = 0; i < 4; ++i)
+            entries[i] = TPageEntry{static_cast<int16_t>(32 * i), 0, 32, 32, 0, 0, 32, 32, 32, 32,
+                                    static_cast<int16_t>(page)};
+        sprite.m_width = sprite.m_height = 32;
+        sprite.m_xOrigin = sprite.m_yOrigin = 16;
+        sprite.m_frameCount = 4;
+        sprite.m_frames = {&entries[0], &entries[1], &entries[2], &entries[3]};
+        sprite.m_boundingRadius = CSprite::BoundingRadius(32, 32, 16, 16);
+        Graphics_SetViewArea(0, 0, kWidth, kHeight, 0);
+        Graphics_InvalidateViewBounds();
+        ok = page >= 0;
+    }
+    ~Scene() { sprite.m_frames.clear(); }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+// Sprite i of a frame: inside the view, or (when `outside`) well past its right edge.
+struct Placement {
+    float x, y;
+};
+inline Placement Place(int i, bool outside) {
+    const float x = static_cast<float>((i * 37) % (kWidth - 64) + 32);
+    const float y = static_cast<float>((i * 53) % (kHeight - 64) + 32);
+    return outside ? Placement{x + 4.0f * kWidth, y} : Placement{x, y};
+}
+
+// Runs `frame` per iteration, timing the CPU part only; the flush and the GPU wait stay out.
+template <typename Frame>
+void RunFrames(benchmark::State& state, int perFrame, Frame frame) {
+    Scene& scene = TheScene();
+    if (!scene.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    int64_t drawCalls = 0;
+    double cpuMs = 0;
+    glEnable(kRasterizerDiscard);
+    for (auto _ : state) {
+        Graphics_ResetDrawCallCount();
+        const auto start = std::chrono::steady_clock::now();
+        frame(scene);
+        cpuMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        Graphics_FlushBatch();
+        glFinish();
+        drawCalls += Graphics_GetDrawCallCount();
+        state.ResumeTiming();
+    }
+    glDisable(kRasterizerDiscard);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["cpu_ms_per_frame"] = cpuMs / frames;
+    state.counters["ns_per_sprite"] = cpuMs * 1e6 / frames / perFrame;
+    state.counters["share_of_frame"] = cpuMs / frames / kFrameMs;
+    state.counters["draw_calls_per_frame"] = static_cast<double>(drawCalls) / frames;
+}
+
+// Sprite i of a frame, drawn with rotation, scale and colour; `outside` puts it past the view.
+void DrawOne(CSprite& sprite, int i, bool outside) {
+    const Placement p = Place(i, outside);
+    const float scale = 0.5f + static_cast<float>(i % 7) * 0.25f;
+    sprite.Draw(0xFF8040u + static_cast<uint32_t>(i % 64), static_cast<float>(i), p.x, p.y, scale, scale,
+                static_cast<float>(i % 360), 0.9f);
+}
+
+// `outsideOf2` of every 2 sprites lie outside the view.
+void DrawSprites(benchmark::State& state, int outsideOf2) {
+    const int n = static_cast<int>(state.range(0));
+    RunFrames(state, n, [n, outsideOf2](Scene& s) {
+        for (int i = 0; i < n; ++i) DrawOne(s.sprite, i, i % 2 < outsideOf2);
+    });
+}
+
+void BM_SpriteDrawHalfOutside(benchmark::State& state) {
+    DrawSprites(state, 1);
+}
+void BM_SpriteDrawAllDrawn(benchmark::State& state) {
+    DrawSprites(state, 0);
+}
+void BM_SpriteDrawAllCulled(benchmark::State& state) {
+    DrawSprites(state, 2);
+}
+
+// The peer: the very 6 vertices (144 bytes) each drawn sprite writes, copied into the batch.
+void BM_PlainQuadLoop(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Scene& scene = TheScene();
+    std::vector<TexturedVertex> quads(static_cast<size_t>(n) * 6);
+    if (scene.ok) {
+        for (int i = 0; i < n; ++i) {
+            Graphics_ResetBatch();
+            DrawOne(scene.sprite, i, false);
+            std::memcpy(&quads[static_cast<size_t>(i) * 6], g_VertexBatch.storage,
+                        6 * sizeof(TexturedVertex));
+        }
+        Graphics_ResetBatch();
+    }
+    RunFrames(state, n, [n, &quads](Scene& s) {
+        GLTexture* texture = Texture_GetGLTexture(s.page);
+        for (int i = 0; i < n; ++i) {
+            void* v = Graphics_ReserveVertices(4, texture, 24, 6);
+            std::memcpy(v, &quads[static_cast<size_t>(i) * 6], 6 * sizeof(TexturedVertex));
+        }
+    });
+}
+
+// Quad colours per quad: the white cache against a tint per sprite.
+void QuadColours(benchmark::State& state, bool tinted) {
+    uint32_t sink = 0;
+    uint32_t i = 0;
+    for (auto _ : state) {
+        const uint32_t colour = tinted ? 0x102030u + (i & 63u) : 0xFFFFFFu;
+        const uint32_t* corners = Colour_GetQuadColours(colour, 0.75f);
+        sink ^= corners[0] ^ corners[3];
+        ++i;
+    }
+    benchmark::DoNotOptimize(sink);
+}
+void BM_QuadColoursWhite(benchmark::State& state) {
+    QuadColours(state, false);
+}
+void BM_QuadColoursTinted(benchmark::State& state) {
+    QuadColours(state, true);
+}
+
+BENCHMARK(BM_SpriteDrawHalfOutside)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteDrawAllDrawn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteDrawAllCulled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainQuadLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadColoursWhite);
+BENCHMARK(BM_QuadColoursTinted);
+
+}  // namespace

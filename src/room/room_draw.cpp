@@ -39,7 +39,14 @@ Matrix4x4 g_GuiInverseMatrix = [] {
 }();
 GuiSettings g_GuiSettings;
 int32_t g_CursorFrame = 0;
-RoomSpriteDrawers g_RoomSpriteDrawers;
+RoomSpriteDrawers g_RoomSpriteDrawers = {
+    [](CSprite* sprite, int32_t frame, float x, float y, float x_scale, float y_scale, float angle,
+       uint32_t colour, float alpha) {
+        sprite->Draw(colour, static_cast<float>(frame), x, y, x_scale, y_scale, angle, alpha);
+    },
+    [](CSprite* sprite, CInstance* instance) { sprite->DrawInstance(instance); },
+    [](CSprite* sprite, CInstance* instance) { sprite->DrawInstanceSimple(instance); },
+};
 void (*Room_DrawLegacyDepthOrdered)(const ViewBounds& rect) = nullptr;
 
 namespace {

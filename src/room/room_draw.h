@@ -87,7 +87,8 @@ void Display_SetGuiMaximise(float scale_x, float scale_y, double offset_x, doubl
 extern int32_t g_CursorFrame;
 
 // The sprite drawing the room uses: a sprite element's and the cursor's frame, an instance's
-// sprite with its transform, or the simple form without one. Null draws nothing.
+// sprite with its transform, or the simple form without one. They are the sprite's own draws;
+// tests may put watchers in their place. Null draws nothing.
 struct RoomSpriteDrawers {
     void (*draw)(CSprite* sprite, int32_t frame, float x, float y, float x_scale, float y_scale, float angle,
                  uint32_t colour, float alpha) = nullptr;

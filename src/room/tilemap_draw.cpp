@@ -17,7 +17,20 @@
 #include "room/room.h"
 
 TilemapBatchCalls g_TilemapBatchCalls = {&Graphics_ReserveVertices, &Graphics_ReturnVertices};
-LayerSpriteDrawCalls g_LayerSpriteDrawCalls = {nullptr, nullptr};
+LayerSpriteDrawCalls g_LayerSpriteDrawCalls = {
+    [](CSprite* sprite, int32_t frame, uint32_t colour, float left, float top, float width, float height,
+       float x, float y, float xscale, float yscale, float alpha) {
+        sprite->DrawPart(frame, colour, left, top, width, height, x, y, xscale, yscale, alpha);
+        return true;
+    },
+    [](CSprite* sprite, int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y,
+       float xscale, float yscale, float area_left, float area_top, float area_width, float area_height,
+       float alpha) {
+        sprite->DrawTiled(frame, horizontal, vertical, colour, x, y, xscale, yscale, area_left, area_top,
+                          area_width, area_height, alpha);
+        return true;
+    },
+};
 
 namespace {
 

@@ -49,9 +49,9 @@ struct TilemapBatchCalls {
 };
 extern TilemapBatchCalls g_TilemapBatchCalls;
 
-// Interim until sprite drawing lands: the two sprite draws the tiles and backgrounds need, under
-// the sprite's own argument order (frame, colour, part, position, scales, alpha; frame, tiling,
-// colour, position, scales, area, alpha). Null draws nothing.
+// The two sprite draws the tiles and backgrounds need, in the sprite's own argument order (frame,
+// colour, part, position, scales, alpha; frame, tiling, colour, position, scales, area, alpha).
+// They are CSprite::DrawPart and CSprite::DrawTiled; tests may put watchers in their place.
 struct LayerSpriteDrawCalls {
     bool (*drawPart)(CSprite* sprite, int32_t frame, uint32_t colour, float left, float top, float width,
                      float height, float x, float y, float xscale, float yscale, float alpha);

@@ -30,6 +30,7 @@
 #include "draw/background.h"
 #include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
+#include "draw/font.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "gfx/builtin_image.h"
@@ -107,6 +108,7 @@ void InstallLoaderServices() {
     services.Run_ResetGlobals = Run_ResetGlobals;
     Texture_RegisterWithLoader();
     Background_RegisterWithLoader();
+    Font_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
@@ -256,6 +258,7 @@ void EndGame() {
         Run_FreeQueues();
         Object_FreeAll();
         Background_FreeAll();
+        Font_Shutdown();
         Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();

@@ -17,6 +17,8 @@
 #include "core/debug_hooks.h"
 #include "core/little_endian.h"
 #include "draw/font.h"
+#include "gfx/gl_draw.h"
+#include "gfx/gl_texture.h"
 #include "gfx/graphics_core.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
@@ -195,19 +197,24 @@ void BM_CacheThrashFrame(benchmark::State& state) {
     if (!StartWindow() || !Ready(state, RuntimeFont())) return;
     CFontTK* font = RuntimeFont();
     const std::vector<uint32_t> codes = ThrashCodes(font);
+    double draws = 0;
     for (auto _ : state) {
+        Graphics_ResetDrawCallCount();
         ++g_Profiler.frameCount;
         for (uint32_t c : codes) {
             const uint32_t text[] = {c, 0};
             font->Draw(text, 0xFFFFFF, 10, 10, 1);
         }
         Graphics_FlushBatch();
+        draws += Graphics_GetDrawCallCount();
     }
     state.counters["cells"] = font->cache.cellCount;
+    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CacheThrashFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheThrashFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: FT_Load_Glyph and FT_Render_Glyph for each of the 400 characters every frame.
+// The peer: FT_Load_Glyph and FT_Render_Glyph for each of the 400 characters every frame, plus
+// the upload of one cell per character that the cache pays when it thrashes.
 void BM_CacheThrashPeerFreeType(benchmark::State& state) {
     if (!StartWindow() || !Ready(state, RuntimeFont())) return;
     const std::vector<uint32_t> codes = ThrashCodes(RuntimeFont());
@@ -218,15 +225,27 @@ void BM_CacheThrashPeerFreeType(benchmark::State& state) {
         state.SkipWithError("FreeType could not open the face");
         return;
     }
-    for (auto _ : state)
+    const int cells = Texture_CreateBlank(1024, 1024, false, false, 0);
+    Texture_Preload(cells);
+    GLTexture* texture = Texture_GetGLTexture(cells);
+    const FontGlyphCache& cache = RuntimeFont()->cache;
+    for (auto _ : state) {
+        int i = 0;
         for (uint32_t c : codes) {
             FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_DEFAULT);
             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
             benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+            const int x = 2 + (i % 16) * (cache.cellWidth + 2),
+                      y = 2 + (i / 16 % 23) * (cache.cellHeight + 2);
+            Texture_UpdateRegion(texture, x, y, cache.cellWidth, cache.cellHeight);
+            ++i;
         }
+        Graphics_FlushBatch();
+    }
+    Texture_Free(cells);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
-BENCHMARK(BM_CacheThrashPeerFreeType)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheThrashPeerFreeType)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -162,6 +162,8 @@ void CFontTK::Clear() {
     ownsGlyphRecords = false;
     MemoryManager::Free(glyphs);
     glyphs = nullptr;
+    MemoryManager::Free(directIndex);
+    directIndex = nullptr;
     MemoryManager::Free(glyphBlock);
     glyphBlock = nullptr;
     GlyphCache_Reset(&cache);
@@ -193,6 +195,12 @@ void CFontTK::SortGlyphs() {
     // Stable, so glyph 0 (the space of a run-time font) stays ahead of a mapped space.
     std::stable_sort(glyphs, glyphs + glyphCount,
                      [](const FontGlyph* a, const FontGlyph* b) { return a->code < b->code; });
+    if (!directIndex)
+        directIndex =
+            static_cast<uint16_t*>(MemoryManager::Alloc(256 * sizeof(uint16_t), __FILE__, __LINE__, false));
+    std::fill(directIndex, directIndex + 256, kNoGlyph);
+    for (int i = glyphCount - 1; i >= 0 && i < kNoGlyph; --i)
+        if (glyphs[i]->code < 256) directIndex[glyphs[i]->code] = static_cast<uint16_t>(i);
 }
 
 void CFontTK::SetLineHeightFromGlyphs() {
@@ -297,6 +305,7 @@ void CFontTK::InitDebugFont(const uint8_t* metrics, int firstCode, int lastCode,
         *g = FontGlyph{static_cast<uint16_t>(firstCode + i), m[0], m[1], m[2], m[3], m[2], 0, 0};
         glyphs[i] = g;
     }
+    SortGlyphs();
     SetLineHeightFromGlyphs();
     ownedPageEntry =
         static_cast<TPageEntry*>(MemoryManager::Alloc(sizeof(TPageEntry), __FILE__, __LINE__, true));

@@ -133,9 +133,17 @@ public:
     uint8_t valid = 1;
     bool ownsGlyphRecords = false;  // run-time fonts: one block per glyph record
     bool ownsPageTexture = false;   // the default font's page, made from its image
+    // Index of the first glyph of each code below 256 (kNoGlyph for none), so the common codes
+    // skip the binary search; rebuilt whenever the glyphs are sorted.
+    static constexpr uint16_t kNoGlyph = 0xFFFF;
+    uint16_t* directIndex = nullptr;
 
 private:
     void SortGlyphs();
+    FontGlyph** Find(uint32_t code) const;
+    bool NeedsPlacing(const FontGlyph* glyph) const;
+    // Places the glyph in the cache when it is not there and stamps its cell.
+    FontGlyph* Resolve(FontGlyph** at);
     void DrawLine(const uint32_t* codes, uint32_t colour, float x, float top, float alpha,
                   float letterSpacing, float wordSpacing);
     void DrawGradient(const uint32_t* codes, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x,

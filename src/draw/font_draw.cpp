@@ -54,26 +54,32 @@ struct QuadSource {
     bool page;
 };
 
+// The corners are built apart and stored once each: copying a vertex back out of the batch would
+// read memory just written.
 void WriteQuad(TexturedVertex* v, const uint32_t* colours, float left, float top, float right, float bottom,
                float u0, float v0, float u1, float v1) {
     const float z = g_GraphicsDepth;
-    v[0] = {u0, v0, colours[0], left, top, z};
+    const TexturedVertex tl{u0, v0, colours[0], left, top, z};
+    const TexturedVertex br{u1, v1, colours[2], right, bottom, z};
+    v[0] = tl;
     v[1] = {u1, v0, colours[1], right, top, z};
-    v[2] = {u1, v1, colours[2], right, bottom, z};
-    v[3] = v[2];
+    v[2] = br;
+    v[3] = br;
     v[4] = {u0, v1, colours[3], left, bottom, z};
-    v[5] = v[0];
+    v[5] = tl;
 }
 
 void WriteRotatedQuad(TexturedVertex* v, const uint32_t* colours, const float (&x)[4], const float (&y)[4],
                       float u0, float v0, float u1, float v1) {
     const float z = g_GraphicsDepth;
-    v[0] = {u0, v0, colours[0], x[0], y[0], z};
+    const TexturedVertex tl{u0, v0, colours[0], x[0], y[0], z};
+    const TexturedVertex br{u1, v1, colours[2], x[2], y[2], z};
+    v[0] = tl;
     v[1] = {u1, v0, colours[1], x[1], y[1], z};
-    v[2] = {u1, v1, colours[2], x[2], y[2], z};
-    v[3] = v[2];
+    v[2] = br;
+    v[3] = br;
     v[4] = {u0, v1, colours[3], x[3], y[3], z};
-    v[5] = v[0];
+    v[5] = tl;
 }
 
 // The texture rectangle of a glyph, grown by one pixel (and the inset on pages) on every side.
@@ -88,10 +94,43 @@ void SourceRect(const QuadSource& s, const FontGlyph* g, float inset, float* u0,
     *v1 = (y + static_cast<float>(g->h) + 2.0f + grow) * s.texelHeight;
 }
 
-TexturedVertex* Reserve(const QuadSource& s) {
-    return static_cast<TexturedVertex*>(
-        Graphics_ReserveVertices(kPrimTriangleList, s.texture, sizeof(TexturedVertex), 6));
-}
+// Room for a line's quads, reserved a chunk at a time so a line is not one batch request per
+// glyph. Placing a glyph in a cache may flush the batch, so the unwritten room is given back first.
+class QuadRun {
+public:
+    QuadRun(GLTexture* texture, int glyphs) : texture_(texture), left_(glyphs) {}
+    ~QuadRun() { Suspend(); }
+    QuadRun(const QuadRun&) = delete;
+    QuadRun& operator=(const QuadRun&) = delete;
+
+    void Suspend() {
+        if (room_ > 0) Graphics_ReturnVertices(6 * room_);
+        room_ = 0;
+        next_ = nullptr;
+    }
+    // Six vertices for the next quad; null when the batch has no room.
+    TexturedVertex* Next() {
+        if (room_ == 0) {
+            const int glyphs = std::clamp(left_, 1, kChunk);
+            next_ = static_cast<TexturedVertex*>(
+                Graphics_ReserveVertices(kPrimTriangleList, texture_, sizeof(TexturedVertex), 6 * glyphs));
+            if (!next_) return nullptr;
+            room_ = glyphs;
+        }
+        TexturedVertex* at = next_;
+        next_ += 6;
+        --room_;
+        --left_;
+        return at;
+    }
+
+private:
+    static constexpr int kChunk = 256;
+    GLTexture* texture_;
+    int left_;
+    int room_ = 0;
+    TexturedVertex* next_ = nullptr;
+};
 
 }  // namespace
 
@@ -105,8 +144,20 @@ bool CFontTK::QuadTexture(GLTexture** gl, float* texelWidth, float* texelHeight)
 }
 
 FontGlyph* CFontTK::GetGlyph(uint32_t code) {
-    FontGlyph** at = FindWithFallback(glyphs, glyphCount, code);
-    if (!at) return nullptr;
+    FontGlyph** at = Find(code);
+    return at ? Resolve(at) : nullptr;
+}
+
+FontGlyph** CFontTK::Find(uint32_t code) const {
+    if (code < 256 && directIndex && directIndex[code] != kNoGlyph) return glyphs + directIndex[code];
+    return FindWithFallback(glyphs, glyphCount, code);
+}
+
+bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
+    return cells && g->x == -1 && g->y == -1;
+}
+
+FontGlyph* CFontTK::Resolve(FontGlyph** at) {
     FontGlyph* g = *at;
     if (!cells) return g;
     const int32_t frame = GlyphCache_FrameCounter();
@@ -118,7 +169,7 @@ FontGlyph* CFontTK::GetGlyph(uint32_t code) {
 
 int CFontTK::GetShift(uint32_t code) const {
     // Measuring needs no bitmap, so it does not go through the cache.
-    FontGlyph** at = FindWithFallback(glyphs, glyphCount, code);
+    FontGlyph** at = Find(code);
     return at ? (*at)->shift : 0;
 }
 
@@ -166,14 +217,17 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
     std::copy(colours, colours + 4, quadColours);
     float pen = x;
     int previous = -1;
+    QuadRun run(s.texture, Font_WideLength(codes));
     for (const uint32_t* p = codes; *p; ++p) {
-        FontGlyph* g = GetGlyph(*p);
-        if (!g) {
+        FontGlyph** at = Find(*p);
+        if (!at) {
             previous = -1;
             continue;
         }
+        if (NeedsPlacing(*at)) run.Suspend();
+        FontGlyph* g = Resolve(at);
         pen += static_cast<float>(Kerning(g, previous)) * xScale;
-        TexturedVertex* v = Reserve(s);
+        TexturedVertex* v = run.Next();
         if (!v) return;
         const float left = static_cast<float>(g->offset) * xScale + pen - 1.0f - inset;
         const float right = left + 2.0f * inset + xScale * static_cast<float>(g->w + 2);
@@ -208,16 +262,19 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
         penY -= cs * ys * static_cast<float>(ascenderOffset);
     }
     int previous = -1;
+    QuadRun run(s.texture, Font_WideLength(codes));
     for (const uint32_t* p = codes; *p; ++p) {
-        FontGlyph* g = GetGlyph(*p);
-        if (!g) {
+        FontGlyph** at = Find(*p);
+        if (!at) {
             previous = -1;
             continue;
         }
+        if (NeedsPlacing(*at)) run.Suspend();
+        FontGlyph* g = Resolve(at);
         const float kern = static_cast<float>(Kerning(g, previous)) * xs;
         penX += cs * kern;
         penY -= sn * kern;
-        TexturedVertex* v = Reserve(s);
+        TexturedVertex* v = run.Next();
         if (!v) return;
         float u0, v0, u1, v1;
         SourceRect(s, g, inset, &u0, &v0, &u1, &v1);

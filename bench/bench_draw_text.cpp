@@ -1,5 +1,5 @@
 // Heads-up display costs: a frame of 200 one-line texts with the default font and a wrapped
-// paragraph (layout and measuring; glyph quads join once fonts draw them), and 1000 filled
+// paragraph (layout, measuring and the glyph quads), and 1000 filled
 // rectangles against 1000 sprite-sized quads on a real window under Xvfb.
 #include <benchmark/benchmark.h>
 
@@ -21,31 +21,43 @@ constexpr int kTextsPerFrame = 200;
 constexpr int kShapesPerFrame = 1000;
 constexpr int kWindow = 640;
 
-void UseDefaultFont() {
+bool StartWindow();
+
+// The default font now writes glyph quads, so text needs the window's GL context too.
+bool UseDefaultFont(benchmark::State& state) {
+    if (!StartWindow()) {
+        state.SkipWithError("no X display with GL (run under Xvfb)");
+        return false;
+    }
     Text_SetFont(-1);
-    g_DefaultFont->recordDraws = false;
+    return true;
 }
 
 void BM_HudTextFrame(benchmark::State& state) {
-    UseDefaultFont();
+    if (!UseDefaultFont(state)) return;
     const std::string line = "SCORE 0001234560  LIVES 12  COMBO x04 !";  // 40 characters
     const int64_t start = MemoryManager_GetAllocationCount();
-    for (auto _ : state)
+    for (auto _ : state) {
         for (int i = 0; i < kTextsPerFrame; ++i) Text_Draw(line.c_str(), -1, -1, 10, static_cast<float>(i));
+        Graphics_FlushBatch();
+    }
     state.counters["allocs_per_call"] = static_cast<double>(MemoryManager_GetAllocationCount() - start) /
                                         (static_cast<double>(state.iterations()) * kTextsPerFrame);
 }
 BENCHMARK(BM_HudTextFrame)->Unit(benchmark::kMillisecond);
 
 void BM_WrappedParagraph(benchmark::State& state) {
-    UseDefaultFont();
+    if (!UseDefaultFont(state)) return;
     std::string text;
     while (text.size() < 400) text += "beat after beat the cannon turns ";
     text.resize(400);
     // Ten lines at the default font's advances.
-    const int width = 44 * g_DefaultFont->GetAdvance('a');
+    const int width = 44 * g_DefaultFont->GetShift('a');
     Allocations allocations(state);  // per call
-    for (auto _ : state) Text_Draw(text.c_str(), -1, width, 10, 10);
+    for (auto _ : state) {
+        Text_Draw(text.c_str(), -1, width, 10, 10);
+        Graphics_FlushBatch();
+    }
     state.counters["lines"] = [&] {
         TStringList list;
         Text_SelectFont();

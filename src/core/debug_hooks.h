@@ -13,6 +13,8 @@ public:
     static void Pop(CProfiler* profiler);
 
     bool enabled = false;
+    // The frame statistics' frame counter: one more every frame (End_Frame).
+    int32_t frameCount = 0;
 };
 
 extern CProfiler g_Profiler;

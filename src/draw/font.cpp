@@ -1,87 +1,474 @@
 #include "draw/font.h"
 
-#include <memory>
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
-const DefaultFontDescription g_DefaultFontDescription = {8, 16};
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "core/console.h"
+#include "core/little_endian.h"
+#include "core/memory_manager.h"
+#include "gfx/texture_table.h"
+#include "runner/game_data.h"
+#include "runner/header_options.h"
+
+int g_FontTexturePageSize = 1024;
+bool g_FontAddEnableAA = true;
 
 namespace {
 
-std::vector<std::unique_ptr<CFontTK>>& Fonts() {
-    static std::vector<std::unique_ptr<CFontTK>> fonts;
-    return fonts;
+constexpr int kGrowBy = 5;
+constexpr int kDebugPageWidth = 256;
+constexpr int kDebugPageHeight = 128;
+constexpr uint8_t kNewLayoutVersion = 16;
+
+struct FontTable {
+    CFontTK** fonts = nullptr;
+    char** names = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+
+FontTable& Table() {
+    static FontTable table;
+    return table;
+}
+
+char* CopyText(const char* text) {
+    if (!text) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+void DeleteAll() {
+    FontTable& t = Table();
+    for (int i = 0; i < t.count; ++i) {
+        delete t.fonts[i];
+        MemoryManager::Free(t.names[i]);
+    }
+    MemoryManager::Free(t.fonts);
+    MemoryManager::Free(t.names);
+    t = FontTable{};
+}
+
+void Reserve(int capacity) {
+    FontTable& t = Table();
+    const size_t n = static_cast<size_t>(capacity);
+    t.fonts =
+        static_cast<CFontTK**>(MemoryManager::ReAlloc(t.fonts, n * sizeof(CFontTK*), __FILE__, __LINE__));
+    t.names = static_cast<char**>(MemoryManager::ReAlloc(t.names, n * sizeof(char*), __FILE__, __LINE__));
+    for (int i = t.capacity; i < capacity; ++i) {
+        t.fonts[i] = nullptr;
+        t.names[i] = nullptr;
+    }
+    t.capacity = capacity;
+}
+
+void UnpackFirstWord(CFontTK* font, uint32_t packed) {
+    font->first = static_cast<int32_t>(packed & 0xFFFF);
+    if (const uint32_t charset = (packed >> 16) & 0xFF) font->charset = static_cast<int32_t>(charset);
+    if (const uint32_t aa = packed >> 24) font->antialias = static_cast<int32_t>(aa) - 1;
+}
+
+// Checked reads of a record that lies anywhere in the image.
+class RecordCheck {
+public:
+    RecordCheck(const GameDataImage& image, int font, std::string* error)
+        : image_(image), font_(font), error_(error) {}
+
+    bool Fits(uint64_t offset, uint64_t length, const char* what) {
+        if (offset + length <= image_.Size()) return true;
+        return Fail(what, offset);
+    }
+    bool Name(uint32_t offset, const char* what) {
+        if (offset == 0 || image_.String(offset)) return true;
+        return Fail(what, offset);
+    }
+    bool Fail(const char* what, uint64_t offset) {
+        char text[160];
+        std::snprintf(text, sizeof text, "FONT: font %d %s at offset 0x%" PRIx64, font_, what, offset);
+        *error_ = text;
+        return false;
+    }
+
+private:
+    const GameDataImage& image_;
+    int font_;
+    std::string* error_;
+};
+
+bool CheckRecord(const GameDataImage& image, int font, uint32_t at, bool newLayout, std::string* error) {
+    RecordCheck check(image, font, error);
+    const uint32_t countAt = newLayout ? 48 : 40;
+    if (!check.Fits(at, countAt + 4, "record runs past the end of the file")) return false;
+    const uint8_t* r = image.Data() + at;
+    if (!check.Name(LE_ReadU32(r), "resource name is not terminated inside the file")) return false;
+    if (!check.Name(LE_ReadU32(r + 4), "face name is not terminated inside the file")) return false;
+    if (const uint32_t page = LE_ReadU32(r + 28);
+        page && !check.Fits(page, sizeof(TPageEntry), "page entry runs past the end of the file"))
+        return false;
+    const int32_t glyphCount = LE_ReadI32(r + countAt);
+    if (glyphCount < 0) return check.Fail("glyph count is negative", at + countAt);
+    const uint64_t offsetsAt = uint64_t{at} + countAt + 4;
+    if (!check.Fits(offsetsAt, uint64_t{4} * static_cast<uint32_t>(glyphCount),
+                    "glyph offsets run past the end of the file"))
+        return false;
+    for (int32_t g = 0; g < glyphCount; ++g) {
+        const uint32_t glyph = LE_ReadU32(image.Data() + offsetsAt + uint64_t{4} * static_cast<uint32_t>(g));
+        if (!check.Fits(glyph, sizeof(FontGlyph), "glyph runs past the end of the file")) return false;
+        const int16_t kerning = static_cast<int16_t>(LE_ReadU16(image.Data() + glyph + 14));
+        if (kerning < 0) return check.Fail("glyph kerning count is negative", glyph + 14);
+        if (!check.Fits(uint64_t{glyph} + sizeof(FontGlyph), uint64_t{4} * static_cast<uint16_t>(kerning),
+                        "glyph kerning pairs run past the end of the file"))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-CFontTK::CFontTK(int advance, int lineHeight) : advance(advance), lineHeight(lineHeight) {}
+// ---- CFontTK: construction and the page fonts ----
 
-CFontTK::CFontTK(const DefaultFontDescription& description)
-    : advance(description.advance), lineHeight(description.lineHeight), fromDescription(true) {}
-
-CFontTK::CFontTK(int textureId)
-    : advance(g_DefaultFontDescription.advance),
-      lineHeight(g_DefaultFontDescription.lineHeight),
-      textureId(textureId) {}
-
-int CFontTK::GetAdvance(uint32_t codePoint) const {
-    return codePoint == 0 ? 0 : advance;
+CFontTK::CFontTK() {
+    cache = FontGlyphCache{};
+    cache.texture = -1;
+    Clear();
 }
 
-int CFontTK::TextWidth(const uint32_t* text, int spacing) const {
-    int width = 0;
-    for (const uint32_t* p = text; *p; ++p)
-        width = static_cast<int>(static_cast<float>(width) + static_cast<float>(GetAdvance(*p)) * xScale) +
-                spacing;
-    return width;
+CFontTK::~CFontTK() {
+    Clear();
+    GlyphCache_Reset(&cache);
 }
 
-int CFontTK::TextHeight(const uint32_t*) const {
-    return static_cast<int>(static_cast<float>(lineHeight) * yScale);
+void CFontTK::Clear() {
+    MemoryManager::Free(name);
+    name = nullptr;
+    // The face reads the file bytes, so it goes first.
+    if (cache.face) {
+        FT_Done_Face(cache.face);
+        cache.face = nullptr;
+    }
+    MemoryManager::Free(fileData);
+    fileData = nullptr;
+    fileLength = 0;
+    if (ownsGlyphRecords && glyphs)
+        for (int i = 0; i < glyphCount; ++i) MemoryManager::Free(glyphs[i]);
+    ownsGlyphRecords = false;
+    MemoryManager::Free(glyphs);
+    glyphs = nullptr;
+    MemoryManager::Free(directIndex);
+    directIndex = nullptr;
+    MemoryManager::Free(glyphBlock);
+    glyphBlock = nullptr;
+    GlyphCache_Reset(&cache);
+    MemoryManager::Free(cells);
+    cells = nullptr;
+    FreeTexture();
+    MemoryManager::Free(bitmap);
+    bitmap = nullptr;
+    bitmapLength = 0;
+    if (ownedPageEntry && ownsPageTexture) Texture_Free(ownedPageEntry->tp);
+    ownsPageTexture = false;
+    MemoryManager::Free(ownedPageEntry);
+    ownedPageEntry = nullptr;
+    pageEntry = nullptr;
+    size = 12.0f;
+    ascenderOffset = ascender = 0;
+    first = 32;
+    last = 128;
+    xScale = yScale = 1.0f;
+    inset = 0.0f;
+    bold = italic = 0;
+    sprite = -1;
+    lineHeight = 0;
+    texture = -1;
+    valid = 1;
 }
 
-void CFontTK::Record(FontLineDraw::Kind kind, const uint32_t* text, const uint32_t (&colours)[4], float x,
-                     float y, float xscale, float yscale, float angle, float alpha) {
-    if (!recordDraws) return;
-    FontLineDraw call{
-        kind, std::u32string(reinterpret_cast<const char32_t*>(text)), {}, x, y, xscale, yscale, angle,
-        alpha};
-    for (int i = 0; i < 4; ++i) call.colour[i] = colours[i];
-    drawn.push_back(std::move(call));
+void CFontTK::SortGlyphs() {
+    // Stable, so glyph 0 (the space of a run-time font) stays ahead of a mapped space.
+    std::stable_sort(glyphs, glyphs + glyphCount,
+                     [](const FontGlyph* a, const FontGlyph* b) { return a->code < b->code; });
+    if (!directIndex)
+        directIndex =
+            static_cast<uint16_t*>(MemoryManager::Alloc(256 * sizeof(uint16_t), __FILE__, __LINE__, false));
+    std::fill(directIndex, directIndex + 256, kNoGlyph);
+    for (int i = glyphCount - 1; i >= 0 && i < kNoGlyph; --i)
+        if (glyphs[i]->code < 256) directIndex[glyphs[i]->code] = static_cast<uint16_t>(i);
 }
 
-void CFontTK::Draw(const uint32_t* text, uint32_t colour, float x, float y, float alpha) {
-    Record(FontLineDraw::kPlain, text, {colour, 0, 0, 0}, x, y, 1, 1, 0, alpha);
+void CFontTK::SetLineHeightFromGlyphs() {
+    lineHeight = 0;
+    for (int i = 0; i < glyphCount; ++i) lineHeight = std::max<int32_t>(lineHeight, glyphs[i]->h);
 }
 
-void CFontTK::DrawTransformed(const uint32_t* text, uint32_t colour, float x, float y, float xscale,
-                              float yscale, float angle, float alpha) {
-    Record(FontLineDraw::kTransformed, text, {colour, 0, 0, 0}, x, y, xscale, yscale, angle, alpha);
+void CFontTK::LoadFromChunk(const uint8_t* base, uint32_t recordOffset, bool newLayout) {
+    Clear();
+    const uint8_t* r = base + recordOffset;
+    const uint32_t face = LE_ReadU32(r + 4);
+    name = CopyText(face ? reinterpret_cast<const char*>(base + face) : "");
+    size = newLayout ? std::fabs(LE_ReadF32(r + 8)) : static_cast<float>(LE_ReadI32(r + 8));
+    bold = LE_ReadU32(r + 12) != 0;
+    italic = LE_ReadU32(r + 16) != 0;
+    UnpackFirstWord(this, LE_ReadU32(r + 20));
+    last = LE_ReadI32(r + 24);
+    const uint32_t page = LE_ReadU32(r + 28);
+    pageEntry = page ? reinterpret_cast<const TPageEntry*>(base + page) : nullptr;
+    pageWidth = pageEntry ? pageEntry->w : 0;
+    pageHeight = pageEntry ? pageEntry->h : 0;
+    xScale = LE_ReadF32(r + 32);
+    yScale = LE_ReadF32(r + 36);
+    uint32_t countAt = 40;
+    if (newLayout) {
+        ascenderOffset = LE_ReadI32(r + 40);
+        ascender = LE_ReadI32(r + 44);
+        countAt = 48;
+    }
+    glyphCount = LE_ReadI32(r + countAt);
+    glyphs = static_cast<FontGlyph**>(
+        MemoryManager::Alloc(sizeof(FontGlyph*) * static_cast<size_t>(glyphCount), __FILE__, __LINE__, true));
+    for (int i = 0; i < glyphCount; ++i) {
+        const uint32_t at = LE_ReadU32(r + countAt + 4 + 4 * static_cast<uint32_t>(i));
+        // Page-font glyphs are only read; the image stays as it is.
+        glyphs[i] = const_cast<FontGlyph*>(reinterpret_cast<const FontGlyph*>(base + at));
+    }
+    SortGlyphs();
+    SetLineHeightFromGlyphs();
 }
 
-void CFontTK::DrawColour(const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x,
-                         float y, float alpha) {
-    Record(FontLineDraw::kColour, text, {c1, c2, c3, c4}, x, y, 1, 1, 0, alpha);
+void CFontTK::InitFromEmbedded(const EmbeddedFontRecord& record) {
+    Clear();
+    // The image is part of the program, so it outlives the texture made over it.
+    const int id = Texture_CreateFromImageData(record.png, static_cast<size_t>(record.pngLength));
+    ownsPageTexture = id >= 0;
+    ownedPageEntry =
+        static_cast<TPageEntry*>(MemoryManager::Alloc(sizeof(TPageEntry), __FILE__, __LINE__, true));
+    const TextureEntry* entry = Texture_GetEntry(id);
+    const int16_t w = entry ? entry->width : 0;
+    const int16_t h = entry ? entry->height : 0;
+    *ownedPageEntry = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(id)};
+    pageEntry = ownedPageEntry;
+    pageWidth = w;
+    pageHeight = h;
+    size = static_cast<float>(record.size);
+    bold = record.bold != 0;
+    italic = record.italic != 0;
+    UnpackFirstWord(this, record.packed);
+    last = record.last;
+    xScale = record.xScale;
+    yScale = record.yScale;
+    glyphCount = record.glyphCount;
+    size_t bytes = 0;
+    for (int i = 0; i < glyphCount; ++i)
+        bytes +=
+            sizeof(FontGlyph) + sizeof(FontKerning) * static_cast<size_t>(record.glyphs[i].head.kerningCount);
+    glyphs = static_cast<FontGlyph**>(
+        MemoryManager::Alloc(sizeof(FontGlyph*) * static_cast<size_t>(glyphCount), __FILE__, __LINE__, true));
+    glyphBlock = static_cast<uint8_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, true));
+    uint8_t* at = glyphBlock;
+    for (int i = 0; i < glyphCount; ++i) {
+        const EmbeddedFontGlyph& g = record.glyphs[i];
+        std::memcpy(at, &g.head, sizeof(FontGlyph));
+        const size_t kerning = sizeof(FontKerning) * static_cast<size_t>(g.head.kerningCount);
+        if (kerning) std::memcpy(at + sizeof(FontGlyph), g.kerning, kerning);
+        glyphs[i] = reinterpret_cast<FontGlyph*>(at);
+        at += sizeof(FontGlyph) + kerning;
+    }
+    name = CopyText(record.faceName);
+    SortGlyphs();
+    SetLineHeightFromGlyphs();
 }
 
-void CFontTK::DrawTransformedColour(const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                                    float x, float y, float xscale, float yscale, float angle, float alpha) {
-    Record(FontLineDraw::kTransformedColour, text, {c1, c2, c3, c4}, x, y, xscale, yscale, angle, alpha);
+void CFontTK::InitDebugFont(const uint8_t* metrics, int firstCode, int lastCode, int textureId) {
+    Clear();
+    name = CopyText("debug");
+    size = 10.0f;
+    first = firstCode;
+    last = lastCode;
+    charset = 0;
+    antialias = 3;
+    inset = 0.5f;
+    glyphCount = std::max(0, lastCode - firstCode + 1);
+    glyphs = static_cast<FontGlyph**>(
+        MemoryManager::Alloc(sizeof(FontGlyph*) * static_cast<size_t>(glyphCount), __FILE__, __LINE__, true));
+    glyphBlock = static_cast<uint8_t*>(
+        MemoryManager::Alloc(sizeof(FontGlyph) * static_cast<size_t>(glyphCount), __FILE__, __LINE__, true));
+    for (int i = 0; i < glyphCount; ++i) {
+        auto* g = reinterpret_cast<FontGlyph*>(glyphBlock + sizeof(FontGlyph) * static_cast<size_t>(i));
+        const uint8_t* m = metrics + 4 * i;
+        *g = FontGlyph{static_cast<uint16_t>(firstCode + i), m[0], m[1], m[2], m[3], m[2], 0, 0};
+        glyphs[i] = g;
+    }
+    SortGlyphs();
+    SetLineHeightFromGlyphs();
+    ownedPageEntry =
+        static_cast<TPageEntry*>(MemoryManager::Alloc(sizeof(TPageEntry), __FILE__, __LINE__, true));
+    *ownedPageEntry = TPageEntry{0,
+                                 0,
+                                 kDebugPageWidth,
+                                 kDebugPageHeight,
+                                 0,
+                                 0,
+                                 kDebugPageWidth,
+                                 kDebugPageHeight,
+                                 kDebugPageWidth,
+                                 kDebugPageHeight,
+                                 static_cast<int16_t>(textureId)};
+    pageEntry = ownedPageEntry;
+    pageWidth = kDebugPageWidth;
+    pageHeight = kDebugPageHeight;
 }
 
-bool Font_Exists(int index) {
-    return Font_Data(index) != nullptr;
+void CFontTK::CreateTexture() {
+    FreeTexture();
+    if (sprite != -1 || !name || !name[0] || !bitmap) return;
+    texture = Texture_CreateFromAlpha8(pageWidth, pageHeight, bitmap);
 }
 
-CFontTK* Font_Data(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= Fonts().size()) return nullptr;
-    return Fonts()[static_cast<size_t>(index)].get();
+void CFontTK::FreeTexture() {
+    if (texture >= 0) Texture_Free(texture);
+    texture = -1;
 }
 
-int Font_AddForTest(CFontTK* font) {
-    Fonts().emplace_back(font);
-    return static_cast<int>(Fonts().size()) - 1;
+int CFontTK::GetTexture() const {
+    return pageEntry ? pageEntry->tp : texture;
 }
 
-void Font_ClearForTest() {
-    Fonts().clear();
+// ---- The font table ----
+
+void Font_Init() {
+    Font_FreeTypeLibrary();
+    DeleteAll();
+}
+
+bool Font_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+    Font_Init();
+    ChunkReader r(image, chunk);
+    const uint32_t count = r.U32();
+    if (!r.Ok()) {
+        *error = r.Error();
+        return false;
+    }
+    if (uint64_t{count} * 4 > r.Remaining()) {
+        char text[120];
+        std::snprintf(text, sizeof text,
+                      "FONT: font count %" PRIu32 " runs past the end of the chunk at offset 0x%" PRIx32,
+                      count, chunk.offset);
+        *error = text;
+        return false;
+    }
+    const bool newLayout = BytecodeVersion > kNewLayoutVersion;
+    FontTable& t = Table();
+    Reserve(static_cast<int>(count));
+    t.count = static_cast<int>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = r.U32();
+        if (at == 0) continue;
+        if (!CheckRecord(image, static_cast<int>(i), at, newLayout, error)) {
+            DeleteAll();
+            return false;
+        }
+        auto* font = new CFontTK();
+        font->LoadFromChunk(image.Data(), at, newLayout);
+        t.fonts[i] = font;
+        const uint32_t resource = LE_ReadU32(image.Data() + at);
+        t.names[i] = CopyText(resource ? image.String(resource) : "");
+    }
+    return true;
+}
+
+void Font_RegisterWithLoader() {
+    Runner_RegisterChunkReader("FONT", Font_Load, Font_Init);
+}
+
+int Font_Count() {
+    return Table().count;
+}
+
+int Font_Capacity() {
+    return Table().capacity;
+}
+
+int Font_CountExisting() {
+    int n = 0;
+    for (int i = 0; i < Table().count; ++i) n += Table().fonts[i] != nullptr;
+    return n;
+}
+
+CFontTK* Font_Data(int id) {
+    const FontTable& t = Table();
+    if (id < 0 || id >= t.count) return nullptr;
+    return t.fonts[id];
+}
+
+bool Font_Exists(int id) {
+    return Font_Data(id) != nullptr;
+}
+
+const char* Font_Name(int id) {
+    const CFontTK* font = Font_Data(id);
+    if (!font || !font->valid || !Table().names[id]) return "<undefined>";
+    return Table().names[id];
+}
+
+int Font_Find(const char* name) {
+    if (!name) return -1;
+    const FontTable& t = Table();
+    for (int i = 0; i < t.count; ++i)
+        if (t.fonts[i] && t.names[i] && std::strcmp(t.names[i], name) == 0) return i;
+    return -1;
+}
+
+int Font_Append(CFontTK* font) {
+    if (!font->valid) {
+        delete font;
+        return -1;
+    }
+    FontTable& t = Table();
+    if (t.count >= t.capacity) Reserve(t.count + kGrowBy);
+    const int id = t.count++;
+    t.fonts[id] = font;
+    char text[32];
+    std::snprintf(text, sizeof text, "__newfont%d", id);
+    t.names[id] = CopyText(text);
+    return id;
+}
+
+int Font_AddFile(const char* fileName, bool bold, bool italic, int first, int last, float size) {
+    auto* font = new CFontTK();
+    font->InitFromFile(fileName, bold, italic, first, last, size);
+    return Font_Append(font);
+}
+
+bool Font_Delete(int id) {
+    if (!Font_Exists(id)) return false;
+    FontTable& t = Table();
+    delete t.fonts[id];
+    t.fonts[id] = nullptr;
+    MemoryManager::Free(t.names[id]);
+    t.names[id] = nullptr;
+    return true;
+}
+
+void Font_FreeTextures() {
+    const FontTable& t = Table();
+    for (int i = 0; i < t.count; ++i)
+        if (t.fonts[i]) t.fonts[i]->FreeTexture();
+}
+
+void Font_Shutdown() {
+    Font_FreeTextures();
+    DeleteAll();
+}
+
+int Font_WideLength(const uint32_t* codes) {
+    int n = 0;
+    while (codes[n]) ++n;
+    return n;
 }

@@ -30,7 +30,7 @@ constexpr uint32_t kSpace = 32;
 constexpr uint32_t kTextMarkerColour = 0xFFFF00;
 constexpr int kDefaultFontImageWidth = 256;
 constexpr int kDefaultFontImageHeight = 128;
-const uint32_t kMeasureText[] = {'M', 0};
+constexpr int kDebugFontFirstCode = 32;
 
 bool IsLineBreak(uint32_t c) {
     return c == kLF || c == kCR;
@@ -91,7 +91,7 @@ void LayoutWrapped(const char* text, uint32_t* buf, int n, int w, TStringList* l
                     breakFirst = e == p;
                     break;
                 }
-                sum += font ? font->GetAdvance(buf[e]) : 0;
+                sum += font ? font->GetShift(buf[e]) : 0;
                 ++e;
                 if (e >= n || sum >= w) break;
             }
@@ -146,7 +146,7 @@ void LayoutWrapped(const char* text, uint32_t* buf, int n, int w, TStringList* l
 }
 
 int SeparationOrHeight(int separation) {
-    return separation < 0 ? g_ActiveFont->TextHeight(kMeasureText) : separation;
+    return separation < 0 ? g_ActiveFont->LineHeight() : separation;
 }
 
 int LineWidth(const uint32_t* line) {
@@ -301,14 +301,17 @@ void Text_SelectFont() {
 
 void Text_CreateDefaultFont() {
     if (g_DefaultFont) return;
+    g_DefaultFont = new CFontTK();
     if (GameDataV2) {
-        g_DefaultFont = new CFontTK(g_DefaultFontDescription);
+        g_DefaultFont->InitFromEmbedded(g_DefaultFontRecord);
         return;
     }
     GLTexture* image = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
     const int id = Texture_AddGLTexture(image, kDefaultFontImageWidth, kDefaultFontImageHeight);
     if (id < 0 && image) FreeTexture(image);
-    g_DefaultFont = new CFontTK(id);
+    g_DefaultFont->InitDebugFont(g_BuiltinDebugFontGlyphs + 4 * kDebugFontFirstCode, kDebugFontFirstCode,
+                                 kBuiltinDebugFontLastCode, id);
+    g_DefaultFont->ownsPageTexture = id >= 0;
 }
 
 void Text_FreeDefaultFont() {
@@ -361,7 +364,7 @@ int Text_Height(const char* text, int separation, int width) {
     Text_Layout(text, width, &list);
     if (list.count == 0) return 0;
     const int64_t sep = SeparationOrHeight(separation);
-    return static_cast<int>(g_ActiveFont->TextHeight(kMeasureText) + sep * (list.count - 1));
+    return static_cast<int>(g_ActiveFont->LineHeight() + sep * (list.count - 1));
 }
 
 void Text_Draw(const char* text, int separation, int width, float x, float y) {

@@ -112,6 +112,7 @@ bool End_Frame(bool present) {
     if (!Graphics_IsInitialised()) return false;
     ProfilerSection section(kSectionEndFrame);
     Graphics_EndFrameBackEnd();
+    ++g_Profiler.frameCount;
     if (present) {
         // The back end's end of frame left the frame marked for the main loop's swap unless a room
         // change cuts it short; that mark is the whole of presenting here.

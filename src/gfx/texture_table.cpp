@@ -148,6 +148,10 @@ void Texture_UpdatePixels(int id, const void* pixels) {
     if (resident) UpdateTextureRegion(entry->texture, 0, 0, entry->width, entry->height);
 }
 
+void Texture_UpdateRegion(GLTexture* texture, int x, int y, int width, int height) {
+    if (texture && texture->glName >= 0) UpdateTextureRegion(texture, x, y, width, height);
+}
+
 void Texture_Free(int id) {
     if (!Valid(id)) return;
     TextureEntry* entry = Table()[id];

@@ -61,6 +61,9 @@ int Texture_CreateFromConvertedBitmap(IBitmap* bitmap, bool removeBackground, bo
 int Texture_CreateFromAlpha8(int width, int height, const uint8_t* alpha);
 // Pixels of the entry's size into its GPU record.
 void Texture_UpdatePixels(int id, const void* pixels);
+// Sends a rectangle of the record's CPU pixels to the GPU; a record not yet resident gets all of
+// its pixels on first use instead.
+void Texture_UpdateRegion(GLTexture* texture, int x, int y, int width, int height);
 // Invalid ids are ignored.
 void Texture_Free(int id);
 bool Texture_Exists(int id);

@@ -30,6 +30,7 @@
 #include "draw/background.h"
 #include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
+#include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
@@ -111,6 +112,7 @@ void InstallLoaderServices() {
     Texture_RegisterWithLoader();
     Background_RegisterWithLoader();
     Sprite_RegisterWithLoader();
+    Font_RegisterWithLoader();
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
@@ -263,6 +265,7 @@ void EndGame() {
         Object_FreeAll();
         Background_FreeAll();
         Sprite_FreeAll();
+        Font_Shutdown();
         Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();

@@ -1,5 +1,5 @@
-// Text layout, measuring and drawing over a test font with fixed advances whose line drawers
-// record their calls: pure CPU.
+// Text layout, measuring and drawing over a page font of fixed advances loaded from a "FONT"
+// chunk: layout and measuring on the CPU, the drawn lines read back from the vertex batch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,23 +8,36 @@
 #include "core/path_text.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
+#include "draw/font_test_support.h"
 #include "draw/text.h"
 #include "gfx/builtin_image.h"
+#include "gfx/graphics_window_fixture.h"
 #include "gfx/texture_table.h"
 
 namespace {
 
 constexpr int kAdvance = 10;
 constexpr int kLineHeight = 20;
+constexpr int kPage = 64;
+
+// Every glyph of the test font advances (and is as wide as) `advance` pixels.
+void SetAdvance(CFontTK* font, int advance) {
+    for (int i = 0; i < font->glyphCount; ++i)
+        font->glyphs[i]->shift = font->glyphs[i]->w = static_cast<int16_t>(advance);
+}
 
 class TextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        font_ = new CFontTK(kAdvance, kLineHeight);
-        Text_SetFont(Font_AddForTest(font_));
+        std::string error;
+        ASSERT_TRUE(
+            font_test::LoadFonts(&bytes_, {font_test::FixedFont(kAdvance, kLineHeight)}, true, &error))
+            << error;
+        font_ = Font_Data(0);
+        Text_SetFont(0);
     }
     void TearDown() override {
-        Font_ClearForTest();
+        Font_Shutdown();
         Text_FreeDefaultFont();
         Draw_ResetState();
         Texture_Free(0);
@@ -44,6 +57,7 @@ protected:
         return lines;
     }
 
+    std::vector<uint8_t> bytes_;
     CFontTK* font_ = nullptr;
 };
 
@@ -177,92 +191,138 @@ TEST_F(TextTest, DefaultFontComesFromTheProgramOrTheOverlayImage) {
     BuiltinImage_Init();
     Text_CreateDefaultFont();
     ASSERT_NE(g_DefaultFont, nullptr);
-    EXPECT_FALSE(g_DefaultFont->fromDescription);
-    ASSERT_TRUE(Texture_Exists(g_DefaultFont->textureId));
-    EXPECT_EQ(Texture_GetEntry(g_DefaultFont->textureId)->width, 256);
-    EXPECT_EQ(Texture_GetEntry(g_DefaultFont->textureId)->height, 128);
+    EXPECT_STREQ(g_DefaultFont->name, "debug");
+    EXPECT_FLOAT_EQ(g_DefaultFont->inset, 0.5f);
+    ASSERT_NE(g_DefaultFont->pageEntry, nullptr);
+    const int page = g_DefaultFont->GetTexture();
+    ASSERT_TRUE(Texture_Exists(page));
+    EXPECT_EQ(Texture_GetEntry(page)->width, 256);
+    EXPECT_EQ(Texture_GetEntry(page)->height, 128);
     CFontTK* first = g_DefaultFont;
     Text_CreateDefaultFont();
     EXPECT_EQ(g_DefaultFont, first);
     Text_FreeDefaultFont();
     EXPECT_EQ(g_DefaultFont, nullptr);
+    EXPECT_FALSE(Texture_Exists(page)) << "the font frees the page made for it";
 
     GameDataV2 = true;
     Text_CreateDefaultFont();
     ASSERT_NE(g_DefaultFont, nullptr);
-    EXPECT_TRUE(g_DefaultFont->fromDescription);
+    EXPECT_EQ(g_DefaultFont->glyphCount, 96);
+    EXPECT_EQ(g_DefaultFont->texture, -1);
 }
 
-TEST_F(TextTest, DrawAlignsLinesInWholePixels) {
+// The same font over a 64 x 64 white page on a real GL context; each drawn line is read from the
+// quads waiting in the batch (the font has no offsets, inset or ascender).
+class TextDrawTest : public gfx_test::GraphicsWindowTest {
+protected:
+    void SetUp() override {
+        GraphicsWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const int page = SolidTexture(kPage, kPage, 0xFFFFFFFFu);
+        std::string error;
+        ASSERT_TRUE(font_test::LoadFonts(&bytes_, {font_test::FixedFont(kAdvance, kLineHeight)}, true, &error,
+                                         {font_test::WholePage(kPage, kPage)}, page))
+            << error;
+        font_ = Font_Data(0);
+        Text_SetFont(0);
+        // A fresh batch grows as runs outgrow it; grow it first so each test's quads stay in one
+        // run of the batch, where the test reads them.
+        const std::u32string line(200, U'a');
+        for (int pass = 0; pass < 2; ++pass) {
+            font_->Draw(reinterpret_cast<const uint32_t*>(line.c_str()), 0xFFFFFF, 0, 0, 1);
+            Graphics_FlushBatch();
+        }
+        Graphics_ResetBatch();
+    }
+    void TearDown() override {
+        Font_Shutdown();
+        Text_FreeDefaultFont();
+        Draw_ResetState();
+        GraphicsWindowTest::TearDown();
+    }
+
+    // Top-left corners of the glyph quads, in drawing order.
+    static std::vector<std::pair<float, float>> Corners() {
+        std::vector<std::pair<float, float>> corners;
+        for (int i = 0; i + 6 <= PendingCount(); i += 6) corners.emplace_back(Pending()[i].x, Pending()[i].y);
+        return corners;
+    }
+
+    std::vector<uint8_t> bytes_;
+    CFontTK* font_ = nullptr;
+};
+
+TEST_F(TextDrawTest, DrawAlignsLinesInWholePixels) {
     Draw_SetAlpha(0.5f);
     Draw_SetColour(0x123456);
     Text_SetHAlign(1);
     Text_SetVAlign(1);
-    // Widths 70 and 0 (empty) and 30; 3 lines of 15 pixels: (15 × 3) / 2 = 22 up.
+    // Widths 70 and 0 (empty) and 30; 3 lines of 15 pixels: (15 x 3) / 2 = 22 up. Quads start one
+    // pixel up and left of the pen.
     Text_Draw("aaaaaaa\n\nbbb", 15, -1, 100, 50);
-    const auto& d = font_->drawn;
-    ASSERT_EQ(d.size(), 2u) << "the empty line is not drawn";
-    EXPECT_EQ(d[0].kind, FontLineDraw::kPlain);
-    EXPECT_EQ(d[0].text, U"aaaaaaa");
-    EXPECT_EQ(d[0].x, 100 - 35);
-    EXPECT_EQ(d[0].y, 50 - 22);
-    EXPECT_EQ(d[1].x, 100 - 15);
-    EXPECT_EQ(d[1].y, 50 - 22 + 30) << "the empty line still steps";
-    EXPECT_EQ(d[0].colour[0], g_DrawColour);
-    EXPECT_FLOAT_EQ(d[0].alpha, 127.0f / 255.0f);
+    auto c = Corners();
+    ASSERT_EQ(c.size(), 10u) << "the empty line is not drawn";
+    EXPECT_FLOAT_EQ(c[0].first, 100 - 35 - 1);
+    EXPECT_FLOAT_EQ(c[0].second, 50 - 22 - 1);
+    EXPECT_FLOAT_EQ(c[1].first, 100 - 35 - 1 + kAdvance);
+    EXPECT_FLOAT_EQ(c[7].first, 100 - 15 - 1);
+    EXPECT_FLOAT_EQ(c[7].second, 50 - 22 + 30 - 1) << "the empty line still steps";
+    EXPECT_EQ(Pending()[0].colour & 0xFFFFFFu, g_DrawColour & 0xFFFFFFu);
+    EXPECT_NEAR(static_cast<int>(Pending()[0].colour >> 24), 127, 1);
 
-    font_->drawn.clear();
-    font_->advance = 1;
+    Graphics_ResetBatch();
+    SetAdvance(font_, 1);
     Text_SetHAlign(2);
     Text_SetVAlign(2);
     Text_Draw("abcdefg", -1, -1, 100, 50);
-    ASSERT_EQ(d.size(), 1u);
-    EXPECT_EQ(d[0].x, 93);
-    EXPECT_EQ(d[0].y, 50 - kLineHeight);
+    c = Corners();
+    ASSERT_EQ(c.size(), 7u);
+    EXPECT_FLOAT_EQ(c[0].first, 93 - 1);
+    EXPECT_FLOAT_EQ(c[0].second, 50 - kLineHeight - 1);
 
-    font_->drawn.clear();
+    Graphics_ResetBatch();
     Text_SetHAlign(1);
-    Text_DrawColour("abcdefg", -1, -1, 1, 2, 3, 4, 100, 50, 0.25f);
-    ASSERT_EQ(d.size(), 1u);
-    EXPECT_EQ(d[0].kind, FontLineDraw::kColour);
-    EXPECT_EQ(d[0].x, 97) << "-(7 / 2) in integers";
-    EXPECT_EQ((std::vector<uint32_t>(d[0].colour, d[0].colour + 4)), (std::vector<uint32_t>{1, 2, 3, 4}));
-    EXPECT_FLOAT_EQ(d[0].alpha, 0.25f);
+    Text_DrawColour("abcdefg", -1, -1, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 100, 50, 0.25f);
+    ASSERT_EQ(PendingCount(), 7 * 6);
+    EXPECT_FLOAT_EQ(Pending()[0].x, 97 - 1) << "-(7 / 2) in integers";
+    EXPECT_EQ(Pending()[0].colour & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_NEAR(static_cast<int>(Pending()[0].colour >> 24), 64, 1);
 }
 
-TEST_F(TextTest, TransformedDrawStepsAlongTheRotatedAxes) {
-    font_->advance = 1;
+TEST_F(TextDrawTest, TransformedDrawStepsAlongTheRotatedAxes) {
+    SetAdvance(font_, 1);
     font_->xScale = 2.0f;  // widths 14 for 7 characters
     font_->yScale = 3.0f;
     Text_SetHAlign(1);
     Text_DrawTransformed("abcdefg\nabcdefg", 10, -1, 100, 50, 0.5f, 2.0f, 0.0f);
-    const auto& d = font_->drawn;
-    ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d[0].kind, FontLineDraw::kTransformed);
-    EXPECT_FLOAT_EQ(d[0].x, 100 - 14 * 0.5f * 0.5f) << "floating-point offset with the given x scale";
-    EXPECT_FLOAT_EQ(d[0].y, 50);
-    EXPECT_FLOAT_EQ(d[1].y, 50 + 10 * 2.0f);
-    EXPECT_FLOAT_EQ(d[0].xscale, 0.5f * 2.0f);
-    EXPECT_FLOAT_EQ(d[0].yscale, 2.0f * 3.0f);
+    auto c = Corners();
+    ASSERT_EQ(c.size(), 14u);
+    // The line starts at 100 - 14 x 0.5 x 0.5; quads start one scaled pixel up and left.
+    EXPECT_FLOAT_EQ(c[0].first, 100 - 14 * 0.5f * 0.5f - 1.0f);
+    EXPECT_FLOAT_EQ(c[0].second, 50 - 6.0f);
+    EXPECT_FLOAT_EQ(c[1].first - c[0].first, 1.0f) << "advance x scale 0.5 x 2";
+    EXPECT_FLOAT_EQ(c[7].second, 50 + 10 * 2.0f - 6.0f);
 
-    font_->drawn.clear();
+    Graphics_ResetBatch();
     font_->xScale = 1.0f;
+    font_->yScale = 1.0f;
     Text_DrawTransformed("abcdefg", 10, -1, 100, 50, 1.0f, 1.0f, 0.0f);
-    ASSERT_EQ(d.size(), 1u);
-    EXPECT_FLOAT_EQ(d[0].x, 96.5f) << "-3.5 for width 7";
+    c = Corners();
+    ASSERT_EQ(c.size(), 7u);
+    EXPECT_FLOAT_EQ(c[0].first, 96.5f - 1.0f) << "-3.5 for width 7";
 
     // At 90 degrees lines step along +x and the offset runs up the screen.
-    font_->drawn.clear();
+    Graphics_ResetBatch();
     Text_SetVAlign(2);
-    Text_DrawTransformedColour("abcdefg\nab", 10, -1, 1, 2, 3, 4, 100, 50, 1.0f, 1.0f, 90.0f, 0.75f);
-    ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d[0].kind, FontLineDraw::kTransformedColour);
-    EXPECT_NEAR(d[0].x, 100 - 20, 1e-4);
-    EXPECT_NEAR(d[0].y, 50 + 3.5f, 1e-4);
-    EXPECT_NEAR(d[1].x, 100 - 10, 1e-4);
-    EXPECT_NEAR(d[1].y, 50 + 1.0f, 1e-4);
-    EXPECT_FLOAT_EQ(d[0].angle, 90.0f);
-    EXPECT_FLOAT_EQ(d[0].alpha, 0.75f);
+    Text_DrawTransformed("abcdefg\nab", 10, -1, 100, 50, 1.0f, 1.0f, 90.0f);
+    c = Corners();
+    ASSERT_EQ(c.size(), 9u);
+    EXPECT_NEAR(c[0].first, 100 - 20 - 1, 1e-4);
+    EXPECT_NEAR(c[0].second, 50 + 3.5f + 1, 1e-4);
+    EXPECT_NEAR(c[7].first, 100 - 10 - 1, 1e-4);
+    EXPECT_NEAR(c[7].second, 50 + 1.0f + 1, 1e-4);
+    EXPECT_NEAR(c[1].second - c[0].second, -1.0f, 1e-4) << "the pen runs up the screen";
 }
 
 }  // namespace

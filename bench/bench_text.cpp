@@ -1,0 +1,251 @@
+// Glyph drawing costs on a real window under Xvfb: a screen of 2000 characters (40 lines of 50)
+// with a page font and with a warm run-time font (DejaVu Sans, 24 pt), against a peer that writes
+// six vertices per character into a std::vector; and the cache-thrash frame of 400 distinct
+// glyphs on 368 cells against a peer that loads and renders every glyph with FreeType each frame.
+// The batch is emptied, not drawn, after each screen, so the figures are the drawers' own.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/debug_hooks.h"
+#include "core/little_endian.h"
+#include "draw/font.h"
+#include "gfx/gl_draw.h"
+#include "gfx/gl_texture.h"
+#include "gfx/graphics_core.h"
+#include "gfx/texture_table.h"
+#include "gfx/vertex_batch.h"
+#include "pack/chunk_writers.h"
+#include "pack/font_chunk_writer.h"
+#include "runner/game_data_reader.h"
+#include "runner/header_options.h"
+#include "runner/linux_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLines = 40;
+constexpr int kColumns = 50;
+constexpr int kThrashGlyphs = 400;
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+bool StartWindow() {
+    static const bool ok = [] {
+        CreateDesktopWindow(640, 640);
+        return Window_GetDisplay() && GR_D3D_Init(nullptr, 640, 640, 0);
+    }();
+    return ok;
+}
+
+// 50 printable characters per line, varied so kerning pairs come up.
+const std::vector<std::u32string>& Screen() {
+    static const std::vector<std::u32string> lines = [] {
+        std::vector<std::u32string> out;
+        const std::u32string source =
+            U"AVATAR Vespertune beats at 130 bpm; WAVE 07 - SCORE 0012345 LIVES 12 ";
+        for (int l = 0; l < kLines; ++l) {
+            std::u32string line;
+            for (int c = 0; c < kColumns; ++c) line += source[(l * 7 + c) % source.size()];
+            out.push_back(line);
+        }
+        return out;
+    }();
+    return lines;
+}
+
+void DrawScreen(CFontTK* font) {
+    const auto& lines = Screen();
+    for (int l = 0; l < kLines; ++l)
+        font->Draw(reinterpret_cast<const uint32_t*>(lines[l].c_str()), 0xFFFFFF, 4,
+                   static_cast<float>(l * 16), 1);
+}
+
+// DejaVu Sans at 24 pt rasterised onto a page and loaded as game-data font 0.
+CFontTK* PageFont() {
+    static std::vector<uint8_t> bytes;
+    static CFontTK* font = [] {
+        pack::FontRecord record;
+        record.name = "fnt_bench";
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        std::string error;
+        if (!pack::RasteriseFont(kDejaVu, 24, 32, 127, &record, &rgba, &w, &h, &error))
+            return (CFontTK*)nullptr;
+        record.page_entry = 0;
+        pack::TexturePageEntry entry;
+        entry.fields[2] = entry.fields[6] = entry.fields[8] = static_cast<uint16_t>(w);
+        entry.fields[3] = entry.fields[7] = entry.fields[9] = static_cast<uint16_t>(h);
+        pack::GameDataWriter writer;
+        pack::WriteTexturePageChunk(writer, {entry});
+        pack::WriteFontChunk(writer, {record}, true);
+        bytes = writer.Build();
+        GameDataImage image(bytes.data(), bytes.size());
+        std::vector<GameDataChunk> chunks;
+        if (!image.Chunks(&chunks, &error)) return (CFontTK*)nullptr;
+        const int page = Texture_CreateFromRGBA(w, h, rgba.data());
+        for (const GameDataChunk& c : chunks) {
+            if (std::string(c.tag) == "TPAG") {
+                auto* e =
+                    reinterpret_cast<TPageEntry*>(bytes.data() + LE_ReadU32(bytes.data() + c.offset + 4));
+                e->tp = static_cast<int16_t>(page);
+            }
+        }
+        BytecodeVersion = 17;
+        for (const GameDataChunk& c : chunks)
+            if (std::string(c.tag) == "FONT" && !Font_Load(image, c, &error)) return (CFontTK*)nullptr;
+        return Font_Data(0);
+    }();
+    return font;
+}
+
+// DejaVu Sans at 24 pt added at run time from a bundle folder of its own.
+CFontTK* RuntimeFont() {
+    static CFontTK* font = [] {
+        char dir[] = "/tmp/tessel-bench-text-XXXXXX";
+        if (!mkdtemp(dir)) return (CFontTK*)nullptr;
+        fs::create_directories(fs::path(dir) / "assets");
+        fs::copy_file(kDejaVu, fs::path(dir) / "assets" / "dejavusans.ttf");
+        const fs::path old = fs::current_path();
+        fs::current_path(dir);
+        const int id = Font_AddFile("DejaVuSans.ttf", false, false, 32, 127, 24);
+        fs::current_path(old);
+        return Font_Data(id);
+    }();
+    return font;
+}
+
+bool Ready(benchmark::State& state, CFontTK* font) {
+    if (!StartWindow()) {
+        state.SkipWithError("no X display with GL (run under Xvfb)");
+        return false;
+    }
+    if (!font) {
+        state.SkipWithError("the font could not be built");
+        return false;
+    }
+    return true;
+}
+
+void BM_ScreenPageFont(benchmark::State& state) {
+    if (!StartWindow() || !Ready(state, PageFont())) return;
+    CFontTK* font = PageFont();
+    for (auto _ : state) {
+        DrawScreen(font);
+        Graphics_ResetBatch();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines * kColumns);
+}
+BENCHMARK(BM_ScreenPageFont)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenRuntimeFontWarm(benchmark::State& state) {
+    if (!StartWindow() || !Ready(state, RuntimeFont())) return;
+    CFontTK* font = RuntimeFont();
+    DrawScreen(font);  // every glyph of the screen now has its cell
+    Graphics_FlushBatch();
+    for (auto _ : state) {
+        DrawScreen(font);
+        Graphics_ResetBatch();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines * kColumns);
+}
+BENCHMARK(BM_ScreenRuntimeFontWarm)->Unit(benchmark::kMicrosecond);
+
+// The peer: six vertices per character pushed into a vector from a fixed advance table.
+void BM_ScreenPeerVector(benchmark::State& state) {
+    std::vector<TexturedVertex> vertices;
+    const auto& lines = Screen();
+    for (auto _ : state) {
+        vertices.clear();
+        for (int l = 0; l < kLines; ++l) {
+            float x = 4;
+            const float y = static_cast<float>(l * 16);
+            for (char32_t c : lines[l]) {
+                const float u = static_cast<float>(c & 15) / 16, v = static_cast<float>(c >> 4) / 16;
+                const float r = x + 12, b = y + 28;
+                vertices.push_back({u, v, 0xFFFFFFFFu, x, y, 0});
+                vertices.push_back({u + 0.0625f, v, 0xFFFFFFFFu, r, y, 0});
+                vertices.push_back({u + 0.0625f, v + 0.0625f, 0xFFFFFFFFu, r, b, 0});
+                vertices.push_back({u + 0.0625f, v + 0.0625f, 0xFFFFFFFFu, r, b, 0});
+                vertices.push_back({u, v + 0.0625f, 0xFFFFFFFFu, x, b, 0});
+                vertices.push_back({u, v, 0xFFFFFFFFu, x, y, 0});
+                x += 13;
+            }
+        }
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines * kColumns);
+}
+BENCHMARK(BM_ScreenPeerVector)->Unit(benchmark::kMicrosecond);
+
+std::vector<uint32_t> ThrashCodes(CFontTK* font) {
+    std::vector<uint32_t> codes;
+    for (int i = 1; i < font->glyphCount && static_cast<int>(codes.size()) < kThrashGlyphs; ++i)
+        if (font->glyphs[i]->code > 32) codes.push_back(font->glyphs[i]->code);
+    return codes;
+}
+
+// 400 distinct glyphs a frame on 368 cells: every frame renders and uploads again.
+void BM_CacheThrashFrame(benchmark::State& state) {
+    if (!StartWindow() || !Ready(state, RuntimeFont())) return;
+    CFontTK* font = RuntimeFont();
+    const std::vector<uint32_t> codes = ThrashCodes(font);
+    double draws = 0;
+    for (auto _ : state) {
+        Graphics_ResetDrawCallCount();
+        ++g_Profiler.frameCount;
+        for (uint32_t c : codes) {
+            const uint32_t text[] = {c, 0};
+            font->Draw(text, 0xFFFFFF, 10, 10, 1);
+        }
+        Graphics_FlushBatch();
+        draws += Graphics_GetDrawCallCount();
+    }
+    state.counters["cells"] = font->cache.cellCount;
+    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CacheThrashFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: FT_Load_Glyph and FT_Render_Glyph for each of the 400 characters every frame, plus
+// the upload of one cell per character that the cache pays when it thrashes.
+void BM_CacheThrashPeerFreeType(benchmark::State& state) {
+    if (!StartWindow() || !Ready(state, RuntimeFont())) return;
+    const std::vector<uint32_t> codes = ThrashCodes(RuntimeFont());
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, kDejaVu, 0, &face) ||
+        FT_Set_Char_Size(face, 0, 24 * 64, 96, 96)) {
+        state.SkipWithError("FreeType could not open the face");
+        return;
+    }
+    const int cells = Texture_CreateBlank(1024, 1024, false, false, 0);
+    Texture_Preload(cells);
+    GLTexture* texture = Texture_GetGLTexture(cells);
+    const FontGlyphCache& cache = RuntimeFont()->cache;
+    for (auto _ : state) {
+        int i = 0;
+        for (uint32_t c : codes) {
+            FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_DEFAULT);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+            const int x = 2 + (i % 16) * (cache.cellWidth + 2),
+                      y = 2 + (i / 16 % 23) * (cache.cellHeight + 2);
+            Texture_UpdateRegion(texture, x, y, cache.cellWidth, cache.cellHeight);
+            ++i;
+        }
+        Graphics_FlushBatch();
+    }
+    Texture_Free(cells);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_CacheThrashPeerFreeType)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "draw/glyph_cache.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+
+#include "core/debug_hooks.h"
+#include "core/memory_manager.h"
+#include "draw/font.h"
+#include "gfx/gl_texture.h"
+#include "gfx/texture_table.h"
+#include "gfx/vertex_batch.h"
+
+namespace {
+
+constexpr uint32_t kClearPixel = 0x00FFFFFFu;
+constexpr int kPad = 2;
+
+int Pixels26_6(FT_Pos value) {
+    return static_cast<int>((value + 63) >> 6);
+}
+
+// The alpha of pixel `x` of one bitmap row, or -1 for a mode that writes nothing.
+int PixelAlpha(const FT_Bitmap& bitmap, const uint8_t* row, int x) {
+    switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO:
+            return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        case FT_PIXEL_MODE_GRAY2:
+            return ((row[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 255 / 3;
+        case FT_PIXEL_MODE_GRAY4:
+            return ((row[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 255 / 15;
+        case FT_PIXEL_MODE_GRAY:
+        case FT_PIXEL_MODE_LCD:
+        case FT_PIXEL_MODE_LCD_V:
+            return row[x];
+        default:
+            return -1;
+    }
+}
+
+// Copies the rendered bitmap into the cell, `top` rows down, cut to the cell.
+void CopyBitmap(const FontGlyphCache& cache, const FontGlyphCacheCell& cell, const FT_Bitmap& bitmap,
+                int top) {
+    GLTexture* t = cache.textureRecord;
+    const int rows = std::min(static_cast<int>(bitmap.rows), cache.cellHeight - top);
+    const int width = std::min(static_cast<int>(bitmap.width), cache.cellWidth);
+    const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
+    for (int r = 0; r < rows; ++r) {
+        // A negative pitch stores the rows bottom up.
+        const int source = bitmap.pitch < 0 ? static_cast<int>(bitmap.rows) - 1 - r : r;
+        const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(source) * pitch;
+        uint32_t* out = t->pixels + static_cast<ptrdiff_t>(cell.y + top + r) * t->width + cell.x;
+        for (int x = 0; x < width; ++x) {
+            const int alpha = PixelAlpha(bitmap, row, x);
+            if (alpha >= 0) out[x] = static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t GlyphCache_FrameCounter() {
+    return g_Profiler.frameCount;
+}
+
+void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* face, int glyphCount) {
+    cache->face = face;
+    cache->padX = cache->padY = kPad;
+    const FT_Size_Metrics& m = face->size->metrics;
+    cache->cellWidth = std::max(1, Pixels26_6(m.max_advance));
+    cache->cellHeight = std::max(1, Pixels26_6(m.height * 9 / 8));
+    // One cell with the padding around it must fit, or cells would land outside the pixels.
+    while (width < cache->cellWidth + 2 * kPad) width *= 2;
+    while (height < cache->cellHeight + 2 * kPad) height *= 2;
+    const int fit = ((width - 4) / (cache->cellWidth + 2)) * ((height - 4) / (cache->cellHeight + 2));
+    cache->cellCount = std::max(1, std::min(glyphCount, fit));
+    cache->textureWidth = width;
+    cache->textureHeight = height;
+    cache->texture = Texture_CreateBlank(width, height, false, false, 0);
+    cache->textureRecord = Texture_GetGLTexture(cache->texture);
+    if (GLTexture* t = cache->textureRecord; t && t->pixels)
+        std::fill(t->pixels, t->pixels + static_cast<size_t>(t->width) * static_cast<size_t>(t->height),
+                  kClearPixel);
+    int x = kPad, y = kPad;
+    for (int i = 0; i < cache->cellCount; ++i) {
+        auto* cell = static_cast<FontGlyphCacheCell*>(
+            MemoryManager::Alloc(sizeof(FontGlyphCacheCell), __FILE__, __LINE__, true));
+        cell->x = x;
+        cell->y = y;
+        cell->stamp = -1;
+        cell->previous = cache->tail;
+        if (cache->tail)
+            cache->tail->next = cell;
+        else
+            cache->head = cell;
+        cache->tail = cell;
+        x += cache->cellWidth + cache->padX;
+        if (x > width - cache->cellWidth) {
+            x = cache->padX;
+            y += cache->cellHeight + cache->padY;
+        }
+    }
+}
+
+FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, int32_t frame, bool antialias) {
+    FontGlyphCacheCell* cell = cache->tail;
+    if (!cell) return nullptr;
+    if (cell != cache->head) {
+        cache->tail = cell->previous;
+        cache->tail->next = nullptr;
+        cell->previous = nullptr;
+        cell->next = cache->head;
+        cache->head->previous = cell;
+        cache->head = cell;
+    }
+    if (cell->glyph) {
+        // Quads of this frame may still sample the old glyph.
+        if (cell->stamp == frame) Graphics_FlushBatch();
+        cell->glyph->x = -1;
+        cell->glyph->y = -1;
+    }
+    cell->glyph = glyph;
+    glyph->x = static_cast<int16_t>(cell->x);
+    glyph->y = static_cast<int16_t>(cell->y);
+
+    GLTexture* t = cache->textureRecord;
+    if (!t || !t->pixels) return cell;
+    for (int r = 0; r < cache->cellHeight; ++r) {
+        uint32_t* row = t->pixels + static_cast<ptrdiff_t>(cell->y + r) * t->width + cell->x;
+        std::fill(row, row + cache->cellWidth, kClearPixel);
+    }
+
+    FT_Face face = cache->face;
+    const FT_UInt index = FT_Get_Char_Index(face, glyph->code);
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
+        FT_Render_Glyph(face->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
+        const FT_GlyphSlot slot = face->glyph;
+        const int top = std::max(
+            0, static_cast<int>((face->size->metrics.ascender + 63 - slot->metrics.horiBearingY) >> 6));
+        // The quad must not reach into the neighbouring cells either.
+        glyph->w = static_cast<int16_t>(std::min(static_cast<int>(slot->bitmap.width), cache->cellWidth));
+        glyph->h =
+            static_cast<int16_t>(std::min(top + static_cast<int>(slot->bitmap.rows), cache->cellHeight));
+        glyph->shift = static_cast<int16_t>(Pixels26_6(slot->advance.x));
+        glyph->offset = static_cast<int16_t>(Pixels26_6(slot->metrics.horiBearingX));
+        if (top < cache->cellHeight) CopyBitmap(*cache, *cell, slot->bitmap, top);
+    }
+    Texture_UpdateRegion(t, cell->x, cell->y, cache->cellWidth, cache->cellHeight);
+    return cell;
+}
+
+void GlyphCache_Reset(FontGlyphCache* cache) {
+    for (FontGlyphCacheCell* cell = cache->head; cell;) {
+        FontGlyphCacheCell* next = cell->next;
+        MemoryManager::Free(cell);
+        cell = next;
+    }
+    cache->head = cache->tail = nullptr;
+    cache->texture = -1;
+    cache->textureRecord = nullptr;
+}

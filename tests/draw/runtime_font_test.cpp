@@ -1,0 +1,339 @@
+// Run-time fonts from DejaVu Sans (fonts-dejavu-core) copied into the bundle: the FreeType
+// failures, glyph records and kerning, the cache geometry, and the glyph cache on a real GL
+// context (cells, reuse within one frame, pixels against FreeType's own rendering).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/debug_hooks.h"
+#include "core/save_area.h"
+#include "draw/font.h"
+#include "draw/glyph_cache.h"
+#include "gfx/gl_texture.h"
+#include "gfx/graphics_window_fixture.h"
+#include "gfx/screen_read.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// A working directory with the bundle folder "assets/" holding DejaVu Sans.
+class BundleDir {
+public:
+    BundleDir() {
+        old_ = fs::current_path();
+        const fs::path root(dir_.Path());
+        fs::create_directories(root / "assets");
+        // Bundle names are lower case, as the file mapping looks them up.
+        fs::copy_file(kDejaVu, root / "assets" / "dejavusans.ttf");
+        fs::current_path(root);
+    }
+    ~BundleDir() { fs::current_path(old_); }
+
+private:
+    tessel_test::TempDir dir_;
+    fs::path old_;
+};
+
+std::string Capture(const std::function<void()>& run) {
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+}
+
+class RuntimeFontTest : public tessel_test::SaveAreaTest {
+protected:
+    void SetUp() override {
+        SaveAreaTest::SetUp();
+        Game_SetDisplayName("FontTest");
+        Font_Init();
+    }
+    void TearDown() override {
+        Font_Shutdown();
+        Texture_FreeAll();
+        g_FontTexturePageSize = 1024;
+        SaveAreaTest::TearDown();
+    }
+    BundleDir bundle_;
+};
+
+TEST_F(RuntimeFontTest, FailuresPrintFreeTypeMessagesAndAddNothing) {
+    std::ofstream("assets/junk.ttf") << "these bytes are not a face";
+    struct Case {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"missing.ttf", "FreeType :: unable to find font file missing.ttf\n"},
+        {"junk.ttf", ":: Unable to open font file junk.ttf\n"},
+    };
+    for (const Case& c : cases) {
+        int id = 0;
+        const std::string out = Capture([&] { id = Font_AddFile(c.file, false, false, 32, 127, 12); });
+        EXPECT_EQ(id, -1) << c.file;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(Font_Count(), 0);
+    }
+    const std::string out = Capture([] { Font_AddFile("junk.ttf", false, false, 32, 127, 12); });
+    EXPECT_EQ(out.rfind("FreeType :: error = ", 0), 0u) << out;
+}
+
+TEST_F(RuntimeFontTest, GlyphRecordsAndKerningFromTheFace) {
+    const int id = Font_AddFile("DejaVuSans.ttf", false, false, 32, 127, 24);
+    ASSERT_EQ(id, 0);
+    EXPECT_STREQ(Font_Name(id), "__newfont0");
+    CFontTK* font = Font_Data(id);
+    EXPECT_STREQ(font->name, "DejaVuSans.ttf");
+    EXPECT_EQ(font->antialias, 3);
+    EXPECT_EQ(font->charset, 0);
+
+    // The reference: the same face opened here.
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 24 * 64, 96, 96), 0);
+    int below = 0;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index; c = FT_Get_Next_Char(face, c, &index))
+        below += c < 0x10000;
+    EXPECT_EQ(font->glyphCount, below + 1);
+    EXPECT_EQ(font->lineHeight, (face->size->metrics.height + 63) >> 6);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    // Both records of code 32 sort together; the space of glyph 0 comes first.
+    EXPECT_EQ(font->glyphs[0]->code, 32);
+    EXPECT_EQ(font->glyphs[0]->kerningCount, 0);
+    EXPECT_EQ(font->glyphs[0]->x, 0) << "the space never enters the cache";
+
+    const FontGlyph* v = font->GetGlyph('V');
+    ASSERT_NE(v, nullptr);
+    bool found = false;
+    for (int i = 0; i < v->kerningCount; ++i)
+        if (v->Kerning()[i].other == 65) found = v->Kerning()[i].amount == -2;
+    EXPECT_TRUE(found) << "the pair (65, -2) on V";
+    for (int i = 1; i < v->kerningCount; ++i) EXPECT_LT(v->Kerning()[i - 1].other, v->Kerning()[i].other);
+    const FontGlyph* a = font->GetGlyph('A');
+    EXPECT_GT(a->h, 0);
+    EXPECT_EQ(font->GetShift('A'), a->shift);
+
+    // Outside first..last glyphs have no pairs; the range is cut to 0..255.
+    const int wide = Font_AddFile("DejaVuSans.ttf", false, false, 0, 300, 24);
+    ASSERT_EQ(wide, 1);
+    CFontTK* all = Font_Data(wide);
+    EXPECT_EQ(all->first, 0);
+    EXPECT_EQ(all->last, 255);
+    EXPECT_EQ(all->glyphCount, font->glyphCount) << "glyphs cover the whole map";
+    int outside = 0, inside = 0;
+    for (int i = 0; i < all->glyphCount; ++i) {
+        const FontGlyph* g = all->glyphs[i];
+        (g->code > 255 ? outside : inside) += g->kerningCount;
+        for (int k = 0; k < g->kerningCount; ++k) EXPECT_LE(g->Kerning()[k].other, 255);
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 0);
+}
+
+TEST_F(RuntimeFontTest, TheSaveAreaIsReadBeforeTheBundle) {
+    // The monospaced face under the same name in the save area wins.
+    std::ifstream mono(kDejaVuMono, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(mono)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(LoadSave_WriteFile("DejaVuSans.ttf", bytes.data(), bytes.size()));
+    const int id = Font_AddFile("DejaVuSans.ttf", false, false, 32, 127, 24);
+    ASSERT_GE(id, 0);
+    CFontTK* font = Font_Data(id);
+    EXPECT_EQ(font->GetShift('i'), font->GetShift('W'));
+}
+
+class GlyphCacheTest : public gfx_test::GraphicsWindowTest {
+protected:
+    void SetUp() override {
+        GraphicsWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        bundle_ = std::make_unique<BundleDir>();
+        Font_Init();
+    }
+    void TearDown() override {
+        Font_Shutdown();
+        g_FontTexturePageSize = 1024;
+        g_FontAddEnableAA = true;
+        bundle_.reset();
+        GraphicsWindowTest::TearDown();
+    }
+    CFontTK* Add(float size, int first = 32, int last = 127) {
+        const int id = Font_AddFile("DejaVuSans.ttf", false, false, first, last, size);
+        EXPECT_GE(id, 0);
+        return Font_Data(id);
+    }
+    std::unique_ptr<BundleDir> bundle_;
+};
+
+TEST_F(GlyphCacheTest, CacheGeometry) {
+    CFontTK* font = Add(24);
+    ASSERT_NE(font, nullptr);
+    const FontGlyphCache& c = font->cache;
+    EXPECT_EQ(c.textureWidth, 1024);
+    EXPECT_EQ(c.textureHeight, 1024);
+    EXPECT_EQ(c.cellWidth, 60);
+    EXPECT_EQ(c.cellHeight, 42);
+    EXPECT_EQ(c.cellCount, 368);
+    EXPECT_EQ(font->texture, c.texture);
+    EXPECT_TRUE(Texture_Exists(font->texture));
+    // Every cell lies inside the texture with the padding around it.
+    int cells = 0;
+    for (const FontGlyphCacheCell* cell = c.head; cell; cell = cell->next, ++cells) {
+        EXPECT_GE(cell->x, 2);
+        EXPECT_LE(cell->x + c.cellWidth, c.textureWidth);
+        EXPECT_LE(cell->y + c.cellHeight, c.textureHeight - 2);
+    }
+    EXPECT_EQ(cells, 368);
+
+    // A page too small for one cell grows until one fits.
+    g_FontTexturePageSize = 8;
+    CFontTK* tiny = Add(24);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_GE(tiny->cache.textureWidth, tiny->cache.cellWidth + 4);
+    EXPECT_GE(tiny->cache.textureHeight, tiny->cache.cellHeight + 4);
+    EXPECT_GE(tiny->cache.cellCount, 1);
+    const FontGlyphCacheCell* only = tiny->cache.head;
+    EXPECT_LE(only->x + tiny->cache.cellWidth, tiny->cache.textureWidth);
+    EXPECT_LE(only->y + tiny->cache.cellHeight, tiny->cache.textureHeight);
+    // Drawing into the small cache stays inside its pixels (the sanitizer build checks).
+    const uint32_t text[] = {'W', 'M', 0x00C5, 'g', 0};
+    tiny->Draw(text, 0xFFFFFF, 0, 0, 1);
+    Graphics_FlushBatch();
+}
+
+TEST_F(GlyphCacheTest, FirstDrawTakesTheTailCellAndUploadsIt) {
+    CFontTK* font = Add(24);
+    FontGlyphCache& c = font->cache;
+    FontGlyphCacheCell* tail = c.tail;
+    FontGlyph* g = font->GetGlyph('A');
+    EXPECT_EQ(c.head, tail) << "the placed cell moves to the head";
+    EXPECT_EQ(tail->glyph, g);
+    EXPECT_EQ(g->x, tail->x);
+    EXPECT_EQ(g->y, tail->y);
+    EXPECT_EQ(tail->stamp, g_Profiler.frameCount);
+    // Drawing it again does not move its cell.
+    FontGlyphCacheCell* head = c.head;
+    font->GetGlyph('B');
+    font->GetGlyph('A');
+    EXPECT_EQ(c.head->next, head);
+
+    // The cell holds white pixels with FreeType's coverage as alpha, nothing outside the glyph.
+    const GLTexture* t = c.textureRecord;
+    int covered = 0;
+    for (int y = 0; y < c.cellHeight; ++y)
+        for (int x = 0; x < c.cellWidth; ++x) {
+            const uint32_t p = t->pixels[(tail->y + y) * t->width + tail->x + x];
+            EXPECT_EQ(p & 0xFFFFFFu, 0xFFFFFFu);
+            covered += (p >> 24) != 0;
+        }
+    EXPECT_GT(covered, 20);
+
+    // Without antialiasing the glyph is rendered in one bit: only 0 and 255.
+    g_FontAddEnableAA = false;
+    CFontTK* mono = Add(24);
+    EXPECT_EQ(mono->antialias, 0);
+    const FontGlyph* m = mono->GetGlyph('A');
+    const GLTexture* mt = mono->cache.textureRecord;
+    for (int y = 0; y < mono->cache.cellHeight; ++y)
+        for (int x = 0; x < mono->cache.cellWidth; ++x) {
+            const uint32_t a = mt->pixels[(m->y + y) * mt->width + m->x + x] >> 24;
+            EXPECT_TRUE(a == 0 || a == 255) << a;
+        }
+}
+
+// Draws one glyph of the font at a position and reads back the window under it.
+std::vector<uint8_t> DrawnAlpha(CFontTK* font, uint32_t code, int x, int y, int w, int h) {
+    Graphics_Clear(0, 0, 1, 1);
+    const uint32_t text[] = {code, 0};
+    font->Draw(text, 0xFFFFFF, static_cast<float>(x), static_cast<float>(y), 1.0f);
+    Graphics_FlushBatch();
+    std::vector<uint8_t> seen;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            seen.push_back(static_cast<uint8_t>(Graphics_GetPixel(x + i, y + j) & 0xFF));
+    return seen;
+}
+
+TEST_F(GlyphCacheTest, AGlyphFromTheCacheMatchesFreeTypesOwnRendering) {
+    CFontTK* font = Add(24);
+    const FontGlyph* g = font->GetGlyph('R');
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 24 * 64, 96, 96), 0);
+    ASSERT_EQ(FT_Load_Char(face, 'R', FT_LOAD_RENDER), 0);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    const int top =
+        static_cast<int>((face->size->metrics.ascender + 63 - face->glyph->metrics.horiBearingY) >> 6);
+    const int x0 = 40, y0 = 40;
+    const std::vector<uint8_t> seen = DrawnAlpha(font, 'R', x0, y0, 60, 50);
+    // The quad starts one pixel before the pen, at offset; the cell's rows start at the line top
+    // less one, and `top` rows down.
+    int compared = 0, worst = 0;
+    for (unsigned r = 0; r < b.rows; ++r)
+        for (unsigned c = 0; c < b.width; ++c) {
+            const int sx = g->offset + static_cast<int>(c);
+            const int sy = top + static_cast<int>(r);
+            if (sx < 0 || sx >= 60 || sy < 0 || sy >= 50) continue;
+            const int want = b.buffer[r * b.pitch + c];
+            worst = std::max(worst, std::abs(want - seen[sy * 60 + sx]));
+            ++compared;
+        }
+    EXPECT_GT(compared, 100);
+    EXPECT_LE(worst, 2) << "blending on the window rounds by a step at most";
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {
+    CFontTK* font = Add(24, 32, 127);
+    ASSERT_EQ(font->cache.cellCount, 368);
+    // 400 distinct codes that the face maps, drawn one per position in one frame.
+    std::vector<uint32_t> codes;
+    for (int i = 1; i < font->glyphCount && codes.size() < 400; ++i) {
+        const FontGlyph* g = font->glyphs[i];
+        if (g->code > 32 && g->w > 2 && g->code != 0x25AF) codes.push_back(g->code);
+    }
+    ASSERT_EQ(codes.size(), 400u);
+    // Alone, each probed glyph as it should look.
+    const std::vector<uint8_t> firstAlone = DrawnAlpha(font, codes[0], 10, 10, 60, 50);
+    const std::vector<uint8_t> lastAlone = DrawnAlpha(font, codes[399], 130, 10, 60, 50);
+
+    // One frame: the first glyph on screen, 398 off screen (their cells reuse the first glyph's
+    // cell before the batch is drawn), the last on screen; one flush at the end.
+    Graphics_Clear(0, 0, 1, 1);
+    ++g_Profiler.frameCount;
+    const int64_t batches = g_VertexBatch.batchCount;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const uint32_t text[] = {codes[i], 0};
+        const float x = i == 0 ? 10.0f : i == 399 ? 130.0f : -200.0f;
+        font->Draw(text, 0xFFFFFF, x, 10, 1.0f);
+    }
+    Graphics_FlushBatch();
+    EXPECT_GT(g_VertexBatch.batchCount, batches + 1) << "reusing a cell of this frame flushes first";
+    std::vector<uint8_t> first, last;
+    for (int j = 0; j < 50; ++j)
+        for (int i = 0; i < 60; ++i) {
+            first.push_back(static_cast<uint8_t>(Graphics_GetPixel(10 + i, 10 + j) & 0xFF));
+            last.push_back(static_cast<uint8_t>(Graphics_GetPixel(130 + i, 10 + j) & 0xFF));
+        }
+    EXPECT_EQ(first, firstAlone);
+    EXPECT_EQ(last, lastAlone);
+}
+
+}  // namespace

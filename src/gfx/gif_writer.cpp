@@ -59,11 +59,28 @@ int32_t BufferIdOf(const GifFileType* gif) {
     return static_cast<const RecordingInfo*>(gif->UserData)->bufferId;
 }
 
-// giflib's output: appends to the recording's buffer; what did not fit makes giflib fail.
+// giflib's output: appends to the recording's buffer; what did not fit makes giflib fail. giflib
+// writes blocks of at most 256 bytes, and a growing buffer grows to the exact end, copying all it
+// holds: the room is doubled ahead instead, and the finished file trimmed once.
 int WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
     IBuffer* buffer = Buffer_Get(BufferIdOf(gif));
     if (!buffer || length <= 0) return 0;
+    const int64_t end = int64_t{std::max(buffer->position, 0)} + length;
+    if (end > buffer->size) {
+        const int32_t keep = buffer->position;
+        const int64_t largest = INT32_MAX - buffer->alignment;
+        buffer->Resize(static_cast<int32_t>(std::min(std::max(end, int64_t{buffer->size} * 2), largest)));
+        buffer->position = keep;
+    }
     return buffer->WriteBytes(bytes, 1, length);
+}
+
+void TrimToFile(int32_t bufferId) {
+    IBuffer* buffer = Buffer_Get(bufferId);
+    if (!buffer || buffer->used_size >= buffer->size) return;
+    const int32_t keep = buffer->position;
+    buffer->Resize(buffer->used_size);
+    buffer->position = std::min(keep, buffer->size);
 }
 
 GifFileType* RecordingOf(int32_t id) {
@@ -100,6 +117,7 @@ int32_t FinishRecording(int32_t id) {
     EGifCloseFile(gif, &error);
     delete info;
     g_Recordings[id] = nullptr;
+    TrimToFile(buffer);
     return buffer;
 }
 
@@ -110,32 +128,37 @@ double Channel(uint32_t word, int shift) {
 // The neuron of 3..255 closest to the colour once each neuron's bias is taken off; updates the
 // frequencies and biases on the way.
 int Contest(NeuQuantState* s, double c0, double c1, double c2) {
+    const double* n0 = s->network[0];
+    const double* n1 = s->network[1];
+    const double* n2 = s->network[2];
+    double* frequency = s->frequency;
+    double* bias = s->bias;
     double bestDistance = 1e300, bestBiasDistance = 1e300;
-    int best = -1, bestBiased = -1;
+    int best = kNeuQuantReserved, bestBiased = kNeuQuantReserved;
     for (int i = kNeuQuantReserved; i < kNeuQuantNetSize; ++i) {
-        const double* n = s->network[i];
-        const double distance = std::fabs(n[0] - c0) + std::fabs(n[1] - c1) + std::fabs(n[2] - c2);
+        const double distance = std::fabs(n0[i] - c0) + std::fabs(n1[i] - c1) + std::fabs(n2[i] - c2);
+        const double biased = distance - bias[i];
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;
         }
-        const double biased = distance - s->bias[i];
         if (biased < bestBiasDistance) {
             bestBiasDistance = biased;
             bestBiased = i;
         }
-        s->frequency[i] -= kBeta * s->frequency[i];
-        s->bias[i] += kBetaGamma * s->frequency[i];
+        const double f = frequency[i] - kBeta * frequency[i];
+        frequency[i] = f;
+        bias[i] += kBetaGamma * f;
     }
-    s->frequency[best] += kBeta;
-    s->bias[best] -= kBetaGamma;
+    frequency[best] += kBeta;
+    bias[best] -= kBetaGamma;
     return bestBiased;
 }
 
-void MoveNeuron(double* n, double factor, double c0, double c1, double c2) {
-    n[0] -= factor * (n[0] - c0);
-    n[1] -= factor * (n[1] - c1);
-    n[2] -= factor * (n[2] - c2);
+void MoveNeuron(NeuQuantState* s, int i, double factor, double c0, double c1, double c2) {
+    s->network[0][i] -= factor * (s->network[0][i] - c0);
+    s->network[1][i] -= factor * (s->network[1][i] - c1);
+    s->network[2][i] -= factor * (s->network[2][i] - c2);
 }
 
 void AlterNeighbours(NeuQuantState* s, double alpha, int radius, int j, double c0, double c1, double c2) {
@@ -146,8 +169,8 @@ void AlterNeighbours(NeuQuantState* s, double alpha, int radius, int j, double c
     while (up < upper || down > lower) {
         const double factor = alpha * (radiusSquared - q * q) / radiusSquared;
         ++q;
-        if (up < upper) MoveNeuron(s->network[up++], factor, c0, c1, c2);
-        if (down > lower) MoveNeuron(s->network[down--], factor, c0, c1, c2);
+        if (up < upper) MoveNeuron(s, up++, factor, c0, c1, c2);
+        if (down > lower) MoveNeuron(s, down--, factor, c0, c1, c2);
     }
 }
 
@@ -166,9 +189,11 @@ void NeuQuant_Setup(NeuQuantState* s, const uint32_t* pixels, int64_t count) {
     std::memset(s, 0, sizeof *s);
     s->pixels = pixels;
     s->pixelCount = count;
-    for (int c = 0; c < 3; ++c) s->network[1][c] = 255.0;
-    for (int i = kNeuQuantReserved; i < kNeuQuantNetSize; ++i)
-        for (int c = 0; c < 3; ++c) s->network[i][c] = 255.0 * (i - kNeuQuantReserved) / 253.0;
+    for (int c = 0; c < 3; ++c) {
+        s->network[c][1] = 255.0;
+        for (int i = kNeuQuantReserved; i < kNeuQuantNetSize; ++i)
+            s->network[c][i] = 255.0 * (i - kNeuQuantReserved) / 253.0;
+    }
     for (int i = 0; i < kNeuQuantNetSize; ++i) s->frequency[i] = 1.0 / kNeuQuantNetSize;
     if (count <= kSmallestFrame) Runtime_ErrorText("Gif too small");
 }
@@ -195,17 +220,17 @@ void NeuQuant_Learn(NeuQuantState* s) {
         const uint32_t word = s->pixels[position];
         const double c0 = Channel(word, 16), c1 = Channel(word, 8), c2 = Channel(word, 0);
         if (i == 0) {
-            s->network[2][0] = c0;
-            s->network[2][1] = c1;
+            s->network[0][2] = c0;
+            s->network[1][2] = c1;
             s->network[2][2] = c2;
         }
         bool reserved = false;
         for (int k = 0; k < kNeuQuantReserved && !reserved; ++k)
-            reserved = s->network[k][0] == c0 && s->network[k][1] == c1 && s->network[k][2] == c2;
+            reserved = s->network[0][k] == c0 && s->network[1][k] == c1 && s->network[2][k] == c2;
         if (!reserved) {
             const int j = Contest(s, c0, c1, c2);
             const double a = static_cast<double>(alpha) / kInitialAlpha;
-            MoveNeuron(s->network[j], a, c0, c1, c2);
+            MoveNeuron(s, j, a, c0, c1, c2);
             if (radius > 0) AlterNeighbours(s, a, radius, j, c0, c1, c2);
         }
         position += step;
@@ -222,7 +247,7 @@ void NeuQuant_Learn(NeuQuantState* s) {
 void NeuQuant_Fix(NeuQuantState* s) {
     for (int i = 0; i < kNeuQuantNetSize; ++i) {
         for (int c = 0; c < 3; ++c) {
-            const double rounded = std::floor(s->network[i][c] + 0.5);
+            const double rounded = std::floor(s->network[c][i] + 0.5);
             s->colourMap[i][c] = static_cast<int32_t>(std::clamp(rounded, 0.0, 255.0));
         }
         s->colourMap[i][3] = i;
@@ -291,6 +316,29 @@ int NeuQuant_Search(const NeuQuantState* s, int c0, int c1, int c2) {
     return best;
 }
 
+void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size_t count, uint8_t* raster) {
+    // Frames repeat few colours: a direct-mapped cache of the search's answers. A key holds the
+    // colour with bit 24 set, so an empty slot (0) never matches.
+    constexpr uint32_t kCacheBits = 14;
+    auto* keys = static_cast<uint32_t*>(
+        MemoryManager::Alloc(sizeof(uint32_t) << kCacheBits, __FILE__, __LINE__, true));
+    auto* answers =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t{1} << kCacheBits, __FILE__, __LINE__, false));
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t colour = words[i] & 0xFFFFFFu;
+        const uint32_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
+        if (keys[slot] != (colour | 0x1000000u)) {
+            keys[slot] = colour | 0x1000000u;
+            answers[slot] = static_cast<uint8_t>(NeuQuant_Search(state, static_cast<int>(colour >> 16),
+                                                                 static_cast<int>((colour >> 8) & 0xFF),
+                                                                 static_cast<int>(colour & 0xFF)));
+        }
+        raster[i] = answers[slot];
+    }
+    MemoryManager::Free(keys);
+    MemoryManager::Free(answers);
+}
+
 GifFrameImage::~GifFrameImage() {
     MemoryManager::Free(raster);
 }
@@ -353,12 +401,7 @@ bool GifWriter_BuildFrame(GifFrameImage* frame, int width, int height, const uin
         frame->table[i] = {static_cast<uint8_t>(state->colourMap[i][2]),
                            static_cast<uint8_t>(state->colourMap[i][1]),
                            static_cast<uint8_t>(state->colourMap[i][0])};
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t w = words[i];
-        frame->raster[i] = static_cast<uint8_t>(NeuQuant_Search(state, static_cast<int>((w >> 16) & 0xFF),
-                                                                static_cast<int>((w >> 8) & 0xFF),
-                                                                static_cast<int>(w & 0xFF)));
-    }
+    GifWriter_MapPixels(state, words, count, frame->raster);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // a recording holds compressed bytes only. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/object_base.h"
@@ -28,9 +29,10 @@ constexpr int kNeuQuantReserved = 3;
 // One quantised frame's working record. Channels are in the pixel word's order: bits 16-23, 8-15
 // and 0-7, which for RGBA pixels is blue, green, red.
 struct NeuQuantState {
-    double network[kNeuQuantNetSize][3];
-    double frequency[kNeuQuantNetSize];
-    double bias[kNeuQuantNetSize];
+    // network[channel][neuron]: channel-major, so the contest runs over whole rows.
+    alignas(32) double network[3][kNeuQuantNetSize];
+    alignas(32) double frequency[kNeuQuantNetSize];
+    alignas(32) double bias[kNeuQuantNetSize];
     // The three channels and the neuron the entry came from; sorted by green once indexed.
     int32_t colourMap[kNeuQuantNetSize][4];
     int32_t greenIndex[kNeuQuantNetSize];
@@ -48,6 +50,9 @@ void NeuQuant_Fix(NeuQuantState* state);
 void NeuQuant_BuildIndex(NeuQuantState* state);
 // The colour-map position closest to the colour (channels as in the network).
 int NeuQuant_Search(const NeuQuantState* state, int c0, int c1, int c2);
+
+// Each pixel word's colour-map position (the search's answer), into `raster`.
+void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size_t count, uint8_t* raster);
 
 // A frame of the recording's screen size: one palette index per pixel, rows top down, and its
 // colour table.

@@ -73,11 +73,11 @@ TEST(NeuQuant, StartNetworkIsBlackWhiteAndAGreyRamp) {
     NeuQuantState state;
     NeuQuant_Setup(&state, pixels.data(), static_cast<int64_t>(pixels.size()));
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(state.network[0][c], 0.0);
-        EXPECT_EQ(state.network[1][c], 255.0);
-        EXPECT_EQ(state.network[3][c], 0.0);
-        EXPECT_DOUBLE_EQ(state.network[129][c], 255.0 * 126 / 253);
-        EXPECT_DOUBLE_EQ(state.network[255][c], 255.0 * 252 / 253);
+        EXPECT_EQ(state.network[c][0], 0.0);
+        EXPECT_EQ(state.network[c][1], 255.0);
+        EXPECT_EQ(state.network[c][3], 0.0);
+        EXPECT_DOUBLE_EQ(state.network[c][129], 255.0 * 126 / 253);
+        EXPECT_DOUBLE_EQ(state.network[c][255], 255.0 * 252 / 253);
     }
     EXPECT_EQ(state.frequency[7], 1.0 / 256);
     EXPECT_EQ(state.bias[7], 0.0);
@@ -112,8 +112,8 @@ TEST(NeuQuant, FramesBelowThirtyPixelsKeepTheStartNetwork) {
     NeuQuant_Setup(&state, pixels.data(), static_cast<int64_t>(pixels.size()));
     NeuQuant_Learn(&state);
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(state.network[2][c], 0.0);
-        EXPECT_EQ(state.network[4][c], 255.0 / 253);
+        EXPECT_EQ(state.network[c][2], 0.0);
+        EXPECT_EQ(state.network[c][4], 255.0 / 253);
     }
 }
 

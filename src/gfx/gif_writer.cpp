@@ -125,34 +125,71 @@ double Channel(uint32_t word, int shift) {
     return static_cast<double>((word >> shift) & 0xFF);
 }
 
+// Two neurons at a time: lane k of a step holds neuron i + k.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = int64_t __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, Pair v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+Pair AbsPair(Pair v) {
+    const PairMask noSign = {INT64_MAX, INT64_MAX};
+    return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(v) & noSign);
+}
+
+// The lane with the smaller value, the smaller neuron on a tie: the first neuron wins overall.
+int BetterLane(Pair value, PairMask index) {
+    return value[1] < value[0] || (value[1] == value[0] && index[1] < index[0]) ? static_cast<int>(index[1])
+                                                                                : static_cast<int>(index[0]);
+}
+
 // The neuron of 3..255 closest to the colour once each neuron's bias is taken off; updates the
 // frequencies and biases on the way.
 int Contest(NeuQuantState* s, double c0, double c1, double c2) {
-    const double* n0 = s->network[0];
-    const double* n1 = s->network[1];
-    const double* n2 = s->network[2];
     double* frequency = s->frequency;
     double* bias = s->bias;
-    double bestDistance = 1e300, bestBiasDistance = 1e300;
-    int best = kNeuQuantReserved, bestBiased = kNeuQuantReserved;
-    for (int i = kNeuQuantReserved; i < kNeuQuantNetSize; ++i) {
-        const double distance = std::fabs(n0[i] - c0) + std::fabs(n1[i] - c1) + std::fabs(n2[i] - c2);
-        const double biased = distance - bias[i];
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-        }
-        if (biased < bestBiasDistance) {
-            bestBiasDistance = biased;
-            bestBiased = i;
-        }
-        const double f = frequency[i] - kBeta * frequency[i];
-        frequency[i] = f;
-        bias[i] += kBetaGamma * f;
+    // Neuron 3 starts both searches; neurons 4..255 follow in pairs.
+    const int first = kNeuQuantReserved;
+    const double firstDistance = std::fabs(s->network[0][first] - c0) + std::fabs(s->network[1][first] - c1) +
+                                 std::fabs(s->network[2][first] - c2);
+    Pair bestDistance = {firstDistance, firstDistance};
+    Pair bestBiasDistance = bestDistance - bias[first];
+    PairMask best = {first, first}, bestBiased = {first, first};
+    frequency[first] -= kBeta * frequency[first];
+    bias[first] += kBetaGamma * frequency[first];
+
+    const Pair v0 = {c0, c0}, v1 = {c1, c1}, v2 = {c2, c2};
+    const Pair beta = {kBeta, kBeta}, betaGamma = {kBetaGamma, kBetaGamma};
+    PairMask index = {first + 1, first + 2};
+    const PairMask two = {2, 2};
+    for (int i = first + 1; i < kNeuQuantNetSize; i += 2, index += two) {
+        const Pair distance = AbsPair(LoadPair(s->network[0] + i) - v0) +
+                              AbsPair(LoadPair(s->network[1] + i) - v1) +
+                              AbsPair(LoadPair(s->network[2] + i) - v2);
+        const Pair oldBias = LoadPair(bias + i);
+        const Pair biased = distance - oldBias;
+        const PairMask closer = distance < bestDistance;
+        bestDistance = closer ? distance : bestDistance;
+        best = closer ? index : best;
+        const PairMask closerBiased = biased < bestBiasDistance;
+        bestBiasDistance = closerBiased ? biased : bestBiasDistance;
+        bestBiased = closerBiased ? index : bestBiased;
+        const Pair f = LoadPair(frequency + i);
+        const Pair decayed = f - beta * f;
+        StorePair(frequency + i, decayed);
+        StorePair(bias + i, oldBias + betaGamma * decayed);
     }
-    frequency[best] += kBeta;
-    bias[best] -= kBetaGamma;
-    return bestBiased;
+    const int winner = BetterLane(bestDistance, best);
+    frequency[winner] += kBeta;
+    bias[winner] -= kBetaGamma;
+    return BetterLane(bestBiasDistance, bestBiased);
 }
 
 void MoveNeuron(NeuQuantState* s, int i, double factor, double c0, double c1, double c2) {

@@ -34,8 +34,8 @@ constexpr double kBetaGamma = 1.0;
 constexpr int kSmallestFrame = 502;
 
 struct GifPaletteTable {
-    GifRGB entries[256];
-    GifPaletteTable() {
+    GifRGB entries[256] = {};
+    constexpr GifPaletteTable() {
         for (int r = 0; r < 8; ++r)
             for (int g = 0; g < 8; ++g)
                 for (int b = 0; b < 4; ++b)
@@ -44,7 +44,7 @@ struct GifPaletteTable {
                                                    static_cast<uint8_t>((2 * b + 1) * 255 / 8)};
     }
 };
-const GifPaletteTable kFixedPalette;
+constexpr GifPaletteTable kFixedPalette;
 
 // The open encoders by id; a null slot is free. Capacity grows 1, 2, 4, ...
 GifFileType** g_Recordings = nullptr;

@@ -36,6 +36,7 @@
 #include "draw/skeleton_errors.h"
 #include "draw/sprite.h"
 #include "gfx/builtin_image.h"
+#include "gfx/gif_writer.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
@@ -238,6 +239,7 @@ void InitTSKFunctions() {
     out.Output("Gamepad..");
     out.Output("Buffers..");
     InitBufferFunctions();
+    Gif_RegisterFunctions();
     out.Output("Networking..");
     InitNetworkingFunctions();
     out.Output("Shaders..");
@@ -277,6 +279,7 @@ void EndGame() {
         Runner_FreeGameData();
         Http_Shutdown();
         Async_ClearRequests();
+        GifWriter_FreeAll();
         Buffer_FreeAll();
         DS_DestroyAll();
         if (!HeadlessMode) GC_CollectAll();

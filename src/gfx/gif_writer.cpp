@@ -1,0 +1,578 @@
+#include "gfx/gif_writer.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/arg_access.h"
+#include "core/builtin_table.h"
+#include "core/memory_manager.h"
+#include "core/runtime_error.h"
+#include "data/buffer_builtins.h"
+#include "data/buffer_table.h"
+#include "gfx/screen_read.h"
+#include "gfx/surface.h"
+#include "gfx/texture_table.h"
+
+namespace {
+
+constexpr int kMaxGifSide = 65535;
+constexpr int kOutputInitialSize = 16384;
+
+// Quantiser settings.
+constexpr int kCycles = 100;
+constexpr int kSampleFactor = 30;
+constexpr int kInitialRadiusBias = 32 << 6;
+constexpr int kRadiusBiasShift = 6;
+constexpr int kRadiusDecrease = 30;
+constexpr int kInitialAlpha = 1 << 10;
+constexpr double kBeta = 1.0 / 1024.0;
+constexpr double kBetaGamma = 1.0;
+constexpr int kSmallestFrame = 502;
+
+struct GifPaletteTable {
+    GifRGB entries[256] = {};
+    constexpr GifPaletteTable() {
+        for (int r = 0; r < 8; ++r)
+            for (int g = 0; g < 8; ++g)
+                for (int b = 0; b < 4; ++b)
+                    entries[r * 32 + g * 4 + b] = {static_cast<uint8_t>((2 * r + 1) * 255 / 16),
+                                                   static_cast<uint8_t>((2 * g + 1) * 255 / 16),
+                                                   static_cast<uint8_t>((2 * b + 1) * 255 / 8)};
+    }
+};
+constexpr GifPaletteTable kFixedPalette;
+
+// The open encoders by id; a null slot is free. Capacity grows 1, 2, 4, ...
+GifFileType** g_Recordings = nullptr;
+int32_t g_RecordingCapacity = 0;
+
+struct RecordingInfo {
+    int32_t bufferId;
+    int backgroundIndex;
+};
+
+int32_t BufferIdOf(const GifFileType* gif) {
+    return static_cast<const RecordingInfo*>(gif->UserData)->bufferId;
+}
+
+// giflib's output: appends to the recording's buffer; what did not fit makes giflib fail. giflib
+// writes blocks of at most 256 bytes, and a growing buffer grows to the exact end, copying all it
+// holds: the room is doubled ahead instead, and the finished file trimmed once.
+int WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
+    IBuffer* buffer = Buffer_Get(BufferIdOf(gif));
+    if (!buffer || length <= 0) return 0;
+    const int64_t end = int64_t{std::max(buffer->position, 0)} + length;
+    if (end > buffer->size) {
+        const int32_t keep = buffer->position;
+        const int64_t largest = INT32_MAX - buffer->alignment;
+        buffer->Resize(static_cast<int32_t>(std::min(std::max(end, int64_t{buffer->size} * 2), largest)));
+        buffer->position = keep;
+    }
+    return buffer->WriteBytes(bytes, 1, length);
+}
+
+void TrimToFile(int32_t bufferId) {
+    IBuffer* buffer = Buffer_Get(bufferId);
+    if (!buffer || buffer->used_size >= buffer->size) return;
+    const int32_t keep = buffer->position;
+    buffer->Resize(buffer->used_size);
+    buffer->position = std::min(keep, buffer->size);
+}
+
+GifFileType* RecordingOf(int32_t id) {
+    if (id < 0 || id >= g_RecordingCapacity) return nullptr;
+    return g_Recordings[id];
+}
+
+int32_t TakeFreeSlot() {
+    for (int32_t i = 0; i < g_RecordingCapacity; ++i)
+        if (!g_Recordings[i]) return i;
+    const int32_t old = g_RecordingCapacity;
+    const int32_t grown = old == 0 ? 1 : old * 2;
+    g_Recordings = static_cast<GifFileType**>(MemoryManager::ReAlloc(
+        g_Recordings, sizeof(GifFileType*) * static_cast<size_t>(grown), __FILE__, __LINE__));
+    for (int32_t i = old; i < grown; ++i) g_Recordings[i] = nullptr;
+    g_RecordingCapacity = grown;
+    return old;
+}
+
+ColorMapObject* MakeColourMap(const GifRGB* table) {
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    if (!map) return nullptr;
+    for (int i = 0; i < 256; ++i) map->Colors[i] = {table[i].red, table[i].green, table[i].blue};
+    return map;
+}
+
+// Closes the encoder, which writes the trailer, and empties the slot; the buffer id or -1.
+int32_t FinishRecording(int32_t id) {
+    GifFileType* gif = RecordingOf(id);
+    if (!gif) return -1;
+    auto* info = static_cast<RecordingInfo*>(gif->UserData);
+    const int32_t buffer = info->bufferId;
+    int error = 0;
+    EGifCloseFile(gif, &error);
+    delete info;
+    g_Recordings[id] = nullptr;
+    TrimToFile(buffer);
+    return buffer;
+}
+
+double Channel(uint32_t word, int shift) {
+    return static_cast<double>((word >> shift) & 0xFF);
+}
+
+// Two neurons at a time: lane k of a step holds neuron i + k.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = int64_t __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, Pair v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+Pair AbsPair(Pair v) {
+    const PairMask noSign = {INT64_MAX, INT64_MAX};
+    return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(v) & noSign);
+}
+
+// The lane with the smaller value, the smaller neuron on a tie: the first neuron wins overall.
+int BetterLane(Pair value, PairMask index) {
+    return value[1] < value[0] || (value[1] == value[0] && index[1] < index[0]) ? static_cast<int>(index[1])
+                                                                                : static_cast<int>(index[0]);
+}
+
+// The neuron of 3..255 closest to the colour once each neuron's bias is taken off; updates the
+// frequencies and biases on the way.
+int Contest(NeuQuantState* s, double c0, double c1, double c2) {
+    double* frequency = s->frequency;
+    double* bias = s->bias;
+    // Neuron 3 starts both searches; neurons 4..255 follow in pairs.
+    const int first = kNeuQuantReserved;
+    const double firstDistance = std::fabs(s->network[0][first] - c0) + std::fabs(s->network[1][first] - c1) +
+                                 std::fabs(s->network[2][first] - c2);
+    Pair bestDistance = {firstDistance, firstDistance};
+    Pair bestBiasDistance = bestDistance - bias[first];
+    PairMask best = {first, first}, bestBiased = {first, first};
+    frequency[first] -= kBeta * frequency[first];
+    bias[first] += kBetaGamma * frequency[first];
+
+    const Pair v0 = {c0, c0}, v1 = {c1, c1}, v2 = {c2, c2};
+    const Pair beta = {kBeta, kBeta}, betaGamma = {kBetaGamma, kBetaGamma};
+    PairMask index = {first + 1, first + 2};
+    const PairMask two = {2, 2};
+    for (int i = first + 1; i < kNeuQuantNetSize; i += 2, index += two) {
+        const Pair distance = AbsPair(LoadPair(s->network[0] + i) - v0) +
+                              AbsPair(LoadPair(s->network[1] + i) - v1) +
+                              AbsPair(LoadPair(s->network[2] + i) - v2);
+        const Pair oldBias = LoadPair(bias + i);
+        const Pair biased = distance - oldBias;
+        const PairMask closer = distance < bestDistance;
+        bestDistance = closer ? distance : bestDistance;
+        best = closer ? index : best;
+        const PairMask closerBiased = biased < bestBiasDistance;
+        bestBiasDistance = closerBiased ? biased : bestBiasDistance;
+        bestBiased = closerBiased ? index : bestBiased;
+        const Pair f = LoadPair(frequency + i);
+        const Pair decayed = f - beta * f;
+        StorePair(frequency + i, decayed);
+        StorePair(bias + i, oldBias + betaGamma * decayed);
+    }
+    const int winner = BetterLane(bestDistance, best);
+    frequency[winner] += kBeta;
+    bias[winner] -= kBetaGamma;
+    return BetterLane(bestBiasDistance, bestBiased);
+}
+
+void MoveNeuron(NeuQuantState* s, int i, double factor, double c0, double c1, double c2) {
+    s->network[0][i] -= factor * (s->network[0][i] - c0);
+    s->network[1][i] -= factor * (s->network[1][i] - c1);
+    s->network[2][i] -= factor * (s->network[2][i] - c2);
+}
+
+void AlterNeighbours(NeuQuantState* s, double alpha, int radius, int j, double c0, double c1, double c2) {
+    const int lower = std::max(j - radius, kNeuQuantReserved - 1);
+    const int upper = std::min(j + radius, kNeuQuantNetSize);
+    const int radiusSquared = radius * radius;
+    int up = j + 1, down = j - 1, q = 0;
+    while (up < upper || down > lower) {
+        const double factor = alpha * (radiusSquared - q * q) / radiusSquared;
+        ++q;
+        if (up < upper) MoveNeuron(s, up++, factor, c0, c1, c2);
+        if (down > lower) MoveNeuron(s, down--, factor, c0, c1, c2);
+    }
+}
+
+int RadiusOf(int biasedRadius) {
+    const int radius = biasedRadius >> kRadiusBiasShift;
+    return radius <= 1 ? 0 : radius;
+}
+
+}  // namespace
+
+const GifRGB* GifWriter_FixedPalette() {
+    return kFixedPalette.entries;
+}
+
+void NeuQuant_Setup(NeuQuantState* s, const uint32_t* pixels, int64_t count) {
+    std::memset(s, 0, sizeof *s);
+    s->pixels = pixels;
+    s->pixelCount = count;
+    for (int c = 0; c < 3; ++c) {
+        s->network[c][1] = 255.0;
+        for (int i = kNeuQuantReserved; i < kNeuQuantNetSize; ++i)
+            s->network[c][i] = 255.0 * (i - kNeuQuantReserved) / 253.0;
+    }
+    for (int i = 0; i < kNeuQuantNetSize; ++i) s->frequency[i] = 1.0 / kNeuQuantNetSize;
+    if (count <= kSmallestFrame) Runtime_ErrorText("Gif too small");
+}
+
+void NeuQuant_Learn(NeuQuantState* s) {
+    const int64_t n = s->pixelCount;
+    const int64_t samples = n / kSampleFactor;
+    if (samples <= 0) return;
+    // Frames below 3000 pixels would give a step of 0 samples: decay after every sample then.
+    const int64_t delta = std::max<int64_t>(1, samples / kCycles);
+    int alpha = kInitialAlpha;
+    int biasedRadius = kInitialRadiusBias;
+    int radius = RadiusOf(biasedRadius);
+    int64_t step = 503;
+    if (n % 499 != 0)
+        step = 499;
+    else if (n % 491 != 0)
+        step = 491;
+    else if (n % 487 != 0)
+        step = 487;
+
+    int64_t position = 0;
+    for (int64_t i = 0; i < samples;) {
+        const uint32_t word = s->pixels[position];
+        const double c0 = Channel(word, 16), c1 = Channel(word, 8), c2 = Channel(word, 0);
+        if (i == 0) {
+            s->network[0][2] = c0;
+            s->network[1][2] = c1;
+            s->network[2][2] = c2;
+        }
+        bool reserved = false;
+        for (int k = 0; k < kNeuQuantReserved && !reserved; ++k)
+            reserved = s->network[0][k] == c0 && s->network[1][k] == c1 && s->network[2][k] == c2;
+        if (!reserved) {
+            const int j = Contest(s, c0, c1, c2);
+            const double a = static_cast<double>(alpha) / kInitialAlpha;
+            MoveNeuron(s, j, a, c0, c1, c2);
+            if (radius > 0) AlterNeighbours(s, a, radius, j, c0, c1, c2);
+        }
+        position += step;
+        while (position >= n) position -= n;
+        ++i;
+        if (i % delta == 0) {
+            alpha -= alpha / (kSampleFactor + (kSampleFactor - 1) / 3);
+            biasedRadius -= biasedRadius / kRadiusDecrease;
+            radius = RadiusOf(biasedRadius);
+        }
+    }
+}
+
+void NeuQuant_Fix(NeuQuantState* s) {
+    for (int i = 0; i < kNeuQuantNetSize; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const double rounded = std::floor(s->network[c][i] + 0.5);
+            s->colourMap[i][c] = static_cast<int32_t>(std::clamp(rounded, 0.0, 255.0));
+        }
+        s->colourMap[i][3] = i;
+    }
+}
+
+void NeuQuant_BuildIndex(NeuQuantState* s) {
+    int previous = 0, start = 0;
+    for (int i = 0; i < kNeuQuantNetSize; ++i) {
+        int smallest = i;
+        for (int j = i + 1; j < kNeuQuantNetSize; ++j)
+            if (s->colourMap[j][1] < s->colourMap[smallest][1]) smallest = j;
+        if (smallest != i)
+            for (int c = 0; c < 4; ++c) std::swap(s->colourMap[i][c], s->colourMap[smallest][c]);
+        const int value = s->colourMap[i][1];
+        if (value != previous) {
+            s->greenIndex[previous] = (start + i) >> 1;
+            for (int g = previous + 1; g < value; ++g) s->greenIndex[g] = i;
+            previous = value;
+            start = i;
+        }
+    }
+    s->greenIndex[previous] = (start + kNeuQuantNetSize - 1) >> 1;
+    for (int g = previous + 1; g < 256; ++g) s->greenIndex[g] = kNeuQuantNetSize - 1;
+}
+
+int NeuQuant_Search(const NeuQuantState* s, int c0, int c1, int c2) {
+    int bestDistance = 1000, best = -1;
+    int up = s->greenIndex[c1 & 0xFF], down = up - 1;
+    while (up < kNeuQuantNetSize || down >= 0) {
+        if (up < kNeuQuantNetSize) {
+            const int32_t* entry = s->colourMap[up];
+            int distance = entry[1] - c1;
+            if (distance >= bestDistance) {
+                up = kNeuQuantNetSize;
+            } else {
+                distance = std::abs(distance) + std::abs(entry[0] - c0);
+                if (distance < bestDistance) {
+                    distance += std::abs(entry[2] - c2);
+                    if (distance < bestDistance) {
+                        bestDistance = distance;
+                        best = up;
+                    }
+                }
+                ++up;
+            }
+        }
+        if (down >= 0) {
+            const int32_t* entry = s->colourMap[down];
+            int distance = c1 - entry[1];
+            if (distance >= bestDistance) {
+                down = -1;
+            } else {
+                distance = std::abs(distance) + std::abs(entry[0] - c0);
+                if (distance < bestDistance) {
+                    distance += std::abs(entry[2] - c2);
+                    if (distance < bestDistance) {
+                        bestDistance = distance;
+                        best = down;
+                    }
+                }
+                --down;
+            }
+        }
+    }
+    return best;
+}
+
+void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size_t count, uint8_t* raster) {
+    // Frames repeat few colours: a direct-mapped cache of the search's answers. A key holds the
+    // colour with bit 24 set, so an empty slot (0) never matches.
+    constexpr uint32_t kCacheBits = 14;
+    auto* keys = static_cast<uint32_t*>(
+        MemoryManager::Alloc(sizeof(uint32_t) << kCacheBits, __FILE__, __LINE__, true));
+    auto* answers =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t{1} << kCacheBits, __FILE__, __LINE__, false));
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t colour = words[i] & 0xFFFFFFu;
+        const uint32_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
+        if (keys[slot] != (colour | 0x1000000u)) {
+            keys[slot] = colour | 0x1000000u;
+            answers[slot] = static_cast<uint8_t>(NeuQuant_Search(state, static_cast<int>(colour >> 16),
+                                                                 static_cast<int>((colour >> 8) & 0xFF),
+                                                                 static_cast<int>(colour & 0xFF)));
+        }
+        raster[i] = answers[slot];
+    }
+    MemoryManager::Free(keys);
+    MemoryManager::Free(answers);
+}
+
+GifFrameImage::~GifFrameImage() {
+    MemoryManager::Free(raster);
+}
+
+bool GifWriter_BuildFrame(GifFrameImage* frame, int width, int height, const uint8_t* surfacePixels,
+                          int surfaceWidth, int surfaceHeight, int xOffset, int yOffset, bool quantise,
+                          int backgroundIndex) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    MemoryManager::Free(frame->raster);
+    frame->raster = static_cast<uint8_t*>(MemoryManager::Alloc(count, __FILE__, __LINE__, false));
+    if (!frame->raster) return false;
+    frame->width = width;
+    frame->height = height;
+    std::memset(frame->raster, backgroundIndex, count);
+
+    // The frame's columns and rows that come from the surface.
+    const int64_t x0 = std::clamp<int64_t>(-int64_t{xOffset}, 0, width);
+    const int64_t x1 = std::clamp<int64_t>(int64_t{surfaceWidth} - xOffset, x0, width);
+    const int64_t y0 = std::clamp<int64_t>(-int64_t{yOffset}, 0, height);
+    const int64_t y1 = std::clamp<int64_t>(int64_t{surfaceHeight} - yOffset, y0, height);
+    auto sourceRow = [&](int64_t y) {
+        return surfacePixels + (static_cast<size_t>(y + yOffset) * static_cast<size_t>(surfaceWidth) +
+                                static_cast<size_t>(x0 + xOffset)) *
+                                   4;
+    };
+
+    if (!quantise) {
+        std::memcpy(frame->table, kFixedPalette.entries, sizeof frame->table);
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* p = sourceRow(y);
+            uint8_t* out = frame->raster + static_cast<size_t>(y) * static_cast<size_t>(width);
+            for (int64_t x = x0; x < x1; ++x, p += 4)
+                out[x] = static_cast<uint8_t>(GifWriter_FixedIndex(p[0], p[1], p[2]));
+        }
+        return true;
+    }
+
+    // Outside the surface the words stay 0: black with alpha 0.
+    auto* words = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, true));
+    if (!words) return false;
+    for (int64_t y = y0; y < y1; ++y)
+        std::memcpy(words + static_cast<size_t>(y) * static_cast<size_t>(width) + x0, sourceRow(y),
+                    static_cast<size_t>(x1 - x0) * 4);
+    auto* state =
+        static_cast<NeuQuantState*>(MemoryManager::Alloc(sizeof(NeuQuantState), __FILE__, __LINE__, false));
+    // The setup may raise "Gif too small": nothing is held across it that the unwinding would leak.
+    struct Held {
+        uint32_t* words;
+        NeuQuantState* state;
+        ~Held() {
+            MemoryManager::Free(words);
+            MemoryManager::Free(state);
+        }
+    } held{words, state};
+    NeuQuant_Setup(state, words, static_cast<int64_t>(count));
+    NeuQuant_Learn(state);
+    NeuQuant_Fix(state);
+    NeuQuant_BuildIndex(state);
+    for (int i = 0; i < 256; ++i)
+        frame->table[i] = {static_cast<uint8_t>(state->colourMap[i][2]),
+                           static_cast<uint8_t>(state->colourMap[i][1]),
+                           static_cast<uint8_t>(state->colourMap[i][0])};
+    GifWriter_MapPixels(state, words, count, frame->raster);
+    return true;
+}
+
+bool GifWriter_AppendFrame(int32_t id, const GifFrameImage& frame, int delay) {
+    GifFileType* gif = RecordingOf(id);
+    if (!gif || !frame.raster || frame.width != gif->SWidth || frame.height != gif->SHeight) return false;
+    delay = std::clamp(delay, 0, 0xFFFF);
+    static const GifByteType kLoopName[11] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType kLoopForever[3] = {1, 0, 0};
+    // Disposal 0, no user input, no transparent colour.
+    const GifByteType control[4] = {0, static_cast<GifByteType>(delay & 0xFF),
+                                    static_cast<GifByteType>(delay >> 8), 0xFF};
+    ColorMapObject* map = MakeColourMap(frame.table);
+    if (!map) return false;
+    bool ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+              EGifPutExtensionBlock(gif, sizeof kLoopName, kLoopName) == GIF_OK &&
+              EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) == GIF_OK &&
+              EGifPutExtensionTrailer(gif) == GIF_OK &&
+              EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof control, control) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, map) == GIF_OK;
+    for (int y = 0; ok && y < frame.height; ++y)
+        ok = EGifPutLine(gif, frame.raster + static_cast<size_t>(y) * static_cast<size_t>(frame.width),
+                         frame.width) == GIF_OK;
+    GifFreeMapObject(map);
+    return ok;
+}
+
+bool GifWriter_GetRecording(int32_t id, int* width, int* height, int* backgroundIndex) {
+    const GifFileType* gif = RecordingOf(id);
+    if (!gif) return false;
+    if (width) *width = gif->SWidth;
+    if (height) *height = gif->SHeight;
+    if (backgroundIndex) *backgroundIndex = static_cast<const RecordingInfo*>(gif->UserData)->backgroundIndex;
+    return true;
+}
+
+void GifWriter_FreeAll() {
+    for (int32_t i = 0; i < g_RecordingCapacity; ++i) {
+        const int32_t buffer = FinishRecording(i);
+        if (buffer >= 0) Buffer_Free(buffer);
+    }
+    MemoryManager::Free(g_Recordings);
+    g_Recordings = nullptr;
+    g_RecordingCapacity = 0;
+}
+
+void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result = RValue_Real(-1);
+    if (argc < 2) {
+        Runtime_ErrorText("gif_open: must specify dimensions for gif");
+        return;
+    }
+    const int32_t width = Arg_GetInt32(args, 0);
+    const int32_t height = Arg_GetInt32(args, 1);
+    // The sizes go into 16-bit fields of the file.
+    if (width < 1 || height < 1 || width > kMaxGifSide || height > kMaxGifSide) return;
+    int background = 0;
+    if (argc >= 3) {
+        const uint32_t colour = static_cast<uint32_t>(Arg_GetInt32(args, 2));
+        background = GifWriter_FixedIndex(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    }
+
+    const int32_t slot = TakeFreeSlot();
+    const int32_t buffer = Buffer_Create(kOutputInitialSize, kBufferKindGrow, 1);
+    if (buffer < 0) return;
+    auto* info = new RecordingInfo{buffer, background};
+    int error = 0;
+    GifFileType* gif = EGifOpen(info, WriteToBuffer, &error);
+    ColorMapObject* palette = gif ? MakeColourMap(kFixedPalette.entries) : nullptr;
+    if (gif) EGifSetGifVersion(gif, true);
+    if (!gif || !palette || EGifPutScreenDesc(gif, width, height, 8, background, palette) != GIF_OK) {
+        if (gif) EGifCloseFile(gif, &error);
+        GifFreeMapObject(palette);
+        delete info;
+        Buffer_Free(buffer);
+        return;
+    }
+    GifFreeMapObject(palette);
+    g_Recordings[slot] = gif;
+    result = RValue_Real(slot);
+}
+
+void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result = RValue_Real(-1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t surface = Arg_GetInt32(args, 1);
+    const int32_t delay = Arg_GetInt32(args, 2);
+    int width = 0, height = 0, background = 0;
+    if (!GifWriter_GetRecording(id, &width, &height, &background) || !Surface_Exists(surface)) return;
+    int xOffset = 0, yOffset = 0;
+    if (argc >= 5) {
+        xOffset = Arg_GetInt32(args, 3);
+        yOffset = Arg_GetInt32(args, 4);
+    }
+    const bool quantise = argc < 6 || Arg_GetInt32(args, 5) != 0;
+
+    const int surfaceWidth = Surface_GetWidth(surface);
+    const int surfaceHeight = Surface_GetHeight(surface);
+    uint8_t* pixels = ReadSurfacePixels(Texture_GetGLTexture(Surface_GetTexture(surface)), 0, 0, surfaceWidth,
+                                        surfaceHeight);
+    result = RValue_Real(0);
+    if (!pixels) return;
+    struct Freed {
+        uint8_t* p;
+        ~Freed() { MemoryManager::Free(p); }
+    } freed{pixels};
+    GifFrameImage frame;
+    if (!GifWriter_BuildFrame(&frame, width, height, pixels, surfaceWidth, surfaceHeight, xOffset, yOffset,
+                              quantise, background))
+        return;
+    GifWriter_AppendFrame(id, frame, delay);
+}
+
+void F_GifSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(FinishRecording(Arg_GetInt32(args, 0)));
+}
+
+void F_GifSave(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    result = RValue_Real(-1);
+    const int32_t buffer = FinishRecording(Arg_GetInt32(args, 0));
+    if (buffer < 0) return;
+    RValue call[2] = {RValue_Real(buffer), RValue_Undefined()};
+    RValue_InitString(&call[1], Arg_GetString(args, 1));
+    RValue ignored = RValue_Undefined();
+    F_BufferSave(ignored, self, other, 2, call);
+    F_BufferDelete(ignored, self, other, 1, call);
+    RValue_Free(&call[1]);
+    RValue_Free(&ignored);
+    result = RValue_Real(0);
+}
+
+void Gif_RegisterFunctions() {
+    Builtin_Register("gif_open", F_GifOpen, -1);
+    Builtin_Register("gif_add_surface", F_GifAddSurface, 3);
+    Builtin_Register("gif_save_buffer", F_GifSaveBuffer, 1);
+    Builtin_Register("gif_save", F_GifSave, 2);
+}

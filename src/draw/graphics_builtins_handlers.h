@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/object_base.h"
+// Surfaces and the screen.
+#include "gfx/surface_builtins.h"
 
 // Placeholder rows answer undefined and note the last one called.
 [[gnu::noinline]] void Graphics_PendingBuiltin(const char* name);
@@ -95,42 +97,6 @@ GRAPHICS_HANDLER(F_DrawSpritePartExt)
 GRAPHICS_HANDLER(F_DrawSpriteGeneral)
 GRAPHICS_HANDLER(F_DrawSpriteTiled)
 GRAPHICS_HANDLER(F_DrawSpriteTiledExt)
-
-// Surfaces and the screen: placeholders (graphics_builtins_pending.cpp).
-GRAPHICS_HANDLER(F_ScreenSave)
-GRAPHICS_HANDLER(F_ScreenSavePart)
-GRAPHICS_HANDLER(F_DrawGetpixel)
-GRAPHICS_HANDLER(F_DrawGetpixelExt)
-GRAPHICS_HANDLER(F_SurfaceCreate)
-GRAPHICS_HANDLER(F_SurfaceCreateExt)
-GRAPHICS_HANDLER(F_SurfaceResize)
-GRAPHICS_HANDLER(F_SurfaceFree)
-GRAPHICS_HANDLER(F_SurfaceExists)
-GRAPHICS_HANDLER(F_SurfaceGetWidth)
-GRAPHICS_HANDLER(F_SurfaceGetHeight)
-GRAPHICS_HANDLER(F_SurfaceGetTexture)
-GRAPHICS_HANDLER(F_SurfaceGetTarget)
-GRAPHICS_HANDLER(F_SurfaceSetTarget)
-GRAPHICS_HANDLER(F_SurfaceGetTargetExt)
-GRAPHICS_HANDLER(F_SurfaceSetTargetExt)
-GRAPHICS_HANDLER(F_SurfaceResetTarget)
-GRAPHICS_HANDLER(F_SurfaceDepthDisable)
-GRAPHICS_HANDLER(F_SurfaceGetDepthDisable)
-GRAPHICS_HANDLER(F_DrawSurface)
-GRAPHICS_HANDLER(F_DrawSurfaceExt)
-GRAPHICS_HANDLER(F_DrawSurfaceStretched)
-GRAPHICS_HANDLER(F_DrawSurfaceStretchedExt)
-GRAPHICS_HANDLER(F_DrawSurfacePart)
-GRAPHICS_HANDLER(F_DrawSurfacePartExt)
-GRAPHICS_HANDLER(F_DrawSurfaceGeneral)
-GRAPHICS_HANDLER(F_DrawSurfaceTiled)
-GRAPHICS_HANDLER(F_DrawSurfaceTiledExt)
-GRAPHICS_HANDLER(F_SurfaceSave)
-GRAPHICS_HANDLER(F_SurfaceSavePart)
-GRAPHICS_HANDLER(F_SurfaceGetpixel)
-GRAPHICS_HANDLER(F_SurfaceGetpixelExt)
-GRAPHICS_HANDLER(F_SurfaceCopy)
-GRAPHICS_HANDLER(F_SurfaceCopyPart)
 
 // Resource information and textures: placeholders (graphics_builtins_pending.cpp).
 GRAPHICS_HANDLER(F_SpriteGetUvs)

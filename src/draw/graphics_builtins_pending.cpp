@@ -1,5 +1,5 @@
 // Placeholder rows of the graphics family: registered in their places, so the ids of the whole
-// family stand, until the handlers that draw sprites, work surfaces and the screen, answer resource
+// family stand, until the handlers that draw sprites, answer resource
 // questions, drive the display and the window, and animate skeletons take them over. Each block is
 // replaced whole by its owner's handlers of the same names.
 #include "draw/graphics_builtins_handlers.h"
@@ -27,42 +27,6 @@ PENDING(F_DrawSpritePartExt)
 PENDING(F_DrawSpriteGeneral)
 PENDING(F_DrawSpriteTiled)
 PENDING(F_DrawSpriteTiledExt)
-
-// Surfaces and the screen.
-PENDING(F_ScreenSave)
-PENDING(F_ScreenSavePart)
-PENDING(F_DrawGetpixel)
-PENDING(F_DrawGetpixelExt)
-PENDING(F_SurfaceCreate)
-PENDING(F_SurfaceCreateExt)
-PENDING(F_SurfaceResize)
-PENDING(F_SurfaceFree)
-PENDING(F_SurfaceExists)
-PENDING(F_SurfaceGetWidth)
-PENDING(F_SurfaceGetHeight)
-PENDING(F_SurfaceGetTexture)
-PENDING(F_SurfaceGetTarget)
-PENDING(F_SurfaceSetTarget)
-PENDING(F_SurfaceGetTargetExt)
-PENDING(F_SurfaceSetTargetExt)
-PENDING(F_SurfaceResetTarget)
-PENDING(F_SurfaceDepthDisable)
-PENDING(F_SurfaceGetDepthDisable)
-PENDING(F_DrawSurface)
-PENDING(F_DrawSurfaceExt)
-PENDING(F_DrawSurfaceStretched)
-PENDING(F_DrawSurfaceStretchedExt)
-PENDING(F_DrawSurfacePart)
-PENDING(F_DrawSurfacePartExt)
-PENDING(F_DrawSurfaceGeneral)
-PENDING(F_DrawSurfaceTiled)
-PENDING(F_DrawSurfaceTiledExt)
-PENDING(F_SurfaceSave)
-PENDING(F_SurfaceSavePart)
-PENDING(F_SurfaceGetpixel)
-PENDING(F_SurfaceGetpixelExt)
-PENDING(F_SurfaceCopy)
-PENDING(F_SurfaceCopyPart)
 
 // Resource information and textures.
 PENDING(F_SpriteGetUvs)

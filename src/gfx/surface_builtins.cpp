@@ -14,13 +14,11 @@
 #include "gfx/screen_read.h"
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
-#include "room/room_draw_seam.h"
+#include "room/room_draw.h"
 #include "run/builtin_vars_seams.h"
 #include "runner/linux_window.h"
 #include "runner/window_mapping.h"
 #include "vm/debug_event_log.h"
-
-ApplicationSurfaceResize g_ApplicationSurfaceResize;
 
 namespace {
 
@@ -93,48 +91,7 @@ RValue PointerValue(int64_t payload) {
     return value;
 }
 
-constexpr SurfaceBuiltinRow kRows[] = {
-    {"surface_create", F_SurfaceCreate, 2},
-    {"surface_create_ext", F_SurfaceCreateExt, 3},
-    {"surface_resize", F_SurfaceResize, 3},
-    {"surface_free", F_SurfaceFree, 1},
-    {"surface_exists", F_SurfaceExists, 1},
-    {"surface_get_width", F_SurfaceGetWidth, 1},
-    {"surface_get_height", F_SurfaceGetHeight, 1},
-    {"surface_get_texture", F_SurfaceGetTexture, 1},
-    {"surface_get_target", F_SurfaceGetTarget, 0},
-    {"surface_set_target", F_SurfaceSetTarget, 1},
-    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
-    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
-    {"surface_reset_target", F_SurfaceResetTarget, 0},
-    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
-    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
-    {"draw_surface", F_DrawSurface, 3},
-    {"draw_surface_ext", F_DrawSurfaceExt, 8},
-    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
-    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
-    {"draw_surface_part", F_DrawSurfacePart, 7},
-    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
-    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
-    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
-    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
-    {"surface_save", F_SurfaceSave, 2},
-    {"surface_save_part", F_SurfaceSavePart, 6},
-    {"surface_getpixel", F_SurfaceGetPixel, 3},
-    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-    {"surface_copy", F_SurfaceCopy, 4},
-    {"surface_copy_part", F_SurfaceCopyPart, 8},
-    {"screen_save", F_ScreenSave, 1},
-    {"screen_save_part", F_ScreenSavePart, 5},
-    {"draw_getpixel", F_DrawGetPixel, 2},
-    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
-};
-
 }  // namespace
-
-std::span<const SurfaceBuiltinRow> SurfaceBuiltins_Rows() {
-    return kRows;
-}
 
 bool SurfaceSetTarget(int32_t id) {
     return Surface_PushTarget(0, id);
@@ -169,7 +126,7 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int, RValue* args) 
         return;
     }
     if (g_ApplicationSurface != kNoApplicationSurface && id == g_ApplicationSurface) {
-        g_ApplicationSurfaceResize = {true, width, height};
+        ApplicationSurface_RequestResize(width, height);
         result = RValue_Real(1);
         return;
     }

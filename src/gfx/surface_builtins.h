@@ -5,29 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "core/object_base.h"
 
-// A resize of the application surface asked for by surface_resize, carried out by the frame's
-// room drawing. Interim: a plain record until the room drawing applies it.
-struct ApplicationSurfaceResize {
-    bool pending = false;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-extern ApplicationSurfaceResize g_ApplicationSurfaceResize;
-
 // Compiled scripts' surface_set_target: the surface pushed as render target 0.
 bool SurfaceSetTarget(int32_t id);
-
-struct SurfaceBuiltinRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-// The 34 rows in the family's registration order.
-std::span<const SurfaceBuiltinRow> SurfaceBuiltins_Rows();
 
 void F_SurfaceCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_SurfaceCreateExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

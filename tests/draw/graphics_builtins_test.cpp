@@ -433,6 +433,27 @@ TEST_F(GraphicsBuiltinsTest, TheFamilyTakesItsIdsInOrderWithItsCountsAndTwins) {
 
 // Every handler called as compiled code calls it with fewer arguments than its count, under
 // suppressed errors: the sanitizer build catches any read past what the caller passed.
+TEST_F(GraphicsBuiltinsTest, SurfaceAndScreenRowsRunTheSurfaceHandlers) {
+    struct Row {
+        const char* name;
+        BuiltinHandler handler;
+        int32_t count;
+    };
+    const Row rows[] = {{"surface_create", F_SurfaceCreate, 2},
+                        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+                        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+                        {"surface_copy_part", F_SurfaceCopyPart, 8},
+                        {"screen_save_part", F_ScreenSavePart, 5},
+                        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+                        {"draw_getpixel_ext", F_DrawGetPixelExt, 2}};
+    for (const Row& row : rows) {
+        int32_t id = -1;
+        ASSERT_TRUE(Builtin_FindId(row.name, &id)) << row.name;
+        EXPECT_EQ(g_BuiltinTable.entries[id].handler, row.handler) << row.name;
+        EXPECT_EQ(g_BuiltinTable.entries[id].argumentCount, row.count) << row.name;
+    }
+}
+
 TEST_F(GraphicsBuiltinsTest, ShortCallsNeverReadPastTheirArguments) {
     g_RuntimeErrorsSuppressed = true;
     for (int id = 0; id < kGraphicsBuiltinCount; ++id) {

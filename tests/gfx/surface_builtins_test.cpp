@@ -19,7 +19,7 @@
 #include "gfx/image_read_back.h"
 #include "gfx/screen_read.h"
 #include "gfx/texture_draw.h"
-#include "room/room_draw_seam.h"
+#include "room/room_draw.h"
 #include "runner/window_mapping.h"
 #include "support/script_error_catch.h"
 
@@ -481,26 +481,6 @@ TEST_F(SurfaceBuiltinsTest, DrawGetPixelReadsTheScreenUnderARoomPosition) {
     EXPECT_EQ(Real(CallBuiltin(F_DrawGetPixel, {40, 21})), 0);
     const double whole = Real(CallBuiltin(F_DrawGetPixelExt, {31, 21}));
     EXPECT_EQ(static_cast<uint32_t>(whole) & 0xFFFFFFu, 0x00FFFFu);
-}
-
-TEST(SurfaceBuiltinRows, ListEveryHandlerOnceWithItsArgumentCount) {
-    const auto rows = SurfaceBuiltins_Rows();
-    ASSERT_EQ(rows.size(), 34u);
-    EXPECT_STREQ(rows.front().name, "surface_create");
-    EXPECT_STREQ(rows.back().name, "draw_getpixel_ext");
-    for (const SurfaceBuiltinRow& row : rows) {
-        EXPECT_NE(row.handler, nullptr) << row.name;
-        EXPECT_GE(row.argumentCount, 0) << row.name;
-    }
-    auto count = [&](const char* name) {
-        for (const SurfaceBuiltinRow& row : rows)
-            if (std::strcmp(row.name, name) == 0) return row.argumentCount;
-        return -100;
-    };
-    EXPECT_EQ(count("draw_surface_general"), 15);
-    EXPECT_EQ(count("draw_surface_part_ext"), 11);
-    EXPECT_EQ(count("surface_copy_part"), 8);
-    EXPECT_EQ(count("screen_save_part"), 5);
 }
 
 }  // namespace

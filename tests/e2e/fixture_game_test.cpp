@@ -3,6 +3,7 @@
 // creation order, a room change and game_end, and the program exits on its own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,10 +29,36 @@ enum Code : int32_t {
     kRoomStart,
     kStep,
     kGameEnd,
+    kBuiltinStep,
+    kSaverCreate,
+    kSaverStep,
 };
 
-class FixtureGame : public ::testing::Test {
+class FixtureGame : public tessel_test::SaveAreaTest {
 protected:
+    // One object with the given handlers ({type, subtype, code}) and one room of one instance.
+    static std::vector<uint8_t> OneInstanceGame(const std::vector<std::array<int32_t, 3>>& handlers) {
+        pack::ObjectRecord object;
+        object.name = "oFixture";
+        object.events.resize(kEventTypeCount);
+        for (const auto& [type, subtype, code] : handlers) object.events[type].push_back({subtype, {code}});
+        pack::RoomRecord room;
+        room.name = "rOnly";
+        room.speed = 60;
+        pack::RoomInstanceEntry a;
+        a.id = 100001;
+        room.instances = {a};
+        pack::HeaderInfo header;
+        header.display_name = "Fixture Game";
+        header.last_instance_id = 100001;
+        header.room_order = {0};
+        pack::GameDataWriter writer;
+        pack::WriteHeaderChunk(writer, header);
+        pack::WriteObjectChunk(writer, {object}, header.bytecode_version);
+        pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+        return writer.Build();
+    }
+
     std::vector<uint8_t> Game() {
         pack::ObjectRecord object;
         object.name = "oFixture";
@@ -102,6 +129,40 @@ TEST_F(FixtureGame, RunsTheCreationOrderARoomChangeAndEndsAtGameEnd) {
                                         "Create 100003", "Room Start 100003", "game_end 100003",
                                         "Game End 100003 after 30 Step events, step counter 23"}))
         << game.Log();
+}
+
+// A compiled Step event calls the game family through the ids its name records were linked to.
+TEST_F(FixtureGame, AStepEventCallsGameBuiltinsAndGameEndEndsTheFrame) {
+    TESSEL_REQUIRE_DISPLAY();
+    GameProcess game(tessel_test::FixtureGamePath());
+    game.WriteFile("game.unx", OneInstanceGame({{kEventStep, 0, kBuiltinStep}}));
+    game.Start({});
+    EXPECT_EQ(game.Wait(20000), 0) << game.Output() << game.Log();
+    EXPECT_EQ(FixtureLines(game.Log()),
+              (std::vector<std::string>{"step 0", "made 100002, found 100001, line -4"}))
+        << game.Log();
+    EXPECT_NE(game.Log().find("###game_end###3"), std::string::npos) << game.Log();
+}
+
+// What a player relies on: a game saved by one run is what the next run loads.
+TEST_F(FixtureGame, AGameSavedInOneProcessLoadsInTheNext) {
+    TESSEL_REQUIRE_DISPLAY();
+    const std::vector<uint8_t> file =
+        OneInstanceGame({{kEventCreate, 0, kSaverCreate}, {kEventStep, 0, kSaverStep}});
+    {
+        GameProcess saver(tessel_test::FixtureGamePath());
+        saver.WriteFile("game.unx", file);
+        saver.Start({});
+        EXPECT_EQ(saver.Wait(20000), 0) << saver.Output() << saver.Log();
+        EXPECT_EQ(FixtureLines(saver.Log()), std::vector<std::string>{"game_save 1"}) << saver.Log();
+    }
+    GameProcess loader(tessel_test::FixtureGamePath());
+    loader.WriteFile("game.unx", file);
+    loader.Start({"-fixture-load"});
+    EXPECT_EQ(loader.Wait(20000), 0) << loader.Output() << loader.Log();
+    EXPECT_EQ(FixtureLines(loader.Log()),
+              (std::vector<std::string>{"game_load 1", "loaded 100001 at 123, 45, alarm 17, lives 3"}))
+        << loader.Log();
 }
 
 }  // namespace

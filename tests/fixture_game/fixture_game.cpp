@@ -1,17 +1,25 @@
 // The fixture game: the runtime linked with a small compiled game of the end-to-end tests' own.
 // Every handler writes one line to the debug log, so a test can read back what ran and in which
 // order. Its game file comes from the tests (tests/e2e/fixture_game_test.cpp lays out the objects
-// and rooms whose code ids name the entries below).
+// and rooms whose code ids name the entries below). Built-ins and variables are reached through
+// name records, as compiled game code reaches them.
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "core/array.h"
+#include "core/call_dispatch.h"
 #include "core/code_object.h"
 #include "core/console.h"
 #include "run/game_commands.h"
 #include "run/instance.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
+#include "run/variable_access.h"
 #include "runner/code_linking.h"
 #include "runner/loader_services.h"
+#include "runner/startup.h"
 
 namespace {
 
@@ -59,6 +67,79 @@ void GameEnd(CInstance* self, CInstance*) {
                           static_cast<int>(Run_StepCounter));
 }
 
+GameCodeNameRecord g_instanceCreateDepth{"instance_create_depth", -1};
+GameCodeNameRecord g_instanceFind{"instance_find", -1};
+GameCodeNameRecord g_collisionLine{"collision_line", -1};
+GameCodeNameRecord g_gameEnd{"game_end", -1};
+GameCodeNameRecord g_gameSave{"game_save", -1};
+GameCodeNameRecord g_gameLoad{"game_load", -1};
+GameCodeNameRecord g_lives{"fixture_lives", -1};
+
+// A built-in called as compiled code calls it: by the id its name record was given at load.
+RValue Call(CInstance* self, const GameCodeNameRecord& function, std::initializer_list<RValue> args) {
+    std::vector<RValue> values(args);
+    std::vector<RValue*> pointers;
+    for (RValue& v : values) pointers.push_back(&v);
+    RValue result = RValue_Undefined();
+    Builtin_Call(self, self, result, static_cast<int>(pointers.size()), function.id, pointers.data());
+    for (RValue& v : values) RValue_Free(&v);
+    return result;
+}
+RValue Text(const char* text) {
+    RValue value;
+    RValue_InitString(&value, text);
+    return value;
+}
+
+// A Step that goes through the game family once: makes an instance, finds one, tests a line and
+// ends the game with an exit code.
+void BuiltinStep(CInstance* self, CInstance*) {
+    static bool done = false;
+    DebugConsole().Output("fixture: step %d\n", static_cast<int>(Run_StepCounter));
+    if (done) return;
+    done = true;
+    const RValue made = Call(self, g_instanceCreateDepth,
+                             {RValue_Real(200), RValue_Real(100), RValue_Real(0), RValue_Real(0)});
+    const RValue found = Call(self, g_instanceFind, {RValue_Real(0), RValue_Real(0)});
+    const RValue hit = Call(self, g_collisionLine,
+                            {RValue_Real(0), RValue_Real(0), RValue_Real(10), RValue_Real(10), RValue_Real(0),
+                             RValue_Real(0), RValue_Real(1)});
+    DebugConsole().Output("fixture: made %d, found %d, line %d\n", static_cast<int>(made.real),
+                          static_cast<int>(found.real), static_cast<int>(hit.real));
+    Call(self, g_gameEnd, {RValue_Real(3)});
+}
+
+// Saves a game in one process and loads it in the next (started with "-fixture-load").
+bool Loading() {
+    return CommandLine.find("-fixture-load") != std::string::npos;
+}
+void SaveOrLoadCreate(CInstance* self, CInstance*) {
+    if (!Loading()) return;
+    const RValue queued = Call(self, g_gameLoad, {Text("fixture.sav")});
+    DebugConsole().Output("fixture: game_load %d\n", static_cast<int>(queued.real));
+}
+void SaveOrLoadStep(CInstance* self, CInstance*) {
+    if (Loading()) {
+        RValue lives = RValue_Undefined();
+        Variable_ReadFromObject(reinterpret_cast<HbObjectBase*>(self), g_lives.id,
+                                static_cast<int32_t>(kArrayNoIndex), &lives, false, false);
+        DebugConsole().Output("fixture: loaded %d at %g, %g, alarm %d, lives %g\n",
+                              static_cast<int>(self->m_id), self->m_x, self->m_y,
+                              static_cast<int>(self->GetAlarm(0)), lives.real);
+        RValue_Free(&lives);
+    } else {
+        self->m_x = 123;
+        self->m_y = 45;
+        self->SetAlarm(0, 17);
+        RValue lives = RValue_Real(3);
+        Variable_WriteToObject(reinterpret_cast<HbObjectBase*>(self), g_lives.id,
+                               static_cast<int32_t>(kArrayNoIndex), &lives);
+        const RValue saved = Call(self, g_gameSave, {Text("fixture.sav")});
+        DebugConsole().Output("fixture: game_save %d\n", static_cast<int>(saved.real));
+    }
+    Call(self, g_gameEnd, {});
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -68,15 +149,20 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_Other_4", reinterpret_cast<void*>(&RoomStart), nullptr},
     {"tsk_Object_fixture_Step_0", reinterpret_cast<void*>(&Step), nullptr},
     {"tsk_Object_fixture_Other_3", reinterpret_cast<void*>(&GameEnd), nullptr},
+    {"tsk_Object_builtins_Step_0", reinterpret_cast<void*>(&BuiltinStep), nullptr},
+    {"tsk_Object_saver_Create_0", reinterpret_cast<void*>(&SaveOrLoadCreate), nullptr},
+    {"tsk_Object_saver_Step_0", reinterpret_cast<void*>(&SaveOrLoadStep), nullptr},
 };
 
-GameCodeNameRecord* g_noNames[] = {nullptr};
+GameCodeNameRecord* g_functions[] = {
+    &g_instanceCreateDepth, &g_instanceFind, &g_collisionLine, &g_gameEnd, &g_gameSave, &g_gameLoad, nullptr};
+GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 
 void GetInfo(GameCodeInfo* info) {
     info->scriptCount = static_cast<int32_t>(sizeof g_scripts / sizeof g_scripts[0]);
     info->scripts = g_scripts;
-    info->variables = g_noNames;
-    info->functions = g_noNames;
+    info->variables = g_variables;
+    info->functions = g_functions;
 }
 
 // The compiled game announces itself to the loader before main runs.

@@ -15,8 +15,6 @@ CSequence* (*Layer_SpriteSequence)(const CSprite* sprite) = nullptr;
 
 namespace {
 
-constexpr int32_t kSkeletalSprite = 2;
-
 // Frames per second (speed type other than 1) or per game step (1).
 float AdvanceImage(float image_index, float image_speed, int32_t speed_type, float fps) {
     if (speed_type == 1) return image_index + image_speed;
@@ -113,7 +111,7 @@ bool UpdateElement(CLayerElementBase* element, Step& step) {
 int32_t Layer_GetSpriteFrameCount(int32_t sprite_index) {
     const CSprite* sprite = Sprite_Data(sprite_index);
     if (!sprite) return 0;
-    if (sprite->m_kind == kSkeletalSprite) return 1;
+    if (sprite->m_type == kSpriteSkeleton) return 1;
     return sprite->m_frameCount;
 }
 

@@ -30,6 +30,7 @@
 #include "gfx/render_target.h"
 #include "gfx/screen_read.h"
 #include "gfx/surface.h"
+#include "gfx/surface_builtins.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "run/path.h"

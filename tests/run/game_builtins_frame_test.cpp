@@ -35,6 +35,9 @@ protected:
         RunLoopTest::SetUp();
         Builtin_ClearTable();
         Function_Game_Register();
+        // A one-frame sprite whose box is its mask (code-built sprites start precise, without frames).
+        sprite_.m_preciseMasks = false;
+        sprite_.m_frameCount = 1;
         sprite_.m_width = sprite_.m_height = 16;
         sprite_.m_bboxRight = sprite_.m_bboxBottom = 15;
         Sprite_ClearForTest();

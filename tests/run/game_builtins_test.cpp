@@ -58,6 +58,9 @@ protected:
         Handle(objects[kEvents], kEventCreate, 0, 3);
         ASSERT_EQ(run_test::LoadObjects(objects), "");
         CollisionCompatibilityMode = false;
+        // A one-frame sprite whose box is its mask (code-built sprites start precise, without frames).
+        square_.m_preciseMasks = false;
+        square_.m_frameCount = 1;
         square_.m_width = square_.m_height = 32;
         square_.m_bboxRight = square_.m_bboxBottom = 31;
         square_.m_xOrigin = square_.m_yOrigin = 16;

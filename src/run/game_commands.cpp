@@ -9,6 +9,7 @@
 #include "core/rvalue.h"
 #include "room/room.h"
 #include "room/room_list.h"
+#include "run/builtin_vars_seams.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
 
@@ -66,6 +67,7 @@ void Game_InitRunState() {
     g_RunState.captionHealth = NewCaption("Health: ");
     Run_StepCounter = 0;
     Run_DrawEnabled = true;
+    View_CurrentIndex = 0;
     GameRunning = false;
 }
 

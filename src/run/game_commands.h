@@ -23,15 +23,13 @@ struct GameRunState {
     double health = 100.0;
     bool showHealth = false;
     RefString* captionHealth = nullptr;
-    int32_t viewCurrent = 0;
     int32_t cursorSprite = -1;
     uint32_t gameId = 0;
-    int32_t applicationSurfaceId = static_cast<int32_t>(0xFEEEDEAD);  // not yet created
 };
 extern GameRunState g_RunState;
 
-// Back to the defaults of a game that has not started (GameRunning too); captions released,
-// "Health: " for health.
+// Back to the defaults of a game that has not started (GameRunning and the view being drawn
+// too); captions released, "Health: " for health. The application surface is the room drawing's.
 void Game_InitRunState();
 // Releases the caption texts.
 void Game_FreeRunState();

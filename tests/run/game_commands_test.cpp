@@ -5,6 +5,7 @@
 #include "core/gc_roots.h"
 #include "pack/chunk_writers.h"
 #include "room/room_list.h"
+#include "run/builtin_vars_seams.h"
 #include "run/game_commands.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
@@ -27,6 +28,7 @@ TEST(RunStateTest, DefaultsAreThoseOfAGameThatHasNotStarted) {
     g_RunState.showScoreSetByScript = true;
     Run_StepCounter = 99;
     Run_DrawEnabled = false;
+    View_CurrentIndex = 3;
     Game_InitRunState();
     const GameRunState& s = g_RunState;
     EXPECT_FALSE(GameRunning);
@@ -43,12 +45,11 @@ TEST(RunStateTest, DefaultsAreThoseOfAGameThatHasNotStarted) {
     EXPECT_FALSE(s.showHealth);
     ASSERT_NE(s.captionHealth, nullptr);
     EXPECT_STREQ(s.captionHealth->m_text, "Health: ");
-    EXPECT_EQ(s.viewCurrent, 0);
+    EXPECT_EQ(View_CurrentIndex, 0);
     EXPECT_EQ(s.cursorSprite, -1);
     EXPECT_EQ(Run_StepCounter, 0);
     EXPECT_TRUE(Run_DrawEnabled);
     EXPECT_EQ(s.gameId, 0u);
-    EXPECT_EQ(static_cast<uint32_t>(s.applicationSurfaceId), 0xFEEEDEADu);
     Game_FreeRunState();
     EXPECT_EQ(g_RunState.captionHealth, nullptr);
 }

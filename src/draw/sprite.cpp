@@ -623,18 +623,8 @@ void Sprite_Init() {
 
 bool Sprite_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
     ChunkReader r(image, chunk);
-    const int32_t count = r.I32();
-    if (!r.Ok()) {
-        *error = r.Error();
-        return false;
-    }
-    if (count < 0 || static_cast<uint64_t>(count) * 4 > r.Remaining()) {
-        char text[120];
-        std::snprintf(text, sizeof text, "SPRT: entry count %" PRId32 " %s at offset 0x%" PRIx32, count,
-                      count < 0 ? "is negative" : "runs past the end of the chunk", chunk.offset);
-        *error = text;
-        return false;
-    }
+    int32_t count = 0;
+    if (!ReadEntryCount(r, chunk, &count, error)) return false;
     Sprite_Init();
     Table().resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {

@@ -1,5 +1,6 @@
 #include "runner/game_data_reader.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -122,4 +123,18 @@ void ChunkReader::Seek(uint32_t position) {
         return;
     }
     position_ = position;
+}
+
+bool ReadEntryCount(ChunkReader& r, const GameDataChunk& chunk, int32_t* count, std::string* error) {
+    *count = r.I32();
+    if (!r.Ok()) {
+        *error = r.Error();
+        return false;
+    }
+    if (*count >= 0 && static_cast<uint64_t>(*count) * 4 <= r.Remaining()) return true;
+    char text[120];
+    std::snprintf(text, sizeof text, "%.4s: entry count %" PRId32 " %s at offset 0x%" PRIx32, chunk.tag,
+                  *count, *count < 0 ? "is negative" : "runs past the end of the chunk", chunk.offset);
+    *error = text;
+    return false;
 }

@@ -38,6 +38,13 @@ private:
 
 // A cursor over one chunk's payload with checked little-endian reads. After the first failed read
 // every later read fails too and yields 0, so a reader can check Ok() once at the end.
+class ChunkReader;
+
+// The signed entry count that starts a list chunk (n, then n record offsets), read from the
+// reader's position. False with `error` set ("<TAG>: entry count <n> is negative" or "... runs
+// past the end of the chunk", at the chunk's offset) when it cannot be read or cannot hold.
+bool ReadEntryCount(ChunkReader& r, const GameDataChunk& chunk, int32_t* count, std::string* error);
+
 class ChunkReader {
 public:
     ChunkReader(const GameDataImage& image, const GameDataChunk& chunk);

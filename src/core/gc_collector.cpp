@@ -1,6 +1,7 @@
 #include "core/gc_collector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/console.h"
@@ -76,6 +77,32 @@ void EndCollection() {
     g_state.highestCollected = 5;
 }
 
+// The sweep and the compaction touch objects scattered over the heap, one cache miss each unless
+// the lines are asked for ahead of use. The collector reads the vtable line and the line of the
+// bookkeeping fields; `write` when the object is about to be changed.
+void PrefetchObject(const HbObjectBase* obj, bool write) {
+    if (write) {
+        __builtin_prefetch(obj, 1);
+        __builtin_prefetch(&obj->m_gcSlot, 1);
+    } else {
+        __builtin_prefetch(obj);
+        __builtin_prefetch(&obj->m_gcSlot);
+    }
+}
+
+// Asks for the unmarked objects of one word of mark bits, [base, base + 32) clipped to `high`.
+void PrefetchUnmarked(const GCSlotTable& t, uint32_t word, int32_t base, int32_t high) {
+    for (uint32_t unmarked = ~word; unmarked != 0; unmarked &= unmarked - 1) {
+        const int32_t slot = base + std::countr_zero(unmarked);
+        if (slot >= high) break;
+        if (slot >= 0)
+            if (const HbObjectBase* obj = t.objects[slot]) PrefetchObject(obj, false);
+    }
+}
+
+// How far ahead of use the freeing and compaction loops ask for their objects.
+constexpr int32_t kPrefetchDistance = 8;
+
 // The slots of the objects a sweep found unreachable.
 struct SweepList {
     int32_t* slots = nullptr;
@@ -139,6 +166,8 @@ void PromoteAndCompact(int g) {
     high = std::min(high, t.capacity - 1);
     int32_t last = low - 1;
     for (int32_t slot = low; slot <= high; ++slot) {
+        if (slot + kPrefetchDistance <= high)
+            if (HbObjectBase* ahead = t.objects[slot + kPrefetchDistance]) PrefetchObject(ahead, true);
         HbObjectBase* obj = t.objects[slot];
         if (!obj) continue;
         if (obj->m_generation < g - 1) ++obj->m_generation;
@@ -242,6 +271,8 @@ void GC_MarkAndSweep(int g, int32_t frame, bool complete) {
     const int32_t minimum = GC_MinimumWork(s, g_tuning, live);
     const int32_t interval = std::max(1, g_tuning.sliceCheckInterval);
     for (int32_t k = 1; s.stackRead < s.stackCount; ++k) {
+        if (s.stackRead + kPrefetchDistance < s.stackCount)
+            PrefetchObject(s.stack[s.stackRead + kPrefetchDistance].obj, true);
         const GCMarkEntry entry = s.stack[s.stackRead++];
         if (s.stackRead == s.stackCount) s.stackRead = s.stackCount = 0;
         if (entry.forced) s.force = true;
@@ -279,8 +310,10 @@ void GC_MarkAndSweep(int g, int32_t frame, bool complete) {
     bool disposed = false;
     int32_t seen = 0;
     const int32_t last_word = high > 0 ? (high - 1) >> 5 : -1;
+    if (low >> 5 <= last_word) PrefetchUnmarked(t, bits[low >> 5], (low >> 5) << 5, high);
     for (int32_t w = low >> 5; w <= last_word && seen < live; ++w) {
         const uint32_t word = bits[w];
+        if (w < last_word) PrefetchUnmarked(t, bits[w + 1], (w + 1) << 5, high);
         if (word == ~0u) {
             seen += 32;
             continue;
@@ -309,6 +342,9 @@ void GC_MarkAndSweep(int g, int32_t frame, bool complete) {
     GCThreadBatch& batch = GC_ThreadBatch();
     int32_t collected = 0;
     for (int32_t i = 0; i < garbage.count; ++i) {
+        if (i + kPrefetchDistance < garbage.count)
+            if (const HbObjectBase* ahead = t.objects[garbage.slots[i + kPrefetchDistance]])
+                PrefetchObject(ahead, true);
         const int32_t slot = garbage.slots[i];
         HbObjectBase* obj = t.objects[slot];
         if (obj->m_gcSlot != slot) {

@@ -151,7 +151,10 @@ void GC_ProcessFreeLists() {
     }
 
     GCDeferredLists& lists = g_lists;
+    // The values and arrays were last touched on the thread's core: ask for them ahead of use.
+    constexpr int32_t kAhead = 8;
     for (int32_t i = lists.decrementCount - 1; i >= 0; --i) {
+        if (i >= kAhead) __builtin_prefetch(lists.decrements[i - kAhead], 1);
         RValue* value = lists.decrements[i];
         switch (value->Kind()) {
             case kValueString:
@@ -172,6 +175,7 @@ void GC_ProcessFreeLists() {
     lists.decrementCount = 0;
 
     for (int32_t i = lists.arrayCount - 1; i >= 0; --i) {
+        if (i >= kAhead && lists.arrays[i - kAhead]) __builtin_prefetch(lists.arrays[i - kAhead], 1);
         if (RefDynamicArrayOfRValue* array = lists.arrays[i]) {
             delete array;
         } else {

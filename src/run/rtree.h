@@ -57,6 +57,7 @@ public:
     void Insert(const Rect& box, Item item) { Insert(Branch{box, nullptr, item}, 0); }
 
     // Removes the item's entry, looking only under branches that meet `box`. True when removed.
+    // An item is entered at most once (the collision index keeps to that by its in-tree flag).
     bool Remove(const Rect& box, Item item) { return RemoveEntry(&box, item); }
     // Removes the item's entry wherever it is: a walk over every leaf comparing the item. For
     // entries whose stored box no longer meets anything (a non-finite box).
@@ -113,6 +114,11 @@ private:
         if (searching_ == 0) return;
         std::fprintf(stderr, "RTree: %s called from a search callback\n", what);
         std::abort();
+    }
+
+    static bool Contains(const Rect& outer, const Rect& inner) {
+        return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
+               inner.maxY <= outer.maxY;
     }
 
     static bool IsFinite(const Rect& r) {
@@ -236,15 +242,19 @@ private:
         group[seed1] = 1;
         p.Join(1, buffer[seed1].box);
 
+        // A branch's growth for a group changes only when that group grows, so each round
+        // recomputes the growths of the group that took the last branch.
+        Area growth[2][kBuffer];
+        for (int32_t i = 0; i < kBuffer; ++i) {
+            growth[0][i] = AreaOf(Union(p.cover[0], buffer[i].box)) - p.area[0];
+            growth[1][i] = AreaOf(Union(p.cover[1], buffer[i].box)) - p.area[1];
+        }
         while (p.count[0] + p.count[1] < kBuffer && p.count[0] < kMaxGroup && p.count[1] < kMaxGroup) {
             int32_t chosen = -1, chosen_group = 0;
             Area biggest = -1;
             for (int32_t i = 0; i < kBuffer; ++i) {
                 if (group[i] >= 0) continue;
-                const Rect& box = buffer[i].box;
-                const Area growth0 = AreaOf(Union(p.cover[0], box)) - p.area[0];
-                const Area growth1 = AreaOf(Union(p.cover[1], box)) - p.area[1];
-                const Area diff = growth1 - growth0;
+                const Area diff = growth[1][i] - growth[0][i];
                 const int32_t preferred = diff < 0 ? 1 : 0;
                 const Area size = diff < 0 ? -diff : diff;
                 if (size > biggest ||
@@ -258,6 +268,10 @@ private:
             if (chosen < 0) break;
             group[chosen] = chosen_group;
             p.Join(chosen_group, buffer[chosen].box);
+            for (int32_t i = 0; i < kBuffer; ++i)
+                if (group[i] < 0)
+                    growth[chosen_group][i] =
+                        AreaOf(Union(p.cover[chosen_group], buffer[i].box)) - p.area[chosen_group];
         }
         const int32_t rest = p.count[0] >= kMaxGroup ? 1 : 0;
         for (int32_t i = 0; i < kBuffer; ++i) {
@@ -289,11 +303,19 @@ private:
     }
 
     // box null: search every branch (the walk by item alone).
+    //
+    // Every branch box on the way to an entry holds the entry's box, so when `box` is the stored
+    // one a walk that follows only the branches holding it reaches the entry without visiting the
+    // neighbours that merely touch it (the costly part in a crowded room). An item is entered
+    // once, so both walks find the same leaf and change the tree alike; a stale box falls back to
+    // the walk by overlap.
     bool RemoveEntry(const Rect* box, Item item) {
         RequireNotSearching("Remove");
         Node* reinsert[64];
         int32_t reinsert_count = 0;
-        if (!RemoveRec(root_, box, item, reinsert, &reinsert_count)) return false;
+        const bool removed = (box && RemoveRec<true>(root_, box, item, reinsert, &reinsert_count)) ||
+                             RemoveRec<false>(root_, box, item, reinsert, &reinsert_count);
+        if (!removed) return false;
         while (reinsert_count > 0) {
             Node* node = reinsert[--reinsert_count];
             for (int32_t i = 0; i < node->count; ++i) Insert(node->branches[i], node->level);
@@ -307,6 +329,9 @@ private:
         return true;
     }
 
+    // Containing: descend only into branches whose box holds `box`; otherwise into those that
+    // meet it (every branch when `box` is null).
+    template <bool Containing>
     bool RemoveRec(Node* node, const Rect* box, Item item, Node** reinsert, int32_t* reinsert_count) {
         if (node->IsLeaf()) {
             for (int32_t i = 0; i < node->count; ++i) {
@@ -318,8 +343,8 @@ private:
         }
         for (int32_t i = 0; i < node->count; ++i) {
             Branch& branch = node->branches[i];
-            if (box && !Overlaps(*box, branch.box)) continue;
-            if (!RemoveRec(branch.child, box, item, reinsert, reinsert_count)) continue;
+            if (Containing ? !Contains(branch.box, *box) : box && !Overlaps(*box, branch.box)) continue;
+            if (!RemoveRec<Containing>(branch.child, box, item, reinsert, reinsert_count)) continue;
             if (branch.child->count >= MinFill) {
                 branch.box = Cover(branch.child);
             } else {

@@ -135,6 +135,86 @@ TEST(RTreeTest, MatchesABruteForceScanThroughInsertsAndRemovals) {
     EXPECT_EQ(Entries(tree.Root()), 300);
 }
 
+// A fixed sequence of inserts, moves and removals: the collision events of a step come in the
+// order a search visits entries, so the tree must keep making the same decisions and visiting in
+// the same order. The orders below were recorded from the tree; any change to them is a change
+// in game behaviour.
+TEST(RTreeTest, SearchOrderStaysAsRecordedThroughMovesAndRemovals) {
+    struct Lcg {
+        uint32_t state = 12345;
+        float Next(float range) {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / 16777216.0f * range;
+        }
+    } random;
+    Tree tree(64);  // several pool blocks
+    std::vector<Rect> boxes;
+    for (int i = 0; i < 400; ++i) {
+        const float x = random.Next(1000), y = random.Next(1000);
+        boxes.push_back({x, y, x + 8 + random.Next(40), y + 8 + random.Next(40)});
+        tree.Insert(boxes.back(), Item(i + 1));
+    }
+    for (int k = 0; k < 1200; ++k) {
+        const int i = static_cast<int>(random.Next(400));
+        Rect& box = boxes[i];
+        ASSERT_TRUE(tree.Remove(box, Item(i + 1)));
+        const float dx = random.Next(12) - 6, dy = random.Next(12) - 6;
+        box = {box.minX + dx, box.minY + dy, box.maxX + dx, box.maxY + dy};
+        tree.Insert(box, Item(i + 1));
+    }
+    for (int i = 0; i < 400; i += 3) ASSERT_TRUE(tree.Remove(boxes[i], Item(i + 1)));
+    EXPECT_EQ(tree.Root()->level, 4);
+
+    auto visited = [&tree](const Rect& box) {
+        std::vector<intptr_t> order;
+        tree.Search(
+            box, nullptr,
+            [](void* item, void* out) {
+                static_cast<std::vector<intptr_t>*>(out)->push_back(reinterpret_cast<intptr_t>(item));
+                return true;
+            },
+            &order);
+        return order;
+    };
+    EXPECT_EQ(visited({100, 100, 260, 260}),
+              (std::vector<intptr_t>{329, 159, 369, 263, 209, 332, 243, 326, 158, 383, 44}));
+    EXPECT_EQ(visited({500, 0, 540, 1000}),
+              (std::vector<intptr_t>{306, 282, 66,  161, 117, 102, 9,   221, 173, 138, 278,
+                                     333, 87,  114, 321, 192, 257, 228, 347, 129, 261}));
+    // Every entry, as an FNV-1a digest of the order: the order of the leaves is the tree's shape.
+    const std::vector<intptr_t> all = visited({-100, -100, 2000, 2000});
+    EXPECT_EQ(all.size(), 266u);
+    uint64_t digest = 1469598103934665603ull;
+    for (intptr_t item : all) {
+        digest ^= static_cast<uint64_t>(item);
+        digest *= 1099511628211ull;
+    }
+    EXPECT_EQ(digest, 29967891075976676ull);
+}
+
+// The given box is usually the stored one, but a box that only meets the entry (moved since it
+// was entered) must still remove it, and leave every other entry findable.
+TEST(RTreeTest, RemovesWithAStaleBoxThatStillMeetsTheEntry) {
+    Tree tree(1024);
+    std::vector<Rect> boxes;
+    for (int i = 0; i < 200; ++i) {
+        const float x = static_cast<float>((i * 37) % 500), y = static_cast<float>((i * 53) % 500);
+        boxes.push_back({x, y, x + 20, y + 20});
+        tree.Insert(boxes.back(), Item(i + 1));
+    }
+    for (int i = 0; i < 200; i += 2) {
+        const Rect& b = boxes[i];
+        ASSERT_TRUE(tree.Remove({b.minX + 15, b.minY - 15, b.maxX + 15, b.maxY - 15}, Item(i + 1))) << i;
+    }
+    EXPECT_EQ(Entries(tree.Root()), 100);
+    for (int i = 1; i < 200; i += 2) {
+        const std::vector<intptr_t> found = Found(tree, boxes[i]);
+        EXPECT_NE(std::find(found.begin(), found.end(), i + 1), found.end()) << i;
+    }
+    for (int i = 1; i < 200; i += 2) ASSERT_TRUE(tree.Remove(boxes[i], Item(i + 1))) << i;
+    EXPECT_EQ(Entries(tree.Root()), 0);
+}
+
 TEST(RTreeTest, NonFiniteBoxesNeitherHangNorFindAnything) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

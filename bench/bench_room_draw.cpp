@@ -1,10 +1,10 @@
 // Drawing a room each frame on a real 1280 x 720 game window (Release, under Xvfb): DrawRoom with
 // the application surface on, view 0 visible and static, and 1000 sprite instances without Draw
-// events on 4 layers (one 32 x 32 texture per layer). Reported per frame: DrawRoom's own CPU time up
-// to its last batch flush and, apart, the time glFinish then waits; goals 2 ms against the 16.67 ms
-// frame, and within 2x of a peer that writes the same quads into one vertex array and draws them
-// with raw GL calls, one draw per texture. Also the view-camera cache: its hit rate over the frames
-// after the first, and the cost of a hit against a rebuild of the matrices (goal: a quarter).
+// events on 4 layers (one 32 x 32 texture per layer), drawn by the sprites' own instance draws. Reported per
+// frame: DrawRoom's own CPU time up to its last batch flush and, apart, the time glFinish then waits; goals 2
+// ms against the 16.67 ms frame, and within 2x of a peer that writes the same quads into one vertex array and
+// draws them with raw GL calls, one draw per texture. Also the view-camera cache: its hit rate over the
+// frames after the first, and the cost of a hit against a rebuild of the matrices (goal: a quarter).
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -54,28 +54,13 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 
 int g_textures[kLayers];
 
-// What a sprite's instance draw does: one textured quad of the sprite's size at the instance.
-void DrawInstanceQuad(CSprite*, CInstance* instance) {
-    GLTexture* texture = Texture_GetGLTexture(g_textures[instance->m_spriteIndex % kLayers]);
-    auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, texture, 24, 6));
-    if (!v) return;
-    const float x1 = instance->m_x, y1 = instance->m_y, x2 = x1 + kSize, y2 = y1 + kSize;
-    const float z = g_GraphicsDepth;
-    const uint32_t c = 0xFFFFFFFFu;
-    v[0] = {0, 0, c, x1, y1, z};
-    v[1] = {1, 0, c, x2, y1, z};
-    v[2] = {1, 1, c, x2, y2, z};
-    v[3] = {1, 1, c, x2, y2, z};
-    v[4] = {0, 1, c, x1, y2, z};
-    v[5] = {0, 0, c, x1, y1, z};
-}
-
 struct Scene {
     bool ok = false;
     std::vector<uint8_t> bytes;
     CRoom room;
     RoomView view;
     CSprite sprites[kLayers];
+    TPageEntry entries[kLayers] = {};
 
     Scene() {
         MemoryManager_Init();
@@ -116,7 +101,14 @@ struct Scene {
         for (int i = 0; i < kLayers; ++i) {
             std::vector<uint32_t> pixels(kSize * kSize, 0xFF000000u | (0x40u << (8 * (i % 3))));
             g_textures[i] = Texture_CreateFromData(kSize, kSize, pixels.data(), pixels.size() * 4);
-            Sprite_AddForTest(&sprites[i]);
+            entries[i] = TPageEntry{
+                0, 0, kSize, kSize, 0, 0, kSize, kSize, kSize, kSize, static_cast<int16_t>(g_textures[i])};
+            CSprite& sprite = sprites[i];
+            sprite.m_width = sprite.m_height = kSize;
+            sprite.m_frameCount = 1;
+            sprite.m_frames = {&entries[i]};
+            sprite.m_boundingRadius = CSprite::BoundingRadius(kSize, kSize, 0, 0);
+            Sprite_AddForTest(&sprite);
         }
         CLayer* layers[kLayers];
         for (int i = 0; i < kLayers; ++i) layers[i] = CLayerManager::AddLayer(&room, 100 * i, nullptr);
@@ -126,7 +118,6 @@ struct Scene {
                                                            static_cast<float>((i * 53) % (kHeight - kSize)));
             instance->m_spriteIndex = i % kLayers;
         }
-        g_RoomSpriteDrawers.drawInstance = g_RoomSpriteDrawers.drawInstanceSimple = DrawInstanceQuad;
         g_ApplicationSurfaceEnabled = g_ApplicationSurfaceDraw = true;
         g_ApplicationWidth = kWidth;
         g_ApplicationHeight = kHeight;

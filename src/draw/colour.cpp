@@ -14,6 +14,11 @@ uint32_t whiteQuad[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 uint32_t whiteQuadCorner[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
 uint32_t quadResult[4];
 
+// The alpha byte (in bits 24-31) of the last tinted alpha; NaN never matches, so it is worked out
+// each time.
+float tintAlpha = 1.0f;
+uint32_t tintAlphaBits = 0xFF000000u;
+
 // alpha × 255 truncated; a product that does not fit an int (NaN and infinities too) counts as
 // negative.
 int AlphaByte(float alpha) {
@@ -88,12 +93,18 @@ const uint32_t* Colour_GetQuadColours(uint32_t colour, float alpha) {
         }
         return g_CornerIdMode ? whiteQuadCorner : whiteQuad;
     }
-    const uint32_t a = static_cast<uint32_t>(std::clamp(AlphaByte(alpha), 0, 255));
-    const uint32_t c = a << 24 | (colour & 0xFFFFFFu);
-    if (g_CornerIdMode)
+    // Tinted sprites of one frame nearly always share an alpha: keep its byte, so a tint costs an
+    // exact compare and four stores.
+    if (!(alpha == tintAlpha)) {
+        tintAlpha = alpha;
+        tintAlphaBits = static_cast<uint32_t>(std::clamp(AlphaByte(alpha), 0, 255)) << 24;
+    }
+    const uint32_t c = tintAlphaBits | (colour & 0xFFFFFFu);
+    if (g_CornerIdMode) {
         FillCorners(quadResult, c);
-    else
-        std::fill(quadResult, quadResult + 4, c);
+    } else {
+        quadResult[0] = quadResult[1] = quadResult[2] = quadResult[3] = c;
+    }
     return quadResult;
 }
 

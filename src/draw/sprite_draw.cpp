@@ -48,7 +48,13 @@ private:
 int32_t WrapFloatFrame(float frame, int32_t count) {
     if (count <= 0 || !std::isfinite(frame)) return 0;
     constexpr float kExact = 1073741824.0f;  // every float below 2^30 in magnitude converts exactly
-    if (std::fabs(frame) < kExact) return CSprite::WrapFrame(static_cast<int64_t>(std::floor(frame)), count);
+    if (std::fabs(frame) < kExact) {
+        // 32-bit remainder: the frame fits an int here, and it is the common case of every draw.
+        const int32_t f = static_cast<int32_t>(std::floor(frame));
+        if (f >= 0 && f < count) return f;
+        const int32_t i = f % count;
+        return i < 0 ? i + count : i;
+    }
     double f = std::fmod(std::floor(static_cast<double>(frame)), static_cast<double>(count));
     if (f < 0) f += count;
     return std::min(static_cast<int32_t>(f), count - 1);

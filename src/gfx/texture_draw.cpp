@@ -200,17 +200,51 @@ bool Texture_DrawExt(int id, uint32_t colour, float xo, float yo, float x, float
     return Emit(t->texture, q);
 }
 
+// The road of nearly every sprite drawn: the six vertices go straight into the batch, with the
+// very arithmetic of Place and WriteQuad.
 bool TPageEntry_DrawExt(TPageEntry* e, uint32_t colour, float xo, float yo, float x, float y, float sx,
                         float sy, float angle, float alpha) {
     TextureEntry* page = PageOf(e);
     if (!page) return false;
-    const float lx = (e->xoffset - xo) * sx;
-    const float ly = (e->yoffset - yo) * sy;
-    Quad q;
-    Place(&q, x, y, lx, lx + e->cropWidth * sx, ly, ly + e->cropHeight * sy, angle, kExtAngleThreshold);
-    SourceCoordinates(&q, e, page);
-    SetColours(&q, Colour_GetQuadColours(colour, alpha));
-    return Emit(page->texture, q);
+    const float lx0 = (e->xoffset - xo) * sx;
+    const float ly0 = (e->yoffset - yo) * sy;
+    const float lx1 = lx0 + e->cropWidth * sx;
+    const float ly1 = ly0 + e->cropHeight * sy;
+    float px[4], py[4];
+    if (std::fabs(angle) < kExtAngleThreshold) {
+        px[0] = px[3] = x + lx0;
+        px[1] = px[2] = x + lx1;
+        py[0] = py[1] = y + ly0;
+        py[2] = py[3] = y + ly1;
+    } else {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        px[0] = x + lx0 * c + ly0 * s;
+        py[0] = y - lx0 * s + ly0 * c;
+        px[1] = x + lx1 * c + ly0 * s;
+        py[1] = y - lx1 * s + ly0 * c;
+        px[2] = x + lx1 * c + ly1 * s;
+        py[2] = y - lx1 * s + ly1 * c;
+        px[3] = x + lx0 * c + ly1 * s;
+        py[3] = y - lx0 * s + ly1 * c;
+    }
+    const float umin = e->x * page->texelWidth;
+    const float vmin = e->y * page->texelHeight;
+    const float umax = (e->x + e->w) * page->texelWidth;
+    const float vmax = (e->y + e->h) * page->texelHeight;
+    const uint32_t* colours = Colour_GetQuadColours(colour, alpha);
+    auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, page->texture, 24, 6));
+    if (!v) return false;
+    const float z = g_GraphicsDepth;
+    v[0] = {umin, vmin, colours[0], px[0], py[0], z};
+    v[1] = {umax, vmin, colours[1], px[1], py[1], z};
+    v[2] = {umax, vmax, colours[2], px[2], py[2], z};
+    // Written from registers, not copied back out of the batch: a read of the fresh stores
+    // would stall.
+    v[3] = {umax, vmax, colours[2], px[2], py[2], z};
+    v[4] = {umin, vmax, colours[3], px[3], py[3], z};
+    v[5] = {umin, vmin, colours[0], px[0], py[0], z};
+    return true;
 }
 
 bool Texture_DrawPart(int id, uint32_t colour, float left, float top, float width, float height, float x,

@@ -19,8 +19,27 @@ public:
 
 extern CProfiler g_Profiler;
 
-// Profiler section kind and ids of the room drawing.
-constexpr int kProfilerKindDraw = 6;
+// The profiler's section kind of the engine's own work (frame, drawing, sprites, input).
+constexpr int kProfilerEngineSection = 6;
+
+// An engine section of the profiler for the length of a scope, opened only while the profiler is
+// enabled and closed also when an exception passes.
+class ProfilerSection {
+public:
+    explicit ProfilerSection(int id) : m_open(g_Profiler.enabled) {
+        if (m_open) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
+    }
+    ~ProfilerSection() {
+        if (m_open) CProfiler::Pop(&g_Profiler);
+    }
+    ProfilerSection(const ProfilerSection&) = delete;
+    ProfilerSection& operator=(const ProfilerSection&) = delete;
+
+private:
+    bool m_open;
+};
+
+// Ids of the room drawing's sections.
 constexpr int kProfilerDrawRoom = 12;
 constexpr int kProfilerDrawTheRoom = 13;
 

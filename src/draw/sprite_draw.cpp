@@ -25,24 +25,8 @@ constexpr const char* kNineSliceError =
     "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
 // Profiler engine sections.
-constexpr int kProfilerEngineSection = 6;
 constexpr int kSectionSpriteDraw = 15;
 constexpr int kSectionSpriteDrawSimple = 16;
-
-class ProfilerSection {
-public:
-    explicit ProfilerSection(int id) : open_(g_Profiler.enabled) {
-        if (open_) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
-    }
-    ~ProfilerSection() {
-        if (open_) CProfiler::Pop(&g_Profiler);
-    }
-    ProfilerSection(const ProfilerSection&) = delete;
-    ProfilerSection& operator=(const ProfilerSection&) = delete;
-
-private:
-    bool open_;
-};
 
 // floor(frame) mod n; frames far outside the int range are reduced before the conversion.
 int32_t WrapFloatFrame(float frame, int32_t count) {

@@ -26,7 +26,6 @@ WhiteTextureRecord Graphics_WhiteTexture;
 namespace {
 
 // Engine-section ids of the profiler's name table.
-constexpr int kProfilerEngineSection = 6;
 constexpr int kSectionStartFrame = 25;
 constexpr int kSectionEndFrame = 26;
 
@@ -36,21 +35,6 @@ int g_Viewport[4] = {};
 
 // A profiler marker open for one scope while the profiler runs; closed also when an exception
 // passes.
-class ProfilerSection {
-public:
-    explicit ProfilerSection(int id) : open_(g_Profiler.enabled) {
-        if (open_) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
-    }
-    ~ProfilerSection() {
-        if (open_) CProfiler::Pop(&g_Profiler);
-    }
-    ProfilerSection(const ProfilerSection&) = delete;
-    ProfilerSection& operator=(const ProfilerSection&) = delete;
-
-private:
-    bool open_;
-};
-
 // No zero-size viewport or projection: at least 1 x 1, at most the display.
 void ClampToDisplay(int* width, int* height) {
     *width = std::max(std::min(*width, Display_GetWidth()), 1);

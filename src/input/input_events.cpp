@@ -26,26 +26,8 @@ enum MouseSubtype : int32_t {
 
 int32_t g_MouseX = 0, g_MouseY = 0;
 
-// The profiler's engine sections are kind 6, named by index.
-constexpr int kProfilerEngineSection = 6;
+// The profiler section of the mouse stage.
 constexpr int kSectionHandleMouse = 9;
-
-// Brackets a stage with its profiler section while the profiler runs; the section is closed also
-// when a script exception leaves the stage.
-class ProfilerSection {
-public:
-    explicit ProfilerSection(int id) : m_open(g_Profiler.enabled) {
-        if (m_open) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
-    }
-    ~ProfilerSection() {
-        if (m_open) CProfiler::Pop(&g_Profiler);
-    }
-    ProfilerSection(const ProfilerSection&) = delete;
-    ProfilerSection& operator=(const ProfilerSection&) = delete;
-
-private:
-    bool m_open;
-};
 
 // One dispatch pass over the objects of (type, subtype); `visit` decides per instance.
 template <typename Visit>

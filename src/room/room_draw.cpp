@@ -60,22 +60,6 @@ Matrix4x4 Identity() {
     return m;
 }
 
-// Opens a profiler section while the profiler runs, and closes it on every way out.
-class ProfilerSection {
-public:
-    explicit ProfilerSection(int id) : m_open(g_Profiler.enabled) {
-        if (m_open) CProfiler::Push(&g_Profiler, kProfilerKindDraw, id);
-    }
-    ~ProfilerSection() {
-        if (m_open) CProfiler::Pop(&g_Profiler);
-    }
-    ProfilerSection(const ProfilerSection&) = delete;
-    ProfilerSection& operator=(const ProfilerSection&) = delete;
-
-private:
-    bool m_open;
-};
-
 // The GUI events run with the flag on; a script error leaves it off again.
 class GuiDrawingScope {
 public:

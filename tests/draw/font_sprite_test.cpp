@@ -69,6 +69,16 @@ protected:
         Font_Init();
         Graphics_CullingOff = 0;
         Graphics_InvalidateViewBounds();
+        // A fresh batch grows as runs outgrow it; grow it first so each test's quads stay in one
+        // run of the batch, where the test reads them.
+        CFontTK warm;
+        warm.InitFromSprite(kThreeFrames, "A", false, 0);
+        const std::u32string line(200, U'A');
+        for (int pass = 0; pass < 2; ++pass) {
+            warm.DrawTransformed(reinterpret_cast<const uint32_t*>(line.c_str()), kWhite, 10, 10, 0.01f,
+                                 0.01f, 0, 1);
+            Graphics_FlushBatch();
+        }
         Graphics_Clear(0, 0, 1, 1.0f);
         Graphics_ResetBatch();
     }
@@ -229,6 +239,7 @@ TEST_F(SpriteFontTest, LinesDrawEachFrameAndSkipSpaces) {
     // Fixed advances are the sprite width; frames keep their place inside it, and the space (whose
     // frame would wrap to frame 0) leaves its gap empty.
     fixed->Draw(Codes(line), kWhite, 10, 10, 1);
+    EXPECT_EQ(PendingCount(), 4 * 6) << "one quad per frame, none for the space";
     tight->Draw(Codes(line), kWhite, 10, 30, 1);
     Graphics_FlushBatch();
     EXPECT_EQ(Row(10, 40, 13),

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,6 +14,8 @@
 #include "core/console.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
+#include "core/utf8.h"
+#include "draw/sprite.h"
 #include "gfx/texture_table.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
@@ -68,6 +72,20 @@ void Reserve(int capacity) {
         t.names[i] = nullptr;
     }
     t.capacity = capacity;
+}
+
+// One character per frame, codes counting up from `first`, as UTF-8.
+std::string SpriteFontCodes(int sprite, int first) {
+    const CSprite* s = Sprite_Data(sprite);
+    // Only page frames become glyphs; a sprite that counts frames without them gets no text.
+    const size_t frames =
+        s ? std::min(s->m_frames.size(), static_cast<size_t>(std::max(0, s->m_frameCount))) : 0;
+    std::string text(4 * frames, '\0');
+    char* at = text.data();
+    for (size_t i = 0; i < frames; ++i)
+        UTF8_Encode(&at, static_cast<uint32_t>(static_cast<int64_t>(first) + static_cast<int64_t>(i)));
+    text.resize(static_cast<size_t>(at - text.data()));
+    return text;
 }
 
 void UnpackFirstWord(CFontTK* font, uint32_t packed) {
@@ -129,6 +147,34 @@ bool CheckRecord(const GameDataImage& image, int font, uint32_t at, bool newLayo
             return false;
     }
     return true;
+}
+
+constexpr uint32_t kSpace = 32;
+constexpr int16_t kNoShift = -999;
+
+// Advances and offsets are 16-bit fields; a script's separation can be any number.
+int16_t TruncateToShort(double value) {
+    if (!(value > std::numeric_limits<int16_t>::min())) return std::numeric_limits<int16_t>::min();
+    if (value >= std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+    return static_cast<int16_t>(value);
+}
+
+bool HasPageFrames(const CSprite& s) {
+    return std::any_of(s.m_frames.begin(), s.m_frames.end(),
+                       [](const TPageEntry* e) { return e != nullptr; });
+}
+
+// Frame i's horizontal extent: its page entry's target rectangle, else the sprite's box.
+void FrameExtent(const CSprite& s, int i, float* left, float* right) {
+    const TPageEntry* entry =
+        s.m_type != kSpriteVector && static_cast<size_t>(i) < s.m_frames.size() ? s.m_frames[i] : nullptr;
+    if (entry) {
+        *left = entry->xoffset;
+        *right = *left + static_cast<float>(entry->cropWidth);
+    } else {
+        *left = s.m_bboxLeft;
+        *right = s.m_bboxRight;
+    }
 }
 
 }  // namespace
@@ -282,6 +328,53 @@ void CFontTK::InitFromEmbedded(const EmbeddedFontRecord& record) {
     }
     name = CopyText(record.faceName);
     SortGlyphs();
+    SetLineHeightFromGlyphs();
+}
+
+void CFontTK::InitFromSprite(int spriteIndex, const char* text, bool proportional, float separation) {
+    Clear();
+    const CSprite* s = Sprite_Data(spriteIndex);
+    if (!s || !HasPageFrames(*s)) {
+        valid = 0;
+        return;
+    }
+    name = CopyText(s->m_name ? s->m_name : "");
+    sprite = spriteIndex;
+    std::vector<uint32_t> codes;
+    for (const char* p = text ? text : ""; *p;) codes.push_back(UTF8_Decode(&p));
+    const size_t n = std::min(codes.size(), static_cast<size_t>(std::max(0, s->m_frameCount)));
+    // Only the kept characters count: a space beyond the frames would leave the font without one.
+    const bool hasSpace = std::find(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(n), kSpace) !=
+                          codes.begin() + static_cast<std::ptrdiff_t>(n);
+    glyphCount = static_cast<int32_t>(n + (hasSpace ? 0 : 1));
+    const auto count = static_cast<size_t>(glyphCount);
+    glyphs =
+        static_cast<FontGlyph**>(MemoryManager::Alloc(sizeof(FontGlyph*) * count, __FILE__, __LINE__, true));
+    glyphBlock =
+        static_cast<uint8_t*>(MemoryManager::Alloc(sizeof(FontGlyph) * count, __FILE__, __LINE__, true));
+    const auto width = static_cast<float>(s->m_width);
+    int16_t widest = kNoShift;
+    for (size_t i = 0; i < count; ++i) {
+        auto* g = reinterpret_cast<FontGlyph*>(glyphBlock + sizeof(FontGlyph) * i);
+        const bool appended = i == n;
+        g->code = static_cast<uint16_t>(appended ? kSpace : codes[i]);
+        g->w = static_cast<int16_t>(i);
+        g->h = TruncateToShort(s->m_height);
+        if (proportional) {
+            float left = 0.0f, right = width;
+            if (!appended) FrameExtent(*s, static_cast<int>(i), &left, &right);
+            g->shift = TruncateToShort(static_cast<double>(right) - left + separation);
+            g->offset = TruncateToShort(-static_cast<double>(left));
+        } else {
+            g->shift = TruncateToShort(static_cast<double>(separation) + width);
+        }
+        if (!appended && g->code != kSpace) widest = std::max(widest, g->shift);
+        glyphs[i] = g;
+    }
+    if (!hasSpace) glyphs[n]->shift = widest;
+    SortGlyphs();
+    first = glyphs[0]->code;
+    last = first + glyphCount;
     SetLineHeightFromGlyphs();
 }
 
@@ -444,6 +537,45 @@ int Font_AddFile(const char* fileName, bool bold, bool italic, int first, int la
     auto* font = new CFontTK();
     font->InitFromFile(fileName, bold, italic, first, last, size);
     return Font_Append(font);
+}
+
+int Font_AddSprite(int sprite, int first, bool proportional, float separation) {
+    auto* font = new CFontTK();
+    const std::string text = SpriteFontCodes(sprite, first);
+    font->InitFromSprite(sprite, text.c_str(), proportional, separation);
+    return Font_Append(font);
+}
+
+int Font_AddSpriteExt(int sprite, const char* text, bool proportional, float separation) {
+    auto* font = new CFontTK();
+    font->InitFromSprite(sprite, text, proportional, separation);
+    return Font_Append(font);
+}
+
+bool Font_Replace(int id, CFontTK* font) {
+    FontTable& t = Table();
+    if (id < 0 || id >= t.count || !font->valid) {
+        delete font;
+        return false;
+    }
+    delete t.fonts[id];
+    t.fonts[id] = font;
+    return true;
+}
+
+bool Font_ReplaceSprite(int id, int sprite, int first, bool proportional, float separation) {
+    if (id < 0 || id >= Table().count) return false;
+    auto* font = new CFontTK();
+    const std::string text = SpriteFontCodes(sprite, first);
+    font->InitFromSprite(sprite, text.c_str(), proportional, separation);
+    return Font_Replace(id, font);
+}
+
+bool Font_ReplaceSpriteExt(int id, int sprite, const char* text, bool proportional, float separation) {
+    if (id < 0 || id >= Table().count) return false;
+    auto* font = new CFontTK();
+    font->InitFromSprite(sprite, text, proportional, separation);
+    return Font_Replace(id, font);
 }
 
 bool Font_Delete(int id) {

@@ -1,8 +1,8 @@
 // Fonts: the glyph records, the font object that measures and draws lines of code points, and the
 // process-wide font table indexed by font id. A font is a page font (glyphs are rectangles of one
 // texture-page entry: fonts of the game data and the built-in fonts), a run-time font (a font file
-// rendered with FreeType into a glyph cache texture, glyph_cache.h) or a sprite font (not built
-// yet: it waits for the sprite resources). Main thread only.
+// rendered with FreeType into a glyph cache texture, glyph_cache.h) or a sprite font (each glyph
+// a frame of a sprite, drawn through the sprite). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "draw/glyph_cache.h"
 
+class CSprite;
 struct TPageEntry;
 class GameDataImage;
 struct GameDataChunk;
@@ -70,6 +71,10 @@ public:
     // A "FONT" record already checked by the reader; `newLayout` picks the record layout.
     void LoadFromChunk(const uint8_t* base, uint32_t recordOffset, bool newLayout);
     void InitFromEmbedded(const EmbeddedFontRecord& record);
+    // A sprite font: one glyph per UTF-8 character of the text, up to the sprite's frame count
+    // (glyph i is frame i), plus a space when the text held none. Not valid when the sprite does
+    // not exist or has no page frames.
+    void InitFromSprite(int spriteIndex, const char* text, bool proportional, float separation);
     // One glyph per code from first to last from four metric bytes each (x, y, w, h) on a 256 x 128
     // page of the given texture.
     void InitDebugFont(const uint8_t* metrics, int first, int last, int texture);
@@ -149,6 +154,10 @@ private:
     void DrawGradient(const uint32_t* codes, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x,
                       float y, float xs, float ys, float angle, float alpha, bool transformed);
     void SetLineHeightFromGlyphs();
+    // The sprite of a sprite font while it exists, else null.
+    CSprite* FontSprite() const;
+    void DrawSpriteLine(const uint32_t* codes, uint32_t colour, float x, float y, float alpha,
+                        float letterSpacing);
     // Texture and texel sizes of the glyph quads; false when the font has no texture.
     bool QuadTexture(struct GLTexture** gl, float* texelWidth, float* texelHeight) const;
 };
@@ -181,6 +190,16 @@ int Font_Find(const char* name);
 int Font_AddFile(const char* fileName, bool bold, bool italic, int first, int last, float size);
 // Appends a font built elsewhere, named "__newfont<id>"; -1 (font deleted) when it is not valid.
 int Font_Append(CFontTK* font);
+// The back ends of font_add_sprite (consecutive codes from `first`, one per frame) and
+// font_add_sprite_ext (the characters of a UTF-8 text): the new id, or -1.
+int Font_AddSprite(int sprite, int first, bool proportional, float separation);
+int Font_AddSpriteExt(int sprite, const char* text, bool proportional, float separation);
+// Puts a font built elsewhere in slot `id`, deleting the one there; the slot keeps its name. False
+// (font deleted) for an id out of range or a font that is not valid.
+bool Font_Replace(int id, CFontTK* font);
+// The back ends of font_replace_sprite and font_replace_sprite_ext.
+bool Font_ReplaceSprite(int id, int sprite, int first, bool proportional, float separation);
+bool Font_ReplaceSpriteExt(int id, int sprite, const char* text, bool proportional, float separation);
 bool Font_Delete(int id);
 void Font_FreeTextures();
 // Game end: textures, fonts and names.

@@ -5,6 +5,7 @@
 
 #include "draw/colour.h"
 #include "draw/font.h"
+#include "draw/sprite.h"
 #include "gfx/graphics_core.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
@@ -195,12 +196,43 @@ float CFontTK::TextWidthN(const uint32_t* codes, int n, float spacing) const {
     return w;
 }
 
+CSprite* CFontTK::FontSprite() const {
+    return sprite != -1 ? Sprite_Data(sprite) : nullptr;
+}
+
+// Sprite fonts draw each glyph's frame where the glyph quad's top would be; spaces only advance.
+void CFontTK::DrawSpriteLine(const uint32_t* codes, uint32_t colour, float x, float y, float alpha,
+                             float letterSpacing) {
+    CSprite* s = FontSprite();
+    if (!s) return;
+    float pen = x;
+    for (const uint32_t* p = codes; *p; ++p) {
+        const FontGlyph* g = GetGlyph(*p);
+        if (!g) continue;
+        if (*p != kSpace)
+            s->Draw(colour, g->w, static_cast<float>(g->offset) * xScale + pen, y, xScale, yScale, 0.0f,
+                    alpha);
+        pen += static_cast<float>(g->shift) * xScale + letterSpacing;
+    }
+}
+
 void CFontTK::Draw(const uint32_t* codes, uint32_t colour, float x, float y, float alpha) {
+    if (sprite != -1) {
+        DrawSpriteLine(codes, colour, x, y - static_cast<float>(ascenderOffset) * yScale, alpha, 0.0f);
+        return;
+    }
     DrawLine(codes, colour, x, y - static_cast<float>(ascenderOffset) * yScale - 1.0f, alpha, 0.0f, 0.0f);
 }
 
 void CFontTK::DrawSpaced(const uint32_t* codes, uint32_t colour, float x, float y, float alpha,
                          float letterSpacing, float wordSpacing) {
+    // Word spacing is for page and run-time fonts only.
+    if (sprite != -1) {
+        DrawSpriteLine(codes, colour, x,
+                       y + static_cast<float>(lineHeight - ascenderOffset - ascender) * yScale, alpha,
+                       letterSpacing);
+        return;
+    }
     DrawLine(codes, colour, x, y + static_cast<float>(lineHeight - ascenderOffset - ascender) * yScale - 1.0f,
              alpha, letterSpacing, wordSpacing);
 }
@@ -243,14 +275,6 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
 
 void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, float y, float xs, float ys,
                               float angle, float alpha) {
-    QuadSource s{};
-    if (!QuadTexture(&s.texture, &s.texelWidth, &s.texelHeight)) return;
-    s.page = pageEntry != nullptr;
-    s.pageX = s.page ? pageEntry->x : 0.0f;
-    s.pageY = s.page ? pageEntry->y : 0.0f;
-    uint32_t quadColours[4];
-    const uint32_t* colours = Colour_GetQuadColours(colour, alpha);
-    std::copy(colours, colours + 4, quadColours);
     const bool straight = std::fabs(angle) < 0.001f;
     const float a = angle * kDegreesToRadians;
     const float sn = straight ? 0.0f : std::sin(a), cs = straight ? 1.0f : std::cos(a);
@@ -261,6 +285,29 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
         penX -= sn * ys * static_cast<float>(ascenderOffset);
         penY -= cs * ys * static_cast<float>(ascenderOffset);
     }
+    if (sprite != -1) {
+        CSprite* sp = FontSprite();
+        if (!sp) return;
+        for (const uint32_t* p = codes; *p; ++p) {
+            const FontGlyph* g = GetGlyph(*p);
+            if (!g) continue;
+            const float offset = static_cast<float>(g->offset) * xs;
+            if (*p != kSpace)
+                sp->Draw(colour, g->w, penX + cs * offset, penY - sn * offset, xs, ys, angle, alpha);
+            const float advance = static_cast<float>(g->shift) * xs;
+            penX += cs * advance;
+            penY -= sn * advance;
+        }
+        return;
+    }
+    QuadSource s{};
+    if (!QuadTexture(&s.texture, &s.texelWidth, &s.texelHeight)) return;
+    s.page = pageEntry != nullptr;
+    s.pageX = s.page ? pageEntry->x : 0.0f;
+    s.pageY = s.page ? pageEntry->y : 0.0f;
+    uint32_t quadColours[4];
+    const uint32_t* colours = Colour_GetQuadColours(colour, alpha);
+    std::copy(colours, colours + 4, quadColours);
     int previous = -1;
     QuadRun run(s.texture, Font_WideLength(codes));
     for (const uint32_t* p = codes; *p; ++p) {
@@ -315,7 +362,13 @@ void CFontTK::DrawTransformedColour(const uint32_t* codes, uint32_t c1, uint32_t
 void CFontTK::DrawGradient(const uint32_t* codes, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x,
                            float y, float xs, float ys, float angle, float alpha, bool transformed) {
     const int id = GetTexture();
-    if (!Texture_GetGLTexture(id)) return;
+    CSprite* sp = nullptr;
+    if (sprite != -1) {
+        sp = FontSprite();
+        if (!sp) return;
+    } else if (!Texture_GetGLTexture(id)) {
+        return;
+    }
     float width = 0.0f;
     for (const uint32_t* p = codes; *p; ++p)
         width = std::trunc(width + static_cast<float>(GetShift(*p)) * xs);
@@ -347,6 +400,20 @@ void CFontTK::DrawGradient(const uint32_t* codes, uint32_t c1, uint32_t c2, uint
         const float f1 = width != 0.0f ? (done + advance) / width : 0.0f;
         const uint32_t tl = Colour_Merge(c1, c2, f0), tr = Colour_Merge(c1, c2, f1);
         const uint32_t br = Colour_Merge(c4, c3, f1), bl = Colour_Merge(c4, c3, f0);
+        if (sp) {
+            const bool space = *p == kSpace;
+            if (!space) {
+                const float offset = static_cast<float>(g->offset) * xs;
+                sp->DrawGeneral(g->w, tl, tr, br, bl, 0.0f, 0.0f, static_cast<float>(sp->m_width),
+                                static_cast<float>(sp->m_height), penX + cs * offset, penY - sn * offset, xs,
+                                ys, transformed ? angle : 0.0f, alpha);
+            }
+            penX += cs * advance;
+            penY -= sn * advance;
+            // Along a turned line a space moves the pen but not the colour span.
+            if (!(space && transformed)) done += advance;
+            continue;
+        }
         const float left = static_cast<float>(g->x) - 1.0f, top = static_cast<float>(g->y) - 1.0f;
         const float w = static_cast<float>(g->w + 2), h = static_cast<float>(g->h + 2);
         const float offset = static_cast<float>(g->offset);

@@ -7,6 +7,8 @@
 
 #include "core/rvalue.h"
 
+class CInstance;
+
 // Enters the family's 254 names in their fixed order; the built-in ids follow it.
 void Graphics_RegisterFunctions();
 
@@ -31,6 +33,17 @@ int32_t MakeColourRGB(int32_t red, int32_t green, int32_t blue);
 int32_t ColourGetRed(int32_t colour);
 int32_t ColourGetGreen(int32_t colour);
 int32_t ColourGetBlue(int32_t colour);
+
+// The sprite forms for compiled code, `self` being the caller. A negative subimage takes the
+// caller's image_index truncated toward zero (frame 0 without a caller); a sprite without a record
+// reports "Unable to render sprite <index>".
+void DrawSelf(CInstance* self);
+void DrawSprite(CInstance* self, int32_t sprite, int32_t subimage, float x, float y);
+// The colour is kept to its low 24 bits.
+void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, int32_t colour, float x, float y,
+                   float xscale, float yscale, float angle, float alpha);
+void DrawSpritePart(CInstance* self, int32_t sprite, int32_t subimage, float left, float top, float width,
+                    float height, float x, float y);
 
 // The text forms; sep and w as the `_ext` handlers take them (-1: the font's line height, no
 // wrapping); colours 0xBBGGRR.

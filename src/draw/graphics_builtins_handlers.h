@@ -85,7 +85,7 @@ GRAPHICS_HANDLER(F_DrawEnableSwfAa)
 GRAPHICS_HANDLER(F_DrawSetSwfAaLevel)
 GRAPHICS_HANDLER(F_DrawGetSwfAaLevel)
 
-// Sprite drawing: placeholders until the sprite drawers land (graphics_builtins_pending.cpp).
+// Sprite drawing (graphics_builtins_sprites.cpp).
 GRAPHICS_HANDLER(F_DrawSelf)
 GRAPHICS_HANDLER(F_DrawSprite)
 GRAPHICS_HANDLER(F_DrawSpriteExt)

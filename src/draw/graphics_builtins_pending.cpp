@@ -1,7 +1,6 @@
 // Placeholder rows of the graphics family: registered in their places, so the ids of the whole
-// family stand, until the handlers that draw sprites, answer resource
-// questions, drive the display and the window, and animate skeletons take them over. Each block is
-// replaced whole by its owner's handlers of the same names.
+// family stand, until the handlers that answer resource questions, drive the display and the window, and
+// animate skeletons take them over. Each block is replaced whole by its owner's handlers of the same names.
 #include "draw/graphics_builtins_handlers.h"
 
 const char* g_GraphicsPendingLast = nullptr;
@@ -14,19 +13,6 @@ void Graphics_PendingBuiltin(const char* name) {
     void name(RValue&, CInstance*, CInstance*, int, RValue*) { \
         Graphics_PendingBuiltin(#name);                        \
     }
-
-// Sprite drawing (waits for the sprite drawers).
-PENDING(F_DrawSelf)
-PENDING(F_DrawSprite)
-PENDING(F_DrawSpriteExt)
-PENDING(F_DrawSpritePos)
-PENDING(F_DrawSpriteStretched)
-PENDING(F_DrawSpriteStretchedExt)
-PENDING(F_DrawSpritePart)
-PENDING(F_DrawSpritePartExt)
-PENDING(F_DrawSpriteGeneral)
-PENDING(F_DrawSpriteTiled)
-PENDING(F_DrawSpriteTiledExt)
 
 // Resource information and textures.
 PENDING(F_SpriteGetUvs)

@@ -23,16 +23,21 @@
 #include "draw/draw_state.h"
 #include "draw/graphics_builtins.h"
 #include "draw/primitives.h"
+#include "draw/skeleton_sprite.h"
+#include "draw/sprite.h"
 #include "draw/text.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_draw.h"
 #include "gfx/graphics_core.h"
+#include "gfx/graphics_view.h"
 #include "gfx/render_target.h"
 #include "gfx/screen_read.h"
 #include "gfx/surface.h"
 #include "gfx/surface_builtins.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
+#include "room/room.h"
+#include "run/instance.h"
 #include "run/path.h"
 #include "run/run_frame.h"
 #include "runner/linux_window.h"
@@ -927,6 +932,371 @@ TEST_F(GraphicsBuiltinsTest, TypedTextEntriesDrawAsTheirHandlers) {
         c.typed();
         EXPECT_TRUE(through_builtin == Frame()) << c.what;
     }
+}
+
+// Sprite built-ins over a 4-frame 8 x 8 sprite whose frames are red, green, blue and yellow, side
+// by side on one page; a vector and a skeleton sprite beside it for the refusals.
+constexpr uint32_t kFrameTexel[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu};
+constexpr uint32_t kFrameSeen[4] = {kRed, kGreen, kBlue, 0x00FFFFu};
+
+class SpriteBuiltinsTest : public GraphicsBuiltinsTest {
+protected:
+    void SetUp() override {
+        GraphicsBuiltinsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::vector<uint32_t> texels(32 * 8);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = kFrameTexel[(i % 32) / 8];
+        const int page = Texture_CreateFromData(32, 8, texels.data(), texels.size() * 4);
+        ASSERT_GE(page, 0);
+        for (int16_t i = 0; i < 4; ++i)
+            entries_[i] = TPageEntry{static_cast<int16_t>(8 * i), 0, 8, 8, 0, 0, 8, 8, 8, 8,
+                                     static_cast<int16_t>(page)};
+        Sprite_Init();
+        for (CSprite* s : {&sprite_, &vector_, &skeleton_}) {
+            s->m_width = s->m_height = 8;
+            s->m_frameCount = 4;
+            s->m_frames = {&entries_[0], &entries_[1], &entries_[2], &entries_[3]};
+            s->m_boundingRadius = CSprite::BoundingRadius(8, 8, 0, 0);
+        }
+        vector_.m_type = kSpriteVector;
+        skeleton_.m_type = kSpriteSkeleton;
+        index_ = Sprite_AddForTest(&sprite_, "spr_frames");
+        vectorIndex_ = Sprite_AddForTest(&vector_, "spr_vector");
+        skeletonIndex_ = Sprite_AddForTest(&skeleton_, "spr_skeleton");
+        Graphics_CullingOff = 1;
+        instance_ = std::make_unique<CInstance>(20, 20, 1, 0, false);
+        instance_->m_spriteIndex = index_;
+    }
+    void TearDown() override {
+        instance_.reset();
+        for (CSprite* s : {&sprite_, &vector_, &skeleton_}) s->m_frames.clear();
+        Sprite_Init();
+        Graphics_CullingOff = 0;
+        Run_Room = nullptr;
+        GraphicsBuiltinsTest::TearDown();
+    }
+    const RValue& CallAs(CInstance* self, const char* name, std::vector<RValue> args) {
+        struct Release {
+            std::vector<RValue>& values;
+            ~Release() {
+                for (RValue& v : values) RValue_Free(&v);
+            }
+        } release{args};
+        int32_t id = -1;
+        EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        Builtin_Call(self, self, result_, static_cast<int>(args.size()), id, pointers.data());
+        return result_;
+    }
+    // The frame seen at a pixel, -1 for none.
+    static int FrameAt(int x, int y) {
+        const uint32_t p = Pixel(x, y);
+        for (int i = 0; i < 4; ++i)
+            if (p == kFrameSeen[i]) return i;
+        return -1;
+    }
+
+    TPageEntry entries_[4] = {};
+    CSprite sprite_, vector_, skeleton_;
+    int32_t index_ = -1, vectorIndex_ = -1, skeletonIndex_ = -1;
+    std::unique_ptr<CInstance> instance_;
+};
+
+TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
+    CRoom room;
+    room.m_width = 40;
+    room.m_height = 30;
+    Run_Room = &room;
+    g_DrawAlpha = 255;
+    struct Case {
+        const char* what;
+        std::function<void()> builtin;
+        std::function<void()> drawer;
+    };
+    const double s = index_;
+    const Case cases[] = {
+        {"sprite",
+         [&] {
+             Call("draw_sprite", {N(s), N(1), N(10), N(12)});
+         },
+         [&] { sprite_.DrawSimple(1, 10, 12); }},
+        {"ext",
+         [&] {
+             Call("draw_sprite_ext", {N(s), N(1), N(30), N(30), N(2), N(3), N(30), N(kGreen), N(0.5)});
+         },
+         [&] { sprite_.Draw(kGreen, 1, 30, 30, 2, 3, 30, 0.5f); }},
+        {"pos",
+         [&] {
+             Call("draw_sprite_pos", {N(s), N(3), N(5), N(5), N(40), N(8), N(50), N(50), N(2), N(30), N(1)});
+         },
+         [&] { sprite_.DrawPos(3, 0xFFFFFFFFu, 5, 5, 40, 8, 50, 50, 2, 30, 1); }},
+        {"stretched",
+         [&] {
+             Call("draw_sprite_stretched", {N(s), N(0), N(4), N(6), N(30), N(20)});
+         },
+         [&] { sprite_.DrawStretched(0, 0xFFFFFF, 4, 6, 30, 20, 1); }},
+        {"stretched ext",
+         [&] {
+             Call("draw_sprite_stretched_ext", {N(s), N(2), N(4), N(6), N(30), N(20), N(kBlue), N(1)});
+         },
+         [&] { sprite_.DrawStretched(2, kBlue, 4, 6, 30, 20, 1); }},
+        {"part",
+         [&] {
+             Call("draw_sprite_part", {N(s), N(2), N(2), N(2), N(4), N(5), N(20), N(20)});
+         },
+         [&] { sprite_.DrawPart(2, 0xFFFFFF, 2, 2, 4, 5, 20, 20, 1, 1, 1); }},
+        {"part ext",
+         [&] {
+             Call("draw_sprite_part_ext",
+                  {N(s), N(3), N(0), N(0), N(6), N(6), N(20), N(20), N(3), N(2), N(kRed), N(1)});
+         },
+         [&] { sprite_.DrawPart(3, kRed, 0, 0, 6, 6, 20, 20, 3, 2, 1); }},
+        {"general",
+         [&] {
+             Call("draw_sprite_general", {N(s), N(0), N(1), N(1), N(6), N(6), N(30), N(30), N(4), N(3), N(45),
+                                          N(kRed), N(kGreen), N(kBlue), N(0xFFFFFF), N(1)});
+         },
+         [&] { sprite_.DrawGeneral(0, kRed, kGreen, kBlue, 0xFFFFFF, 1, 1, 6, 6, 30, 30, 4, 3, 45, 1); }},
+        {"tiled over the room",
+         [&] {
+             Call("draw_sprite_tiled", {N(s), N(1), N(3), N(2)});
+         },
+         [&] { sprite_.DrawTiled(1, true, true, 0xFFFFFF, 3, 2, 1, 1, 0, 0, 40, 30, 1); }},
+        {"tiled ext",
+         [&] {
+             Call("draw_sprite_tiled_ext", {N(s), N(1), N(3), N(2), N(2), N(1), N(kGreen), N(1)});
+         },
+         [&] { sprite_.DrawTiled(1, true, true, kGreen, 3, 2, 2, 1, 0, 0, 40, 30, 1); }},
+    };
+    for (const Case& c : cases) {
+        ClearBlack();
+        c.builtin();
+        const std::vector<uint8_t> through_builtin = Frame();
+        ClearBlack();
+        c.drawer();
+        const std::vector<uint8_t> through_drawer = Frame();
+        EXPECT_TRUE(through_builtin == through_drawer) << c.what;
+        bool drawn = false;
+        for (size_t i = 0; i < through_drawer.size(); ++i) drawn |= i % 4 != 3 && through_drawer[i] != 0;
+        EXPECT_TRUE(drawn) << c.what;
+    }
+    // A sprite on its own run-time texture tiles only the room's area.
+    std::vector<uint32_t> red(8 * 8, kFrameTexel[0]);
+    CSprite textured;
+    textured.m_width = textured.m_height = 8;
+    textured.m_frameCount = 1;
+    textured.m_textures = {Texture_CreateFromData(8, 8, red.data(), red.size() * 4)};
+    textured.m_boundingRadius = CSprite::BoundingRadius(8, 8, 0, 0);
+    const int32_t textured_index = Sprite_AddForTest(&textured, "spr_textured");
+    ClearBlack();
+    Call("draw_sprite_tiled", {N(textured_index), N(0), N(0), N(0)});
+    EXPECT_EQ(FrameAt(38, 28), 0);
+    EXPECT_EQ(Pixel(45, 20), 0u);
+    EXPECT_EQ(Pixel(20, 35), 0u);
+}
+
+TEST_F(SpriteBuiltinsTest, NegativeSubimageTakesTheCallersImage) {
+    struct Case {
+        float image_index;
+        int floored;    // the handlers
+        int truncated;  // the typed entries
+    };
+    const Case cases[] = {{2.7f, 2, 2}, {-0.5f, 3, 0}, {5.2f, 1, 1}};
+    const double s = index_;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image_index);
+        instance_->m_imageIndex = c.image_index;
+        for (double sub : {-1.0, -2.0}) {
+            ClearBlack();
+            CallAs(instance_.get(), "draw_sprite", {N(s), N(sub), N(10), N(10)});
+            EXPECT_EQ(FrameAt(14, 14), c.floored);
+        }
+        ClearBlack();
+        CallAs(instance_.get(), "draw_sprite_ext",
+               {N(s), N(-1), N(10), N(10), N(1), N(1), N(0), N(0xFFFFFF), N(1)});
+        EXPECT_EQ(FrameAt(14, 14), c.floored);
+        ClearBlack();
+        DrawSprite(instance_.get(), index_, -1, 10, 10);
+        DrawSpriteExt(instance_.get(), index_, -1, 0xFFFFFF, 30, 10, 1, 1, 0, 1);
+        DrawSpritePart(instance_.get(), index_, -1, 0, 0, 8, 8, 50, 10);
+        EXPECT_EQ(FrameAt(14, 14), c.truncated);
+        EXPECT_EQ(FrameAt(34, 14), c.truncated);
+        EXPECT_EQ(FrameAt(54, 14), c.truncated);
+    }
+    // draw_sprite_pos passes its subimage as given: -1 is the last frame whatever the image.
+    instance_->m_imageIndex = 1;
+    ClearBlack();
+    CallAs(instance_.get(), "draw_sprite_pos",
+           {N(s), N(-1), N(0), N(0), N(20), N(0), N(20), N(20), N(0), N(20), N(1)});
+    EXPECT_EQ(FrameAt(10, 10), 3);
+    // Without a calling instance a negative subimage is frame 0.
+    ClearBlack();
+    Call("draw_sprite", {N(s), N(-1), N(10), N(10)});
+    DrawSprite(nullptr, index_, -3, 30, 10);
+    EXPECT_EQ(FrameAt(14, 14), 0);
+    EXPECT_EQ(FrameAt(34, 14), 0);
+}
+
+TEST_F(SpriteBuiltinsTest, DrawSelfDrawsTheCallerWithItsImageFields) {
+    instance_->m_x = 30;
+    instance_->m_y = 20;
+    instance_->m_imageIndex = 2.9f;
+    instance_->m_xScale = 2;
+    instance_->m_yScale = 3;
+    instance_->m_blend = kBlue;
+    CInstance* outer = instance_.get();
+    CInstance before(0, 0, 2, 0, false);
+    g_SkeletonCurrentInstance = &before;
+    for (int typed = 0; typed < 2; ++typed) {
+        SCOPED_TRACE(typed ? "DrawSelf" : "draw_self");
+        ClearBlack();
+        if (typed)
+            DrawSelf(outer);
+        else
+            CallAs(outer, "draw_self", {});
+        EXPECT_EQ(FrameAt(45, 43), 2);
+        EXPECT_EQ(Pixel(47, 45), 0u) << "16 x 24 from (30, 20)";
+        EXPECT_EQ(g_SkeletonCurrentInstance, &before)
+            << "the instance being drawn is the caller's only for the call";
+    }
+    g_SkeletonCurrentInstance = nullptr;
+    instance_->m_blend = 0;
+    ClearBlack();
+    CallAs(outer, "draw_self", {});
+    EXPECT_EQ(Pixel(40, 30), 0u) << "image_blend tints";
+    instance_->m_spriteIndex = 4000;
+    EXPECT_EQ(ScriptErrorOf([&] { CallAs(outer, "draw_self", {}); }), "Trying to draw non-existing sprite.");
+    // No caller: nothing to draw and nothing read.
+    EXPECT_EQ(ScriptErrorOf([&] { Call("draw_self", {}); }), "");
+    DrawSelf(nullptr);
+}
+
+TEST_F(SpriteBuiltinsTest, MisuseIsReportedWithTheRowsText) {
+    const double vec = vectorIndex_, skel = skeletonIndex_;
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The sprite is tested before the later arguments are read.
+        {"draw_sprite", {N(4000), N(0), S("x"), N(0)}, "Trying to draw non-existing sprite."},
+        {"draw_sprite_ext",
+         {N(-1), N(0), S("x"), N(0), N(1), N(1), N(0), N(0), N(1)},
+         "Trying to draw non-existing sprite."},
+        {"draw_sprite_general",
+         {N(4000), N(0), N(0), N(0), N(1), N(1), N(0), N(0), N(1), N(1), N(0), N(0), N(0), N(0), N(0), N(1)},
+         "Trying to draw non-existing sprite."},
+        // ...but after the subimage.
+        {"draw_sprite", {N(4000), S("a"), N(0), N(0)}, "draw_sprite argument 2 incorrect type (string)"},
+        {"draw_sprite_pos",
+         {N(4000), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(1)},
+         "Trying to draw non-existing sprite."},
+        {"draw_sprite_pos",
+         {N(vec), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(1)},
+         "draw_sprite_pos: not supported for vector sprites"},
+        {"draw_sprite_pos",
+         {N(skel), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(1)},
+         "draw_sprite_pos: not supported for skeleton based sprites"},
+        {"draw_sprite_part",
+         {N(vec), N(0), N(0), N(0), N(8), N(8), N(0), N(0)},
+         "draw_sprite_part: not supported for vector sprites"},
+        {"draw_sprite_part",
+         {N(skel), N(0), N(0), N(0), N(8), N(8), N(0), N(0)},
+         "draw_sprite_part: not supported for skeleton based sprites"},
+        {"draw_sprite_part_ext",
+         {N(vec), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(1), N(1), N(0), N(1)},
+         "draw_sprite_part_ext: not supported for vector sprites"},
+        {"draw_sprite_part_ext",
+         {N(skel), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(1), N(1), N(0), N(1)},
+         "draw_sprite_part_ext: not supported for skeleton based sprites"},
+        {"draw_sprite_general",
+         {N(vec), N(0), N(0), N(0), N(1), N(1), N(0), N(0), N(1), N(1), N(0), N(0), N(0), N(0), N(0), N(1)},
+         "draw_sprite_general: not supported for vector sprites"},
+        {"draw_sprite_general",
+         {N(skel), N(0), N(0), N(0), N(1), N(1), N(0), N(0), N(1), N(1), N(0), N(0), N(0), N(0), N(0), N(1)},
+         "draw_sprite_general: not supported for skeleton based sprites"},
+        // Outside any room the tiled forms read nothing, so nothing is wrong.
+        {"draw_sprite_tiled", {N(4000), S("a"), N(0), N(0)}, ""},
+        {"draw_sprite_tiled_ext", {N(4000), N(0), N(0), N(0), N(1), N(1), N(0), N(1)}, ""},
+    };
+    for (const Case& c : cases) {
+        ClearBlack();
+        const std::string message = ErrorOf(c.name, c.args);
+        if (*c.expected == '\0')
+            EXPECT_EQ(message, "") << c.name;
+        else
+            EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(Pixel(4, 4), 0u) << c.name << " draws nothing";
+    }
+    // The typed entries name the index.
+    EXPECT_EQ(ScriptErrorOf([] { DrawSprite(nullptr, 4000, 0, 0, 0); }), "Unable to render sprite 4000\n");
+    EXPECT_EQ(ScriptErrorOf([] { DrawSpriteExt(nullptr, -1, 0, 0, 0, 0, 1, 1, 0, 1); }),
+              "Unable to render sprite -1\n");
+    EXPECT_EQ(ScriptErrorOf([] { DrawSpritePart(nullptr, 4000, 0, 0, 0, 1, 1, 0, 0); }),
+              "Unable to render sprite 4000\n");
+    // While errors are suppressed the handler stops at the report.
+    g_RuntimeErrorsSuppressed = true;
+    Graphics_ResetBatch();
+    Call("draw_sprite_part", {N(vec), N(0), N(0), N(0), N(8), N(8), N(0), N(0)});
+    DrawSprite(nullptr, 4000, 0, 0, 0);
+    EXPECT_TRUE(g_RuntimeErrorFlag);
+    EXPECT_EQ(g_VertexBatch.used, 0);
+}
+
+// The typed sprite entries draw as their handlers do; the typed colour keeps its low 24 bits.
+TEST_F(SpriteBuiltinsTest, TypedSpriteEntriesDrawAsTheirHandlers) {
+    g_DrawAlpha = 255;
+    const double s = index_;
+    struct Case {
+        const char* what;
+        std::function<void()> builtin;
+        std::function<void()> typed;
+    };
+    const Case cases[] = {
+        {"sprite",
+         [&] {
+             Call("draw_sprite", {N(s), N(2), N(7), N(9)});
+         },
+         [&] { DrawSprite(nullptr, index_, 2, 7, 9); }},
+        {"ext",
+         [&] {
+             Call("draw_sprite_ext", {N(s), N(1), N(20), N(20), N(2), N(-1), N(60), N(kGreen), N(0.75)});
+         },
+         [&] {
+             DrawSpriteExt(nullptr, index_, 1, static_cast<int32_t>(0xAB00FF00u), 20, 20, 2, -1, 60, 0.75f);
+         }},
+        {"part",
+         [&] {
+             Call("draw_sprite_part", {N(s), N(3), N(1), N(2), N(5), N(4), N(30), N(12)});
+         },
+         [&] { DrawSpritePart(nullptr, index_, 3, 1, 2, 5, 4, 30, 12); }},
+    };
+    for (const Case& c : cases) {
+        ClearBlack();
+        c.builtin();
+        const std::vector<uint8_t> through_builtin = Frame();
+        ClearBlack();
+        c.typed();
+        EXPECT_TRUE(through_builtin == Frame()) << c.what;
+    }
+}
+
+// One frame with sprites, text and shapes drawn through the table and the typed entries together.
+TEST_F(SpriteBuiltinsTest, AFrameOfSpritesTextAndShapes) {
+    ClearBlack();
+    const double s = index_;
+    Call("draw_sprite", {N(s), N(0), N(2), N(2)});
+    DrawSpriteExt(nullptr, index_, 1, 0xFFFFFF, 12, 2, 1, 1, 0, 1);
+    Call("draw_set_colour", {N(kBlue)});
+    Call("draw_rectangle", {N(30), N(0), N(40), N(10), N(0)});
+    Call("draw_set_colour", {N(0xFFFFFF)});
+    Call("draw_text", {N(2), N(30), S("ok")});
+    DrawText(30, 30, "ok");
+    EXPECT_EQ(FrameAt(5, 5), 0);
+    EXPECT_EQ(FrameAt(15, 5), 1);
+    EXPECT_EQ(Pixel(35, 5), kBlue);
 }
 
 }  // namespace

@@ -125,71 +125,70 @@ double Channel(uint32_t word, int shift) {
     return static_cast<double>((word >> shift) & 0xFF);
 }
 
-// Two neurons at a time: lane k of a step holds neuron i + k.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = int64_t __attribute__((vector_size(16)));
-
-Pair LoadPair(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StorePair(double* p, Pair v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-Pair AbsPair(Pair v) {
-    const PairMask noSign = {INT64_MAX, INT64_MAX};
-    return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(v) & noSign);
-}
-
-// The lane with the smaller value, the smaller neuron on a tie: the first neuron wins overall.
-int BetterLane(Pair value, PairMask index) {
-    return value[1] < value[0] || (value[1] == value[0] && index[1] < index[0]) ? static_cast<int>(index[1])
-                                                                                : static_cast<int>(index[0]);
-}
+// Four neurons at a time: lane k of a step holds neuron i + k. Built twice, for AVX2 and for the
+// baseline, where each step becomes two SSE2 halves; the lanes do the same IEEE operations either
+// way, so both give the same network.
+// Rows are 32-byte aligned and the steps start at neuron 4, but nothing here relies on it.
+using Lanes = double __attribute__((vector_size(32), aligned(8)));
+using LaneMask = int64_t __attribute__((vector_size(32)));
 
 // The neuron of 3..255 closest to the colour once each neuron's bias is taken off; updates the
 // frequencies and biases on the way.
-int Contest(NeuQuantState* s, double c0, double c1, double c2) {
+__attribute__((target_clones("avx2", "default"))) int Contest(NeuQuantState* s, double c0, double c1,
+                                                              double c2) {
     double* frequency = s->frequency;
     double* bias = s->bias;
-    // Neuron 3 starts both searches; neurons 4..255 follow in pairs.
+    // Neuron 3 starts both searches; neurons 4..255 follow in fours.
     const int first = kNeuQuantReserved;
     const double firstDistance = std::fabs(s->network[0][first] - c0) + std::fabs(s->network[1][first] - c1) +
                                  std::fabs(s->network[2][first] - c2);
-    Pair bestDistance = {firstDistance, firstDistance};
-    Pair bestBiasDistance = bestDistance - bias[first];
-    PairMask best = {first, first}, bestBiased = {first, first};
+    const double firstBiased = firstDistance - bias[first];
+    Lanes bestDistance = {firstDistance, firstDistance, firstDistance, firstDistance};
+    Lanes bestBiasDistance = {firstBiased, firstBiased, firstBiased, firstBiased};
+    LaneMask best = {first, first, first, first}, bestBiased = best;
     frequency[first] -= kBeta * frequency[first];
     bias[first] += kBetaGamma * frequency[first];
 
-    const Pair v0 = {c0, c0}, v1 = {c1, c1}, v2 = {c2, c2};
-    const Pair beta = {kBeta, kBeta}, betaGamma = {kBetaGamma, kBetaGamma};
-    PairMask index = {first + 1, first + 2};
-    const PairMask two = {2, 2};
-    for (int i = first + 1; i < kNeuQuantNetSize; i += 2, index += two) {
-        const Pair distance = AbsPair(LoadPair(s->network[0] + i) - v0) +
-                              AbsPair(LoadPair(s->network[1] + i) - v1) +
-                              AbsPair(LoadPair(s->network[2] + i) - v2);
-        const Pair oldBias = LoadPair(bias + i);
-        const Pair biased = distance - oldBias;
-        const PairMask closer = distance < bestDistance;
+    const Lanes v0 = {c0, c0, c0, c0}, v1 = {c1, c1, c1, c1}, v2 = {c2, c2, c2, c2};
+    const LaneMask noSign = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+    LaneMask index = {first + 1, first + 2, first + 3, first + 4};
+    static_assert((kNeuQuantNetSize - first - 1) % 4 == 0, "neurons 4..255 come in fours");
+    for (int i = first + 1; i < kNeuQuantNetSize; i += 4, index += 4) {
+        const LaneMask d0 =
+            reinterpret_cast<LaneMask>(*reinterpret_cast<const Lanes*>(s->network[0] + i) - v0);
+        const LaneMask d1 =
+            reinterpret_cast<LaneMask>(*reinterpret_cast<const Lanes*>(s->network[1] + i) - v1);
+        const LaneMask d2 =
+            reinterpret_cast<LaneMask>(*reinterpret_cast<const Lanes*>(s->network[2] + i) - v2);
+        // Clearing the sign bit is the absolute value.
+        const Lanes distance = reinterpret_cast<Lanes>(d0 & noSign) + reinterpret_cast<Lanes>(d1 & noSign) +
+                               reinterpret_cast<Lanes>(d2 & noSign);
+        const Lanes oldBias = *reinterpret_cast<const Lanes*>(bias + i);
+        const Lanes biased = distance - oldBias;
+        const LaneMask closer = distance < bestDistance;
         bestDistance = closer ? distance : bestDistance;
         best = closer ? index : best;
-        const PairMask closerBiased = biased < bestBiasDistance;
+        const LaneMask closerBiased = biased < bestBiasDistance;
         bestBiasDistance = closerBiased ? biased : bestBiasDistance;
         bestBiased = closerBiased ? index : bestBiased;
-        const Pair f = LoadPair(frequency + i);
-        const Pair decayed = f - beta * f;
-        StorePair(frequency + i, decayed);
-        StorePair(bias + i, oldBias + betaGamma * decayed);
+        const Lanes f = *reinterpret_cast<const Lanes*>(frequency + i);
+        const Lanes decayed = f - kBeta * f;
+        *reinterpret_cast<Lanes*>(frequency + i) = decayed;
+        *reinterpret_cast<Lanes*>(bias + i) = oldBias + kBetaGamma * decayed;
     }
-    const int winner = BetterLane(bestDistance, best);
-    frequency[winner] += kBeta;
-    bias[winner] -= kBetaGamma;
-    return BetterLane(bestBiasDistance, bestBiased);
+    // The lane with the smallest value, the smallest neuron on a tie: the first neuron wins overall.
+    int winner = 0, chosen = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (bestDistance[k] < bestDistance[winner] ||
+            (bestDistance[k] == bestDistance[winner] && best[k] < best[winner]))
+            winner = k;
+        if (bestBiasDistance[k] < bestBiasDistance[chosen] ||
+            (bestBiasDistance[k] == bestBiasDistance[chosen] && bestBiased[k] < bestBiased[chosen]))
+            chosen = k;
+    }
+    frequency[best[winner]] += kBeta;
+    bias[best[winner]] -= kBetaGamma;
+    return static_cast<int>(bestBiased[chosen]);
 }
 
 void MoveNeuron(NeuQuantState* s, int i, double factor, double c0, double c1, double c2) {
@@ -198,16 +197,24 @@ void MoveNeuron(NeuQuantState* s, int i, double factor, double c0, double c1, do
     s->network[2][i] -= factor * (s->network[2][i] - c2);
 }
 
-void AlterNeighbours(NeuQuantState* s, double alpha, int radius, int j, double c0, double c1, double c2) {
+// The neighbours' factors change only with alpha and the radius: the q-th pair's factor, worked
+// out once per decay step instead of once per sample.
+void NeighbourFactors(double alpha, int radius, double* factor) {
+    const int radiusSquared = radius * radius;
+    for (int q = 0; q + 1 < radius; ++q) factor[q] = alpha * (radiusSquared - q * q) / radiusSquared;
+}
+
+// Neurons j + 1 + q and j - 1 - q move by the q-th factor; each channel is one row of the network.
+void AlterNeighbours(NeuQuantState* s, const double* factor, int radius, int j, double c0, double c1,
+                     double c2) {
     const int lower = std::max(j - radius, kNeuQuantReserved - 1);
     const int upper = std::min(j + radius, kNeuQuantNetSize);
-    const int radiusSquared = radius * radius;
-    int up = j + 1, down = j - 1, q = 0;
-    while (up < upper || down > lower) {
-        const double factor = alpha * (radiusSquared - q * q) / radiusSquared;
-        ++q;
-        if (up < upper) MoveNeuron(s, up++, factor, c0, c1, c2);
-        if (down > lower) MoveNeuron(s, down--, factor, c0, c1, c2);
+    const double colour[3] = {c0, c1, c2};
+    for (int c = 0; c < 3; ++c) {
+        double* row = s->network[c];
+        const double target = colour[c];
+        for (int i = j + 1; i < upper; ++i) row[i] -= factor[i - j - 1] * (row[i] - target);
+        for (int i = j - 1; i > lower; --i) row[i] -= factor[j - 1 - i] * (row[i] - target);
     }
 }
 
@@ -244,6 +251,9 @@ void NeuQuant_Learn(NeuQuantState* s) {
     int alpha = kInitialAlpha;
     int biasedRadius = kInitialRadiusBias;
     int radius = RadiusOf(biasedRadius);
+    double factor[kInitialRadiusBias >> kRadiusBiasShift];
+    double a = static_cast<double>(alpha) / kInitialAlpha;
+    NeighbourFactors(a, radius, factor);
     int64_t step = 503;
     if (n % 499 != 0)
         step = 499;
@@ -266,9 +276,8 @@ void NeuQuant_Learn(NeuQuantState* s) {
             reserved = s->network[0][k] == c0 && s->network[1][k] == c1 && s->network[2][k] == c2;
         if (!reserved) {
             const int j = Contest(s, c0, c1, c2);
-            const double a = static_cast<double>(alpha) / kInitialAlpha;
             MoveNeuron(s, j, a, c0, c1, c2);
-            if (radius > 0) AlterNeighbours(s, a, radius, j, c0, c1, c2);
+            if (radius > 0) AlterNeighbours(s, factor, radius, j, c0, c1, c2);
         }
         position += step;
         while (position >= n) position -= n;
@@ -277,6 +286,8 @@ void NeuQuant_Learn(NeuQuantState* s) {
             alpha -= alpha / (kSampleFactor + (kSampleFactor - 1) / 3);
             biasedRadius -= biasedRadius / kRadiusDecrease;
             radius = RadiusOf(biasedRadius);
+            a = static_cast<double>(alpha) / kInitialAlpha;
+            NeighbourFactors(a, radius, factor);
         }
     }
 }

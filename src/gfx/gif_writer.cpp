@@ -320,48 +320,42 @@ void NeuQuant_BuildIndex(NeuQuantState* s) {
     }
     s->greenIndex[previous] = (start + kNeuQuantNetSize - 1) >> 1;
     for (int g = previous + 1; g < 256; ++g) s->greenIndex[g] = kNeuQuantNetSize - 1;
+    for (int i = 0; i < kNeuQuantNetSize; ++i)
+        for (int c = 0; c < 3; ++c) s->sortedChannels[c][i] = s->colourMap[i][c];
 }
 
-int NeuQuant_Search(const NeuQuantState* s, int c0, int c1, int c2) {
-    int bestDistance = 1000, best = -1;
-    int up = s->greenIndex[c1 & 0xFF], down = up - 1;
-    while (up < kNeuQuantNetSize || down >= 0) {
-        if (up < kNeuQuantNetSize) {
-            const int32_t* entry = s->colourMap[up];
-            int distance = entry[1] - c1;
-            if (distance >= bestDistance) {
-                up = kNeuQuantNetSize;
-            } else {
-                distance = std::abs(distance) + std::abs(entry[0] - c0);
-                if (distance < bestDistance) {
-                    distance += std::abs(entry[2] - c2);
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = up;
-                    }
-                }
-                ++up;
-            }
-        }
-        if (down >= 0) {
-            const int32_t* entry = s->colourMap[down];
-            int distance = c1 - entry[1];
-            if (distance >= bestDistance) {
-                down = -1;
-            } else {
-                distance = std::abs(distance) + std::abs(entry[0] - c0);
-                if (distance < bestDistance) {
-                    distance += std::abs(entry[2] - c2);
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = down;
-                    }
-                }
-                --down;
-            }
-        }
+// The walk from the green index (one step up, then one down, keeping the first entry strictly
+// closer than the best so far) stops early only where no entry beyond could be strictly closer.
+// Its answer is therefore the closest entry of the whole map, ties going to the entry the walk
+// reaches first: up step k is the walk's (2k)th visit, down step k its (2k + 1)th. Each entry's
+// key is its distance above that rank, and the smallest key over all 256 entries, found without
+// branches, is the walk's answer.
+__attribute__((target_clones("avx2", "default"))) int NeuQuant_Search(const NeuQuantState* s, int c0, int c1,
+                                                                      int c2) {
+    using Ints = int32_t __attribute__((vector_size(32), aligned(4)));
+    constexpr int kRankBits = 9;  // ranks run to 2 * 255
+    const int start = s->greenIndex[c1 & 0xFF];
+    const Ints v0 = {c0, c0, c0, c0, c0, c0, c0, c0}, v1 = {c1, c1, c1, c1, c1, c1, c1, c1},
+               v2 = {c2, c2, c2, c2, c2, c2, c2, c2};
+    Ints offset = Ints{0, 1, 2, 3, 4, 5, 6, 7} - start;
+    Ints best = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    for (int i = 0; i < kNeuQuantNetSize; i += 8, offset += 8) {
+        Ints d0 = *reinterpret_cast<const Ints*>(s->sortedChannels[0] + i) - v0;
+        Ints d1 = *reinterpret_cast<const Ints*>(s->sortedChannels[1] + i) - v1;
+        Ints d2 = *reinterpret_cast<const Ints*>(s->sortedChannels[2] + i) - v2;
+        d0 = d0 < 0 ? -d0 : d0;
+        d1 = d1 < 0 ? -d1 : d1;
+        d2 = d2 < 0 ? -d2 : d2;
+        const Ints rank = offset < 0 ? -2 * offset - 1 : 2 * offset;
+        const Ints key = (d0 + d1 + d2) << kRankBits | rank;
+        best = key < best ? key : best;
     }
-    return best;
+    // Read the lanes out only here: subscripting the accumulator keeps it in memory in the loop.
+    int32_t lanes[8];
+    std::memcpy(lanes, &best, sizeof lanes);
+    const int key = *std::min_element(lanes, lanes + 8);
+    const int rank = key & ((1 << kRankBits) - 1);
+    return rank % 2 == 0 ? start + rank / 2 : start - (rank + 1) / 2;
 }
 
 void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size_t count, uint8_t* raster) {

@@ -321,41 +321,52 @@ void NeuQuant_BuildIndex(NeuQuantState* s) {
     s->greenIndex[previous] = (start + kNeuQuantNetSize - 1) >> 1;
     for (int g = previous + 1; g < 256; ++g) s->greenIndex[g] = kNeuQuantNetSize - 1;
     for (int i = 0; i < kNeuQuantNetSize; ++i)
-        for (int c = 0; c < 3; ++c) s->sortedChannels[c][i] = s->colourMap[i][c];
+        for (int c = 0; c < 3; ++c) s->sortedChannels[c][i] = static_cast<int16_t>(s->colourMap[i][c]);
 }
 
 // The walk from the green index (one step up, then one down, keeping the first entry strictly
 // closer than the best so far) stops early only where no entry beyond could be strictly closer.
 // Its answer is therefore the closest entry of the whole map, ties going to the entry the walk
-// reaches first: up step k is the walk's (2k)th visit, down step k its (2k + 1)th. Each entry's
-// key is its distance above that rank, and the smallest key over all 256 entries, found without
-// branches, is the walk's answer.
+// reaches first: up step k is the walk's (2k)th visit, down step k its (2k + 1)th. Both are
+// found over all 256 entries without branches, sixteen at a time: first the smallest distance,
+// then the smallest visit among the entries at that distance.
 __attribute__((target_clones("avx2", "default"))) int NeuQuant_Search(const NeuQuantState* s, int c0, int c1,
                                                                       int c2) {
-    using Ints = int32_t __attribute__((vector_size(32), aligned(4)));
-    constexpr int kRankBits = 9;  // ranks run to 2 * 255
-    const int start = s->greenIndex[c1 & 0xFF];
-    const Ints v0 = {c0, c0, c0, c0, c0, c0, c0, c0}, v1 = {c1, c1, c1, c1, c1, c1, c1, c1},
-               v2 = {c2, c2, c2, c2, c2, c2, c2, c2};
-    Ints offset = Ints{0, 1, 2, 3, 4, 5, 6, 7} - start;
-    Ints best = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
-    for (int i = 0; i < kNeuQuantNetSize; i += 8, offset += 8) {
-        Ints d0 = *reinterpret_cast<const Ints*>(s->sortedChannels[0] + i) - v0;
-        Ints d1 = *reinterpret_cast<const Ints*>(s->sortedChannels[1] + i) - v1;
-        Ints d2 = *reinterpret_cast<const Ints*>(s->sortedChannels[2] + i) - v2;
+    using Shorts = int16_t __attribute__((vector_size(32), aligned(2)));
+    constexpr int kLanes = 16, kSteps = kNeuQuantNetSize / kLanes;
+    const Shorts none = Shorts{} + INT16_MAX;
+    const Shorts v0 = Shorts{} + static_cast<int16_t>(c0), v1 = Shorts{} + static_cast<int16_t>(c1 & 0xFF),
+                 v2 = Shorts{} + static_cast<int16_t>(c2);
+    // Distances run to 3 * 255, visits to 2 * 255: both fit 16 bits.
+    Shorts distance[kSteps];
+    Shorts nearest = none;
+    for (int k = 0; k < kSteps; ++k) {
+        Shorts d0 = *reinterpret_cast<const Shorts*>(s->sortedChannels[0] + k * kLanes) - v0;
+        Shorts d1 = *reinterpret_cast<const Shorts*>(s->sortedChannels[1] + k * kLanes) - v1;
+        Shorts d2 = *reinterpret_cast<const Shorts*>(s->sortedChannels[2] + k * kLanes) - v2;
         d0 = d0 < 0 ? -d0 : d0;
         d1 = d1 < 0 ? -d1 : d1;
         d2 = d2 < 0 ? -d2 : d2;
-        const Ints rank = offset < 0 ? -2 * offset - 1 : 2 * offset;
-        const Ints key = (d0 + d1 + d2) << kRankBits | rank;
-        best = key < best ? key : best;
+        distance[k] = d0 + d1 + d2;
+        nearest = distance[k] < nearest ? distance[k] : nearest;
     }
-    // Read the lanes out only here: subscripting the accumulator keeps it in memory in the loop.
-    int32_t lanes[8];
-    std::memcpy(lanes, &best, sizeof lanes);
-    const int key = *std::min_element(lanes, lanes + 8);
-    const int rank = key & ((1 << kRankBits) - 1);
-    return rank % 2 == 0 ? start + rank / 2 : start - (rank + 1) / 2;
+    // Read the lanes out only here: subscripting an accumulator keeps it in memory in the loop.
+    int16_t lanes[kLanes];
+    std::memcpy(lanes, &nearest, sizeof lanes);
+    const Shorts smallest = Shorts{} + *std::min_element(lanes, lanes + kLanes);
+
+    const int start = s->greenIndex[c1 & 0xFF];
+    Shorts offset =
+        Shorts{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} - static_cast<int16_t>(start);
+    Shorts first = none;
+    for (int k = 0; k < kSteps; ++k, offset += kLanes) {
+        const Shorts visit = offset < 0 ? -2 * offset - 1 : 2 * offset;
+        const Shorts candidate = distance[k] == smallest ? visit : none;
+        first = candidate < first ? candidate : first;
+    }
+    std::memcpy(lanes, &first, sizeof lanes);
+    const int visit = *std::min_element(lanes, lanes + kLanes);
+    return visit % 2 == 0 ? start + visit / 2 : start - (visit + 1) / 2;
 }
 
 void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size_t count, uint8_t* raster) {

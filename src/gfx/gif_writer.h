@@ -37,7 +37,7 @@ struct NeuQuantState {
     int32_t colourMap[kNeuQuantNetSize][4];
     int32_t greenIndex[kNeuQuantNetSize];
     // The sorted colour map's channels, channel-major, for the search.
-    alignas(32) int32_t sortedChannels[3][kNeuQuantNetSize];
+    alignas(32) int16_t sortedChannels[3][kNeuQuantNetSize];
     const uint32_t* pixels;
     int64_t pixelCount;
 };

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -377,16 +378,23 @@ void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size
         MemoryManager::Alloc(sizeof(uint32_t) << kCacheBits, __FILE__, __LINE__, true));
     auto* answers =
         static_cast<uint8_t*>(MemoryManager::Alloc(size_t{1} << kCacheBits, __FILE__, __LINE__, false));
+    // Runs of one colour skip the cache; no colour word is all ones, so the first pixel looks up.
+    uint32_t last = UINT32_MAX;
+    uint8_t answer = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t colour = words[i] & 0xFFFFFFu;
-        const uint32_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
-        if (keys[slot] != (colour | 0x1000000u)) {
-            keys[slot] = colour | 0x1000000u;
-            answers[slot] = static_cast<uint8_t>(NeuQuant_Search(state, static_cast<int>(colour >> 16),
-                                                                 static_cast<int>((colour >> 8) & 0xFF),
-                                                                 static_cast<int>(colour & 0xFF)));
+        if (colour != last) {
+            last = colour;
+            const uint32_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
+            if (keys[slot] != (colour | 0x1000000u)) {
+                keys[slot] = colour | 0x1000000u;
+                answers[slot] = static_cast<uint8_t>(NeuQuant_Search(state, static_cast<int>(colour >> 16),
+                                                                     static_cast<int>((colour >> 8) & 0xFF),
+                                                                     static_cast<int>(colour & 0xFF)));
+            }
+            answer = answers[slot];
         }
-        raster[i] = answers[slot];
+        raster[i] = answer;
     }
     MemoryManager::Free(keys);
     MemoryManager::Free(answers);
@@ -405,13 +413,13 @@ bool GifWriter_BuildFrame(GifFrameImage* frame, int width, int height, const uin
     if (!frame->raster) return false;
     frame->width = width;
     frame->height = height;
-    std::memset(frame->raster, backgroundIndex, count);
 
     // The frame's columns and rows that come from the surface.
     const int64_t x0 = std::clamp<int64_t>(-int64_t{xOffset}, 0, width);
     const int64_t x1 = std::clamp<int64_t>(int64_t{surfaceWidth} - xOffset, x0, width);
     const int64_t y0 = std::clamp<int64_t>(-int64_t{yOffset}, 0, height);
     const int64_t y1 = std::clamp<int64_t>(int64_t{surfaceHeight} - yOffset, y0, height);
+    const bool covered = x0 == 0 && x1 == width && y0 == 0 && y1 == height;
     auto sourceRow = [&](int64_t y) {
         return surfacePixels + (static_cast<size_t>(y + yOffset) * static_cast<size_t>(surfaceWidth) +
                                 static_cast<size_t>(x0 + xOffset)) *
@@ -420,23 +428,34 @@ bool GifWriter_BuildFrame(GifFrameImage* frame, int width, int height, const uin
 
     if (!quantise) {
         std::memcpy(frame->table, kFixedPalette.entries, sizeof frame->table);
+        if (!covered) std::memset(frame->raster, backgroundIndex, count);
         for (int64_t y = y0; y < y1; ++y) {
             const uint8_t* p = sourceRow(y);
             uint8_t* out = frame->raster + static_cast<size_t>(y) * static_cast<size_t>(width);
-            for (int64_t x = x0; x < x1; ++x, p += 4)
-                out[x] = static_cast<uint8_t>(GifWriter_FixedIndex(p[0], p[1], p[2]));
+            // The top three bits of red and green and the top two of blue, straight from the
+            // pixel word (red in bits 0-7): GifWriter_FixedIndex without a multiply.
+            for (int64_t x = x0; x < x1; ++x, p += 4) {
+                uint32_t word;
+                std::memcpy(&word, p, sizeof word);
+                out[x] =
+                    static_cast<uint8_t>((word & 0xE0u) | ((word >> 11) & 0x1Cu) | ((word >> 22) & 0x03u));
+            }
         }
         return true;
     }
 
-    // Outside the surface the words stay 0: black with alpha 0.
-    auto* words = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, true));
+    // Outside the surface the words stay 0: black with alpha 0. A covered frame overwrites them all.
+    auto* words = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, !covered));
     if (!words) return false;
     for (int64_t y = y0; y < y1; ++y)
         std::memcpy(words + static_cast<size_t>(y) * static_cast<size_t>(width) + x0, sourceRow(y),
                     static_cast<size_t>(x1 - x0) * 4);
     auto* state =
         static_cast<NeuQuantState*>(MemoryManager::Alloc(sizeof(NeuQuantState), __FILE__, __LINE__, false));
+    if (!state) {
+        MemoryManager::Free(words);
+        return false;
+    }
     // The setup may raise "Gif too small": nothing is held across it that the unwinding would leak.
     struct Held {
         uint32_t* words;
@@ -475,9 +494,13 @@ bool GifWriter_AppendFrame(int32_t id, const GifFrameImage& frame, int delay) {
               EGifPutExtensionTrailer(gif) == GIF_OK &&
               EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof control, control) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, map) == GIF_OK;
-    for (int y = 0; ok && y < frame.height; ++y)
+    // The compressor carries on across calls, so rows go in as few calls as an int length allows.
+    const int rowsPerCall = std::max(1, INT_MAX / frame.width);
+    for (int y = 0; ok && y < frame.height; y += rowsPerCall) {
+        const int rows = std::min(rowsPerCall, frame.height - y);
         ok = EGifPutLine(gif, frame.raster + static_cast<size_t>(y) * static_cast<size_t>(frame.width),
-                         frame.width) == GIF_OK;
+                         rows * frame.width) == GIF_OK;
+    }
     GifFreeMapObject(map);
     return ok;
 }

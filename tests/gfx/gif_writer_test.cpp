@@ -253,6 +253,24 @@ TEST(GifFrame, ASmallQuantisedFrameIsAScriptErrorAndStillBuiltWhenItReturns) {
         "");
 }
 
+// Every red and green level against many blues, with alpha that must not matter.
+TEST(GifFrame, TheFixedPaletteFrameGivesEachPixelItsIndex) {
+    const int side = 256;
+    std::vector<uint32_t> pixels(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            pixels[static_cast<size_t>(y) * side + x] = (Word(x, y, (x * 7 + y * 13) & 0xFF) & 0xFFFFFFu) |
+                                                        static_cast<uint32_t>((x * y) & 0xFF) << 24;
+    const std::vector<uint8_t> bytes = Bytes(pixels);
+    GifFrameImage frame;
+    ASSERT_TRUE(GifWriter_BuildFrame(&frame, side, side, bytes.data(), side, side, 0, 0, false, 0));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            ASSERT_EQ(frame.raster[static_cast<size_t>(y) * side + x],
+                      GifWriter_FixedIndex(x, y, (x * 7 + y * 13) & 0xFF))
+                << x << ", " << y;
+}
+
 // Offsets move the surface under the frame; what the surface does not cover keeps the background
 // index with the fixed palette and is black when quantised.
 TEST(GifFrame, OffsetsAndTheUncoveredRest) {

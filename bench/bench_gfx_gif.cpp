@@ -1,8 +1,9 @@
 // GIF recording of a 640 x 480 surface, the game's every-step path: one quantised frame split
 // into read-back, quantiser (learn + index), per-pixel search and the hand-off to giflib, against
-// the 16.67 ms frame budget; the fixed-palette frame; giflib's own GifQuantizeBuffer on the same
-// pixels as a yardstick; resident memory after 600 recorded frames against the finished file; and
-// screen_save of a 1280 x 720 application surface, the one-off hitch of a screenshot.
+// the 16.67 ms frame budget; the fixed-palette frame, whole and split; giflib's own
+// GifQuantizeBuffer on the same pixels as a yardstick; resident memory after 600 recorded frames
+// against the finished file; and screen_save of a 1280 x 720 application surface, the one-off
+// hitch of a screenshot.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stdlib.h>
@@ -174,6 +175,40 @@ void QuantisedFrameSplit(benchmark::State& state) {
     state.counters["total_ms"] = (readBack + learn + search + handOff) / n;
 }
 BENCHMARK(QuantisedFrameSplit)->Unit(benchmark::kMillisecond);
+
+// The fixed-palette frame step by step: read-back, the palette mapping, and giflib's compression,
+// which the mapping cannot shorten.
+void FixedFrameSplit(benchmark::State& state) {
+    BenchWorld& world = World();
+    if (!world.ok) {
+        state.SkipWithError("no X display or graphics");
+        return;
+    }
+    const int32_t gif = OpenRecording();
+    GifFrameImage frame;
+    double readBack = 0, mapping = 0, handOff = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        uint8_t* pixels = ReadSurfacePixels(world.Texture(), 0, 0, kWidth, kHeight);
+        readBack += MsSince(start);
+
+        start = Clock::now();
+        GifWriter_BuildFrame(&frame, kWidth, kHeight, pixels, kWidth, kHeight, 0, 0, false, 0);
+        mapping += MsSince(start);
+
+        start = Clock::now();
+        GifWriter_AppendFrame(gif, frame, 3);
+        handOff += MsSince(start);
+        MemoryManager::Free(pixels);
+    }
+    FinishRecording(gif);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["read_back_ms"] = readBack / n;
+    state.counters["mapping_ms"] = mapping / n;
+    state.counters["giflib_ms"] = handOff / n;
+    state.counters["total_ms"] = (readBack + mapping + handOff) / n;
+}
+BENCHMARK(FixedFrameSplit)->Unit(benchmark::kMillisecond);
 
 // giflib's own quantiser on the same pixels, as a yardstick.
 void GiflibQuantizeBuffer(benchmark::State& state) {

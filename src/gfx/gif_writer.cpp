@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -125,71 +126,70 @@ double Channel(uint32_t word, int shift) {
     return static_cast<double>((word >> shift) & 0xFF);
 }
 
-// Two neurons at a time: lane k of a step holds neuron i + k.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = int64_t __attribute__((vector_size(16)));
-
-Pair LoadPair(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StorePair(double* p, Pair v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-Pair AbsPair(Pair v) {
-    const PairMask noSign = {INT64_MAX, INT64_MAX};
-    return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(v) & noSign);
-}
-
-// The lane with the smaller value, the smaller neuron on a tie: the first neuron wins overall.
-int BetterLane(Pair value, PairMask index) {
-    return value[1] < value[0] || (value[1] == value[0] && index[1] < index[0]) ? static_cast<int>(index[1])
-                                                                                : static_cast<int>(index[0]);
-}
+// Four neurons at a time: lane k of a step holds neuron i + k. Built twice, for AVX2 and for the
+// baseline, where each step becomes two SSE2 halves; the lanes do the same IEEE operations either
+// way, so both give the same network.
+// Rows are 32-byte aligned and the steps start at neuron 4, but nothing here relies on it.
+using Lanes = double __attribute__((vector_size(32), aligned(8)));
+using LaneMask = int64_t __attribute__((vector_size(32)));
 
 // The neuron of 3..255 closest to the colour once each neuron's bias is taken off; updates the
 // frequencies and biases on the way.
-int Contest(NeuQuantState* s, double c0, double c1, double c2) {
+__attribute__((target_clones("avx2", "default"))) int Contest(NeuQuantState* s, double c0, double c1,
+                                                              double c2) {
     double* frequency = s->frequency;
     double* bias = s->bias;
-    // Neuron 3 starts both searches; neurons 4..255 follow in pairs.
+    // Neuron 3 starts both searches; neurons 4..255 follow in fours.
     const int first = kNeuQuantReserved;
     const double firstDistance = std::fabs(s->network[0][first] - c0) + std::fabs(s->network[1][first] - c1) +
                                  std::fabs(s->network[2][first] - c2);
-    Pair bestDistance = {firstDistance, firstDistance};
-    Pair bestBiasDistance = bestDistance - bias[first];
-    PairMask best = {first, first}, bestBiased = {first, first};
+    const double firstBiased = firstDistance - bias[first];
+    Lanes bestDistance = {firstDistance, firstDistance, firstDistance, firstDistance};
+    Lanes bestBiasDistance = {firstBiased, firstBiased, firstBiased, firstBiased};
+    LaneMask best = {first, first, first, first}, bestBiased = best;
     frequency[first] -= kBeta * frequency[first];
     bias[first] += kBetaGamma * frequency[first];
 
-    const Pair v0 = {c0, c0}, v1 = {c1, c1}, v2 = {c2, c2};
-    const Pair beta = {kBeta, kBeta}, betaGamma = {kBetaGamma, kBetaGamma};
-    PairMask index = {first + 1, first + 2};
-    const PairMask two = {2, 2};
-    for (int i = first + 1; i < kNeuQuantNetSize; i += 2, index += two) {
-        const Pair distance = AbsPair(LoadPair(s->network[0] + i) - v0) +
-                              AbsPair(LoadPair(s->network[1] + i) - v1) +
-                              AbsPair(LoadPair(s->network[2] + i) - v2);
-        const Pair oldBias = LoadPair(bias + i);
-        const Pair biased = distance - oldBias;
-        const PairMask closer = distance < bestDistance;
+    const Lanes v0 = {c0, c0, c0, c0}, v1 = {c1, c1, c1, c1}, v2 = {c2, c2, c2, c2};
+    const LaneMask noSign = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+    LaneMask index = {first + 1, first + 2, first + 3, first + 4};
+    static_assert((kNeuQuantNetSize - first - 1) % 4 == 0, "neurons 4..255 come in fours");
+    for (int i = first + 1; i < kNeuQuantNetSize; i += 4, index += 4) {
+        const LaneMask d0 =
+            reinterpret_cast<LaneMask>(*reinterpret_cast<const Lanes*>(s->network[0] + i) - v0);
+        const LaneMask d1 =
+            reinterpret_cast<LaneMask>(*reinterpret_cast<const Lanes*>(s->network[1] + i) - v1);
+        const LaneMask d2 =
+            reinterpret_cast<LaneMask>(*reinterpret_cast<const Lanes*>(s->network[2] + i) - v2);
+        // Clearing the sign bit is the absolute value.
+        const Lanes distance = reinterpret_cast<Lanes>(d0 & noSign) + reinterpret_cast<Lanes>(d1 & noSign) +
+                               reinterpret_cast<Lanes>(d2 & noSign);
+        const Lanes oldBias = *reinterpret_cast<const Lanes*>(bias + i);
+        const Lanes biased = distance - oldBias;
+        const LaneMask closer = distance < bestDistance;
         bestDistance = closer ? distance : bestDistance;
         best = closer ? index : best;
-        const PairMask closerBiased = biased < bestBiasDistance;
+        const LaneMask closerBiased = biased < bestBiasDistance;
         bestBiasDistance = closerBiased ? biased : bestBiasDistance;
         bestBiased = closerBiased ? index : bestBiased;
-        const Pair f = LoadPair(frequency + i);
-        const Pair decayed = f - beta * f;
-        StorePair(frequency + i, decayed);
-        StorePair(bias + i, oldBias + betaGamma * decayed);
+        const Lanes f = *reinterpret_cast<const Lanes*>(frequency + i);
+        const Lanes decayed = f - kBeta * f;
+        *reinterpret_cast<Lanes*>(frequency + i) = decayed;
+        *reinterpret_cast<Lanes*>(bias + i) = oldBias + kBetaGamma * decayed;
     }
-    const int winner = BetterLane(bestDistance, best);
-    frequency[winner] += kBeta;
-    bias[winner] -= kBetaGamma;
-    return BetterLane(bestBiasDistance, bestBiased);
+    // The lane with the smallest value, the smallest neuron on a tie: the first neuron wins overall.
+    int winner = 0, chosen = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (bestDistance[k] < bestDistance[winner] ||
+            (bestDistance[k] == bestDistance[winner] && best[k] < best[winner]))
+            winner = k;
+        if (bestBiasDistance[k] < bestBiasDistance[chosen] ||
+            (bestBiasDistance[k] == bestBiasDistance[chosen] && bestBiased[k] < bestBiased[chosen]))
+            chosen = k;
+    }
+    frequency[best[winner]] += kBeta;
+    bias[best[winner]] -= kBetaGamma;
+    return static_cast<int>(bestBiased[chosen]);
 }
 
 void MoveNeuron(NeuQuantState* s, int i, double factor, double c0, double c1, double c2) {
@@ -198,16 +198,24 @@ void MoveNeuron(NeuQuantState* s, int i, double factor, double c0, double c1, do
     s->network[2][i] -= factor * (s->network[2][i] - c2);
 }
 
-void AlterNeighbours(NeuQuantState* s, double alpha, int radius, int j, double c0, double c1, double c2) {
+// The neighbours' factors change only with alpha and the radius: the q-th pair's factor, worked
+// out once per decay step instead of once per sample.
+void NeighbourFactors(double alpha, int radius, double* factor) {
+    const int radiusSquared = radius * radius;
+    for (int q = 0; q + 1 < radius; ++q) factor[q] = alpha * (radiusSquared - q * q) / radiusSquared;
+}
+
+// Neurons j + 1 + q and j - 1 - q move by the q-th factor; each channel is one row of the network.
+void AlterNeighbours(NeuQuantState* s, const double* factor, int radius, int j, double c0, double c1,
+                     double c2) {
     const int lower = std::max(j - radius, kNeuQuantReserved - 1);
     const int upper = std::min(j + radius, kNeuQuantNetSize);
-    const int radiusSquared = radius * radius;
-    int up = j + 1, down = j - 1, q = 0;
-    while (up < upper || down > lower) {
-        const double factor = alpha * (radiusSquared - q * q) / radiusSquared;
-        ++q;
-        if (up < upper) MoveNeuron(s, up++, factor, c0, c1, c2);
-        if (down > lower) MoveNeuron(s, down--, factor, c0, c1, c2);
+    const double colour[3] = {c0, c1, c2};
+    for (int c = 0; c < 3; ++c) {
+        double* row = s->network[c];
+        const double target = colour[c];
+        for (int i = j + 1; i < upper; ++i) row[i] -= factor[i - j - 1] * (row[i] - target);
+        for (int i = j - 1; i > lower; --i) row[i] -= factor[j - 1 - i] * (row[i] - target);
     }
 }
 
@@ -244,6 +252,9 @@ void NeuQuant_Learn(NeuQuantState* s) {
     int alpha = kInitialAlpha;
     int biasedRadius = kInitialRadiusBias;
     int radius = RadiusOf(biasedRadius);
+    double factor[kInitialRadiusBias >> kRadiusBiasShift];
+    double a = static_cast<double>(alpha) / kInitialAlpha;
+    NeighbourFactors(a, radius, factor);
     int64_t step = 503;
     if (n % 499 != 0)
         step = 499;
@@ -266,9 +277,8 @@ void NeuQuant_Learn(NeuQuantState* s) {
             reserved = s->network[0][k] == c0 && s->network[1][k] == c1 && s->network[2][k] == c2;
         if (!reserved) {
             const int j = Contest(s, c0, c1, c2);
-            const double a = static_cast<double>(alpha) / kInitialAlpha;
             MoveNeuron(s, j, a, c0, c1, c2);
-            if (radius > 0) AlterNeighbours(s, a, radius, j, c0, c1, c2);
+            if (radius > 0) AlterNeighbours(s, factor, radius, j, c0, c1, c2);
         }
         position += step;
         while (position >= n) position -= n;
@@ -277,6 +287,8 @@ void NeuQuant_Learn(NeuQuantState* s) {
             alpha -= alpha / (kSampleFactor + (kSampleFactor - 1) / 3);
             biasedRadius -= biasedRadius / kRadiusDecrease;
             radius = RadiusOf(biasedRadius);
+            a = static_cast<double>(alpha) / kInitialAlpha;
+            NeighbourFactors(a, radius, factor);
         }
     }
 }
@@ -309,48 +321,53 @@ void NeuQuant_BuildIndex(NeuQuantState* s) {
     }
     s->greenIndex[previous] = (start + kNeuQuantNetSize - 1) >> 1;
     for (int g = previous + 1; g < 256; ++g) s->greenIndex[g] = kNeuQuantNetSize - 1;
+    for (int i = 0; i < kNeuQuantNetSize; ++i)
+        for (int c = 0; c < 3; ++c) s->sortedChannels[c][i] = static_cast<int16_t>(s->colourMap[i][c]);
 }
 
-int NeuQuant_Search(const NeuQuantState* s, int c0, int c1, int c2) {
-    int bestDistance = 1000, best = -1;
-    int up = s->greenIndex[c1 & 0xFF], down = up - 1;
-    while (up < kNeuQuantNetSize || down >= 0) {
-        if (up < kNeuQuantNetSize) {
-            const int32_t* entry = s->colourMap[up];
-            int distance = entry[1] - c1;
-            if (distance >= bestDistance) {
-                up = kNeuQuantNetSize;
-            } else {
-                distance = std::abs(distance) + std::abs(entry[0] - c0);
-                if (distance < bestDistance) {
-                    distance += std::abs(entry[2] - c2);
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = up;
-                    }
-                }
-                ++up;
-            }
-        }
-        if (down >= 0) {
-            const int32_t* entry = s->colourMap[down];
-            int distance = c1 - entry[1];
-            if (distance >= bestDistance) {
-                down = -1;
-            } else {
-                distance = std::abs(distance) + std::abs(entry[0] - c0);
-                if (distance < bestDistance) {
-                    distance += std::abs(entry[2] - c2);
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = down;
-                    }
-                }
-                --down;
-            }
-        }
+// The walk from the green index (one step up, then one down, keeping the first entry strictly
+// closer than the best so far) stops early only where no entry beyond could be strictly closer.
+// Its answer is therefore the closest entry of the whole map, ties going to the entry the walk
+// reaches first: up step k is the walk's (2k)th visit, down step k its (2k + 1)th. Both are
+// found over all 256 entries without branches, sixteen at a time: first the smallest distance,
+// then the smallest visit among the entries at that distance.
+__attribute__((target_clones("avx2", "default"))) int NeuQuant_Search(const NeuQuantState* s, int c0, int c1,
+                                                                      int c2) {
+    using Shorts = int16_t __attribute__((vector_size(32), aligned(2)));
+    constexpr int kLanes = 16, kSteps = kNeuQuantNetSize / kLanes;
+    const Shorts none = Shorts{} + INT16_MAX;
+    const Shorts v0 = Shorts{} + static_cast<int16_t>(c0), v1 = Shorts{} + static_cast<int16_t>(c1 & 0xFF),
+                 v2 = Shorts{} + static_cast<int16_t>(c2);
+    // Distances run to 3 * 255, visits to 2 * 255: both fit 16 bits.
+    Shorts distance[kSteps];
+    Shorts nearest = none;
+    for (int k = 0; k < kSteps; ++k) {
+        Shorts d0 = *reinterpret_cast<const Shorts*>(s->sortedChannels[0] + k * kLanes) - v0;
+        Shorts d1 = *reinterpret_cast<const Shorts*>(s->sortedChannels[1] + k * kLanes) - v1;
+        Shorts d2 = *reinterpret_cast<const Shorts*>(s->sortedChannels[2] + k * kLanes) - v2;
+        d0 = d0 < 0 ? -d0 : d0;
+        d1 = d1 < 0 ? -d1 : d1;
+        d2 = d2 < 0 ? -d2 : d2;
+        distance[k] = d0 + d1 + d2;
+        nearest = distance[k] < nearest ? distance[k] : nearest;
     }
-    return best;
+    // Read the lanes out only here: subscripting an accumulator keeps it in memory in the loop.
+    int16_t lanes[kLanes];
+    std::memcpy(lanes, &nearest, sizeof lanes);
+    const Shorts smallest = Shorts{} + *std::min_element(lanes, lanes + kLanes);
+
+    const int start = s->greenIndex[c1 & 0xFF];
+    Shorts offset =
+        Shorts{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} - static_cast<int16_t>(start);
+    Shorts first = none;
+    for (int k = 0; k < kSteps; ++k, offset += kLanes) {
+        const Shorts visit = offset < 0 ? -2 * offset - 1 : 2 * offset;
+        const Shorts candidate = distance[k] == smallest ? visit : none;
+        first = candidate < first ? candidate : first;
+    }
+    std::memcpy(lanes, &first, sizeof lanes);
+    const int visit = *std::min_element(lanes, lanes + kLanes);
+    return visit % 2 == 0 ? start + visit / 2 : start - (visit + 1) / 2;
 }
 
 void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size_t count, uint8_t* raster) {
@@ -361,16 +378,23 @@ void GifWriter_MapPixels(const NeuQuantState* state, const uint32_t* words, size
         MemoryManager::Alloc(sizeof(uint32_t) << kCacheBits, __FILE__, __LINE__, true));
     auto* answers =
         static_cast<uint8_t*>(MemoryManager::Alloc(size_t{1} << kCacheBits, __FILE__, __LINE__, false));
+    // Runs of one colour skip the cache; no colour word is all ones, so the first pixel looks up.
+    uint32_t last = UINT32_MAX;
+    uint8_t answer = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t colour = words[i] & 0xFFFFFFu;
-        const uint32_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
-        if (keys[slot] != (colour | 0x1000000u)) {
-            keys[slot] = colour | 0x1000000u;
-            answers[slot] = static_cast<uint8_t>(NeuQuant_Search(state, static_cast<int>(colour >> 16),
-                                                                 static_cast<int>((colour >> 8) & 0xFF),
-                                                                 static_cast<int>(colour & 0xFF)));
+        if (colour != last) {
+            last = colour;
+            const uint32_t slot = (colour * 2654435761u) >> (32 - kCacheBits);
+            if (keys[slot] != (colour | 0x1000000u)) {
+                keys[slot] = colour | 0x1000000u;
+                answers[slot] = static_cast<uint8_t>(NeuQuant_Search(state, static_cast<int>(colour >> 16),
+                                                                     static_cast<int>((colour >> 8) & 0xFF),
+                                                                     static_cast<int>(colour & 0xFF)));
+            }
+            answer = answers[slot];
         }
-        raster[i] = answers[slot];
+        raster[i] = answer;
     }
     MemoryManager::Free(keys);
     MemoryManager::Free(answers);
@@ -389,13 +413,13 @@ bool GifWriter_BuildFrame(GifFrameImage* frame, int width, int height, const uin
     if (!frame->raster) return false;
     frame->width = width;
     frame->height = height;
-    std::memset(frame->raster, backgroundIndex, count);
 
     // The frame's columns and rows that come from the surface.
     const int64_t x0 = std::clamp<int64_t>(-int64_t{xOffset}, 0, width);
     const int64_t x1 = std::clamp<int64_t>(int64_t{surfaceWidth} - xOffset, x0, width);
     const int64_t y0 = std::clamp<int64_t>(-int64_t{yOffset}, 0, height);
     const int64_t y1 = std::clamp<int64_t>(int64_t{surfaceHeight} - yOffset, y0, height);
+    const bool covered = x0 == 0 && x1 == width && y0 == 0 && y1 == height;
     auto sourceRow = [&](int64_t y) {
         return surfacePixels + (static_cast<size_t>(y + yOffset) * static_cast<size_t>(surfaceWidth) +
                                 static_cast<size_t>(x0 + xOffset)) *
@@ -404,23 +428,34 @@ bool GifWriter_BuildFrame(GifFrameImage* frame, int width, int height, const uin
 
     if (!quantise) {
         std::memcpy(frame->table, kFixedPalette.entries, sizeof frame->table);
+        if (!covered) std::memset(frame->raster, backgroundIndex, count);
         for (int64_t y = y0; y < y1; ++y) {
             const uint8_t* p = sourceRow(y);
             uint8_t* out = frame->raster + static_cast<size_t>(y) * static_cast<size_t>(width);
-            for (int64_t x = x0; x < x1; ++x, p += 4)
-                out[x] = static_cast<uint8_t>(GifWriter_FixedIndex(p[0], p[1], p[2]));
+            // The top three bits of red and green and the top two of blue, straight from the
+            // pixel word (red in bits 0-7): GifWriter_FixedIndex without a multiply.
+            for (int64_t x = x0; x < x1; ++x, p += 4) {
+                uint32_t word;
+                std::memcpy(&word, p, sizeof word);
+                out[x] =
+                    static_cast<uint8_t>((word & 0xE0u) | ((word >> 11) & 0x1Cu) | ((word >> 22) & 0x03u));
+            }
         }
         return true;
     }
 
-    // Outside the surface the words stay 0: black with alpha 0.
-    auto* words = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, true));
+    // Outside the surface the words stay 0: black with alpha 0. A covered frame overwrites them all.
+    auto* words = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, !covered));
     if (!words) return false;
     for (int64_t y = y0; y < y1; ++y)
         std::memcpy(words + static_cast<size_t>(y) * static_cast<size_t>(width) + x0, sourceRow(y),
                     static_cast<size_t>(x1 - x0) * 4);
     auto* state =
         static_cast<NeuQuantState*>(MemoryManager::Alloc(sizeof(NeuQuantState), __FILE__, __LINE__, false));
+    if (!state) {
+        MemoryManager::Free(words);
+        return false;
+    }
     // The setup may raise "Gif too small": nothing is held across it that the unwinding would leak.
     struct Held {
         uint32_t* words;
@@ -459,9 +494,13 @@ bool GifWriter_AppendFrame(int32_t id, const GifFrameImage& frame, int delay) {
               EGifPutExtensionTrailer(gif) == GIF_OK &&
               EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof control, control) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, map) == GIF_OK;
-    for (int y = 0; ok && y < frame.height; ++y)
+    // The compressor carries on across calls, so rows go in as few calls as an int length allows.
+    const int rowsPerCall = std::max(1, INT_MAX / frame.width);
+    for (int y = 0; ok && y < frame.height; y += rowsPerCall) {
+        const int rows = std::min(rowsPerCall, frame.height - y);
         ok = EGifPutLine(gif, frame.raster + static_cast<size_t>(y) * static_cast<size_t>(frame.width),
-                         frame.width) == GIF_OK;
+                         rows * frame.width) == GIF_OK;
+    }
     GifFreeMapObject(map);
     return ok;
 }

@@ -36,6 +36,8 @@ struct NeuQuantState {
     // The three channels and the neuron the entry came from; sorted by green once indexed.
     int32_t colourMap[kNeuQuantNetSize][4];
     int32_t greenIndex[kNeuQuantNetSize];
+    // The sorted colour map's channels, channel-major, for the search.
+    alignas(32) int16_t sortedChannels[3][kNeuQuantNetSize];
     const uint32_t* pixels;
     int64_t pixelCount;
 };

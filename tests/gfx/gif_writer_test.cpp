@@ -4,6 +4,8 @@
 
 #include <gif_lib.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +162,79 @@ TEST(GifFrame, QuantisingTwiceGivesTheSameBytes) {
     EXPECT_EQ(std::memcmp(a.table, b.table, sizeof a.table), 0);
 }
 
+uint64_t Fnv1a(uint64_t hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+// A game-like frame: a dark gradient with noise, bright tiles and a disc.
+std::vector<uint32_t> GameLikeFrame(int width, int height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int noise = static_cast<int>(
+                (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u) >> 27);
+            int r = x * 60 / width, g = y * 40 / height, b = 60 + noise;
+            if ((x / 20 + y / 15) % 5 == 0) r = 230, g = 40 + noise, b = 90;
+            const int dx = x - width / 2, dy = y - height / 2;
+            if (dx * dx + dy * dy < height * height / 16) r = 250, g = 220 - noise, b = 120 + 3 * noise;
+            pixels[static_cast<size_t>(y) * width + x] = Word(r, g, b);
+        }
+    return pixels;
+}
+
+// The palette and every index of known frames, pinned: a faster quantiser must give these bytes.
+// The small frame learns with a decay after every sample, the large ones every n / 3000 samples.
+TEST(GifFrame, QuantisedFramesKeepTheirPaletteAndIndices) {
+    const struct {
+        int width, height;
+        uint64_t tableHash, rasterHash;
+    } cases[] = {
+        {48, 40, 12833117318985221846ull, 9058871425986561209ull},
+        {160, 120, 1515630888790585956ull, 334089167434818071ull},
+        {320, 200, 1234100720889745127ull, 16239433694295608516ull},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = Bytes(GameLikeFrame(c.width, c.height));
+        GifFrameImage frame;
+        ASSERT_TRUE(
+            GifWriter_BuildFrame(&frame, c.width, c.height, bytes.data(), c.width, c.height, 0, 0, true, 0));
+        const uint64_t basis = 0xcbf29ce484222325ull;
+        EXPECT_EQ(Fnv1a(basis, frame.table, sizeof frame.table), c.tableHash) << c.width << " x " << c.height;
+        EXPECT_EQ(Fnv1a(basis, frame.raster, static_cast<size_t>(c.width) * c.height), c.rasterHash)
+            << c.width << " x " << c.height;
+    }
+}
+
+// The search walks out from the green index both ways, one step up then one down, and keeps the
+// first strictly closer entry: the answer for every colour of a 5-bit grid over a learnt map.
+TEST(NeuQuant, SearchKeepsTheFirstClosestEntryOfItsWalk) {
+    const std::vector<uint32_t> pixels = GameLikeFrame(160, 120);
+    NeuQuantState state;
+    NeuQuant_Setup(&state, pixels.data(), static_cast<int64_t>(pixels.size()));
+    NeuQuant_Learn(&state);
+    NeuQuant_Fix(&state);
+    NeuQuant_BuildIndex(&state);
+    auto walk = [&](int c0, int c1, int c2) {
+        int best = -1, bestDistance = 1000;
+        const int start = state.greenIndex[c1];
+        for (int step = 0; step < 2 * kNeuQuantNetSize; ++step) {
+            const int i = step % 2 == 0 ? start + step / 2 : start - 1 - step / 2;
+            if (i < 0 || i >= kNeuQuantNetSize) continue;
+            const int* e = state.colourMap[i];
+            const int distance = std::abs(e[0] - c0) + std::abs(e[1] - c1) + std::abs(e[2] - c2);
+            if (distance < bestDistance) bestDistance = distance, best = i;
+        }
+        return best;
+    };
+    for (int c0 = 0; c0 < 256; c0 += 8)
+        for (int c1 = 0; c1 < 256; c1 += 8)
+            for (int c2 = 0; c2 < 256; c2 += 8)
+                ASSERT_EQ(NeuQuant_Search(&state, c0, c1, c2), walk(c0, c1, c2))
+                    << c0 << " " << c1 << " " << c2;
+}
+
 TEST(GifFrame, ASmallQuantisedFrameIsAScriptErrorAndStillBuiltWhenItReturns) {
     std::vector<uint32_t> pixels(20 * 20, Word(0, 0, 255));
     const std::vector<uint8_t> bytes = Bytes(pixels);
@@ -176,6 +251,24 @@ TEST(GifFrame, ASmallQuantisedFrameIsAScriptErrorAndStillBuiltWhenItReturns) {
     EXPECT_EQ(
         ScriptErrorOf([&] { GifWriter_BuildFrame(&fixed, 20, 20, bytes.data(), 20, 20, 0, 0, false, 0); }),
         "");
+}
+
+// Every red and green level against many blues, with alpha that must not matter.
+TEST(GifFrame, TheFixedPaletteFrameGivesEachPixelItsIndex) {
+    const int side = 256;
+    std::vector<uint32_t> pixels(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            pixels[static_cast<size_t>(y) * side + x] = (Word(x, y, (x * 7 + y * 13) & 0xFF) & 0xFFFFFFu) |
+                                                        static_cast<uint32_t>((x * y) & 0xFF) << 24;
+    const std::vector<uint8_t> bytes = Bytes(pixels);
+    GifFrameImage frame;
+    ASSERT_TRUE(GifWriter_BuildFrame(&frame, side, side, bytes.data(), side, side, 0, 0, false, 0));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            ASSERT_EQ(frame.raster[static_cast<size_t>(y) * side + x],
+                      GifWriter_FixedIndex(x, y, (x * 7 + y * 13) & 0xFF))
+                << x << ", " << y;
 }
 
 // Offsets move the surface under the frame; what the surface does not cover keeps the background

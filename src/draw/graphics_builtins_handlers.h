@@ -3,9 +3,23 @@
 // (Builtin_Call pads a shorter call with undefined values).
 #pragma once
 
+#include "core/arg_access.h"
 #include "core/object_base.h"
 // Surfaces and the screen.
 #include "gfx/surface_builtins.h"
+
+// Reads N floats from `first` on, in order, so a type error names the first bad position.
+template <int N>
+struct Floats {
+    float v[N];
+};
+
+template <int N>
+Floats<N> ReadFloats(const RValue* args, int first) {
+    Floats<N> out{};
+    for (int i = 0; i < N; ++i) out.v[i] = Arg_GetFloat(args, first + i);
+    return out;
+}
 
 // Placeholder rows answer undefined and note the last one called.
 [[gnu::noinline]] void Graphics_PendingBuiltin(const char* name);

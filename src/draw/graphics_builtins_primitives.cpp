@@ -12,19 +12,6 @@ namespace {
 // The plain rounded rectangles always round their corners by this much.
 constexpr float kRoundRectRadius = 10.0f;
 
-// Reads `count` floats from `first` on, in order, so a type error names the first bad position.
-template <int N>
-struct Floats {
-    float v[N];
-};
-
-template <int N>
-Floats<N> ReadFloats(const RValue* args, int first) {
-    Floats<N> out{};
-    for (int i = 0; i < N; ++i) out.v[i] = Arg_GetFloat(args, first + i);
-    return out;
-}
-
 uint32_t Colour(const RValue* args, int index) {
     return static_cast<uint32_t>(Arg_GetInt32(args, index));
 }

@@ -58,18 +58,6 @@ bool RefusesType(const CSprite* sprite, const char* vector_text, const char* ske
     return false;
 }
 
-template <int N>
-struct Floats {
-    float v[N];
-};
-
-template <int N>
-Floats<N> ReadFloats(const RValue* args, int first) {
-    Floats<N> out{};
-    for (int i = 0; i < N; ++i) out.v[i] = Arg_GetFloat(args, first + i);
-    return out;
-}
-
 // The instance being drawn is the caller for this call only.
 class DrawingInstance {
 public:

@@ -1,28 +1,36 @@
 // Drawing a room each frame on a real 1280 x 720 game window (Release, under Xvfb): DrawRoom with
-// the application surface on, view 0 visible and static, and 1000 sprite instances without Draw
-// events on 4 layers (one 32 x 32 texture per layer), drawn by the sprites' own instance draws. Reported per
-// frame: DrawRoom's own CPU time up to its last batch flush and, apart, the time glFinish then waits; goals 2
-// ms against the 16.67 ms frame, and within 2x of a peer that writes the same quads into one vertex array and
-// draws them with raw GL calls, one draw per texture. Also the view-camera cache: its hit rate over the
-// frames after the first, and the cost of a hit against a rebuild of the matrices (goal: a quarter).
+// the application surface on, view 0 visible and static, 1000 sprite instances without Draw events
+// on 4 layers (one 32 x 32 texture per layer), drawn by the sprites' own instance draws, and below
+// them a tilemap layer of 100 x 100 cells of 12 x 7 px, all in view (10,000 tiles). Reported per
+// frame: DrawRoom's own CPU time up to its last batch flush and, apart, the time glFinish then waits;
+// goals 2 ms against the 16.67 ms frame, and within 2x of a peer that writes the same sprite and tile
+// quads into one vertex array and draws them with raw GL calls, one draw per texture. Beside them, the
+// part of each spent inside the driver's glDrawArrays (a software driver transforms vertices there) and
+// the rest. Also the view-camera cache: its hit rate over the frames after the first, and the cost of a
+// hit against a rebuild of the matrices (goal: a quarter).
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/code_object.h"
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
+#include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/path_text.h"
+#include "draw/background.h"
 #include "draw/camera.h"
 #include "draw/camera_manager.h"
 #include "draw/sprite.h"
+#include "gfx/bitmap.h"
+#include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
@@ -51,6 +59,12 @@ constexpr int kInstances = 1000;
 constexpr int kLayers = 4;
 constexpr int kSize = 32;
 constexpr double kFrameMs = 1000.0 / 60.0;
+// The tilemap: 100 x 100 cells of 12 x 7 px fill 1200 x 700 of the view; its tileset is one
+// image of 16 x 16 tiles, every tile index its own image cell.
+constexpr int kCells = 100;
+constexpr int kTileW = 12, kTileH = 7;
+constexpr int kTilesetColumns = 16, kTilesetTiles = 256;
+constexpr int kTilemapDepth = 100 * kLayers;
 
 int g_textures[kLayers];
 
@@ -61,6 +75,9 @@ struct Scene {
     RoomView view;
     CSprite sprites[kLayers];
     TPageEntry entries[kLayers] = {};
+    int32_t tileset = -1;
+    std::vector<uint8_t> tileIds;
+    std::vector<uint32_t> cells;
 
     Scene() {
         MemoryManager_Init();
@@ -96,6 +113,8 @@ struct Scene {
         view.portWidth = kWidth, view.portHeight = kHeight;
         view.cameraId = camera->GetID();
         camera->SetViewWidth(kWidth), camera->SetViewHeight(kHeight);
+        // As room start builds a view's camera.
+        camera->RebuildAtViewCentre();
         room.m_viewsEnabled = true;
         room.m_views[0] = &view;
         for (int i = 0; i < kLayers; ++i) {
@@ -110,6 +129,7 @@ struct Scene {
             sprite.m_boundingRadius = CSprite::BoundingRadius(kSize, kSize, 0, 0);
             Sprite_AddForTest(&sprite);
         }
+        if (!AddTilemap()) return;
         CLayer* layers[kLayers];
         for (int i = 0; i < kLayers; ++i) layers[i] = CLayerManager::AddLayer(&room, 100 * i, nullptr);
         for (int i = 0; i < kInstances; ++i) {
@@ -123,6 +143,34 @@ struct Scene {
         g_ApplicationHeight = kHeight;
         ok = true;
     }
+
+    bool AddTilemap() {
+        Background_Init();
+        tileset = Background_AddForTest(kTilesetColumns * kTileW, kTilesetTiles / kTilesetColumns * kTileH);
+        CBackground* b = Background_Data(tileset);
+        b->m_bitmap = std::make_unique<CBitmap32>(CBitmap32::CreateFilled(
+            kTilesetColumns * kTileW, kTilesetTiles / kTilesetColumns * kTileH, 0xFF4080C0u));
+        b->CreateTexture();
+        if (b->m_textureId < 0) return false;
+        b->m_tileWidth = kTileW, b->m_tileHeight = kTileH;
+        b->m_tileColumns = kTilesetColumns;
+        b->m_tileCount = kTilesetTiles;
+        b->m_framesPerTile = 1;
+        tileIds.resize(kTilesetTiles * 4);
+        for (uint32_t i = 0; i < kTilesetTiles; ++i) LE_WriteU32(tileIds.data() + 4 * i, i);
+        b->m_tileIds = tileIds.data();
+        cells.resize(kCells * kCells);
+        for (size_t i = 0; i < cells.size(); ++i) cells[i] = CellTile(i);
+        CLayerTilemapElement* map = CLayerManager::NewTilemapElement();
+        map->m_backgroundIndex = tileset;
+        map->m_mapWidth = map->m_mapHeight = kCells;
+        map->m_pTiles = cells.data();
+        CLayer* layer = CLayerManager::AddLayer(&room, kTilemapDepth, nullptr);
+        return CLayerManager::AddElement(&room, layer, map, false) >= 0;
+    }
+
+    // Every cell holds a tile (1..255), so every cell is drawn.
+    static uint32_t CellTile(size_t i) { return 1 + static_cast<uint32_t>(i * 7 % 255); }
 };
 
 Scene& TheScene() {
@@ -143,8 +191,9 @@ void BM_DrawRoom(benchmark::State& state) {
     DrawRoom();  // the first frame fills the cache and makes the application surface
     glFinish();
     const ViewCameraCacheStats before = ViewCameraCache_GetStats();
-    double cpu = 0, finish = 0;
+    double cpu = 0, finish = 0, driver = 0, draws = 0;
     for (auto _ : state) {
+        Graphics_ResetDrawCallCount();
         const auto start = std::chrono::steady_clock::now();
         DrawRoom();
         const auto drawn = std::chrono::steady_clock::now();
@@ -152,6 +201,8 @@ void BM_DrawRoom(benchmark::State& state) {
         const auto done = std::chrono::steady_clock::now();
         cpu += Ms(drawn - start);
         finish += Ms(done - drawn);
+        driver += static_cast<double>(Graphics_GetDrawCallNanoseconds()) * 1e-6;
+        draws += Graphics_GetDrawCallCount();
     }
     const double frames = static_cast<double>(state.iterations());
     ViewCameraCacheStats stats = ViewCameraCache_GetStats();
@@ -159,6 +210,9 @@ void BM_DrawRoom(benchmark::State& state) {
     stats.misses -= before.misses;
     state.counters["drawroom_cpu_ms"] = cpu / frames;
     state.counters["glfinish_ms"] = finish / frames;
+    state.counters["in_driver_draw_ms"] = driver / frames;
+    state.counters["outside_driver_ms"] = (cpu - driver) / frames;
+    state.counters["draw_calls"] = draws / frames;
     state.counters["frame_share"] = cpu / frames / kFrameMs;
     state.counters["cache_hit_rate"] =
         stats.hits + stats.misses
@@ -200,8 +254,8 @@ void BM_CameraRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_CameraRebuild);
 
-// The peer: the same 1000 quads into one array each frame, one raw draw per texture. Last, since
-// it leaves the GL state as raw calls set it.
+// The peer: the same 10,000 tile and 1000 sprite quads into one array each frame, one raw draw per
+// texture. Last, since it leaves the GL state as raw calls set it.
 void BM_RawGLPeer(benchmark::State& state) {
     Scene& scene = TheScene();
     if (!scene.ok) {
@@ -220,17 +274,33 @@ void BM_RawGLPeer(benchmark::State& state) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    std::vector<TexturedVertex> vertices(static_cast<size_t>(kInstances) * 6);
-    double cpu = 0, finish = 0;
+    constexpr int kTiles = kCells * kCells;
+    std::vector<TexturedVertex> vertices(static_cast<size_t>(kTiles + kInstances) * 6);
+    const uint32_t c = 0xFFFFFFFFu;
+    constexpr float kTileU = 1.0f / kTilesetColumns, kTileV = 1.0f / (kTilesetTiles / kTilesetColumns);
+    double cpu = 0, finish = 0, driver = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         glClear(GL_COLOR_BUFFER_BIT);
         size_t at = 0;
+        for (int row = 0; row < kCells; ++row)
+            for (int column = 0; column < kCells; ++column) {
+                const uint32_t n = scene.cells[static_cast<size_t>(row) * kCells + column];
+                const float u0 = static_cast<float>(n % kTilesetColumns) * kTileU, u1 = u0 + kTileU;
+                const float v0 = static_cast<float>(n / kTilesetColumns) * kTileV, v1 = v0 + kTileV;
+                const float x1 = static_cast<float>(column * kTileW), x2 = x1 + kTileW;
+                const float y1 = static_cast<float>(row * kTileH), y2 = y1 + kTileH;
+                vertices[at++] = {u0, v0, c, x1, y1, 0};
+                vertices[at++] = {u1, v0, c, x2, y1, 0};
+                vertices[at++] = {u0, v1, c, x1, y2, 0};
+                vertices[at++] = {u0, v1, c, x1, y2, 0};
+                vertices[at++] = {u1, v0, c, x2, y1, 0};
+                vertices[at++] = {u1, v1, c, x2, y2, 0};
+            }
         for (int layer = 0; layer < kLayers; ++layer)
             for (CInstance* i = scene.room.m_active.first; i; i = i->m_roomNext) {
                 if (i->m_spriteIndex != layer) continue;
                 const float x1 = i->m_x, y1 = i->m_y, x2 = x1 + kSize, y2 = y1 + kSize;
-                const uint32_t c = 0xFFFFFFFFu;
                 vertices[at++] = {0, 0, c, x1, y1, 0};
                 vertices[at++] = {1, 0, c, x2, y1, 0};
                 vertices[at++] = {1, 1, c, x2, y2, 0};
@@ -242,13 +312,18 @@ void BM_RawGLPeer(benchmark::State& state) {
         glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), base);
         glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(TexturedVertex), base + 8);
         glVertexPointer(3, GL_FLOAT, sizeof(TexturedVertex), base + 12);
-        const GLsizei perLayer = kInstances / kLayers * 6;
-        for (int layer = 0; layer < kLayers; ++layer) {
-            const GLTexture* texture = Texture_GetGLTexture(g_textures[layer]);
+        const auto Draw = [&](int texture_id, GLint first, GLsizei count) {
+            const GLTexture* texture = Texture_GetGLTexture(texture_id);
             glBindTexture(GL_TEXTURE_2D,
                           texture && texture->glName > 0 ? static_cast<GLuint>(texture->glName) : 0);
-            glDrawArrays(GL_TRIANGLES, layer * perLayer, perLayer);
-        }
+            const auto before = std::chrono::steady_clock::now();
+            glDrawArrays(GL_TRIANGLES, first, count);
+            driver += Ms(std::chrono::steady_clock::now() - before);
+        };
+        Draw(Background_Data(scene.tileset)->m_textureId, 0, kTiles * 6);
+        const GLsizei perLayer = kInstances / kLayers * 6;
+        for (int layer = 0; layer < kLayers; ++layer)
+            Draw(g_textures[layer], kTiles * 6 + layer * perLayer, perLayer);
         const auto drawn = std::chrono::steady_clock::now();
         glFinish();
         const auto done = std::chrono::steady_clock::now();
@@ -258,6 +333,8 @@ void BM_RawGLPeer(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["peer_cpu_ms"] = cpu / frames;
     state.counters["glfinish_ms"] = finish / frames;
+    state.counters["in_driver_draw_ms"] = driver / frames;
+    state.counters["outside_driver_ms"] = (cpu - driver) / frames;
 }
 BENCHMARK(BM_RawGLPeer)->Unit(benchmark::kMillisecond);
 

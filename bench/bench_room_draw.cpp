@@ -6,12 +6,16 @@
 // goals 2 ms against the 16.67 ms frame, and within 2x of a peer that writes the same sprite and tile
 // quads into one vertex array and draws them with raw GL calls, one draw per texture. Beside them, the
 // part of each spent inside the driver's glDrawArrays (a software driver transforms vertices there) and
-// the rest. Also the view-camera cache: its hit rate over the frames after the first, and the cost of a
-// hit against a rebuild of the matrices (goal: a quarter).
+// the rest, and this thread's CPU time: the wall time beyond it is waiting, mostly for the software
+// rasteriser to finish the application surface before the copy can sample it. Also the view-camera cache: its
+// hit rate over the frames after the first, and the cost of a hit against a rebuild of the matrices (goal: a
+// quarter).
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -182,6 +186,13 @@ double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// This thread's CPU time: what the wall time shows apart from waiting for the driver's threads.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 void BM_DrawRoom(benchmark::State& state) {
     Scene& scene = TheScene();
     if (!scene.ok) {
@@ -191,12 +202,14 @@ void BM_DrawRoom(benchmark::State& state) {
     DrawRoom();  // the first frame fills the cache and makes the application surface
     glFinish();
     const ViewCameraCacheStats before = ViewCameraCache_GetStats();
-    double cpu = 0, finish = 0, driver = 0, draws = 0;
+    double cpu = 0, finish = 0, driver = 0, draws = 0, thread = 0;
     for (auto _ : state) {
         Graphics_ResetDrawCallCount();
+        const double threadStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         DrawRoom();
         const auto drawn = std::chrono::steady_clock::now();
+        thread += ThreadCpuMs() - threadStart;
         glFinish();
         const auto done = std::chrono::steady_clock::now();
         cpu += Ms(drawn - start);
@@ -213,6 +226,7 @@ void BM_DrawRoom(benchmark::State& state) {
     state.counters["in_driver_draw_ms"] = driver / frames;
     state.counters["outside_driver_ms"] = (cpu - driver) / frames;
     state.counters["draw_calls"] = draws / frames;
+    state.counters["thread_cpu_ms"] = thread / frames;
     state.counters["frame_share"] = cpu / frames / kFrameMs;
     state.counters["cache_hit_rate"] =
         stats.hits + stats.misses
@@ -278,8 +292,9 @@ void BM_RawGLPeer(benchmark::State& state) {
     std::vector<TexturedVertex> vertices(static_cast<size_t>(kTiles + kInstances) * 6);
     const uint32_t c = 0xFFFFFFFFu;
     constexpr float kTileU = 1.0f / kTilesetColumns, kTileV = 1.0f / (kTilesetTiles / kTilesetColumns);
-    double cpu = 0, finish = 0, driver = 0;
+    double cpu = 0, finish = 0, driver = 0, thread = 0;
     for (auto _ : state) {
+        const double threadStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         glClear(GL_COLOR_BUFFER_BIT);
         size_t at = 0;
@@ -325,6 +340,7 @@ void BM_RawGLPeer(benchmark::State& state) {
         for (int layer = 0; layer < kLayers; ++layer)
             Draw(g_textures[layer], kTiles * 6 + layer * perLayer, perLayer);
         const auto drawn = std::chrono::steady_clock::now();
+        thread += ThreadCpuMs() - threadStart;
         glFinish();
         const auto done = std::chrono::steady_clock::now();
         cpu += Ms(drawn - start);
@@ -332,6 +348,7 @@ void BM_RawGLPeer(benchmark::State& state) {
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["peer_cpu_ms"] = cpu / frames;
+    state.counters["thread_cpu_ms"] = thread / frames;
     state.counters["glfinish_ms"] = finish / frames;
     state.counters["in_driver_draw_ms"] = driver / frames;
     state.counters["outside_driver_ms"] = (cpu - driver) / frames;

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -306,9 +308,23 @@ const GLCapabilities& Graphics_Capabilities() {
     return State().caps;
 }
 
+namespace {
+
+// A software driver allocates megabytes for every draw (vertex uploads, shaded vertices, bins) and
+// frees them when the frame is rasterised. Left to its defaults the C heap hands that memory back
+// to the kernel at once and faults it in again, zeroed, page by page in the next frame.
+void KeepDriverMemory() {
+    constexpr int kLargestFromHeap = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
+    mallopt(M_TRIM_THRESHOLD, 2 * kLargestFromHeap);
+}
+
+}  // namespace
+
 bool Graphics_InitBackEnd(int width, int height, int flags) {
     BackEnd& s = State();
     s.initialised = true;
+    KeepDriverMemory();
     glDepthRangef(0.0f, 1.0f);
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

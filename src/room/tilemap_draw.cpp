@@ -133,11 +133,15 @@ void DrawDirect(const ViewBounds& view, const CBackground* tileset, const Tilese
             }
             const float l = static_cast<float>(column) * static_cast<float>(tw) + origin_x;
             const float r = l + static_cast<float>(tw);
+            // The shared corners are written from registers: copying them back out of the batch
+            // would read stores that have not yet left the store buffer.
+            const TexturedVertex top_right = {cu[1], cv[1], kWhite, r, top, depth};
+            const TexturedVertex bottom_left = {cu[2], cv[2], kWhite, l, bottom, depth};
             out[0] = {cu[0], cv[0], kWhite, l, top, depth};
-            out[1] = {cu[1], cv[1], kWhite, r, top, depth};
-            out[2] = {cu[2], cv[2], kWhite, l, bottom, depth};
-            out[3] = out[2];
-            out[4] = out[1];
+            out[1] = top_right;
+            out[2] = bottom_left;
+            out[3] = bottom_left;
+            out[4] = top_right;
             out[5] = {cu[3], cv[3], kWhite, r, bottom, depth};
             out += 6;
             --left_tiles;

@@ -69,6 +69,7 @@ constexpr int kCells = 100;
 constexpr int kTileW = 12, kTileH = 7;
 constexpr int kTilesetColumns = 16, kTilesetTiles = 256;
 constexpr int kTilemapDepth = 100 * kLayers;
+constexpr uint32_t kTilesetColour = 0xFF4080C0u;
 
 int g_textures[kLayers];
 
@@ -153,7 +154,7 @@ struct Scene {
         tileset = Background_AddForTest(kTilesetColumns * kTileW, kTilesetTiles / kTilesetColumns * kTileH);
         CBackground* b = Background_Data(tileset);
         b->m_bitmap = std::make_unique<CBitmap32>(CBitmap32::CreateFilled(
-            kTilesetColumns * kTileW, kTilesetTiles / kTilesetColumns * kTileH, 0xFF4080C0u));
+            kTilesetColumns * kTileW, kTilesetTiles / kTilesetColumns * kTileH, kTilesetColour));
         b->CreateTexture();
         if (b->m_textureId < 0) return false;
         b->m_tileWidth = kTileW, b->m_tileHeight = kTileH;
@@ -193,6 +194,27 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// Whether the window shows the tileset's colour at a tile no sprite covers: a view whose camera
+// has no matrices would measure a room drawn entirely off screen.
+bool TilemapOnScreen(const Scene& scene) {
+    for (int y = 0; y < kCells * kTileH; y += kTileH)
+        for (int x = 0; x < kCells * kTileW; x += kTileW) {
+            const int px = x + kTileW / 2, py = y + kTileH / 2;
+            bool covered = false;
+            for (const CInstance* i = scene.room.m_active.first; i && !covered; i = i->m_roomNext)
+                covered = px >= i->m_x - 1 && px <= i->m_x + kSize + 1 && py >= i->m_y - 1 &&
+                          py <= i->m_y + kSize + 1;
+            if (covered) continue;
+            uint8_t pixel[4] = {};
+            glReadBuffer(GL_BACK);
+            glReadPixels(px, kHeight - 1 - py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            // The colour is 0xAARRGGBB.
+            return pixel[0] == ((kTilesetColour >> 16) & 0xFF) &&
+                   pixel[1] == ((kTilesetColour >> 8) & 0xFF) && pixel[2] == (kTilesetColour & 0xFF);
+        }
+    return false;
+}
+
 void BM_DrawRoom(benchmark::State& state) {
     Scene& scene = TheScene();
     if (!scene.ok) {
@@ -201,6 +223,10 @@ void BM_DrawRoom(benchmark::State& state) {
     }
     DrawRoom();  // the first frame fills the cache and makes the application surface
     glFinish();
+    if (!TilemapOnScreen(scene)) {
+        state.SkipWithError("the room is not on screen");
+        return;
+    }
     const ViewCameraCacheStats before = ViewCameraCache_GetStats();
     double cpu = 0, finish = 0, driver = 0, draws = 0, thread = 0;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 // chunk: layout and measuring on the CPU, the drawn lines read back from the vertex batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,8 +188,8 @@ TEST_F(TextTest, StateStoresOnlyKnownValues) {
     EXPECT_EQ(g_ActiveFont, g_DefaultFont);
 }
 
+// No BuiltinImage_Init first: outside start-up the font must still find its image.
 TEST_F(TextTest, DefaultFontComesFromTheProgramOrTheOverlayImage) {
-    BuiltinImage_Init();
     Text_CreateDefaultFont();
     ASSERT_NE(g_DefaultFont, nullptr);
     EXPECT_STREQ(g_DefaultFont->name, "debug");
@@ -323,6 +324,57 @@ TEST_F(TextDrawTest, TransformedDrawStepsAlongTheRotatedAxes) {
     EXPECT_NEAR(c[7].first, 100 - 10 - 1, 1e-4);
     EXPECT_NEAR(c[7].second, 50 + 1.0f + 1, 1e-4);
     EXPECT_NEAR(c[1].second - c[0].second, -1.0f, 1e-4) << "the pen runs up the screen";
+}
+
+// The built-in default font in both forms, drawn white on black and read back from the window:
+// the lit pixels must lie where the text was measured to be.
+TEST_F(TextDrawTest, TheDefaultFontLightsTheMeasuredBoxInBothForms) {
+    struct Case {
+        const char* what;
+        bool layerMode;
+    };
+    const Case cases[] = {{"overlay image", false}, {"embedded record", true}};
+    constexpr int kX = 20, kY = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Text_FreeDefaultFont();
+        GameDataV2 = c.layerMode;
+        Text_SetFont(-1);
+        Draw_SetColour(0xFFFFFF);
+        Draw_SetAlpha(1.0f);
+        Graphics_Clear(0, 0, 1, 1.0f);
+        Graphics_ResetBatch();
+        const char* text = "Hello\nWORLD";
+        const int width = Text_Width(text, -1, -1);
+        const int height = Text_Height(text, -1, -1);
+        ASSERT_GT(width, 10);
+        ASSERT_GT(height, 10);
+        Text_Draw(text, -1, -1, kX, kY);
+        Graphics_FlushBatch();
+        int lit = 0, left = kWidth, top = kHeight, right = -1, bottom = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                if (Pixel(x, y) == 0) continue;
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        ASSERT_GT(lit, 40) << "the text lit no pixel";
+        // Quads start up to two pixels up and left of the pen (the overlay font's cells are half a pixel
+        // larger); a glyph's cell may leave its own edges clear.
+        const std::string box = std::to_string(left) + "," + std::to_string(top) + " to " +
+                                std::to_string(right) + "," + std::to_string(bottom);
+        EXPECT_GE(left, kX - 2) << box;
+        EXPECT_LE(right, kX + width + 1) << box;
+        EXPECT_GE(top, kY - 2) << box;
+        EXPECT_LE(bottom, kY + height + 1) << box;
+        EXPECT_GT(right - left, width / 2) << "both lines are drawn across";
+        EXPECT_GT(bottom - top, height / 2);
+    }
+    Text_FreeDefaultFont();
+    GameDataV2 = false;
 }
 
 }  // namespace

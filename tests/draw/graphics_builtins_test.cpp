@@ -1,6 +1,7 @@
 // The graphics family through the built-in table on a real game window under Xvfb: the family's
-// table section, the drawing-state built-ins, the text conversion, and the primitive built-ins
-// compared pixel for pixel with the shape routines they stand for.
+// table section, the drawing-state built-ins, the text conversion, and the primitive, text and
+// sprite built-ins compared pixel for pixel with the routines they stand for (sprites read from a
+// "SPRT" chunk of the pack writer; a comparison only counts when something was drawn).
 #include <gtest/gtest.h>
 // After the test framework: Xlib's macros would break its headers.
 #include <dlfcn.h>
@@ -17,6 +18,7 @@
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
 #include "core/memory_manager.h"
+#include "core/path_text.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
 #include "draw/colour.h"
@@ -36,6 +38,8 @@
 #include "gfx/surface_builtins.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
+#include "pack/chunk_writers.h"
+#include "pack/sprite_chunk_writer.h"
 #include "room/room.h"
 #include "run/instance.h"
 #include "run/path.h"
@@ -395,6 +399,26 @@ protected:
         if (pixels) out.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
         MemoryManager::Free(pixels);
         return out;
+    }
+    // Pixels of a frame cleared black that something lit.
+    static int LitCount(const std::vector<uint8_t>& frame, int x0 = 0, int y0 = 0, int x1 = kSize,
+                        int y1 = kSize) {
+        int lit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t at = (static_cast<size_t>(y) * kSize + x) * 4;
+                if (at + 3 <= frame.size() && (frame[at] | frame[at + 1] | frame[at + 2]) != 0) ++lit;
+            }
+        return lit;
+    }
+    // Two frames that must match; two blank frames match too, which would prove nothing.
+    static ::testing::AssertionResult SameLitFrames(const std::vector<uint8_t>& a,
+                                                    const std::vector<uint8_t>& b) {
+        if (a.empty() || b.empty()) return ::testing::AssertionFailure() << "a frame was not read back";
+        if (LitCount(a) == 0) return ::testing::AssertionFailure() << "the first frame is blank";
+        if (LitCount(b) == 0) return ::testing::AssertionFailure() << "the second frame is blank";
+        if (a != b) return ::testing::AssertionFailure() << "the frames differ";
+        return ::testing::AssertionSuccess();
     }
     static uint32_t Pixel(int x, int y) { return Graphics_GetPixel(x, y) & 0xFFFFFFu; }
     static void ClearBlack() { Draw_Clear(0xFF000000u); }
@@ -826,7 +850,7 @@ TEST_F(GraphicsBuiltinsTest, PrimitiveBuiltinsDrawWhatTheirRoutinesDraw) {
         ClearBlack();
         c.routine();
         const std::vector<uint8_t> through_routine = Frame();
-        EXPECT_TRUE(through_builtin == through_routine) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, through_routine)) << c.what;
         EXPECT_FALSE(through_builtin == empty) << c.what << " drew nothing";
     }
 }
@@ -886,6 +910,12 @@ TEST_F(GraphicsBuiltinsTest, AFrameDrawnThroughTheTableAndTheTypedEntries) {
     EXPECT_EQ(Pixel(10, 10), kRed);
     EXPECT_EQ(Pixel(45, 15), kGreen);
     EXPECT_EQ(Pixel(30, 10), 0u);
+    // Each text in the default font lights its own area: "3.5" and "typed" centred on x = 32,
+    // the doubled "x" from (10, 40).
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_GT(LitCount(frame, 22, 30, 42, 38), 0) << "draw_text of a number";
+    EXPECT_GT(LitCount(frame, 26, 52, 40, 60), 0) << "DrawText";
+    EXPECT_GT(LitCount(frame, 8, 42, 18, 56), 0) << "DrawTextExtTransformedColour";
 }
 
 // The typed text entries draw as their handlers do.
@@ -924,53 +954,95 @@ TEST_F(GraphicsBuiltinsTest, TypedTextEntriesDrawAsTheirHandlers) {
          },
          [] { DrawTextExtColour(4, 8, "Hi there", 12, 20, kRed, kGreen, kBlue, kRed, 1); }},
     };
+    ClearBlack();
+    EXPECT_FALSE(SameLitFrames(Frame(), Frame())) << "blank frames prove nothing";
+    // With font -1 the built-in default font draws.
+    ASSERT_EQ(Text_GetFont(), -1);
     for (const Case& c : cases) {
         ClearBlack();
         c.builtin();
         const std::vector<uint8_t> through_builtin = Frame();
         ClearBlack();
         c.typed();
-        EXPECT_TRUE(through_builtin == Frame()) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
     }
 }
 
 // Sprite built-ins over a 4-frame 8 x 8 sprite whose frames are red, green, blue and yellow, side
-// by side on one page; a vector and a skeleton sprite beside it for the refusals.
+// by side on one page; a vector and a skeleton sprite beside it for the refusals. All three come
+// from a "SPRT" chunk over "TPAG" entries, both written by the pack writers.
 constexpr uint32_t kFrameTexel[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu};
 constexpr uint32_t kFrameSeen[4] = {kRed, kGreen, kBlue, 0x00FFFFu};
+constexpr int kFrameSize = 8;
 
 class SpriteBuiltinsTest : public GraphicsBuiltinsTest {
 protected:
     void SetUp() override {
         GraphicsBuiltinsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        std::vector<uint32_t> texels(32 * 8);
-        for (size_t i = 0; i < texels.size(); ++i) texels[i] = kFrameTexel[(i % 32) / 8];
-        const int page = Texture_CreateFromData(32, 8, texels.data(), texels.size() * 4);
+        std::vector<uint32_t> texels(4 * kFrameSize * kFrameSize);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = kFrameTexel[(i % (4 * kFrameSize)) / kFrameSize];
+        const int page = Texture_CreateFromData(4 * kFrameSize, kFrameSize, texels.data(), texels.size() * 4);
         ASSERT_GE(page, 0);
-        for (int16_t i = 0; i < 4; ++i)
-            entries_[i] = TPageEntry{static_cast<int16_t>(8 * i), 0, 8, 8, 0, 0, 8, 8, 8, 8,
-                                     static_cast<int16_t>(page)};
-        Sprite_Init();
-        for (CSprite* s : {&sprite_, &vector_, &skeleton_}) {
-            s->m_width = s->m_height = 8;
-            s->m_frameCount = 4;
-            s->m_frames = {&entries_[0], &entries_[1], &entries_[2], &entries_[3]};
-            s->m_boundingRadius = CSprite::BoundingRadius(8, 8, 0, 0);
+        std::vector<pack::TexturePageEntry> entries(4);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            uint16_t* f = entries[i].fields;
+            f[0] = static_cast<uint16_t>(kFrameSize * i);
+            f[2] = f[3] = f[6] = f[7] = f[8] = f[9] = kFrameSize;
+            f[10] = static_cast<uint16_t>(page);
         }
-        vector_.m_type = kSpriteVector;
-        skeleton_.m_type = kSpriteSkeleton;
-        index_ = Sprite_AddForTest(&sprite_, "spr_frames");
-        vectorIndex_ = Sprite_AddForTest(&vector_, "spr_vector");
-        skeletonIndex_ = Sprite_AddForTest(&skeleton_, "spr_skeleton");
+        const auto sprite = [](const char* name, int32_t type) {
+            pack::SpriteRecord r;
+            r.name = name;
+            r.width = r.height = kFrameSize;
+            r.bbox_right = r.bbox_bottom = kFrameSize - 1;
+            r.frames = {0, 1, 2, 3};
+            r.extended = type != 0;
+            r.type = type;
+            r.vector_textures = {0, 1, 2, 3};
+            return r;
+        };
+        pack::SpriteRecord skeleton = sprite("spr_skeleton", 2);
+        pack::ByteWriter body;
+        body.I32(1);  // skeleton format, then the JSON, atlas and one texture
+        body.U32(0);
+        body.I32(3);
+        body.I32(2);
+        body.I32(4);
+        body.I32(1);
+        body.I32(1);
+        body.Bytes("{}}abTEXT");
+        skeleton.body = body.Data();
+        wasV2_ = GameDataV2;
+        GameDataV2 = false;
+        pack::GameDataWriter w;
+        pack::WriteTexturePageChunk(w, entries);
+        pack::WriteSpriteChunk(w, 1, {sprite("spr_frames", 0), sprite("spr_vector", 1), skeleton});
+        bytes_ = w.Build();
+        GameDataChunk chunk{};
+        ASSERT_TRUE(tessel_test::FindChunk(bytes_, "SPRT", &chunk));
+        std::string error;
+        ASSERT_TRUE(Sprite_Load(GameDataImage(bytes_.data(), bytes_.size()), chunk, &error)) << error;
+        index_ = Sprite_Find("spr_frames");
+        vectorIndex_ = Sprite_Find("spr_vector");
+        skeletonIndex_ = Sprite_Find("spr_skeleton");
+        ASSERT_GE(index_, 0);
+        ASSERT_NE(Sprite_Data(vectorIndex_), nullptr);
+        ASSERT_NE(Sprite_Data(skeletonIndex_), nullptr);
+        ASSERT_EQ(Sprite_Data(vectorIndex_)->m_type, kSpriteVector);
+        ASSERT_EQ(Sprite_Data(skeletonIndex_)->m_type, kSpriteSkeleton);
+        sprite_ = Sprite_Data(index_);
+        ASSERT_EQ(sprite_->m_frameCount, 4);
+        ASSERT_EQ(sprite_->m_frames[2]->tp, page);
         Graphics_CullingOff = 1;
         instance_ = std::make_unique<CInstance>(20, 20, 1, 0, false);
         instance_->m_spriteIndex = index_;
     }
     void TearDown() override {
         instance_.reset();
-        for (CSprite* s : {&sprite_, &vector_, &skeleton_}) s->m_frames.clear();
         Sprite_Init();
+        GameDataV2 = wasV2_;
         Graphics_CullingOff = 0;
         Run_Room = nullptr;
         GraphicsBuiltinsTest::TearDown();
@@ -997,8 +1069,9 @@ protected:
         return -1;
     }
 
-    TPageEntry entries_[4] = {};
-    CSprite sprite_, vector_, skeleton_;
+    std::vector<uint8_t> bytes_;  // the sprites' page entries lie in it
+    bool wasV2_ = false;
+    CSprite* sprite_ = nullptr;
     int32_t index_ = -1, vectorIndex_ = -1, skeletonIndex_ = -1;
     std::unique_ptr<CInstance> instance_;
 };
@@ -1020,54 +1093,54 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
          [&] {
              Call("draw_sprite", {N(s), N(1), N(10), N(12)});
          },
-         [&] { sprite_.DrawSimple(1, 10, 12); }},
+         [&] { sprite_->DrawSimple(1, 10, 12); }},
         {"ext",
          [&] {
              Call("draw_sprite_ext", {N(s), N(1), N(30), N(30), N(2), N(3), N(30), N(kGreen), N(0.5)});
          },
-         [&] { sprite_.Draw(kGreen, 1, 30, 30, 2, 3, 30, 0.5f); }},
+         [&] { sprite_->Draw(kGreen, 1, 30, 30, 2, 3, 30, 0.5f); }},
         {"pos",
          [&] {
              Call("draw_sprite_pos", {N(s), N(3), N(5), N(5), N(40), N(8), N(50), N(50), N(2), N(30), N(1)});
          },
-         [&] { sprite_.DrawPos(3, 0xFFFFFFFFu, 5, 5, 40, 8, 50, 50, 2, 30, 1); }},
+         [&] { sprite_->DrawPos(3, 0xFFFFFFFFu, 5, 5, 40, 8, 50, 50, 2, 30, 1); }},
         {"stretched",
          [&] {
              Call("draw_sprite_stretched", {N(s), N(0), N(4), N(6), N(30), N(20)});
          },
-         [&] { sprite_.DrawStretched(0, 0xFFFFFF, 4, 6, 30, 20, 1); }},
+         [&] { sprite_->DrawStretched(0, 0xFFFFFF, 4, 6, 30, 20, 1); }},
         {"stretched ext",
          [&] {
              Call("draw_sprite_stretched_ext", {N(s), N(2), N(4), N(6), N(30), N(20), N(kBlue), N(1)});
          },
-         [&] { sprite_.DrawStretched(2, kBlue, 4, 6, 30, 20, 1); }},
+         [&] { sprite_->DrawStretched(2, kBlue, 4, 6, 30, 20, 1); }},
         {"part",
          [&] {
              Call("draw_sprite_part", {N(s), N(2), N(2), N(2), N(4), N(5), N(20), N(20)});
          },
-         [&] { sprite_.DrawPart(2, 0xFFFFFF, 2, 2, 4, 5, 20, 20, 1, 1, 1); }},
+         [&] { sprite_->DrawPart(2, 0xFFFFFF, 2, 2, 4, 5, 20, 20, 1, 1, 1); }},
         {"part ext",
          [&] {
              Call("draw_sprite_part_ext",
                   {N(s), N(3), N(0), N(0), N(6), N(6), N(20), N(20), N(3), N(2), N(kRed), N(1)});
          },
-         [&] { sprite_.DrawPart(3, kRed, 0, 0, 6, 6, 20, 20, 3, 2, 1); }},
+         [&] { sprite_->DrawPart(3, kRed, 0, 0, 6, 6, 20, 20, 3, 2, 1); }},
         {"general",
          [&] {
              Call("draw_sprite_general", {N(s), N(0), N(1), N(1), N(6), N(6), N(30), N(30), N(4), N(3), N(45),
                                           N(kRed), N(kGreen), N(kBlue), N(0xFFFFFF), N(1)});
          },
-         [&] { sprite_.DrawGeneral(0, kRed, kGreen, kBlue, 0xFFFFFF, 1, 1, 6, 6, 30, 30, 4, 3, 45, 1); }},
+         [&] { sprite_->DrawGeneral(0, kRed, kGreen, kBlue, 0xFFFFFF, 1, 1, 6, 6, 30, 30, 4, 3, 45, 1); }},
         {"tiled over the room",
          [&] {
              Call("draw_sprite_tiled", {N(s), N(1), N(3), N(2)});
          },
-         [&] { sprite_.DrawTiled(1, true, true, 0xFFFFFF, 3, 2, 1, 1, 0, 0, 40, 30, 1); }},
+         [&] { sprite_->DrawTiled(1, true, true, 0xFFFFFF, 3, 2, 1, 1, 0, 0, 40, 30, 1); }},
         {"tiled ext",
          [&] {
              Call("draw_sprite_tiled_ext", {N(s), N(1), N(3), N(2), N(2), N(1), N(kGreen), N(1)});
          },
-         [&] { sprite_.DrawTiled(1, true, true, kGreen, 3, 2, 2, 1, 0, 0, 40, 30, 1); }},
+         [&] { sprite_->DrawTiled(1, true, true, kGreen, 3, 2, 2, 1, 0, 0, 40, 30, 1); }},
     };
     for (const Case& c : cases) {
         ClearBlack();
@@ -1076,10 +1149,7 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
         ClearBlack();
         c.drawer();
         const std::vector<uint8_t> through_drawer = Frame();
-        EXPECT_TRUE(through_builtin == through_drawer) << c.what;
-        bool drawn = false;
-        for (size_t i = 0; i < through_drawer.size(); ++i) drawn |= i % 4 != 3 && through_drawer[i] != 0;
-        EXPECT_TRUE(drawn) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, through_drawer)) << c.what;
     }
     // A sprite on its own run-time texture tiles only the room's area.
     std::vector<uint32_t> red(8 * 8, kFrameTexel[0]);
@@ -1279,7 +1349,7 @@ TEST_F(SpriteBuiltinsTest, TypedSpriteEntriesDrawAsTheirHandlers) {
         const std::vector<uint8_t> through_builtin = Frame();
         ClearBlack();
         c.typed();
-        EXPECT_TRUE(through_builtin == Frame()) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
     }
 }
 
@@ -1297,6 +1367,10 @@ TEST_F(SpriteBuiltinsTest, AFrameOfSpritesTextAndShapes) {
     EXPECT_EQ(FrameAt(5, 5), 0);
     EXPECT_EQ(FrameAt(15, 5), 1);
     EXPECT_EQ(Pixel(35, 5), kBlue);
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_GT(LitCount(frame, 0, 28, 28, 46), 0) << "draw_text";
+    EXPECT_GT(LitCount(frame, 28, 28, 60, 46), 0) << "DrawText";
+    EXPECT_EQ(LitCount(frame, 0, 50, kSize, kSize), 0) << "nothing below the text";
 }
 
 }  // namespace

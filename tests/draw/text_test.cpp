@@ -143,6 +143,19 @@ TEST_F(TextTest, WrappingCutsAtTheLastSpaceAndTrims) {
     EXPECT_EQ(Lines("aa\r  \nbb", -1), (LineList{U"aa", U"  ", U"bb"}));
 }
 
+// The whole break set, with the code points on either side of each range.
+TEST(TextBreakChars, ExactlyTheListedCodePointsBreak) {
+    const uint32_t breaks[] = {0,      9,      10,     11,     12,     13,     32,     0x85,   0x1680,
+                               0x180E, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2008,
+                               0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x2028, 0x2029, 0x205F, 0x3000};
+    for (uint32_t c : breaks) EXPECT_TRUE(Text_IsBreakChar(c)) << std::hex << c;
+    // The no-break spaces and the neighbours of the ranges.
+    const uint32_t others[] = {1,      8,      14,     31,     33,     'a',    0x84,   0x86,    0xA0,
+                               0x167F, 0x1681, 0x180D, 0x180F, 0x1FFF, 0x2007, 0x200E, 0x2027,  0x202A,
+                               0x202F, 0x205E, 0x2060, 0x2FFF, 0x3001, 0xFEFF, 0xFFFD, 0x10FFFF};
+    for (uint32_t c : others) EXPECT_FALSE(Text_IsBreakChar(c)) << std::hex << c;
+}
+
 TEST_F(TextTest, NothingFitsStopsWithTheLinesMadeSoFar) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(Lines("abc", 0), LineList{});
@@ -324,6 +337,20 @@ TEST_F(TextDrawTest, TransformedDrawStepsAlongTheRotatedAxes) {
     EXPECT_NEAR(c[7].first, 100 - 10 - 1, 1e-4);
     EXPECT_NEAR(c[7].second, 50 + 1.0f + 1, 1e-4);
     EXPECT_NEAR(c[1].second - c[0].second, -1.0f, 1e-4) << "the pen runs up the screen";
+
+    // The coloured form steps the same way and passes its corner colours and alpha, not the draw
+    // colour and alpha.
+    const std::vector<std::pair<float, float>> plain = c;
+    Graphics_ResetBatch();
+    Draw_SetColour(0x00FF00);
+    Draw_SetAlpha(1.0f);
+    Text_DrawTransformedColour("abcdefg\nab", 10, -1, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 100, 50, 1.0f,
+                               1.0f, 90.0f, 0.25f);
+    ASSERT_EQ(Corners(), plain);
+    for (int i = 0; i < PendingCount(); ++i) {
+        EXPECT_EQ(Pending()[i].colour & 0xFFFFFFu, 0x0000FFu) << i;
+        EXPECT_NEAR(static_cast<int>(Pending()[i].colour >> 24), 64, 1) << i;
+    }
 }
 
 // The built-in default font in both forms, drawn white on black and read back from the window:

@@ -23,6 +23,7 @@
 #include "core/runtime_error.h"
 #include "draw/colour.h"
 #include "draw/draw_state.h"
+#include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_sprite.h"
@@ -551,6 +552,8 @@ TEST_F(GraphicsBuiltinsTest, ColourArithmetic) {
         {"merge_colour", {N(0x102030), N(0x405060), N(0)}, 0x102030},
         {"merge_colour", {N(0x102030), N(0x405060), N(1)}, 0x405060},
         {"merge_color", {N(0), N(0xFFFFFF), N(0.5)}, 0x808080},
+        // Halves round to the even neighbour in each channel: 0.5, 1.5, 2.5 become 0, 2, 2.
+        {"merge_colour", {N(0), N(0x050301), N(0.5)}, 0x020200},
         // 2 × 0xC0 − 0x40 = 0x140, wrapped to 0x40 in each channel.
         {"merge_colour", {N(0x404040), N(0xC0C0C0), N(2)}, 0x404040},
         {"make_colour_hsv", {N(0), N(0), N(300)}, 0xFFFFFF},
@@ -570,6 +573,7 @@ TEST_F(GraphicsBuiltinsTest, ColourArithmetic) {
 }
 
 TEST_F(GraphicsBuiltinsTest, DrawingStateReadsBackThroughItsGetters) {
+    EXPECT_EQ(Real("draw_get_swf_aa_level", {}), 1) << "at start";
     Call("draw_set_colour", {N(0x7F112233)});
     EXPECT_EQ(Real("draw_get_colour", {}), 0x112233);
     Call("draw_set_alpha", {N(0.5)});
@@ -1313,6 +1317,30 @@ TEST_F(SpriteBuiltinsTest, MisuseIsReportedWithTheRowsText) {
     DrawSprite(nullptr, 4000, 0, 0, 0);
     EXPECT_TRUE(g_RuntimeErrorFlag);
     EXPECT_EQ(g_VertexBatch.used, 0);
+}
+
+// A sprite font drawn through the table shows its frames; once the font is deleted, its index
+// selects the default font as an unknown index does.
+TEST_F(SpriteBuiltinsTest, SpriteFontsDrawTheirFramesAndDeletedOnesFallBack) {
+    Font_Init();
+    const int font = Font_AddSprite(index_, 'A', false, 0);
+    ASSERT_GE(font, 0);
+    Call("draw_set_font", {N(font)});
+    EXPECT_EQ(Real("draw_get_font", {}), font);
+    ClearBlack();
+    Call("draw_text", {N(10), N(10), S("AB")});
+    const int second = 10 + Text_Width("A", -1, -1);
+    EXPECT_EQ(FrameAt(13, 13), 0);
+    EXPECT_EQ(FrameAt(second + 3, 13), 1);
+    ASSERT_TRUE(Font_Delete(font));
+    Call("draw_set_font", {N(font)});
+    EXPECT_EQ(Real("draw_get_font", {}), -1);
+    ClearBlack();
+    Call("draw_text", {N(10), N(10), S("AB")});
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_GT(LitCount(frame), 0) << "the default font draws";
+    EXPECT_EQ(FrameAt(13, 13), -1);
+    Font_Shutdown();
 }
 
 // The typed sprite entries draw as their handlers do; the typed colour keeps its low 24 bits.

@@ -1085,7 +1085,9 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
     room.m_width = 40;
     room.m_height = 30;
     Run_Room = &room;
-    g_DrawAlpha = 255;
+    // Forms without an alpha take the draw alpha: half, so that a form passing 1 shows.
+    Draw_SetAlpha(0.5f);
+    const float half = Draw_GetAlpha();
     struct Case {
         const char* what;
         std::function<void()> builtin;
@@ -1112,7 +1114,7 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
          [&] {
              Call("draw_sprite_stretched", {N(s), N(0), N(4), N(6), N(30), N(20)});
          },
-         [&] { sprite_->DrawStretched(0, 0xFFFFFF, 4, 6, 30, 20, 1); }},
+         [&] { sprite_->DrawStretched(0, 0xFFFFFF, 4, 6, 30, 20, half); }},
         {"stretched ext",
          [&] {
              Call("draw_sprite_stretched_ext", {N(s), N(2), N(4), N(6), N(30), N(20), N(kBlue), N(1)});
@@ -1122,7 +1124,7 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
          [&] {
              Call("draw_sprite_part", {N(s), N(2), N(2), N(2), N(4), N(5), N(20), N(20)});
          },
-         [&] { sprite_->DrawPart(2, 0xFFFFFF, 2, 2, 4, 5, 20, 20, 1, 1, 1); }},
+         [&] { sprite_->DrawPart(2, 0xFFFFFF, 2, 2, 4, 5, 20, 20, 1, 1, half); }},
         {"part ext",
          [&] {
              Call("draw_sprite_part_ext",
@@ -1139,7 +1141,7 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
          [&] {
              Call("draw_sprite_tiled", {N(s), N(1), N(3), N(2)});
          },
-         [&] { sprite_->DrawTiled(1, true, true, 0xFFFFFF, 3, 2, 1, 1, 0, 0, 40, 30, 1); }},
+         [&] { sprite_->DrawTiled(1, true, true, 0xFFFFFF, 3, 2, 1, 1, 0, 0, 40, 30, half); }},
         {"tiled ext",
          [&] {
              Call("draw_sprite_tiled_ext", {N(s), N(1), N(3), N(2), N(2), N(1), N(kGreen), N(1)});
@@ -1155,6 +1157,7 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
         const std::vector<uint8_t> through_drawer = Frame();
         EXPECT_TRUE(SameLitFrames(through_builtin, through_drawer)) << c.what;
     }
+    g_DrawAlpha = 255;
     // A sprite on its own run-time texture tiles only the room's area.
     std::vector<uint32_t> red(8 * 8, kFrameTexel[0]);
     CSprite textured;

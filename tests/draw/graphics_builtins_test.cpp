@@ -922,6 +922,84 @@ TEST_F(GraphicsBuiltinsTest, AFrameDrawnThroughTheTableAndTheTypedEntries) {
     EXPECT_GT(LitCount(frame, 8, 42, 18, 56), 0) << "DrawTextExtTransformedColour";
 }
 
+// Each text handler against the text routine of its row, in the default font: the _ext forms pass
+// their sep and w, the others -1 for both, and the colour forms their corners in order.
+TEST_F(GraphicsBuiltinsTest, TextBuiltinsDrawWhatTheirRoutinesDraw) {
+    struct Case {
+        const char* what;
+        std::function<void()> builtin;
+        std::function<void()> routine;
+    };
+    const char* text = "ab cd ef\ngh";
+    const double red = kRed, green = kGreen, blue = kBlue;
+    const Case cases[] = {
+        {"draw_text",
+         [&] {
+             Call("draw_text", {N(4), N(6), S(text)});
+         },
+         [&] { Text_Draw(text, -1, -1, 4, 6); }},
+        {"draw_text_ext",
+         [&] {
+             Call("draw_text_ext", {N(4), N(6), S(text), N(9), N(20)});
+         },
+         [&] { Text_Draw(text, 9, 20, 4, 6); }},
+        {"draw_text_transformed",
+         [&] {
+             Call("draw_text_transformed", {N(30), N(30), S(text), N(1.5), N(2), N(20)});
+         },
+         [&] { Text_DrawTransformed(text, -1, -1, 30, 30, 1.5f, 2, 20); }},
+        {"draw_text_ext_transformed",
+         [&] {
+             Call("draw_text_ext_transformed", {N(30), N(30), S(text), N(9), N(20), N(1.5), N(2), N(20)});
+         },
+         [&] { Text_DrawTransformed(text, 9, 20, 30, 30, 1.5f, 2, 20); }},
+        {"draw_text_colour",
+         [&] {
+             Call("draw_text_colour", {N(4), N(6), S(text), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] { Text_DrawColour(text, -1, -1, kRed, kGreen, kBlue, kRed, 4, 6, 0.75f); }},
+        {"draw_text_transformed_colour",
+         [&] {
+             Call("draw_text_transformed_colour",
+                  {N(30), N(30), S(text), N(1.5), N(2), N(20), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] {
+             Text_DrawTransformedColour(text, -1, -1, kRed, kGreen, kBlue, kRed, 30, 30, 1.5f, 2, 20, 0.75f);
+         }},
+        {"draw_text_ext_colour",
+         [&] {
+             Call("draw_text_ext_colour",
+                  {N(4), N(6), S(text), N(9), N(20), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] { Text_DrawColour(text, 9, 20, kRed, kGreen, kBlue, kRed, 4, 6, 0.75f); }},
+        {"draw_text_ext_transformed_colour",
+         [&] {
+             Call("draw_text_ext_transformed_colour", {N(30), N(30), S(text), N(9), N(20), N(1.5), N(2),
+                                                       N(20), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] {
+             Text_DrawTransformedColour(text, 9, 20, kRed, kGreen, kBlue, kRed, 30, 30, 1.5f, 2, 20, 0.75f);
+         }},
+    };
+    Call("draw_set_colour", {N(0x33CC99)});
+    Call("draw_set_alpha", {N(0.5)});
+    for (const Case& c : cases) {
+        ClearBlack();
+        c.builtin();
+        const std::vector<uint8_t> through_builtin = Frame();
+        ClearBlack();
+        c.routine();
+        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
+    }
+    // The wrapping width and separation do reach the routine: the wrapped text draws otherwise.
+    ClearBlack();
+    Text_Draw(text, -1, -1, 4, 6);
+    const std::vector<uint8_t> unwrapped = Frame();
+    ClearBlack();
+    Call("draw_text_ext", {N(4), N(6), S(text), N(9), N(20)});
+    EXPECT_FALSE(Frame() == unwrapped);
+}
+
 // The typed text entries draw as their handlers do.
 TEST_F(GraphicsBuiltinsTest, TypedTextEntriesDrawAsTheirHandlers) {
     struct Case {

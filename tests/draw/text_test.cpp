@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
@@ -13,7 +15,9 @@
 #include "draw/text.h"
 #include "gfx/builtin_image.h"
 #include "gfx/graphics_window_fixture.h"
+#include "gfx/screen_read.h"
 #include "gfx/texture_table.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -402,6 +406,99 @@ TEST_F(TextDrawTest, TheDefaultFontLightsTheMeasuredBoxInBothForms) {
     }
     Text_FreeDefaultFont();
     GameDataV2 = false;
+}
+
+// Layout, measuring and alignment with DejaVu Sans (fonts-dejavu-core) rasterised by FreeType:
+// proportional advances, and the lit pixels of aligned lines read back from the window.
+class TrueTypeTextTest : public gfx_test::GraphicsWindowTest {
+protected:
+    void SetUp() override {
+        GraphicsWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        old_ = std::filesystem::current_path();
+        const std::filesystem::path root(dir_.Path());
+        std::filesystem::create_directories(root / "assets");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   root / "assets" / "dejavusans.ttf");
+        std::filesystem::current_path(root);
+        Font_Init();
+        font_ = Font_AddFile("DejaVuSans.ttf", false, false, 32, 127, 16);
+        ASSERT_GE(font_, 0);
+        Text_SetFont(font_);
+        Draw_SetColour(0xFFFFFF);
+    }
+    void TearDown() override {
+        Font_Shutdown();
+        Draw_ResetState();
+        if (!old_.empty()) std::filesystem::current_path(old_);
+        GraphicsWindowTest::TearDown();
+    }
+
+    // The columns of the lit pixels between rows y0 and y1, after the batch is drawn.
+    std::pair<int, int> LitColumns(int y0, int y1) {
+        Graphics_FlushBatch();
+        int w = kWidth, h = kHeight;
+        uint8_t* pixels = ReadScreenPixels(0, 0, &w, &h);
+        int left = kWidth, right = -1;
+        for (int y = y0; pixels && y < y1; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* p = pixels + (static_cast<size_t>(y) * w + x) * 4;
+                if ((p[0] | p[1] | p[2]) == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        MemoryManager::Free(pixels);
+        return {left, right};
+    }
+
+    tessel_test::TempDir dir_;
+    std::filesystem::path old_;
+    int font_ = -1;
+};
+
+TEST_F(TrueTypeTextTest, ProportionalAdvancesWrapAndMeasure) {
+    Text_SelectFont();
+    const CFontTK* font = Font_Data(font_);
+    EXPECT_GT(font->GetShift('W'), font->GetShift('i')) << "a proportional face";
+    EXPECT_GT(Text_Width("WWW", -1, -1), Text_Width("iii", -1, -1));
+    const int word = Text_Width("Wiwi", -1, -1);
+    const int two = Text_Width("Wiwi Wiwi", -1, -1);
+    EXPECT_GT(two, 2 * word);
+    // One pixel short of both words: the second wraps, the measures follow.
+    TStringList list;
+    Text_Layout("Wiwi Wiwi", two - 1, &list);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(Text_Width("Wiwi Wiwi", -1, two - 1), word);
+    EXPECT_EQ(Text_Height("Wiwi Wiwi", -1, two - 1), 2 * font->LineHeight());
+    EXPECT_EQ(Text_Height("Wiwi Wiwi", -1, two), font->LineHeight());
+}
+
+TEST_F(TrueTypeTextTest, AlignedLinesLightThePixelsTheirWidthsPredict) {
+    const char* text = "Tessel HUD";
+    const int width = Text_Width(text, -1, -1);
+    const int height = Text_Height(text, -1, -1);
+    ASSERT_GT(width, 40);
+    constexpr int kX = 128;
+    // Left, centre and right: whole-pixel offsets of 0, -(width / 2) and -width.
+    const int offsets[3] = {0, -(width / 2), -width};
+    std::pair<int, int> lit[3];
+    for (int align = 0; align < 3; ++align) {
+        Graphics_Clear(0, 0, 1, 1.0f);
+        Text_SetHAlign(align);
+        Text_Draw(text, -1, -1, kX, 40);
+        lit[align] = LitColumns(40 - 2, 40 + height + 2);
+        ASSERT_GE(lit[align].second, 0) << "nothing drawn at alignment " << align;
+    }
+    // The left-aligned glyphs lie inside the measured box, give or take the quads' edge pixel.
+    EXPECT_GE(lit[0].first, kX - 2);
+    EXPECT_LE(lit[0].second, kX + width + 1);
+    EXPECT_GT(lit[0].second - lit[0].first, width * 3 / 4);
+    // The same pixels move by exactly the alignment offsets.
+    for (int align = 1; align < 3; ++align) {
+        EXPECT_EQ(lit[align].first - lit[0].first, offsets[align]) << align;
+        EXPECT_EQ(lit[align].second - lit[0].second, offsets[align]) << align;
+    }
+    Text_SetHAlign(0);
 }
 
 }  // namespace

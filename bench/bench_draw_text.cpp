@@ -1,6 +1,7 @@
-// Heads-up display costs: a frame of 200 one-line texts with the default font and a wrapped
-// paragraph (layout, measuring and the glyph quads), and 1000 filled
-// rectangles against 1000 sprite-sized quads on a real window under Xvfb.
+// Heads-up display costs: a frame of 200 one-line texts with the default font (drawn, and with its
+// quads discarded to show the runtime's own share) and a wrapped paragraph (layout, measuring and
+// the glyph quads), and 1000 filled rectangles against 1000 sprite-sized quads on a real window
+// under Xvfb.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -45,6 +46,28 @@ void BM_HudTextFrame(benchmark::State& state) {
                                         (static_cast<double>(state.iterations()) * kTextsPerFrame);
 }
 BENCHMARK(BM_HudTextFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame with each line's quads thrown away instead of drawn: the runtime's own share
+// (layout, measuring, quads into the batch) without the driver's vertex work, which a software
+// driver does on this thread.
+void BM_HudTextFrameWithoutDriver(benchmark::State& state) {
+    if (!UseDefaultFont(state)) return;
+    const std::string line = "SCORE 0001234560  LIVES 12  COMBO x04 !";
+    Graphics_FlushBatch();
+    double draws = 0, vertices = 0;
+    for (auto _ : state) {
+        Graphics_ResetDrawCallCount();
+        for (int i = 0; i < kTextsPerFrame; ++i) {
+            Text_Draw(line.c_str(), -1, -1, 10, static_cast<float>(i));
+            vertices += g_VertexBatch.used;
+            Graphics_ResetBatch();
+        }
+        draws += Graphics_GetDrawCallCount();
+    }
+    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+    state.counters["vertices_per_frame"] = vertices / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_HudTextFrameWithoutDriver)->Unit(benchmark::kMillisecond);
 
 void BM_WrappedParagraph(benchmark::State& state) {
     if (!UseDefaultFont(state)) return;

@@ -8,10 +8,17 @@ namespace {
 const uint8_t* g_table = nullptr;
 size_t g_tableSize = 0;
 int g_count = 0;
+bool g_recorded = false;
+
+// Readers outside start-up (the default font of a tool or a test) find the compiled-in table too.
+void RecordOnFirstRead() {
+    if (!g_recorded) BuiltinImage_Init();
+}
 
 }  // namespace
 
 void BuiltinImage_Init(const uint8_t* table, size_t size) {
+    g_recorded = true;
     g_table = table;
     g_tableSize = table ? size : 0;
     g_count = 0;
@@ -21,10 +28,12 @@ void BuiltinImage_Init(const uint8_t* table, size_t size) {
 }
 
 int BuiltinImage_Count() {
+    RecordOnFirstRead();
     return g_count;
 }
 
 const uint8_t* BuiltinImage_Data(int index, size_t* size) {
+    RecordOnFirstRead();
     *size = 0;
     if (index < 0 || index >= g_count) return nullptr;
     const uint64_t bytes = LE_ReadU32(g_table + 4 + 8 * index);

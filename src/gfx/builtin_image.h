@@ -21,7 +21,8 @@ extern const size_t g_BuiltinImageTableSize;
 extern const uint8_t g_BuiltinDebugFontGlyphs[];
 constexpr int kBuiltinDebugFontLastCode = 136;
 
-// Records the table; entries that do not lie inside `size` bytes are left out.
+// Records the table; entries that do not lie inside `size` bytes are left out. The readers below
+// record the compiled-in table themselves when nothing was recorded before them.
 void BuiltinImage_Init(const uint8_t* table = g_BuiltinImageTable, size_t size = g_BuiltinImageTableSize);
 int BuiltinImage_Count();
 // The bytes of one image, or null (size 0) for an index outside the table.

@@ -1,6 +1,7 @@
 // The graphics family through the built-in table on a real game window under Xvfb: the family's
-// table section, the drawing-state built-ins, the text conversion, and the primitive built-ins
-// compared pixel for pixel with the shape routines they stand for.
+// table section, the drawing-state built-ins, the text conversion, and the primitive, text and
+// sprite built-ins compared pixel for pixel with the routines they stand for (sprites read from a
+// "SPRT" chunk of the pack writer; a comparison only counts when something was drawn).
 #include <gtest/gtest.h>
 // After the test framework: Xlib's macros would break its headers.
 #include <dlfcn.h>
@@ -17,10 +18,12 @@
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
 #include "core/memory_manager.h"
+#include "core/path_text.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
 #include "draw/colour.h"
 #include "draw/draw_state.h"
+#include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_sprite.h"
@@ -36,6 +39,8 @@
 #include "gfx/surface_builtins.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
+#include "pack/chunk_writers.h"
+#include "pack/sprite_chunk_writer.h"
 #include "room/room.h"
 #include "run/instance.h"
 #include "run/path.h"
@@ -396,6 +401,26 @@ protected:
         MemoryManager::Free(pixels);
         return out;
     }
+    // Pixels of a frame cleared black that something lit.
+    static int LitCount(const std::vector<uint8_t>& frame, int x0 = 0, int y0 = 0, int x1 = kSize,
+                        int y1 = kSize) {
+        int lit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t at = (static_cast<size_t>(y) * kSize + x) * 4;
+                if (at + 3 <= frame.size() && (frame[at] | frame[at + 1] | frame[at + 2]) != 0) ++lit;
+            }
+        return lit;
+    }
+    // Two frames that must match; two blank frames match too, which would prove nothing.
+    static ::testing::AssertionResult SameLitFrames(const std::vector<uint8_t>& a,
+                                                    const std::vector<uint8_t>& b) {
+        if (a.empty() || b.empty()) return ::testing::AssertionFailure() << "a frame was not read back";
+        if (LitCount(a) == 0) return ::testing::AssertionFailure() << "the first frame is blank";
+        if (LitCount(b) == 0) return ::testing::AssertionFailure() << "the second frame is blank";
+        if (a != b) return ::testing::AssertionFailure() << "the frames differ";
+        return ::testing::AssertionSuccess();
+    }
     static uint32_t Pixel(int x, int y) { return Graphics_GetPixel(x, y) & 0xFFFFFFu; }
     static void ClearBlack() { Draw_Clear(0xFF000000u); }
 
@@ -527,6 +552,8 @@ TEST_F(GraphicsBuiltinsTest, ColourArithmetic) {
         {"merge_colour", {N(0x102030), N(0x405060), N(0)}, 0x102030},
         {"merge_colour", {N(0x102030), N(0x405060), N(1)}, 0x405060},
         {"merge_color", {N(0), N(0xFFFFFF), N(0.5)}, 0x808080},
+        // Halves round to the even neighbour in each channel: 0.5, 1.5, 2.5 become 0, 2, 2.
+        {"merge_colour", {N(0), N(0x050301), N(0.5)}, 0x020200},
         // 2 × 0xC0 − 0x40 = 0x140, wrapped to 0x40 in each channel.
         {"merge_colour", {N(0x404040), N(0xC0C0C0), N(2)}, 0x404040},
         {"make_colour_hsv", {N(0), N(0), N(300)}, 0xFFFFFF},
@@ -546,6 +573,7 @@ TEST_F(GraphicsBuiltinsTest, ColourArithmetic) {
 }
 
 TEST_F(GraphicsBuiltinsTest, DrawingStateReadsBackThroughItsGetters) {
+    EXPECT_EQ(Real("draw_get_swf_aa_level", {}), 1) << "at start";
     Call("draw_set_colour", {N(0x7F112233)});
     EXPECT_EQ(Real("draw_get_colour", {}), 0x112233);
     Call("draw_set_alpha", {N(0.5)});
@@ -826,7 +854,7 @@ TEST_F(GraphicsBuiltinsTest, PrimitiveBuiltinsDrawWhatTheirRoutinesDraw) {
         ClearBlack();
         c.routine();
         const std::vector<uint8_t> through_routine = Frame();
-        EXPECT_TRUE(through_builtin == through_routine) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, through_routine)) << c.what;
         EXPECT_FALSE(through_builtin == empty) << c.what << " drew nothing";
     }
 }
@@ -886,6 +914,90 @@ TEST_F(GraphicsBuiltinsTest, AFrameDrawnThroughTheTableAndTheTypedEntries) {
     EXPECT_EQ(Pixel(10, 10), kRed);
     EXPECT_EQ(Pixel(45, 15), kGreen);
     EXPECT_EQ(Pixel(30, 10), 0u);
+    // Each text in the default font lights its own area: "3.5" and "typed" centred on x = 32,
+    // the doubled "x" from (10, 40).
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_GT(LitCount(frame, 22, 30, 42, 38), 0) << "draw_text of a number";
+    EXPECT_GT(LitCount(frame, 26, 52, 40, 60), 0) << "DrawText";
+    EXPECT_GT(LitCount(frame, 8, 42, 18, 56), 0) << "DrawTextExtTransformedColour";
+}
+
+// Each text handler against the text routine of its row, in the default font: the _ext forms pass
+// their sep and w, the others -1 for both, and the colour forms their corners in order.
+TEST_F(GraphicsBuiltinsTest, TextBuiltinsDrawWhatTheirRoutinesDraw) {
+    struct Case {
+        const char* what;
+        std::function<void()> builtin;
+        std::function<void()> routine;
+    };
+    const char* text = "ab cd ef\ngh";
+    const double red = kRed, green = kGreen, blue = kBlue;
+    const Case cases[] = {
+        {"draw_text",
+         [&] {
+             Call("draw_text", {N(4), N(6), S(text)});
+         },
+         [&] { Text_Draw(text, -1, -1, 4, 6); }},
+        {"draw_text_ext",
+         [&] {
+             Call("draw_text_ext", {N(4), N(6), S(text), N(9), N(20)});
+         },
+         [&] { Text_Draw(text, 9, 20, 4, 6); }},
+        {"draw_text_transformed",
+         [&] {
+             Call("draw_text_transformed", {N(30), N(30), S(text), N(1.5), N(2), N(20)});
+         },
+         [&] { Text_DrawTransformed(text, -1, -1, 30, 30, 1.5f, 2, 20); }},
+        {"draw_text_ext_transformed",
+         [&] {
+             Call("draw_text_ext_transformed", {N(30), N(30), S(text), N(9), N(20), N(1.5), N(2), N(20)});
+         },
+         [&] { Text_DrawTransformed(text, 9, 20, 30, 30, 1.5f, 2, 20); }},
+        {"draw_text_colour",
+         [&] {
+             Call("draw_text_colour", {N(4), N(6), S(text), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] { Text_DrawColour(text, -1, -1, kRed, kGreen, kBlue, kRed, 4, 6, 0.75f); }},
+        {"draw_text_transformed_colour",
+         [&] {
+             Call("draw_text_transformed_colour",
+                  {N(30), N(30), S(text), N(1.5), N(2), N(20), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] {
+             Text_DrawTransformedColour(text, -1, -1, kRed, kGreen, kBlue, kRed, 30, 30, 1.5f, 2, 20, 0.75f);
+         }},
+        {"draw_text_ext_colour",
+         [&] {
+             Call("draw_text_ext_colour",
+                  {N(4), N(6), S(text), N(9), N(20), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] { Text_DrawColour(text, 9, 20, kRed, kGreen, kBlue, kRed, 4, 6, 0.75f); }},
+        {"draw_text_ext_transformed_colour",
+         [&] {
+             Call("draw_text_ext_transformed_colour", {N(30), N(30), S(text), N(9), N(20), N(1.5), N(2),
+                                                       N(20), N(red), N(green), N(blue), N(red), N(0.75)});
+         },
+         [&] {
+             Text_DrawTransformedColour(text, 9, 20, kRed, kGreen, kBlue, kRed, 30, 30, 1.5f, 2, 20, 0.75f);
+         }},
+    };
+    Call("draw_set_colour", {N(0x33CC99)});
+    Call("draw_set_alpha", {N(0.5)});
+    for (const Case& c : cases) {
+        ClearBlack();
+        c.builtin();
+        const std::vector<uint8_t> through_builtin = Frame();
+        ClearBlack();
+        c.routine();
+        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
+    }
+    // The wrapping width and separation do reach the routine: the wrapped text draws otherwise.
+    ClearBlack();
+    Text_Draw(text, -1, -1, 4, 6);
+    const std::vector<uint8_t> unwrapped = Frame();
+    ClearBlack();
+    Call("draw_text_ext", {N(4), N(6), S(text), N(9), N(20)});
+    EXPECT_FALSE(Frame() == unwrapped);
 }
 
 // The typed text entries draw as their handlers do.
@@ -924,53 +1036,95 @@ TEST_F(GraphicsBuiltinsTest, TypedTextEntriesDrawAsTheirHandlers) {
          },
          [] { DrawTextExtColour(4, 8, "Hi there", 12, 20, kRed, kGreen, kBlue, kRed, 1); }},
     };
+    ClearBlack();
+    EXPECT_FALSE(SameLitFrames(Frame(), Frame())) << "blank frames prove nothing";
+    // With font -1 the built-in default font draws.
+    ASSERT_EQ(Text_GetFont(), -1);
     for (const Case& c : cases) {
         ClearBlack();
         c.builtin();
         const std::vector<uint8_t> through_builtin = Frame();
         ClearBlack();
         c.typed();
-        EXPECT_TRUE(through_builtin == Frame()) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
     }
 }
 
 // Sprite built-ins over a 4-frame 8 x 8 sprite whose frames are red, green, blue and yellow, side
-// by side on one page; a vector and a skeleton sprite beside it for the refusals.
+// by side on one page; a vector and a skeleton sprite beside it for the refusals. All three come
+// from a "SPRT" chunk over "TPAG" entries, both written by the pack writers.
 constexpr uint32_t kFrameTexel[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu};
 constexpr uint32_t kFrameSeen[4] = {kRed, kGreen, kBlue, 0x00FFFFu};
+constexpr int kFrameSize = 8;
 
 class SpriteBuiltinsTest : public GraphicsBuiltinsTest {
 protected:
     void SetUp() override {
         GraphicsBuiltinsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        std::vector<uint32_t> texels(32 * 8);
-        for (size_t i = 0; i < texels.size(); ++i) texels[i] = kFrameTexel[(i % 32) / 8];
-        const int page = Texture_CreateFromData(32, 8, texels.data(), texels.size() * 4);
+        std::vector<uint32_t> texels(4 * kFrameSize * kFrameSize);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = kFrameTexel[(i % (4 * kFrameSize)) / kFrameSize];
+        const int page = Texture_CreateFromData(4 * kFrameSize, kFrameSize, texels.data(), texels.size() * 4);
         ASSERT_GE(page, 0);
-        for (int16_t i = 0; i < 4; ++i)
-            entries_[i] = TPageEntry{static_cast<int16_t>(8 * i), 0, 8, 8, 0, 0, 8, 8, 8, 8,
-                                     static_cast<int16_t>(page)};
-        Sprite_Init();
-        for (CSprite* s : {&sprite_, &vector_, &skeleton_}) {
-            s->m_width = s->m_height = 8;
-            s->m_frameCount = 4;
-            s->m_frames = {&entries_[0], &entries_[1], &entries_[2], &entries_[3]};
-            s->m_boundingRadius = CSprite::BoundingRadius(8, 8, 0, 0);
+        std::vector<pack::TexturePageEntry> entries(4);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            uint16_t* f = entries[i].fields;
+            f[0] = static_cast<uint16_t>(kFrameSize * i);
+            f[2] = f[3] = f[6] = f[7] = f[8] = f[9] = kFrameSize;
+            f[10] = static_cast<uint16_t>(page);
         }
-        vector_.m_type = kSpriteVector;
-        skeleton_.m_type = kSpriteSkeleton;
-        index_ = Sprite_AddForTest(&sprite_, "spr_frames");
-        vectorIndex_ = Sprite_AddForTest(&vector_, "spr_vector");
-        skeletonIndex_ = Sprite_AddForTest(&skeleton_, "spr_skeleton");
+        const auto sprite = [](const char* name, int32_t type) {
+            pack::SpriteRecord r;
+            r.name = name;
+            r.width = r.height = kFrameSize;
+            r.bbox_right = r.bbox_bottom = kFrameSize - 1;
+            r.frames = {0, 1, 2, 3};
+            r.extended = type != 0;
+            r.type = type;
+            r.vector_textures = {0, 1, 2, 3};
+            return r;
+        };
+        pack::SpriteRecord skeleton = sprite("spr_skeleton", 2);
+        pack::ByteWriter body;
+        body.I32(1);  // skeleton format, then the JSON, atlas and one texture
+        body.U32(0);
+        body.I32(3);
+        body.I32(2);
+        body.I32(4);
+        body.I32(1);
+        body.I32(1);
+        body.Bytes("{}}abTEXT");
+        skeleton.body = body.Data();
+        wasV2_ = GameDataV2;
+        GameDataV2 = false;
+        pack::GameDataWriter w;
+        pack::WriteTexturePageChunk(w, entries);
+        pack::WriteSpriteChunk(w, 1, {sprite("spr_frames", 0), sprite("spr_vector", 1), skeleton});
+        bytes_ = w.Build();
+        GameDataChunk chunk{};
+        ASSERT_TRUE(tessel_test::FindChunk(bytes_, "SPRT", &chunk));
+        std::string error;
+        ASSERT_TRUE(Sprite_Load(GameDataImage(bytes_.data(), bytes_.size()), chunk, &error)) << error;
+        index_ = Sprite_Find("spr_frames");
+        vectorIndex_ = Sprite_Find("spr_vector");
+        skeletonIndex_ = Sprite_Find("spr_skeleton");
+        ASSERT_GE(index_, 0);
+        ASSERT_NE(Sprite_Data(vectorIndex_), nullptr);
+        ASSERT_NE(Sprite_Data(skeletonIndex_), nullptr);
+        ASSERT_EQ(Sprite_Data(vectorIndex_)->m_type, kSpriteVector);
+        ASSERT_EQ(Sprite_Data(skeletonIndex_)->m_type, kSpriteSkeleton);
+        sprite_ = Sprite_Data(index_);
+        ASSERT_EQ(sprite_->m_frameCount, 4);
+        ASSERT_EQ(sprite_->m_frames[2]->tp, page);
         Graphics_CullingOff = 1;
         instance_ = std::make_unique<CInstance>(20, 20, 1, 0, false);
         instance_->m_spriteIndex = index_;
     }
     void TearDown() override {
         instance_.reset();
-        for (CSprite* s : {&sprite_, &vector_, &skeleton_}) s->m_frames.clear();
         Sprite_Init();
+        GameDataV2 = wasV2_;
         Graphics_CullingOff = 0;
         Run_Room = nullptr;
         GraphicsBuiltinsTest::TearDown();
@@ -997,8 +1151,9 @@ protected:
         return -1;
     }
 
-    TPageEntry entries_[4] = {};
-    CSprite sprite_, vector_, skeleton_;
+    std::vector<uint8_t> bytes_;  // the sprites' page entries lie in it
+    bool wasV2_ = false;
+    CSprite* sprite_ = nullptr;
     int32_t index_ = -1, vectorIndex_ = -1, skeletonIndex_ = -1;
     std::unique_ptr<CInstance> instance_;
 };
@@ -1008,7 +1163,9 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
     room.m_width = 40;
     room.m_height = 30;
     Run_Room = &room;
-    g_DrawAlpha = 255;
+    // Forms without an alpha take the draw alpha: half, so that a form passing 1 shows.
+    Draw_SetAlpha(0.5f);
+    const float half = Draw_GetAlpha();
     struct Case {
         const char* what;
         std::function<void()> builtin;
@@ -1020,54 +1177,54 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
          [&] {
              Call("draw_sprite", {N(s), N(1), N(10), N(12)});
          },
-         [&] { sprite_.DrawSimple(1, 10, 12); }},
+         [&] { sprite_->DrawSimple(1, 10, 12); }},
         {"ext",
          [&] {
              Call("draw_sprite_ext", {N(s), N(1), N(30), N(30), N(2), N(3), N(30), N(kGreen), N(0.5)});
          },
-         [&] { sprite_.Draw(kGreen, 1, 30, 30, 2, 3, 30, 0.5f); }},
+         [&] { sprite_->Draw(kGreen, 1, 30, 30, 2, 3, 30, 0.5f); }},
         {"pos",
          [&] {
              Call("draw_sprite_pos", {N(s), N(3), N(5), N(5), N(40), N(8), N(50), N(50), N(2), N(30), N(1)});
          },
-         [&] { sprite_.DrawPos(3, 0xFFFFFFFFu, 5, 5, 40, 8, 50, 50, 2, 30, 1); }},
+         [&] { sprite_->DrawPos(3, 0xFFFFFFFFu, 5, 5, 40, 8, 50, 50, 2, 30, 1); }},
         {"stretched",
          [&] {
              Call("draw_sprite_stretched", {N(s), N(0), N(4), N(6), N(30), N(20)});
          },
-         [&] { sprite_.DrawStretched(0, 0xFFFFFF, 4, 6, 30, 20, 1); }},
+         [&] { sprite_->DrawStretched(0, 0xFFFFFF, 4, 6, 30, 20, half); }},
         {"stretched ext",
          [&] {
              Call("draw_sprite_stretched_ext", {N(s), N(2), N(4), N(6), N(30), N(20), N(kBlue), N(1)});
          },
-         [&] { sprite_.DrawStretched(2, kBlue, 4, 6, 30, 20, 1); }},
+         [&] { sprite_->DrawStretched(2, kBlue, 4, 6, 30, 20, 1); }},
         {"part",
          [&] {
              Call("draw_sprite_part", {N(s), N(2), N(2), N(2), N(4), N(5), N(20), N(20)});
          },
-         [&] { sprite_.DrawPart(2, 0xFFFFFF, 2, 2, 4, 5, 20, 20, 1, 1, 1); }},
+         [&] { sprite_->DrawPart(2, 0xFFFFFF, 2, 2, 4, 5, 20, 20, 1, 1, half); }},
         {"part ext",
          [&] {
              Call("draw_sprite_part_ext",
                   {N(s), N(3), N(0), N(0), N(6), N(6), N(20), N(20), N(3), N(2), N(kRed), N(1)});
          },
-         [&] { sprite_.DrawPart(3, kRed, 0, 0, 6, 6, 20, 20, 3, 2, 1); }},
+         [&] { sprite_->DrawPart(3, kRed, 0, 0, 6, 6, 20, 20, 3, 2, 1); }},
         {"general",
          [&] {
              Call("draw_sprite_general", {N(s), N(0), N(1), N(1), N(6), N(6), N(30), N(30), N(4), N(3), N(45),
                                           N(kRed), N(kGreen), N(kBlue), N(0xFFFFFF), N(1)});
          },
-         [&] { sprite_.DrawGeneral(0, kRed, kGreen, kBlue, 0xFFFFFF, 1, 1, 6, 6, 30, 30, 4, 3, 45, 1); }},
+         [&] { sprite_->DrawGeneral(0, kRed, kGreen, kBlue, 0xFFFFFF, 1, 1, 6, 6, 30, 30, 4, 3, 45, 1); }},
         {"tiled over the room",
          [&] {
              Call("draw_sprite_tiled", {N(s), N(1), N(3), N(2)});
          },
-         [&] { sprite_.DrawTiled(1, true, true, 0xFFFFFF, 3, 2, 1, 1, 0, 0, 40, 30, 1); }},
+         [&] { sprite_->DrawTiled(1, true, true, 0xFFFFFF, 3, 2, 1, 1, 0, 0, 40, 30, half); }},
         {"tiled ext",
          [&] {
              Call("draw_sprite_tiled_ext", {N(s), N(1), N(3), N(2), N(2), N(1), N(kGreen), N(1)});
          },
-         [&] { sprite_.DrawTiled(1, true, true, kGreen, 3, 2, 2, 1, 0, 0, 40, 30, 1); }},
+         [&] { sprite_->DrawTiled(1, true, true, kGreen, 3, 2, 2, 1, 0, 0, 40, 30, 1); }},
     };
     for (const Case& c : cases) {
         ClearBlack();
@@ -1076,11 +1233,9 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
         ClearBlack();
         c.drawer();
         const std::vector<uint8_t> through_drawer = Frame();
-        EXPECT_TRUE(through_builtin == through_drawer) << c.what;
-        bool drawn = false;
-        for (size_t i = 0; i < through_drawer.size(); ++i) drawn |= i % 4 != 3 && through_drawer[i] != 0;
-        EXPECT_TRUE(drawn) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, through_drawer)) << c.what;
     }
+    g_DrawAlpha = 255;
     // A sprite on its own run-time texture tiles only the room's area.
     std::vector<uint32_t> red(8 * 8, kFrameTexel[0]);
     CSprite textured;
@@ -1245,6 +1400,30 @@ TEST_F(SpriteBuiltinsTest, MisuseIsReportedWithTheRowsText) {
     EXPECT_EQ(g_VertexBatch.used, 0);
 }
 
+// A sprite font drawn through the table shows its frames; once the font is deleted, its index
+// selects the default font as an unknown index does.
+TEST_F(SpriteBuiltinsTest, SpriteFontsDrawTheirFramesAndDeletedOnesFallBack) {
+    Font_Init();
+    const int font = Font_AddSprite(index_, 'A', false, 0);
+    ASSERT_GE(font, 0);
+    Call("draw_set_font", {N(font)});
+    EXPECT_EQ(Real("draw_get_font", {}), font);
+    ClearBlack();
+    Call("draw_text", {N(10), N(10), S("AB")});
+    const int second = 10 + Text_Width("A", -1, -1);
+    EXPECT_EQ(FrameAt(13, 13), 0);
+    EXPECT_EQ(FrameAt(second + 3, 13), 1);
+    ASSERT_TRUE(Font_Delete(font));
+    Call("draw_set_font", {N(font)});
+    EXPECT_EQ(Real("draw_get_font", {}), -1);
+    ClearBlack();
+    Call("draw_text", {N(10), N(10), S("AB")});
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_GT(LitCount(frame), 0) << "the default font draws";
+    EXPECT_EQ(FrameAt(13, 13), -1);
+    Font_Shutdown();
+}
+
 // The typed sprite entries draw as their handlers do; the typed colour keeps its low 24 bits.
 TEST_F(SpriteBuiltinsTest, TypedSpriteEntriesDrawAsTheirHandlers) {
     g_DrawAlpha = 255;
@@ -1279,7 +1458,7 @@ TEST_F(SpriteBuiltinsTest, TypedSpriteEntriesDrawAsTheirHandlers) {
         const std::vector<uint8_t> through_builtin = Frame();
         ClearBlack();
         c.typed();
-        EXPECT_TRUE(through_builtin == Frame()) << c.what;
+        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
     }
 }
 
@@ -1297,6 +1476,10 @@ TEST_F(SpriteBuiltinsTest, AFrameOfSpritesTextAndShapes) {
     EXPECT_EQ(FrameAt(5, 5), 0);
     EXPECT_EQ(FrameAt(15, 5), 1);
     EXPECT_EQ(Pixel(35, 5), kBlue);
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_GT(LitCount(frame, 0, 28, 28, 46), 0) << "draw_text";
+    EXPECT_GT(LitCount(frame, 28, 28, 60, 46), 0) << "DrawText";
+    EXPECT_EQ(LitCount(frame, 0, 50, kSize, kSize), 0) << "nothing below the text";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // chunk: layout and measuring on the CPU, the drawn lines read back from the vertex batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
@@ -12,7 +15,9 @@
 #include "draw/text.h"
 #include "gfx/builtin_image.h"
 #include "gfx/graphics_window_fixture.h"
+#include "gfx/screen_read.h"
 #include "gfx/texture_table.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -142,6 +147,19 @@ TEST_F(TextTest, WrappingCutsAtTheLastSpaceAndTrims) {
     EXPECT_EQ(Lines("aa\r  \nbb", -1), (LineList{U"aa", U"  ", U"bb"}));
 }
 
+// The whole break set, with the code points on either side of each range.
+TEST(TextBreakChars, ExactlyTheListedCodePointsBreak) {
+    const uint32_t breaks[] = {0,      9,      10,     11,     12,     13,     32,     0x85,   0x1680,
+                               0x180E, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2008,
+                               0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x2028, 0x2029, 0x205F, 0x3000};
+    for (uint32_t c : breaks) EXPECT_TRUE(Text_IsBreakChar(c)) << std::hex << c;
+    // The no-break spaces and the neighbours of the ranges.
+    const uint32_t others[] = {1,      8,      14,     31,     33,     'a',    0x84,   0x86,    0xA0,
+                               0x167F, 0x1681, 0x180D, 0x180F, 0x1FFF, 0x2007, 0x200E, 0x2027,  0x202A,
+                               0x202F, 0x205E, 0x2060, 0x2FFF, 0x3001, 0xFEFF, 0xFFFD, 0x10FFFF};
+    for (uint32_t c : others) EXPECT_FALSE(Text_IsBreakChar(c)) << std::hex << c;
+}
+
 TEST_F(TextTest, NothingFitsStopsWithTheLinesMadeSoFar) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(Lines("abc", 0), LineList{});
@@ -187,8 +205,8 @@ TEST_F(TextTest, StateStoresOnlyKnownValues) {
     EXPECT_EQ(g_ActiveFont, g_DefaultFont);
 }
 
+// No BuiltinImage_Init first: outside start-up the font must still find its image.
 TEST_F(TextTest, DefaultFontComesFromTheProgramOrTheOverlayImage) {
-    BuiltinImage_Init();
     Text_CreateDefaultFont();
     ASSERT_NE(g_DefaultFont, nullptr);
     EXPECT_STREQ(g_DefaultFont->name, "debug");
@@ -323,6 +341,164 @@ TEST_F(TextDrawTest, TransformedDrawStepsAlongTheRotatedAxes) {
     EXPECT_NEAR(c[7].first, 100 - 10 - 1, 1e-4);
     EXPECT_NEAR(c[7].second, 50 + 1.0f + 1, 1e-4);
     EXPECT_NEAR(c[1].second - c[0].second, -1.0f, 1e-4) << "the pen runs up the screen";
+
+    // The coloured form steps the same way and passes its corner colours and alpha, not the draw
+    // colour and alpha.
+    const std::vector<std::pair<float, float>> plain = c;
+    Graphics_ResetBatch();
+    Draw_SetColour(0x00FF00);
+    Draw_SetAlpha(1.0f);
+    Text_DrawTransformedColour("abcdefg\nab", 10, -1, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 100, 50, 1.0f,
+                               1.0f, 90.0f, 0.25f);
+    ASSERT_EQ(Corners(), plain);
+    for (int i = 0; i < PendingCount(); ++i) {
+        EXPECT_EQ(Pending()[i].colour & 0xFFFFFFu, 0x0000FFu) << i;
+        EXPECT_NEAR(static_cast<int>(Pending()[i].colour >> 24), 64, 1) << i;
+    }
+}
+
+// The built-in default font in both forms, drawn white on black and read back from the window:
+// the lit pixels must lie where the text was measured to be.
+TEST_F(TextDrawTest, TheDefaultFontLightsTheMeasuredBoxInBothForms) {
+    struct Case {
+        const char* what;
+        bool layerMode;
+    };
+    const Case cases[] = {{"overlay image", false}, {"embedded record", true}};
+    constexpr int kX = 20, kY = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Text_FreeDefaultFont();
+        GameDataV2 = c.layerMode;
+        Text_SetFont(-1);
+        Draw_SetColour(0xFFFFFF);
+        Draw_SetAlpha(1.0f);
+        Graphics_Clear(0, 0, 1, 1.0f);
+        Graphics_ResetBatch();
+        const char* text = "Hello\nWORLD";
+        const int width = Text_Width(text, -1, -1);
+        const int height = Text_Height(text, -1, -1);
+        ASSERT_GT(width, 10);
+        ASSERT_GT(height, 10);
+        Text_Draw(text, -1, -1, kX, kY);
+        Graphics_FlushBatch();
+        int lit = 0, left = kWidth, top = kHeight, right = -1, bottom = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                if (Pixel(x, y) == 0) continue;
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        ASSERT_GT(lit, 40) << "the text lit no pixel";
+        // Quads start up to two pixels up and left of the pen (the overlay font's cells are half a pixel
+        // larger); a glyph's cell may leave its own edges clear.
+        const std::string box = std::to_string(left) + "," + std::to_string(top) + " to " +
+                                std::to_string(right) + "," + std::to_string(bottom);
+        EXPECT_GE(left, kX - 2) << box;
+        EXPECT_LE(right, kX + width + 1) << box;
+        EXPECT_GE(top, kY - 2) << box;
+        EXPECT_LE(bottom, kY + height + 1) << box;
+        EXPECT_GT(right - left, width / 2) << "both lines are drawn across";
+        EXPECT_GT(bottom - top, height / 2);
+    }
+    Text_FreeDefaultFont();
+    GameDataV2 = false;
+}
+
+// Layout, measuring and alignment with DejaVu Sans (fonts-dejavu-core) rasterised by FreeType:
+// proportional advances, and the lit pixels of aligned lines read back from the window.
+class TrueTypeTextTest : public gfx_test::GraphicsWindowTest {
+protected:
+    void SetUp() override {
+        GraphicsWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        old_ = std::filesystem::current_path();
+        const std::filesystem::path root(dir_.Path());
+        std::filesystem::create_directories(root / "assets");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   root / "assets" / "dejavusans.ttf");
+        std::filesystem::current_path(root);
+        Font_Init();
+        font_ = Font_AddFile("DejaVuSans.ttf", false, false, 32, 127, 16);
+        ASSERT_GE(font_, 0);
+        Text_SetFont(font_);
+        Draw_SetColour(0xFFFFFF);
+    }
+    void TearDown() override {
+        Font_Shutdown();
+        Draw_ResetState();
+        if (!old_.empty()) std::filesystem::current_path(old_);
+        GraphicsWindowTest::TearDown();
+    }
+
+    // The columns of the lit pixels between rows y0 and y1, after the batch is drawn.
+    std::pair<int, int> LitColumns(int y0, int y1) {
+        Graphics_FlushBatch();
+        int w = kWidth, h = kHeight;
+        uint8_t* pixels = ReadScreenPixels(0, 0, &w, &h);
+        int left = kWidth, right = -1;
+        for (int y = y0; pixels && y < y1; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* p = pixels + (static_cast<size_t>(y) * w + x) * 4;
+                if ((p[0] | p[1] | p[2]) == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        MemoryManager::Free(pixels);
+        return {left, right};
+    }
+
+    tessel_test::TempDir dir_;
+    std::filesystem::path old_;
+    int font_ = -1;
+};
+
+TEST_F(TrueTypeTextTest, ProportionalAdvancesWrapAndMeasure) {
+    Text_SelectFont();
+    const CFontTK* font = Font_Data(font_);
+    EXPECT_GT(font->GetShift('W'), font->GetShift('i')) << "a proportional face";
+    EXPECT_GT(Text_Width("WWW", -1, -1), Text_Width("iii", -1, -1));
+    const int word = Text_Width("Wiwi", -1, -1);
+    const int two = Text_Width("Wiwi Wiwi", -1, -1);
+    EXPECT_GT(two, 2 * word);
+    // One pixel short of both words: the second wraps, the measures follow.
+    TStringList list;
+    Text_Layout("Wiwi Wiwi", two - 1, &list);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(Text_Width("Wiwi Wiwi", -1, two - 1), word);
+    EXPECT_EQ(Text_Height("Wiwi Wiwi", -1, two - 1), 2 * font->LineHeight());
+    EXPECT_EQ(Text_Height("Wiwi Wiwi", -1, two), font->LineHeight());
+}
+
+TEST_F(TrueTypeTextTest, AlignedLinesLightThePixelsTheirWidthsPredict) {
+    const char* text = "Tessel HUD";
+    const int width = Text_Width(text, -1, -1);
+    const int height = Text_Height(text, -1, -1);
+    ASSERT_GT(width, 40);
+    constexpr int kX = 128;
+    // Left, centre and right: whole-pixel offsets of 0, -(width / 2) and -width.
+    const int offsets[3] = {0, -(width / 2), -width};
+    std::pair<int, int> lit[3];
+    for (int align = 0; align < 3; ++align) {
+        Graphics_Clear(0, 0, 1, 1.0f);
+        Text_SetHAlign(align);
+        Text_Draw(text, -1, -1, kX, 40);
+        lit[align] = LitColumns(40 - 2, 40 + height + 2);
+        ASSERT_GE(lit[align].second, 0) << "nothing drawn at alignment " << align;
+    }
+    // The left-aligned glyphs lie inside the measured box, give or take the quads' edge pixel.
+    EXPECT_GE(lit[0].first, kX - 2);
+    EXPECT_LE(lit[0].second, kX + width + 1);
+    EXPECT_GT(lit[0].second - lit[0].first, width * 3 / 4);
+    // The same pixels move by exactly the alignment offsets.
+    for (int align = 1; align < 3; ++align) {
+        EXPECT_EQ(lit[align].first - lit[0].first, offsets[align]) << align;
+        EXPECT_EQ(lit[align].second - lit[0].second, offsets[align]) << align;
+    }
+    Text_SetHAlign(0);
 }
 
 }  // namespace

@@ -165,6 +165,22 @@ TEST_F(BuiltinImageTextureTest, TexturesAreDecodedOnFirstUse) {
     EXPECT_EQ(BuiltinImage_CreateTexture(18), nullptr);
 }
 
+// Under ctest each test runs in its own process, so nothing has recorded the table before this.
+TEST(BuiltinImageInitTest, TheCompiledTableIsReadWithoutInitAndAnExplicitTableStands) {
+    size_t size = 0;
+    EXPECT_NE(BuiltinImage_Data(kBuiltinImageDebugFont, &size), nullptr);
+    EXPECT_GT(size, 16u);
+    EXPECT_EQ(BuiltinImage_Count(), 18);
+    GLTexture* texture = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
+    EXPECT_NE(texture, nullptr);
+    FreeTexture(texture);
+    // A table recorded on purpose, even an empty one, is not replaced by the compiled one.
+    BuiltinImage_Init(nullptr, 0);
+    EXPECT_EQ(BuiltinImage_Count(), 0);
+    EXPECT_EQ(BuiltinImage_Data(kBuiltinImageDebugFont, &size), nullptr);
+    BuiltinImage_Init();
+}
+
 TEST(BuiltinImageInitTest, EntriesOutsideTheTableAreLeftOut) {
     // Two entries claimed; the second points past the end.
     std::vector<uint8_t> table(4 + 16 + 4, 0);

@@ -118,7 +118,8 @@ TEST_F(VoxletTest, WorksWhenTheGameIgnoresSigchld) {
     ASSERT_EQ(speak_("ignored children"), 0.0);
     const pid_t speaking = WaitForCalls(1).at(0).pid;
     EXPECT_EQ(speak_stop_(), 0.0);
-    EXPECT_TRUE(ProcessGone(speaking));
+    // The kernel reaps an ignored child just after it wakes the waiter, so the id may linger briefly.
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(speaking); }));
 
     WriteStandIn(StandIn::kQuick);
     ASSERT_EQ(speak_("ends by itself"), 0.0);

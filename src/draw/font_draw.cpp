@@ -146,7 +146,10 @@ bool CFontTK::QuadTexture(GLTexture** gl, float* texelWidth, float* texelHeight)
 
 FontGlyph* CFontTK::GetGlyph(uint32_t code) {
     FontGlyph** at = Find(code);
-    return at ? Resolve(at) : nullptr;
+    if (!at) return nullptr;
+    // The caller's quad may start a new batch.
+    if (FontGlyphCacheCell* cell = Resolve(at)) cell->batch = g_VertexBatch.generation + 1;
+    return *at;
 }
 
 FontGlyph** CFontTK::Find(uint32_t code) const {
@@ -158,14 +161,16 @@ bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
     return cells && g->x == -1 && g->y == -1;
 }
 
-FontGlyph* CFontTK::Resolve(FontGlyph** at) {
+FontGlyphCacheCell* CFontTK::Resolve(FontGlyph** at) {
+    if (!cells) return nullptr;
     FontGlyph* g = *at;
-    if (!cells) return g;
     const int32_t frame = GlyphCache_FrameCounter();
     const auto index = at - glyphs;
     if (g->x == -1 && g->y == -1) cells[index] = GlyphCache_Place(&cache, g, frame, antialias != 0);
-    if (FontGlyphCacheCell* cell = cells[index]; cell && cell->glyph == g) cell->stamp = frame;
-    return g;
+    FontGlyphCacheCell* cell = cells[index];
+    if (!cell || cell->glyph != g) return nullptr;
+    cell->stamp = frame;
+    return cell;
 }
 
 int CFontTK::GetShift(uint32_t code) const {
@@ -257,10 +262,12 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
             continue;
         }
         if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyph* g = Resolve(at);
+        FontGlyphCacheCell* cell = Resolve(at);
+        FontGlyph* g = *at;
         pen += static_cast<float>(Kerning(g, previous)) * xScale;
         TexturedVertex* v = run.Next();
         if (!v) return;
+        if (cell) cell->batch = g_VertexBatch.generation;
         const float left = static_cast<float>(g->offset) * xScale + pen - 1.0f - inset;
         const float right = left + 2.0f * inset + xScale * static_cast<float>(g->w + 2);
         const float bottom = top + inset + yScale * static_cast<float>(g->h + 2);
@@ -317,12 +324,14 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
             continue;
         }
         if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyph* g = Resolve(at);
+        FontGlyphCacheCell* cell = Resolve(at);
+        FontGlyph* g = *at;
         const float kern = static_cast<float>(Kerning(g, previous)) * xs;
         penX += cs * kern;
         penY -= sn * kern;
         TexturedVertex* v = run.Next();
         if (!v) return;
+        if (cell) cell->batch = g_VertexBatch.generation;
         float u0, v0, u1, v1;
         SourceRect(s, g, inset, &u0, &v0, &u1, &v1);
         const float offset = static_cast<float>(g->offset);

@@ -64,6 +64,11 @@ int32_t GlyphCache_FrameCounter() {
     return g_Profiler.frameCount;
 }
 
+bool GlyphCache_CellPending(const FontGlyphCacheCell& cell) {
+    // Signed so the comparison survives the counter wrapping.
+    return static_cast<int32_t>(cell.batch - g_VertexBatch.generation) >= 0;
+}
+
 void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* face, int glyphCount) {
     cache->face = face;
     cache->padX = cache->padY = kPad;
@@ -89,6 +94,7 @@ void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* 
         cell->x = x;
         cell->y = y;
         cell->stamp = -1;
+        cell->batch = g_VertexBatch.generation - 1;
         cell->previous = cache->tail;
         if (cache->tail)
             cache->tail->next = cell;
@@ -115,12 +121,13 @@ FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, in
         cache->head = cell;
     }
     if (cell->glyph) {
-        // Quads of this frame may still sample the old glyph.
-        if (cell->stamp == frame) Graphics_FlushBatch();
+        // Queued quads would sample the new glyph instead of the old one.
+        if (GlyphCache_CellPending(*cell)) Graphics_FlushBatch();
         cell->glyph->x = -1;
         cell->glyph->y = -1;
     }
     cell->glyph = glyph;
+    cell->stamp = frame;
     glyph->x = static_cast<int16_t>(cell->x);
     glyph->y = static_cast<int16_t>(cell->y);
 

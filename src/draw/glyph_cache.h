@@ -15,6 +15,10 @@ struct FontGlyphCacheCell {
     FontGlyph* glyph;  // the owner, or null
     int32_t x, y;
     int32_t stamp;  // the frame that last drew the glyph
+    // The last vertex batch generation that may hold quads sampling the cell. Reusing the cell
+    // flushes only while that batch is still pending, so a frame with more glyphs than cells
+    // flushes once per lap of the cache rather than once per reused cell.
+    uint32_t batch;
 };
 
 struct FontGlyphCache {
@@ -35,7 +39,9 @@ int32_t GlyphCache_FrameCounter();
 // Creates the texture (cleared to transparent white) and the cells. The texture grows until one
 // cell fits inside it with the padding around it.
 void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* face, int glyphCount);
-// Renders the glyph into the cell placed longest ago and returns that cell.
+// Whether quads drawn from the cell may still wait in the vertex batch.
+bool GlyphCache_CellPending(const FontGlyphCacheCell& cell);
+// Renders the glyph into the cell placed longest ago and returns that cell, stamped with the frame.
 FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, int32_t frame, bool antialias);
 // Frees the cells and forgets the texture without freeing it.
 void GlyphCache_Reset(FontGlyphCache* cache);

@@ -336,4 +336,77 @@ TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {
     EXPECT_EQ(last, lastAlone);
 }
 
+// A glyph's quad waits in the batch while 399 other glyphs go through the cache (one lap and
+// more), its own cell among them; when the batch is drawn the quad must still show its glyph.
+// The batch has room for all of them, so nothing but the cache makes it draw early.
+// What comes before and after queueing that quad varies: the frame counter moving on without a
+// draw, the quad's reservation starting a new batch, and the lookup through GetGlyph.
+TEST_F(GlyphCacheTest, ACellIsNotReusedWhileItsQuadsWaitInTheBatch) {
+    using Step = void (*)(CFontTK * font, CFontTK * other, uint32_t code);
+    auto draw = [](CFontTK* font, CFontTK*, uint32_t code) {
+        const uint32_t text[] = {code, 0};
+        font->Draw(text, 0xFFFFFF, 10, 10, 1.0f);
+    };
+    auto drawColour = [](CFontTK* font, CFontTK*, uint32_t code) {
+        const uint32_t text[] = {code, 0};
+        font->DrawColour(text, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 10, 10, 1.0f);
+    };
+    auto nothing = [](CFontTK*, CFontTK*, uint32_t) {};
+    auto otherTexture = [](CFontTK*, CFontTK* other, uint32_t) {
+        const uint32_t text[] = {'x', 0};
+        other->Draw(text, 0xFFFFFF, -200, 10, 1.0f);
+    };
+    auto nextFrame = [](CFontTK*, CFontTK*, uint32_t) { ++g_Profiler.frameCount; };
+    struct Case {
+        const char* name;
+        Step before, drawGlyph, after;
+    };
+    const Case cases[] = {
+        {"the frame counter moves on without a draw", nothing, draw, nextFrame},
+        {"the quad's reservation starts a new batch", otherTexture, draw, nothing},
+        {"the glyph is looked up through GetGlyph", otherTexture, drawColour, nothing},
+    };
+    CFontTK* other = Add(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFontTK* font = Add(24);
+        ASSERT_EQ(font->cache.cellCount, 368);
+        std::vector<uint32_t> codes;
+        for (int i = 1; i < font->glyphCount && codes.size() < 400; ++i) {
+            const FontGlyph* g = font->glyphs[i];
+            if (g->code > 32 && g->w > 2 && g->code != 0x25AF) codes.push_back(g->code);
+        }
+        ASSERT_EQ(codes.size(), 400u);
+        auto read = [] {
+            std::vector<uint8_t> seen;
+            for (int j = 0; j < 50; ++j)
+                for (int i = 0; i < 60; ++i)
+                    seen.push_back(static_cast<uint8_t>(Graphics_GetPixel(10 + i, 10 + j) & 0xFF));
+            return seen;
+        };
+        Graphics_Clear(0, 0, 1, 1);
+        c.drawGlyph(font, other, codes[0]);
+        Graphics_FlushBatch();
+        const std::vector<uint8_t> alone = read();
+        ASSERT_GT(std::count_if(alone.begin(), alone.end(), [](uint8_t a) { return a > 128; }), 20)
+            << "the glyph alone lights pixels";
+
+        Graphics_ReserveVertices(kPrimTriangleList, nullptr, sizeof(TexturedVertex), 6 * 512);
+        Graphics_ResetBatch();
+        Graphics_Clear(0, 0, 1, 1);
+        c.before(font, other, codes[0]);
+        c.drawGlyph(font, other, codes[0]);
+        c.after(font, other, codes[0]);
+        for (size_t i = 1; i < codes.size(); ++i) {
+            const uint32_t text[] = {codes[i], 0};
+            font->Draw(text, 0xFFFFFF, -200, 10, 1.0f);
+        }
+        Graphics_FlushBatch();
+        const std::vector<uint8_t> seen = read();
+        int differing = 0;
+        for (size_t i = 0; i < seen.size(); ++i) differing += std::abs(seen[i] - alone[i]) > 2;
+        EXPECT_EQ(differing, 0) << "pixels of the waiting quad that show another glyph";
+    }
+}
+
 }  // namespace

@@ -148,7 +148,8 @@ FontGlyph* CFontTK::GetGlyph(uint32_t code) {
     FontGlyph** at = Find(code);
     if (!at) return nullptr;
     // The caller's quad may start a new batch.
-    if (FontGlyphCacheCell* cell = Resolve(at)) cell->batch = g_VertexBatch.generation + 1;
+    if (FontGlyphCacheCell* cell = Resolve(at, GlyphCache_FrameCounter()))
+        cell->batch = g_VertexBatch.generation + 1;
     return *at;
 }
 
@@ -161,10 +162,9 @@ bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
     return cells && g->x == -1 && g->y == -1;
 }
 
-FontGlyphCacheCell* CFontTK::Resolve(FontGlyph** at) {
+FontGlyphCacheCell* CFontTK::Resolve(FontGlyph** at, int32_t frame) {
     if (!cells) return nullptr;
     FontGlyph* g = *at;
-    const int32_t frame = GlyphCache_FrameCounter();
     const auto index = at - glyphs;
     if (g->x == -1 && g->y == -1) cells[index] = GlyphCache_Place(&cache, g, frame, antialias != 0);
     FontGlyphCacheCell* cell = cells[index];
@@ -254,6 +254,7 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
     std::copy(colours, colours + 4, quadColours);
     float pen = x;
     int previous = -1;
+    const int32_t frame = GlyphCache_FrameCounter();
     QuadRun run(s.texture, Font_WideLength(codes));
     for (const uint32_t* p = codes; *p; ++p) {
         FontGlyph** at = Find(*p);
@@ -262,7 +263,7 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
             continue;
         }
         if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyphCacheCell* cell = Resolve(at);
+        FontGlyphCacheCell* cell = Resolve(at, frame);
         FontGlyph* g = *at;
         pen += static_cast<float>(Kerning(g, previous)) * xScale;
         TexturedVertex* v = run.Next();
@@ -316,6 +317,7 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
     const uint32_t* colours = Colour_GetQuadColours(colour, alpha);
     std::copy(colours, colours + 4, quadColours);
     int previous = -1;
+    const int32_t frame = GlyphCache_FrameCounter();
     QuadRun run(s.texture, Font_WideLength(codes));
     for (const uint32_t* p = codes; *p; ++p) {
         FontGlyph** at = Find(*p);
@@ -324,7 +326,7 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
             continue;
         }
         if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyphCacheCell* cell = Resolve(at);
+        FontGlyphCacheCell* cell = Resolve(at, frame);
         FontGlyph* g = *at;
         const float kern = static_cast<float>(Kerning(g, previous)) * xs;
         penX += cs * kern;

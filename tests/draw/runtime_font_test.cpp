@@ -300,6 +300,53 @@ TEST_F(GlyphCacheTest, AGlyphFromTheCacheMatchesFreeTypesOwnRendering) {
     FT_Done_FreeType(library);
 }
 
+// A small glyph placed after a wide one: its cell, in the texture's pixels and on the window, is
+// FreeType's bitmap of it and clear everywhere else.
+TEST_F(GlyphCacheTest, ACellHoldsOnlyItsOwnGlyph) {
+    CFontTK* font = Add(24);
+    font->GetGlyph('W');
+    const FontGlyph* dot = font->GetGlyph('.');
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 24 * 64, 96, 96), 0);
+    ASSERT_EQ(FT_Load_Char(face, '.', FT_LOAD_RENDER), 0);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    const int top =
+        static_cast<int>((face->size->metrics.ascender + 63 - face->glyph->metrics.horiBearingY) >> 6);
+    auto want = [&](int x, int y) {
+        const int r = y - top;
+        return r >= 0 && r < static_cast<int>(b.rows) && x < static_cast<int>(b.width)
+                   ? static_cast<int>(b.buffer[r * b.pitch + x])
+                   : 0;
+    };
+    const FontGlyphCache& c = font->cache;
+    const GLTexture* t = c.textureRecord;
+    int ink = 0, wrong = 0;
+    for (int y = 0; y < c.cellHeight; ++y)
+        for (int x = 0; x < c.cellWidth; ++x) {
+            const uint32_t p = t->pixels[(dot->y + y) * t->width + dot->x + x];
+            ink += want(x, y) > 0;
+            wrong += static_cast<int>(p >> 24) != want(x, y) || (p & 0xFFFFFFu) != 0xFFFFFFu;
+        }
+    EXPECT_GT(ink, 4);
+    EXPECT_EQ(wrong, 0) << "cell pixels that are not the glyph's";
+
+    const int x0 = 40, y0 = 40;
+    const std::vector<uint8_t> seen = DrawnAlpha(font, '.', x0, y0, 60, 50);
+    int drawnWrong = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const int cx = x - dot->offset;
+            const int expected = cx >= 0 && cx < c.cellWidth && y < c.cellHeight ? want(cx, y) : 0;
+            drawnWrong += std::abs(expected - seen[y * 60 + x]) > 2;
+        }
+    EXPECT_EQ(drawnWrong, 0) << "window pixels that are not the glyph's";
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
 TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {
     CFontTK* font = Add(24, 32, 127);
     ASSERT_EQ(font->cache.cellCount, 368);

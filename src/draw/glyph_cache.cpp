@@ -49,11 +49,11 @@ void CopyRow(const FT_Bitmap& bitmap, const uint8_t* row, uint32_t* out, int wid
 
 // Clears what the last glyph wrote into the composed cell, which is then clear as a whole.
 void ClearInk(FontGlyphCache& cache) {
-    for (int r = 0; r < cache.inkRows; ++r) {
-        uint32_t* row = cache.cellPixels + static_cast<ptrdiff_t>(cache.inkTop + r) * cache.cellWidth;
+    for (int r = cache.inkTop; r < cache.inkBottom; ++r) {
+        uint32_t* row = cache.cellPixels + static_cast<ptrdiff_t>(r) * cache.cellWidth;
         std::fill(row, row + cache.inkWidth, kClearPixel);
     }
-    cache.inkRows = cache.inkWidth = 0;
+    cache.inkTop = cache.inkBottom = cache.inkWidth = 0;
 }
 
 // Copies the rendered bitmap into the composed cell, `top` rows down, cut to the cell.
@@ -67,8 +67,9 @@ void CopyBitmap(FontGlyphCache& cache, const FT_Bitmap& bitmap, int top) {
         CopyRow(bitmap, bitmap.buffer + static_cast<ptrdiff_t>(source) * pitch,
                 cache.cellPixels + static_cast<ptrdiff_t>(top + r) * cache.cellWidth, width);
     }
+    if (rows <= 0 || width <= 0) return;
     cache.inkTop = top;
-    cache.inkRows = std::max(rows, 0);
+    cache.inkBottom = top + rows;
     cache.inkWidth = width;
 }
 
@@ -102,7 +103,7 @@ void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* 
     cache->cellPixels = static_cast<uint32_t*>(
         MemoryManager::Alloc(sizeof(uint32_t) * cellPixels, __FILE__, __LINE__, false));
     if (cache->cellPixels) std::fill(cache->cellPixels, cache->cellPixels + cellPixels, kClearPixel);
-    cache->inkTop = cache->inkRows = cache->inkWidth = 0;
+    cache->inkTop = cache->inkBottom = cache->inkWidth = 0;
     if (GLTexture* t = cache->textureRecord; t && t->pixels)
         std::fill(t->pixels, t->pixels + static_cast<size_t>(t->width) * static_cast<size_t>(t->height),
                   kClearPixel);
@@ -114,6 +115,7 @@ void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* 
         cell->y = y;
         cell->stamp = -1;
         cell->batch = g_VertexBatch.generation - 1;
+        cell->inkTop = cell->inkBottom = cell->inkWidth = 0;
         cell->previous = cache->tail;
         if (cache->tail)
             cache->tail->next = cell;
@@ -169,7 +171,21 @@ FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, in
         glyph->offset = static_cast<int16_t>(Pixels26_6(slot->metrics.horiBearingX));
         if (top < cache->cellHeight) CopyBitmap(*cache, slot->bitmap, top);
     }
-    Texture_WriteRegion(t, cell->x, cell->y, cache->cellWidth, cache->cellHeight, cache->cellPixels);
+    // The texture already holds the cell clear but for the old glyph's ink, so only the rows and
+    // columns that either glyph inks are written and uploaded.
+    const bool oldInk = cell->inkBottom > cell->inkTop, newInk = cache->inkBottom > cache->inkTop;
+    const int top = !oldInk   ? cache->inkTop
+                    : !newInk ? cell->inkTop
+                              : std::min<int>(cell->inkTop, cache->inkTop);
+    const int bottom = std::max<int>(cell->inkBottom, cache->inkBottom);
+    const int width = std::max<int>(cell->inkWidth, cache->inkWidth);
+    if (bottom > top && width > 0)
+        Texture_WriteRegion(t, cell->x, cell->y + top, width, bottom - top,
+                            cache->cellPixels + static_cast<ptrdiff_t>(top) * cache->cellWidth,
+                            cache->cellWidth);
+    cell->inkTop = static_cast<int16_t>(cache->inkTop);
+    cell->inkBottom = static_cast<int16_t>(cache->inkBottom);
+    cell->inkWidth = static_cast<int16_t>(cache->inkWidth);
     return cell;
 }
 

@@ -19,6 +19,8 @@ struct FontGlyphCacheCell {
     // flushes only while that batch is still pending, so a frame with more glyphs than cells
     // flushes once per lap of the cache rather than once per reused cell.
     uint32_t batch;
+    // The rows inkTop to inkBottom, first inkWidth pixels, hold the glyph; the rest is clear.
+    int16_t inkTop, inkBottom, inkWidth;
 };
 
 struct FontGlyphCache {
@@ -32,9 +34,9 @@ struct FontGlyphCache {
     int32_t textureWidth, textureHeight;
     int32_t padX, padY;
     // One cell, composed here before it is stored and uploaded. It is clear but for the rows
-    // inkTop to inkTop + inkRows, first inkWidth pixels, which the last glyph wrote.
+    // inkTop to inkBottom, first inkWidth pixels, which the last glyph wrote.
     uint32_t* cellPixels;
-    int32_t inkTop, inkRows, inkWidth;
+    int32_t inkTop, inkBottom, inkWidth;
 };
 
 // The frame counter the cells are stamped with.

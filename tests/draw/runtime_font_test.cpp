@@ -300,12 +300,12 @@ TEST_F(GlyphCacheTest, AGlyphFromTheCacheMatchesFreeTypesOwnRendering) {
     FT_Done_FreeType(library);
 }
 
-// A small glyph placed after a wide one: its cell, in the texture's pixels and on the window, is
-// FreeType's bitmap of it and clear everywhere else.
-TEST_F(GlyphCacheTest, ACellHoldsOnlyItsOwnGlyph) {
-    CFontTK* font = Add(24);
-    font->GetGlyph('W');
+void CheckSmallGlyphAfterWideOne(CFontTK* font, bool sameCell) {
+    ASSERT_NE(font, nullptr);
+    const FontGlyph* wide = font->GetGlyph('W');
+    const int wideX = wide->x, wideY = wide->y;
     const FontGlyph* dot = font->GetGlyph('.');
+    EXPECT_EQ(sameCell, dot->x == wideX && dot->y == wideY);
     FT_Library library;
     FT_Face face;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
@@ -345,6 +345,17 @@ TEST_F(GlyphCacheTest, ACellHoldsOnlyItsOwnGlyph) {
     EXPECT_EQ(drawnWrong, 0) << "window pixels that are not the glyph's";
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+// A small glyph placed after a wide one, in a cell of its own and in the wide one's cell (a cache
+// of one cell): the cell, in the texture's pixels and on the window, is FreeType's bitmap of it
+// and clear everywhere else.
+TEST_F(GlyphCacheTest, ACellHoldsOnlyItsOwnGlyph) {
+    for (const int pageSize : {1024, 8}) {
+        SCOPED_TRACE(pageSize);
+        g_FontTexturePageSize = pageSize;
+        CheckSmallGlyphAfterWideOne(Add(24), pageSize == 8);
+    }
 }
 
 TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {

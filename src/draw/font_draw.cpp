@@ -153,16 +153,17 @@ FontGlyph* CFontTK::GetGlyph(uint32_t code) {
     return *at;
 }
 
-FontGlyph** CFontTK::Find(uint32_t code) const {
+// Per-glyph steps of the line drawers, inline so their loops do not call out for them.
+inline FontGlyph** CFontTK::Find(uint32_t code) const {
     if (code < 256 && directIndex && directIndex[code] != kNoGlyph) return glyphs + directIndex[code];
     return FindWithFallback(glyphs, glyphCount, code);
 }
 
-bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
+inline bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
     return cells && g->x == -1 && g->y == -1;
 }
 
-FontGlyphCacheCell* CFontTK::Resolve(FontGlyph** at, int32_t frame) {
+inline FontGlyphCacheCell* CFontTK::Resolve(FontGlyph** at, int32_t frame) {
     if (!cells) return nullptr;
     FontGlyph* g = *at;
     const auto index = at - glyphs;

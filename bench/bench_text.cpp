@@ -1,8 +1,9 @@
 // Glyph drawing costs on a real window under Xvfb: a screen of 2000 characters (40 lines of 50)
 // with a page font and with a warm run-time font (DejaVu Sans, 24 pt), against a peer that writes
 // six vertices per character into a std::vector; and the cache-thrash frame of 400 distinct
-// glyphs on 368 cells against a peer that loads and renders every glyph with FreeType each frame.
-// The batch is emptied, not drawn, after each screen, so the figures are the drawers' own.
+// glyphs on 368 cells against a peer that loads and renders every glyph with FreeType each frame
+// and uploads its cell. The batch is emptied, not drawn, after each screen, so the figures are the
+// drawers' own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -192,18 +193,28 @@ std::vector<uint32_t> ThrashCodes(CFontTK* font) {
     return codes;
 }
 
+// Where a thrash frame puts its glyphs: outside the window, so the quads are drawn but fill no
+// pixel and the figure is the cache's own; or on the window, with the fill of 400 quads.
+float ThrashX(const benchmark::State& state) {
+    return state.range(0) ? 10.0f : -200.0f;
+}
+void ThrashArgs(benchmark::internal::Benchmark* b) {
+    b->ArgName("on_window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // 400 distinct glyphs a frame on 368 cells: every frame renders and uploads again.
 void BM_CacheThrashFrame(benchmark::State& state) {
     if (!StartWindow() || !Ready(state, RuntimeFont())) return;
     CFontTK* font = RuntimeFont();
     const std::vector<uint32_t> codes = ThrashCodes(font);
+    const float x = ThrashX(state);
     double draws = 0;
     for (auto _ : state) {
         Graphics_ResetDrawCallCount();
         ++g_Profiler.frameCount;
         for (uint32_t c : codes) {
             const uint32_t text[] = {c, 0};
-            font->Draw(text, 0xFFFFFF, 10, 10, 1);
+            font->Draw(text, 0xFFFFFF, x, 10, 1);
         }
         Graphics_FlushBatch();
         draws += Graphics_GetDrawCallCount();
@@ -211,10 +222,11 @@ void BM_CacheThrashFrame(benchmark::State& state) {
     state.counters["cells"] = font->cache.cellCount;
     state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CacheThrashFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CacheThrashFrame)->Apply(ThrashArgs);
 
 // The peer: FT_Load_Glyph and FT_Render_Glyph for each of the 400 characters every frame, plus
-// the upload of one cell per character that the cache pays when it thrashes.
+// the upload of one cell per character that the cache pays when it thrashes. On the window it
+// also draws one quad per character from its cells, as the cache's frame does.
 void BM_CacheThrashPeerFreeType(benchmark::State& state) {
     if (!StartWindow() || !Ready(state, RuntimeFont())) return;
     const std::vector<uint32_t> codes = ThrashCodes(RuntimeFont());
@@ -226,9 +238,15 @@ void BM_CacheThrashPeerFreeType(benchmark::State& state) {
         return;
     }
     const int cells = Texture_CreateBlank(1024, 1024, false, false, 0);
-    Texture_Preload(cells);
+    // Resident on the GPU, or the region updates would upload nothing.
+    Texture_Bind(cells);
     GLTexture* texture = Texture_GetGLTexture(cells);
+    if (!texture || texture->glName < 0) {
+        state.SkipWithError("the peer's texture is not resident");
+        return;
+    }
     const FontGlyphCache& cache = RuntimeFont()->cache;
+    const bool draw = state.range(0) != 0;
     for (auto _ : state) {
         int i = 0;
         for (uint32_t c : codes) {
@@ -238,6 +256,20 @@ void BM_CacheThrashPeerFreeType(benchmark::State& state) {
             const int x = 2 + (i % 16) * (cache.cellWidth + 2),
                       y = 2 + (i / 16 % 23) * (cache.cellHeight + 2);
             Texture_UpdateRegion(texture, x, y, cache.cellWidth, cache.cellHeight);
+            if (draw) {
+                auto* v = static_cast<TexturedVertex*>(
+                    Graphics_ReserveVertices(kPrimTriangleList, texture, sizeof(TexturedVertex), 6));
+                const float u0 = static_cast<float>(x) / 1024, v0 = static_cast<float>(y) / 1024;
+                const float u1 = u0 + static_cast<float>(cache.cellWidth) / 1024,
+                            v1 = v0 + static_cast<float>(cache.cellHeight) / 1024;
+                const float l = 10, t = 10, r = l + static_cast<float>(cache.cellWidth),
+                            b = t + static_cast<float>(cache.cellHeight);
+                v[0] = {u0, v0, 0xFFFFFFFFu, l, t, 0};
+                v[1] = {u1, v0, 0xFFFFFFFFu, r, t, 0};
+                v[2] = v[3] = {u1, v1, 0xFFFFFFFFu, r, b, 0};
+                v[4] = {u0, v1, 0xFFFFFFFFu, l, b, 0};
+                v[5] = v[0];
+            }
             ++i;
         }
         Graphics_FlushBatch();
@@ -246,6 +278,6 @@ void BM_CacheThrashPeerFreeType(benchmark::State& state) {
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
-BENCHMARK(BM_CacheThrashPeerFreeType)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CacheThrashPeerFreeType)->Apply(ThrashArgs);
 
 }  // namespace

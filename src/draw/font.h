@@ -147,8 +147,9 @@ private:
     void SortGlyphs();
     FontGlyph** Find(uint32_t code) const;
     bool NeedsPlacing(const FontGlyph* glyph) const;
-    // Places the glyph in the cache when it is not there and stamps its cell.
-    FontGlyph* Resolve(FontGlyph** at);
+    // Places the glyph in the cache when it is not there and stamps its cell with the frame; the
+    // cell, or null for fonts without a cache. The caller stamps the cell's batch.
+    FontGlyphCacheCell* Resolve(FontGlyph** at, int32_t frame);
     void DrawLine(const uint32_t* codes, uint32_t colour, float x, float top, float alpha,
                   float letterSpacing, float wordSpacing);
     void DrawGradient(const uint32_t* codes, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x,

@@ -146,26 +146,32 @@ bool CFontTK::QuadTexture(GLTexture** gl, float* texelWidth, float* texelHeight)
 
 FontGlyph* CFontTK::GetGlyph(uint32_t code) {
     FontGlyph** at = Find(code);
-    return at ? Resolve(at) : nullptr;
+    if (!at) return nullptr;
+    // The caller's quad may start a new batch.
+    if (FontGlyphCacheCell* cell = Resolve(at, GlyphCache_FrameCounter()))
+        cell->batch = g_VertexBatch.generation + 1;
+    return *at;
 }
 
-FontGlyph** CFontTK::Find(uint32_t code) const {
+// Per-glyph steps of the line drawers, inline so their loops do not call out for them.
+inline FontGlyph** CFontTK::Find(uint32_t code) const {
     if (code < 256 && directIndex && directIndex[code] != kNoGlyph) return glyphs + directIndex[code];
     return FindWithFallback(glyphs, glyphCount, code);
 }
 
-bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
+inline bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
     return cells && g->x == -1 && g->y == -1;
 }
 
-FontGlyph* CFontTK::Resolve(FontGlyph** at) {
+inline FontGlyphCacheCell* CFontTK::Resolve(FontGlyph** at, int32_t frame) {
+    if (!cells) return nullptr;
     FontGlyph* g = *at;
-    if (!cells) return g;
-    const int32_t frame = GlyphCache_FrameCounter();
     const auto index = at - glyphs;
     if (g->x == -1 && g->y == -1) cells[index] = GlyphCache_Place(&cache, g, frame, antialias != 0);
-    if (FontGlyphCacheCell* cell = cells[index]; cell && cell->glyph == g) cell->stamp = frame;
-    return g;
+    FontGlyphCacheCell* cell = cells[index];
+    if (!cell || cell->glyph != g) return nullptr;
+    cell->stamp = frame;
+    return cell;
 }
 
 int CFontTK::GetShift(uint32_t code) const {
@@ -249,6 +255,7 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
     std::copy(colours, colours + 4, quadColours);
     float pen = x;
     int previous = -1;
+    const int32_t frame = GlyphCache_FrameCounter();
     QuadRun run(s.texture, Font_WideLength(codes));
     for (const uint32_t* p = codes; *p; ++p) {
         FontGlyph** at = Find(*p);
@@ -257,10 +264,12 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
             continue;
         }
         if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyph* g = Resolve(at);
+        FontGlyphCacheCell* cell = Resolve(at, frame);
+        FontGlyph* g = *at;
         pen += static_cast<float>(Kerning(g, previous)) * xScale;
         TexturedVertex* v = run.Next();
         if (!v) return;
+        if (cell) cell->batch = g_VertexBatch.generation;
         const float left = static_cast<float>(g->offset) * xScale + pen - 1.0f - inset;
         const float right = left + 2.0f * inset + xScale * static_cast<float>(g->w + 2);
         const float bottom = top + inset + yScale * static_cast<float>(g->h + 2);
@@ -309,6 +318,7 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
     const uint32_t* colours = Colour_GetQuadColours(colour, alpha);
     std::copy(colours, colours + 4, quadColours);
     int previous = -1;
+    const int32_t frame = GlyphCache_FrameCounter();
     QuadRun run(s.texture, Font_WideLength(codes));
     for (const uint32_t* p = codes; *p; ++p) {
         FontGlyph** at = Find(*p);
@@ -317,12 +327,14 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
             continue;
         }
         if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyph* g = Resolve(at);
+        FontGlyphCacheCell* cell = Resolve(at, frame);
+        FontGlyph* g = *at;
         const float kern = static_cast<float>(Kerning(g, previous)) * xs;
         penX += cs * kern;
         penY -= sn * kern;
         TexturedVertex* v = run.Next();
         if (!v) return;
+        if (cell) cell->batch = g_VertexBatch.generation;
         float u0, v0, u1, v1;
         SourceRect(s, g, inset, &u0, &v0, &u1, &v1);
         const float offset = static_cast<float>(g->offset);

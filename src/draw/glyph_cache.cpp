@@ -21,47 +21,67 @@ int Pixels26_6(FT_Pos value) {
     return static_cast<int>((value + 63) >> 6);
 }
 
-// The alpha of pixel `x` of one bitmap row, or -1 for a mode that writes nothing.
-int PixelAlpha(const FT_Bitmap& bitmap, const uint8_t* row, int x) {
+// One bitmap row as white pixels under its alpha; modes without alpha write nothing.
+void CopyRow(const FT_Bitmap& bitmap, const uint8_t* row, uint32_t* out, int width) {
+    auto white = [](unsigned alpha) { return static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu; };
     switch (bitmap.pixel_mode) {
         case FT_PIXEL_MODE_MONO:
-            return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            for (int x = 0; x < width; ++x)
+                if (row[x >> 3] & (0x80 >> (x & 7))) out[x] = white(255);
+            return;
         case FT_PIXEL_MODE_GRAY2:
-            return ((row[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 255 / 3;
+            for (int x = 0; x < width; ++x)
+                out[x] = white(((row[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 255 / 3);
+            return;
         case FT_PIXEL_MODE_GRAY4:
-            return ((row[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 255 / 15;
+            for (int x = 0; x < width; ++x)
+                out[x] = white(((row[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 255 / 15);
+            return;
         case FT_PIXEL_MODE_GRAY:
         case FT_PIXEL_MODE_LCD:
         case FT_PIXEL_MODE_LCD_V:
-            return row[x];
+            for (int x = 0; x < width; ++x) out[x] = white(row[x]);
+            return;
         default:
-            return -1;
+            return;
     }
 }
 
-// Copies the rendered bitmap into the cell, `top` rows down, cut to the cell.
-void CopyBitmap(const FontGlyphCache& cache, const FontGlyphCacheCell& cell, const FT_Bitmap& bitmap,
-                int top) {
-    GLTexture* t = cache.textureRecord;
+// Clears what the last glyph wrote into the composed cell, which is then clear as a whole.
+void ClearInk(FontGlyphCache& cache) {
+    for (int r = cache.inkTop; r < cache.inkBottom; ++r) {
+        uint32_t* row = cache.cellPixels + static_cast<ptrdiff_t>(r) * cache.cellWidth;
+        std::fill(row, row + cache.inkWidth, kClearPixel);
+    }
+    cache.inkTop = cache.inkBottom = cache.inkWidth = 0;
+}
+
+// Copies the rendered bitmap into the composed cell, `top` rows down, cut to the cell.
+void CopyBitmap(FontGlyphCache& cache, const FT_Bitmap& bitmap, int top) {
     const int rows = std::min(static_cast<int>(bitmap.rows), cache.cellHeight - top);
     const int width = std::min(static_cast<int>(bitmap.width), cache.cellWidth);
     const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
     for (int r = 0; r < rows; ++r) {
         // A negative pitch stores the rows bottom up.
         const int source = bitmap.pitch < 0 ? static_cast<int>(bitmap.rows) - 1 - r : r;
-        const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(source) * pitch;
-        uint32_t* out = t->pixels + static_cast<ptrdiff_t>(cell.y + top + r) * t->width + cell.x;
-        for (int x = 0; x < width; ++x) {
-            const int alpha = PixelAlpha(bitmap, row, x);
-            if (alpha >= 0) out[x] = static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
-        }
+        CopyRow(bitmap, bitmap.buffer + static_cast<ptrdiff_t>(source) * pitch,
+                cache.cellPixels + static_cast<ptrdiff_t>(top + r) * cache.cellWidth, width);
     }
+    if (rows <= 0 || width <= 0) return;
+    cache.inkTop = top;
+    cache.inkBottom = top + rows;
+    cache.inkWidth = width;
 }
 
 }  // namespace
 
 int32_t GlyphCache_FrameCounter() {
     return g_Profiler.frameCount;
+}
+
+bool GlyphCache_CellPending(const FontGlyphCacheCell& cell) {
+    // Signed so the comparison survives the counter wrapping.
+    return static_cast<int32_t>(cell.batch - g_VertexBatch.generation) >= 0;
 }
 
 void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* face, int glyphCount) {
@@ -79,6 +99,11 @@ void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* 
     cache->textureHeight = height;
     cache->texture = Texture_CreateBlank(width, height, false, false, 0);
     cache->textureRecord = Texture_GetGLTexture(cache->texture);
+    const size_t cellPixels = static_cast<size_t>(cache->cellWidth) * static_cast<size_t>(cache->cellHeight);
+    cache->cellPixels = static_cast<uint32_t*>(
+        MemoryManager::Alloc(sizeof(uint32_t) * cellPixels, __FILE__, __LINE__, false));
+    if (cache->cellPixels) std::fill(cache->cellPixels, cache->cellPixels + cellPixels, kClearPixel);
+    cache->inkTop = cache->inkBottom = cache->inkWidth = 0;
     if (GLTexture* t = cache->textureRecord; t && t->pixels)
         std::fill(t->pixels, t->pixels + static_cast<size_t>(t->width) * static_cast<size_t>(t->height),
                   kClearPixel);
@@ -89,6 +114,8 @@ void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* 
         cell->x = x;
         cell->y = y;
         cell->stamp = -1;
+        cell->batch = g_VertexBatch.generation - 1;
+        cell->inkTop = cell->inkBottom = cell->inkWidth = 0;
         cell->previous = cache->tail;
         if (cache->tail)
             cache->tail->next = cell;
@@ -115,21 +142,19 @@ FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, in
         cache->head = cell;
     }
     if (cell->glyph) {
-        // Quads of this frame may still sample the old glyph.
-        if (cell->stamp == frame) Graphics_FlushBatch();
+        // Queued quads would sample the new glyph instead of the old one.
+        if (GlyphCache_CellPending(*cell)) Graphics_FlushBatch();
         cell->glyph->x = -1;
         cell->glyph->y = -1;
     }
     cell->glyph = glyph;
+    cell->stamp = frame;
     glyph->x = static_cast<int16_t>(cell->x);
     glyph->y = static_cast<int16_t>(cell->y);
 
     GLTexture* t = cache->textureRecord;
-    if (!t || !t->pixels) return cell;
-    for (int r = 0; r < cache->cellHeight; ++r) {
-        uint32_t* row = t->pixels + static_cast<ptrdiff_t>(cell->y + r) * t->width + cell->x;
-        std::fill(row, row + cache->cellWidth, kClearPixel);
-    }
+    if (!t || !t->pixels || !cache->cellPixels) return cell;
+    ClearInk(*cache);
 
     FT_Face face = cache->face;
     const FT_UInt index = FT_Get_Char_Index(face, glyph->code);
@@ -144,9 +169,23 @@ FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, in
             static_cast<int16_t>(std::min(top + static_cast<int>(slot->bitmap.rows), cache->cellHeight));
         glyph->shift = static_cast<int16_t>(Pixels26_6(slot->advance.x));
         glyph->offset = static_cast<int16_t>(Pixels26_6(slot->metrics.horiBearingX));
-        if (top < cache->cellHeight) CopyBitmap(*cache, *cell, slot->bitmap, top);
+        if (top < cache->cellHeight) CopyBitmap(*cache, slot->bitmap, top);
     }
-    Texture_UpdateRegion(t, cell->x, cell->y, cache->cellWidth, cache->cellHeight);
+    // The texture already holds the cell clear but for the old glyph's ink, so only the rows and
+    // columns that either glyph inks are written and uploaded.
+    const bool oldInk = cell->inkBottom > cell->inkTop, newInk = cache->inkBottom > cache->inkTop;
+    const int top = !oldInk   ? cache->inkTop
+                    : !newInk ? cell->inkTop
+                              : std::min<int>(cell->inkTop, cache->inkTop);
+    const int bottom = std::max<int>(cell->inkBottom, cache->inkBottom);
+    const int width = std::max<int>(cell->inkWidth, cache->inkWidth);
+    if (bottom > top && width > 0)
+        Texture_WriteRegion(t, cell->x, cell->y + top, width, bottom - top,
+                            cache->cellPixels + static_cast<ptrdiff_t>(top) * cache->cellWidth,
+                            cache->cellWidth);
+    cell->inkTop = static_cast<int16_t>(cache->inkTop);
+    cell->inkBottom = static_cast<int16_t>(cache->inkBottom);
+    cell->inkWidth = static_cast<int16_t>(cache->inkWidth);
     return cell;
 }
 
@@ -157,6 +196,8 @@ void GlyphCache_Reset(FontGlyphCache* cache) {
         cell = next;
     }
     cache->head = cache->tail = nullptr;
+    MemoryManager::Free(cache->cellPixels);
+    cache->cellPixels = nullptr;
     cache->texture = -1;
     cache->textureRecord = nullptr;
 }

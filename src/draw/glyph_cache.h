@@ -15,6 +15,12 @@ struct FontGlyphCacheCell {
     FontGlyph* glyph;  // the owner, or null
     int32_t x, y;
     int32_t stamp;  // the frame that last drew the glyph
+    // The last vertex batch generation that may hold quads sampling the cell. Reusing the cell
+    // flushes only while that batch is still pending, so a frame with more glyphs than cells
+    // flushes once per lap of the cache rather than once per reused cell.
+    uint32_t batch;
+    // The rows inkTop to inkBottom, first inkWidth pixels, hold the glyph; the rest is clear.
+    int16_t inkTop, inkBottom, inkWidth;
 };
 
 struct FontGlyphCache {
@@ -27,6 +33,10 @@ struct FontGlyphCache {
     int32_t cellWidth, cellHeight;
     int32_t textureWidth, textureHeight;
     int32_t padX, padY;
+    // One cell, composed here before it is stored and uploaded. It is clear but for the rows
+    // inkTop to inkBottom, first inkWidth pixels, which the last glyph wrote.
+    uint32_t* cellPixels;
+    int32_t inkTop, inkBottom, inkWidth;
 };
 
 // The frame counter the cells are stamped with.
@@ -35,7 +45,9 @@ int32_t GlyphCache_FrameCounter();
 // Creates the texture (cleared to transparent white) and the cells. The texture grows until one
 // cell fits inside it with the padding around it.
 void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* face, int glyphCount);
-// Renders the glyph into the cell placed longest ago and returns that cell.
+// Whether quads drawn from the cell may still wait in the vertex batch.
+bool GlyphCache_CellPending(const FontGlyphCacheCell& cell);
+// Renders the glyph into the cell placed longest ago and returns that cell, stamped with the frame.
 FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, int32_t frame, bool antialias);
 // Frees the cells and forgets the texture without freeing it.
 void GlyphCache_Reset(FontGlyphCache* cache);

@@ -128,6 +128,7 @@ void Graphics_FlushBatch() {
         b.used = 0;
         b.stripJoin = 0;
         ++b.batchCount;
+        ++b.generation;
     }
     GPUState::Apply();
     ShaderManager_ApplyRequest();
@@ -138,6 +139,7 @@ void Graphics_ResetBatch() {
     b.primitive = -1;
     b.used = 0;
     b.stripJoin = 0;
+    ++b.generation;
 }
 
 int Graphics_GetMaxBatchVertices() {

@@ -47,6 +47,9 @@ struct VertexBatch {
     int used = 0;
     int stripJoin = 0;   // first placeholder of the last join of two triangle strips, 0 for none
     int batchCount = 0;  // flushed batches, for the debug overlay
+    // Changes whenever the pending vertices are drawn or dropped, so a caller can tell whether
+    // vertices it queued may still be waiting.
+    uint32_t generation = 0;
 };
 extern VertexBatch g_VertexBatch;
 

@@ -300,6 +300,64 @@ TEST_F(GlyphCacheTest, AGlyphFromTheCacheMatchesFreeTypesOwnRendering) {
     FT_Done_FreeType(library);
 }
 
+void CheckSmallGlyphAfterWideOne(CFontTK* font, bool sameCell) {
+    ASSERT_NE(font, nullptr);
+    const FontGlyph* wide = font->GetGlyph('W');
+    const int wideX = wide->x, wideY = wide->y;
+    const FontGlyph* dot = font->GetGlyph('.');
+    EXPECT_EQ(sameCell, dot->x == wideX && dot->y == wideY);
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 24 * 64, 96, 96), 0);
+    ASSERT_EQ(FT_Load_Char(face, '.', FT_LOAD_RENDER), 0);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    const int top =
+        static_cast<int>((face->size->metrics.ascender + 63 - face->glyph->metrics.horiBearingY) >> 6);
+    auto want = [&](int x, int y) {
+        const int r = y - top;
+        return r >= 0 && r < static_cast<int>(b.rows) && x < static_cast<int>(b.width)
+                   ? static_cast<int>(b.buffer[r * b.pitch + x])
+                   : 0;
+    };
+    const FontGlyphCache& c = font->cache;
+    const GLTexture* t = c.textureRecord;
+    int ink = 0, wrong = 0;
+    for (int y = 0; y < c.cellHeight; ++y)
+        for (int x = 0; x < c.cellWidth; ++x) {
+            const uint32_t p = t->pixels[(dot->y + y) * t->width + dot->x + x];
+            ink += want(x, y) > 0;
+            wrong += static_cast<int>(p >> 24) != want(x, y) || (p & 0xFFFFFFu) != 0xFFFFFFu;
+        }
+    EXPECT_GT(ink, 4);
+    EXPECT_EQ(wrong, 0) << "cell pixels that are not the glyph's";
+
+    const int x0 = 40, y0 = 40;
+    const std::vector<uint8_t> seen = DrawnAlpha(font, '.', x0, y0, 60, 50);
+    int drawnWrong = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const int cx = x - dot->offset;
+            const int expected = cx >= 0 && cx < c.cellWidth && y < c.cellHeight ? want(cx, y) : 0;
+            drawnWrong += std::abs(expected - seen[y * 60 + x]) > 2;
+        }
+    EXPECT_EQ(drawnWrong, 0) << "window pixels that are not the glyph's";
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+// A small glyph placed after a wide one, in a cell of its own and in the wide one's cell (a cache
+// of one cell): the cell, in the texture's pixels and on the window, is FreeType's bitmap of it
+// and clear everywhere else.
+TEST_F(GlyphCacheTest, ACellHoldsOnlyItsOwnGlyph) {
+    for (const int pageSize : {1024, 8}) {
+        SCOPED_TRACE(pageSize);
+        g_FontTexturePageSize = pageSize;
+        CheckSmallGlyphAfterWideOne(Add(24), pageSize == 8);
+    }
+}
+
 TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {
     CFontTK* font = Add(24, 32, 127);
     ASSERT_EQ(font->cache.cellCount, 368);
@@ -334,6 +392,79 @@ TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {
         }
     EXPECT_EQ(first, firstAlone);
     EXPECT_EQ(last, lastAlone);
+}
+
+// A glyph's quad waits in the batch while 399 other glyphs go through the cache (one lap and
+// more), its own cell among them; when the batch is drawn the quad must still show its glyph.
+// The batch has room for all of them, so nothing but the cache makes it draw early.
+// What comes before and after queueing that quad varies: the frame counter moving on without a
+// draw, the quad's reservation starting a new batch, and the lookup through GetGlyph.
+TEST_F(GlyphCacheTest, ACellIsNotReusedWhileItsQuadsWaitInTheBatch) {
+    using Step = void (*)(CFontTK * font, CFontTK * other, uint32_t code);
+    auto draw = [](CFontTK* font, CFontTK*, uint32_t code) {
+        const uint32_t text[] = {code, 0};
+        font->Draw(text, 0xFFFFFF, 10, 10, 1.0f);
+    };
+    auto drawColour = [](CFontTK* font, CFontTK*, uint32_t code) {
+        const uint32_t text[] = {code, 0};
+        font->DrawColour(text, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 10, 10, 1.0f);
+    };
+    auto nothing = [](CFontTK*, CFontTK*, uint32_t) {};
+    auto otherTexture = [](CFontTK*, CFontTK* other, uint32_t) {
+        const uint32_t text[] = {'x', 0};
+        other->Draw(text, 0xFFFFFF, -200, 10, 1.0f);
+    };
+    auto nextFrame = [](CFontTK*, CFontTK*, uint32_t) { ++g_Profiler.frameCount; };
+    struct Case {
+        const char* name;
+        Step before, drawGlyph, after;
+    };
+    const Case cases[] = {
+        {"the frame counter moves on without a draw", nothing, draw, nextFrame},
+        {"the quad's reservation starts a new batch", otherTexture, draw, nothing},
+        {"the glyph is looked up through GetGlyph", otherTexture, drawColour, nothing},
+    };
+    CFontTK* other = Add(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFontTK* font = Add(24);
+        ASSERT_EQ(font->cache.cellCount, 368);
+        std::vector<uint32_t> codes;
+        for (int i = 1; i < font->glyphCount && codes.size() < 400; ++i) {
+            const FontGlyph* g = font->glyphs[i];
+            if (g->code > 32 && g->w > 2 && g->code != 0x25AF) codes.push_back(g->code);
+        }
+        ASSERT_EQ(codes.size(), 400u);
+        auto read = [] {
+            std::vector<uint8_t> seen;
+            for (int j = 0; j < 50; ++j)
+                for (int i = 0; i < 60; ++i)
+                    seen.push_back(static_cast<uint8_t>(Graphics_GetPixel(10 + i, 10 + j) & 0xFF));
+            return seen;
+        };
+        Graphics_Clear(0, 0, 1, 1);
+        c.drawGlyph(font, other, codes[0]);
+        Graphics_FlushBatch();
+        const std::vector<uint8_t> alone = read();
+        ASSERT_GT(std::count_if(alone.begin(), alone.end(), [](uint8_t a) { return a > 128; }), 20)
+            << "the glyph alone lights pixels";
+
+        Graphics_ReserveVertices(kPrimTriangleList, nullptr, sizeof(TexturedVertex), 6 * 512);
+        Graphics_ResetBatch();
+        Graphics_Clear(0, 0, 1, 1);
+        c.before(font, other, codes[0]);
+        c.drawGlyph(font, other, codes[0]);
+        c.after(font, other, codes[0]);
+        for (size_t i = 1; i < codes.size(); ++i) {
+            const uint32_t text[] = {codes[i], 0};
+            font->Draw(text, 0xFFFFFF, -200, 10, 1.0f);
+        }
+        Graphics_FlushBatch();
+        const std::vector<uint8_t> seen = read();
+        int differing = 0;
+        for (size_t i = 0; i < seen.size(); ++i) differing += std::abs(seen[i] - alone[i]) > 2;
+        EXPECT_EQ(differing, 0) << "pixels of the waiting quad that show another glyph";
+    }
 }
 
 }  // namespace

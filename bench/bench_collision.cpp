@@ -1,5 +1,7 @@
 // The collision index against a brute-force scan of the same boxes: 32 x 32 boxes spread over a
-// 4096 x 4096 room, 64 x 64 rectangle queries, and 10 % of the boxes moving per frame.
+// 4096 x 4096 room, 64 x 64 rectangle queries, and 10 % of the boxes moving per frame, through the
+// tree alone and through the moved-instance pass. Goals: the cost per moved box grows at most 3x
+// from 200 to 10 000 boxes; "allocs" (memory-manager blocks per iteration) stays 0.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,15 +76,18 @@ void BM_TreeMoveTenth(benchmark::State& state) {
     const size_t moved = std::max<size_t>(1, boxes.size() / 10);
     size_t next = 0;
     float step = 3;
-    Allocations allocations(state);
-    for (auto _ : state) {
-        for (size_t k = 0; k < moved; ++k, next = (next + 7) % boxes.size()) {
-            Rect& box = boxes[next];
-            if (!tree.Remove(box, Item(next))) tree.RemoveAnywhere(Item(next));
-            box = {box.minX + step, box.minY - step, box.maxX + step, box.maxY - step};
-            tree.Insert(box, Item(next));
+    {
+        // Closed before the items counter, whose map entry is itself an allocation.
+        Allocations allocations(state);
+        for (auto _ : state) {
+            for (size_t k = 0; k < moved; ++k, next = (next + 7) % boxes.size()) {
+                Rect& box = boxes[next];
+                if (!tree.Remove(box, Item(next))) tree.RemoveAnywhere(Item(next));
+                box = {box.minX + step, box.minY - step, box.maxX + step, box.maxY - step};
+                tree.Insert(box, Item(next));
+            }
+            step = -step;
         }
-        step = -step;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
 }
@@ -106,15 +111,18 @@ void BM_TreeMoveRandomTenth(benchmark::State& state) {
     for (Move& move : moves)
         move = {static_cast<uint32_t>(random() % boxes.size()), jitter(random), jitter(random)};
     size_t next = 0;
-    Allocations allocations(state);
-    for (auto _ : state) {
-        for (size_t k = 0; k < moved; ++k, next = (next + 1) & (moves.size() - 1)) {
-            const Move& move = moves[next];
-            Rect& box = boxes[move.index];
-            if (!tree.Remove(box, Item(move.index))) tree.RemoveAnywhere(Item(move.index));
-            const Rect& at = home[move.index];
-            box = {at.minX + move.dx, at.minY + move.dy, at.maxX + move.dx, at.maxY + move.dy};
-            tree.Insert(box, Item(move.index));
+    {
+        // Closed before the items counter, whose map entry is itself an allocation.
+        Allocations allocations(state);
+        for (auto _ : state) {
+            for (size_t k = 0; k < moved; ++k, next = (next + 1) & (moves.size() - 1)) {
+                const Move& move = moves[next];
+                Rect& box = boxes[move.index];
+                if (!tree.Remove(box, Item(move.index))) tree.RemoveAnywhere(Item(move.index));
+                const Rect& at = home[move.index];
+                box = {at.minX + move.dx, at.minY + move.dy, at.maxX + move.dx, at.maxY + move.dy};
+                tree.Insert(box, Item(move.index));
+            }
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
@@ -144,17 +152,20 @@ void BM_ProcessMovedTenth(benchmark::State& state) {
     std::uniform_real_distribution<float> jitter(-4, 4);
     for (Move& move : moves) move = {static_cast<uint32_t>(random() % count), jitter(random), jitter(random)};
     size_t next = 0;
-    Allocations allocations(state);
-    for (auto _ : state) {
-        for (size_t k = 0; k < moved; ++k, next = (next + 1) & (moves.size() - 1)) {
-            const Move& move = moves[next];
-            world.instances[move.index]->SetPosition(home[2 * move.index] + move.dx,
-                                                     home[2 * move.index + 1] + move.dy);
+    {
+        // Closed before the items counter, whose map entry is itself an allocation.
+        Allocations allocations(state);
+        for (auto _ : state) {
+            for (size_t k = 0; k < moved; ++k, next = (next + 1) & (moves.size() - 1)) {
+                const Move& move = moves[next];
+                world.instances[move.index]->SetPosition(home[2 * move.index] + move.dx,
+                                                         home[2 * move.index + 1] + move.dy);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            Collision_ProcessMovedInstances();
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-        const auto start = std::chrono::steady_clock::now();
-        Collision_ProcessMovedInstances();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
 }

@@ -53,8 +53,12 @@ public:
     Node* Root() const { return root_; }
     int32_t BlockCount() const { return blockCount_; }
 
-    // Enters an item at the leaves.
-    void Insert(const Rect& box, Item item) { Insert(Branch{box, nullptr, item}, 0); }
+    // Enters an item at the leaves; returns the leaf that took it (later splits and removals may
+    // move the entry, so it is a hint for Prefetch only).
+    const Node* Insert(const Rect& box, Item item) {
+        Insert(Branch{box, nullptr, item}, 0);
+        return placed_;
+    }
 
     // Removes the item's entry, looking only under branches that meet `box`. True when removed.
     // An item is entered at most once (the collision index keeps to that by its in-tree flag).
@@ -81,6 +85,14 @@ public:
         if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(dx) || !std::isfinite(dy)) return true;
         SearchGuard guard(this);
         return SearchLineRec(root_, x0, y0, dx, dy, count, callback, context);
+    }
+
+    // Asks for all of a node's cache lines (it spans up to five) at once. A stale node is harmless:
+    // a prefetch never faults.
+    static void Prefetch(const Node* node) {
+        const char* p = reinterpret_cast<const char*>(node);
+        for (size_t at = 0; at < sizeof(Node); at += 64) __builtin_prefetch(p + at);
+        __builtin_prefetch(p + sizeof(Node) - 1);
     }
 
     static Rect Union(const Rect& a, const Rect& b) {
@@ -178,8 +190,13 @@ private:
             chosen.box = Cover(chosen.child);
             return AddBranch(node, Branch{Cover(child_split), child_split, Item{}}, split);
         }
-        if (node->level == level) return AddBranch(node, branch, split);
-        return false;
+        if (node->level != level) return false;
+        const bool split_here = AddBranch(node, branch, split);
+        placed_ = node;
+        if (split_here && level == 0)
+            for (int32_t i = 0; i < (*split)->count; ++i)
+                if ((*split)->branches[i].item == branch.item) placed_ = *split;
+        return split_here;
     }
 
     // Least enlargement, then the smaller area, then the first.
@@ -344,6 +361,7 @@ private:
         for (int32_t i = 0; i < node->count; ++i) {
             Branch& branch = node->branches[i];
             if (Containing ? !Contains(branch.box, *box) : box && !Overlaps(*box, branch.box)) continue;
+            Prefetch(branch.child);
             if (!RemoveRec<Containing>(branch.child, box, item, reinsert, reinsert_count)) continue;
             if (branch.child->count >= MinFill) {
                 branch.box = Cover(branch.child);
@@ -403,4 +421,5 @@ private:
     Node* freeList_ = nullptr;
     Node* root_ = nullptr;
     int32_t searching_ = 0;
+    const Node* placed_ = nullptr;
 };

@@ -102,8 +102,9 @@ public:
     static Area AreaOf(const Rect& r) {
         return static_cast<Area>(r.maxX - r.minX) * static_cast<Area>(r.maxY - r.minY);
     }
+    // All four tests at once: a search's outcomes are unpredictable, so one branch beats four.
     static bool Overlaps(const Rect& a, const Rect& b) {
-        return !(a.minX > b.maxX) && !(b.minX > a.maxX) && !(a.minY > b.maxY) && !(b.minY > a.maxY);
+        return !(a.minX > b.maxX) & !(b.minX > a.maxX) & !(a.minY > b.maxY) & !(b.minY > a.maxY);
     }
     static Rect Cover(const Node* node) {
         Rect r = node->count > 0 ? node->branches[0].box : Rect{};

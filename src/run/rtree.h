@@ -376,10 +376,15 @@ private:
         return false;
     }
 
+    // The overlapping branches are found first, as a mask, and then visited in node order: a loop
+    // over the few set bits in place of one unpredictable branch per entry.
     static bool SearchRec(Node* node, const Rect& box, int32_t* count, Callback callback, void* context) {
-        for (int32_t i = 0; i < node->count; ++i) {
-            const Branch& branch = node->branches[i];
-            if (!Overlaps(box, branch.box)) continue;
+        static_assert(MaxBranches <= 32);
+        uint32_t hits = 0;
+        for (int32_t i = 0; i < node->count; ++i)
+            hits |= static_cast<uint32_t>(Overlaps(box, node->branches[i].box)) << i;
+        for (; hits != 0; hits &= hits - 1) {
+            const Branch& branch = node->branches[__builtin_ctz(hits)];
             if (!node->IsLeaf()) {
                 if (!SearchRec(branch.child, box, count, callback, context)) return false;
                 continue;

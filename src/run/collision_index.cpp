@@ -52,7 +52,7 @@ void RemoveEntry(CInstance* instance, const CollisionBox& box) {
 void Enter(CInstance* instance) {
     CollisionTree& tree = Tree();
     if (instance->m_instanceFlags & kInstanceBBoxDirty) Compute_BoundingBox(instance, false);
-    tree.Insert(Collision_NormalisedBox(instance->m_bbox), instance);
+    instance->m_collisionLeaf = tree.Insert(Collision_NormalisedBox(instance->m_bbox), instance);
     instance->m_instanceFlags |= kInstanceInTree;
 }
 
@@ -70,6 +70,17 @@ void MarkQueried(CObject* object, int32_t depth) {
         if (!(child->m_flags & (kObjectHasCollisions | kObjectQueried))) child->m_flags |= kObjectQueried;
         MarkQueried(child, depth + 1);
     }
+}
+
+// The fields the moved-instance pass reads and writes. In a large room the instances are far apart
+// in memory and each would otherwise wait on its own misses.
+void PrefetchMoved(const CInstance* instance) {
+    __builtin_prefetch(&instance->m_object);
+    __builtin_prefetch(&instance->m_x);
+    __builtin_prefetch(&instance->m_bbox[3]);
+    __builtin_prefetch(&instance->m_maskIndex);
+    __builtin_prefetch(&instance->m_pendingCollisionLink);
+    __builtin_prefetch(&instance->m_collisionLeaf);
 }
 
 }  // namespace
@@ -132,7 +143,7 @@ void Collision_UpdateInstance(CInstance* instance, const float old_box[4]) {
     if (!IsTracked(instance)) return;
     CollisionTree& tree = Tree();
     if (in_tree) RemoveEntry(instance, Collision_NormalisedBox(old_box));
-    tree.Insert(Collision_NormalisedBox(instance->m_bbox), instance);
+    instance->m_collisionLeaf = tree.Insert(Collision_NormalisedBox(instance->m_bbox), instance);
     instance->m_instanceFlags |= kInstanceInTree;
 }
 
@@ -184,7 +195,19 @@ void Collision_RebuildTree(bool clear_object_marks) {
 void Collision_ProcessMovedInstances() {
     InstanceLink& head = MovedInstanceList();
     for (InstanceLink* link = head.next; link != &head;) {
+        // Two ahead: the instance's fields (and the link after it); one ahead: its tree leaf, read
+        // from the fields asked for on the previous turn.
         InstanceLink* next = link->next;
+        if (next != &head) {
+            if (g_CollisionTree && (next->instance->m_instanceFlags & kInstanceInTree))
+                CollisionTree::Prefetch(
+                    static_cast<const CollisionTree::Node*>(next->instance->m_collisionLeaf));
+            InstanceLink* after = next->next;
+            if (after != &head) {
+                __builtin_prefetch(after->next);
+                PrefetchMoved(after->instance);
+            }
+        }
         CInstance* instance = link->instance;
         if (!IsDeletedOrDeactivated(instance)) {
             if (CSkeletonInstance* skeleton = instance->GetSkeletonInstance()) {

@@ -234,6 +234,9 @@ public:
     CInstance* m_roomPrevious = nullptr;
     InstanceLink m_pendingCollisionLink;
     InstanceLink m_movedLink;
+    // The collision tree's leaf that last took this instance's entry, asked for ahead of the
+    // removal; only a hint (the entry may have moved since, the tree may be gone).
+    const void* m_collisionLeaf = nullptr;
     InstanceLink m_withLink;
     float m_depth = 0;
     float m_sortedDepth = 0;

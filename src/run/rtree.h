@@ -53,8 +53,12 @@ public:
     Node* Root() const { return root_; }
     int32_t BlockCount() const { return blockCount_; }
 
-    // Enters an item at the leaves.
-    void Insert(const Rect& box, Item item) { Insert(Branch{box, nullptr, item}, 0); }
+    // Enters an item at the leaves; returns the leaf that took it (later splits and removals may
+    // move the entry, so it is a hint for Prefetch only).
+    const Node* Insert(const Rect& box, Item item) {
+        Insert(Branch{box, nullptr, item}, 0);
+        return placed_;
+    }
 
     // Removes the item's entry, looking only under branches that meet `box`. True when removed.
     // An item is entered at most once (the collision index keeps to that by its in-tree flag).
@@ -83,6 +87,14 @@ public:
         return SearchLineRec(root_, x0, y0, dx, dy, count, callback, context);
     }
 
+    // Asks for all of a node's cache lines (it spans up to five) at once. A stale node is harmless:
+    // a prefetch never faults.
+    static void Prefetch(const Node* node) {
+        const char* p = reinterpret_cast<const char*>(node);
+        for (size_t at = 0; at < sizeof(Node); at += 64) __builtin_prefetch(p + at);
+        __builtin_prefetch(p + sizeof(Node) - 1);
+    }
+
     static Rect Union(const Rect& a, const Rect& b) {
         return {a.minX < b.minX ? a.minX : b.minX, a.minY < b.minY ? a.minY : b.minY,
                 a.maxX > b.maxX ? a.maxX : b.maxX, a.maxY > b.maxY ? a.maxY : b.maxY};
@@ -90,8 +102,9 @@ public:
     static Area AreaOf(const Rect& r) {
         return static_cast<Area>(r.maxX - r.minX) * static_cast<Area>(r.maxY - r.minY);
     }
+    // All four tests at once: a search's outcomes are unpredictable, so one branch beats four.
     static bool Overlaps(const Rect& a, const Rect& b) {
-        return !(a.minX > b.maxX) && !(b.minX > a.maxX) && !(a.minY > b.maxY) && !(b.minY > a.maxY);
+        return !(a.minX > b.maxX) & !(b.minX > a.maxX) & !(a.minY > b.maxY) & !(b.minY > a.maxY);
     }
     static Rect Cover(const Node* node) {
         Rect r = node->count > 0 ? node->branches[0].box : Rect{};
@@ -178,8 +191,13 @@ private:
             chosen.box = Cover(chosen.child);
             return AddBranch(node, Branch{Cover(child_split), child_split, Item{}}, split);
         }
-        if (node->level == level) return AddBranch(node, branch, split);
-        return false;
+        if (node->level != level) return false;
+        const bool split_here = AddBranch(node, branch, split);
+        placed_ = node;
+        if (split_here && level == 0)
+            for (int32_t i = 0; i < (*split)->count; ++i)
+                if ((*split)->branches[i].item == branch.item) placed_ = *split;
+        return split_here;
     }
 
     // Least enlargement, then the smaller area, then the first.
@@ -344,6 +362,7 @@ private:
         for (int32_t i = 0; i < node->count; ++i) {
             Branch& branch = node->branches[i];
             if (Containing ? !Contains(branch.box, *box) : box && !Overlaps(*box, branch.box)) continue;
+            Prefetch(branch.child);
             if (!RemoveRec<Containing>(branch.child, box, item, reinsert, reinsert_count)) continue;
             if (branch.child->count >= MinFill) {
                 branch.box = Cover(branch.child);
@@ -357,10 +376,15 @@ private:
         return false;
     }
 
+    // The overlapping branches are found first, as a mask, and then visited in node order: a loop
+    // over the few set bits in place of one unpredictable branch per entry.
     static bool SearchRec(Node* node, const Rect& box, int32_t* count, Callback callback, void* context) {
-        for (int32_t i = 0; i < node->count; ++i) {
-            const Branch& branch = node->branches[i];
-            if (!Overlaps(box, branch.box)) continue;
+        static_assert(MaxBranches <= 32);
+        uint32_t hits = 0;
+        for (int32_t i = 0; i < node->count; ++i)
+            hits |= static_cast<uint32_t>(Overlaps(box, node->branches[i].box)) << i;
+        for (; hits != 0; hits &= hits - 1) {
+            const Branch& branch = node->branches[__builtin_ctz(hits)];
             if (!node->IsLeaf()) {
                 if (!SearchRec(branch.child, box, count, callback, context)) return false;
                 continue;
@@ -403,4 +427,5 @@ private:
     Node* freeList_ = nullptr;
     Node* root_ = nullptr;
     int32_t searching_ = 0;
+    const Node* placed_ = nullptr;
 };

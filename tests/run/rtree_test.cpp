@@ -192,6 +192,24 @@ TEST(RTreeTest, SearchOrderStaysAsRecordedThroughMovesAndRemovals) {
     EXPECT_EQ(digest, 29967891075976676ull);
 }
 
+// The leaf an insert names is asked for ahead of the entry's removal, so it must be the leaf
+// holding the entry, also when the insert split it and the entry went to the new half.
+TEST(RTreeTest, InsertNamesTheLeafHoldingTheEntry) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> at(0, 500);
+    Tree tree(1024);
+    for (int i = 0; i < 400; ++i) {
+        const float x = at(random), y = at(random);
+        const Tree::Node* leaf = tree.Insert({x, y, x + 16, y + 16}, Item(i + 1));
+        ASSERT_NE(leaf, nullptr);
+        ASSERT_TRUE(leaf->IsLeaf()) << i;
+        bool holds = false;
+        for (int32_t b = 0; b < leaf->count; ++b) holds |= leaf->branches[b].item == Item(i + 1);
+        EXPECT_TRUE(holds) << i;
+    }
+    EXPECT_GE(tree.Root()->level, 2);  // many leaves split on the way
+}
+
 // The given box is usually the stored one, but a box that only meets the entry (moved since it
 // was entered) must still remove it, and leave every other entry findable.
 TEST(RTreeTest, RemovesWithAStaleBoxThatStillMeetsTheEntry) {

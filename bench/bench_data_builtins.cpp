@@ -3,7 +3,7 @@
 // against std::unordered_map insert_or_assign and find; ds_list_add of 10^5 reals against
 // std::vector push_back; ds_list_find_index of a missing value in 10^4 entries against
 // std::find_if; ds_list_find_value by position against indexing the vector, both called directly
-// and through Builtin_Call, with an empty handler through Builtin_Call as the floor of that path.
+// and through Builtin_Call, with an empty handler called both ways as the floor of each path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,7 +138,24 @@ void BM_BuiltinListFindValue(benchmark::State& state) {
 }
 BENCHMARK(BM_BuiltinListFindValue);
 
-void EmptyHandler(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// Kept out of line, as a handler in another file is, so the direct call below is a real call.
+[[gnu::noipa]] void EmptyHandler(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// The floor of the direct form: the same loop as BM_BuiltinListFindValue around a handler that
+// does nothing.
+void BM_DirectEmpty(benchmark::State& state) {
+    const double list = NewList(10000);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < 10000; ++i) {
+            RValue args[2] = {RValue_Real(list), RValue_Real(i)};
+            sum += Call(EmptyHandler, args, 2).real;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    DestroyList(list);
+}
+BENCHMARK(BM_DirectEmpty);
 
 // The table ids of ds_list_find_value and of an empty handler registered with the same count.
 void RegisterCallees(int32_t* find_value, int32_t* empty) {

@@ -2,7 +2,8 @@
 // to undefined), each against its std peer: ds_map_set and ds_map_find_value of 256 string keys
 // against std::unordered_map insert_or_assign and find; ds_list_add of 10^5 reals against
 // std::vector push_back; ds_list_find_index of a missing value in 10^4 entries against
-// std::find_if; ds_list_find_value by position against indexing the vector.
+// std::find_if; ds_list_find_value by position against indexing the vector, both called directly
+// and through Builtin_Call, with an empty handler called both ways as the floor of each path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "data/ds_builtins.h"
@@ -134,6 +137,63 @@ void BM_BuiltinListFindValue(benchmark::State& state) {
     DestroyList(list);
 }
 BENCHMARK(BM_BuiltinListFindValue);
+
+// Kept out of line, as a handler in another file is, so the direct call below is a real call.
+[[gnu::noipa]] void EmptyHandler(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// The floor of the direct form: the same loop as BM_BuiltinListFindValue around a handler that
+// does nothing.
+void BM_DirectEmpty(benchmark::State& state) {
+    const double list = NewList(10000);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < 10000; ++i) {
+            RValue args[2] = {RValue_Real(list), RValue_Real(i)};
+            sum += Call(EmptyHandler, args, 2).real;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    DestroyList(list);
+}
+BENCHMARK(BM_DirectEmpty);
+
+// The table ids of ds_list_find_value and of an empty handler registered with the same count.
+void RegisterCallees(int32_t* find_value, int32_t* empty) {
+    Builtin_ClearTable();
+    InitDSFunctions();
+    Builtin_Register("bench_empty", EmptyHandler, 2);
+    Builtin_FindId("ds_list_find_value", find_value);
+    Builtin_FindId("bench_empty", empty);
+}
+
+// Compiled code's path: argument pointers, the table index, the result reused from call to call.
+void CallByIndex(benchmark::State& state, bool empty) {
+    const double list = NewList(10000);
+    int32_t find_value = -1, empty_id = -1;
+    RegisterCallees(&find_value, &empty_id);
+    const int32_t id = empty ? empty_id : find_value;
+    RValue result = RValue_Undefined();
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < 10000; ++i) {
+            RValue list_value = RValue_Real(list), position = RValue_Real(i);
+            RValue* args[2] = {&list_value, &position};
+            sum += Builtin_Call(nullptr, nullptr, result, 2, id, args).real;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    DestroyList(list);
+}
+
+void BM_BuiltinCallListFindValue(benchmark::State& state) {
+    CallByIndex(state, false);
+}
+BENCHMARK(BM_BuiltinCallListFindValue);
+
+void BM_BuiltinCallEmpty(benchmark::State& state) {
+    CallByIndex(state, true);
+}
+BENCHMARK(BM_BuiltinCallEmpty);
 
 void BM_VectorIndexCopy(benchmark::State& state) {
     std::vector<RValue> values;

@@ -335,6 +335,10 @@ int32_t IBuffer::WriteSlow(int32_t type, const RValue& value) {
     return 0;
 }
 
+int32_t IBuffer::WriteSlowReal(int32_t type, double real) {
+    return WriteSlow(type, RValue_Real(real));
+}
+
 int32_t IBuffer::WriteBlock(int32_t type, const void* source, int32_t length) {
     if (type != kBufferU8) return -4;
     if (!source || length < 0 || position < 0) return -2;

@@ -134,22 +134,20 @@ protected:
     // Every case the inline paths leave: texts, half floats, booleans, other value kinds, growth
     // and wrapping.
     int32_t WriteSlow(int32_t type, const RValue& value);
+    // A number by value: the caller's value never has its address taken on the inline path.
+    int32_t WriteSlowReal(int32_t type, double real);
     int32_t ReadSlow(int32_t type, RValue* out);
     // The position aligned for a typed access of `length` bytes that fits without growing or
-    // folding, or -1. A negative position, taken unsigned, lies far past any size; the plain
-    // 32-bit load lets the processor forward the last call's store of the position.
+    // folding, or -1. A negative position, taken unsigned, lies far past any size.
     int64_t FastPlace(int32_t length) const {
+        // 32-bit sums for the alignment test (only the low bits matter) and a mask of 0 at alignment
+        // 1: every alignment takes the same straight path. Rounding stays off that path so a run
+        // of one type keeps the rounding off the chain from one call's position to the next.
+        const uint32_t mask = static_cast<uint32_t>(alignment) - 1;
         int64_t place = static_cast<uint32_t>(position);
-        if (alignment > 1) {
-            // A run of one type stays aligned: testing first keeps the rounding off the chain
-            // from one call's position to the next.
-            const int64_t mask = alignment - 1;
-            if ((place + wrap_offset) & mask) [[unlikely]]
-                place = ((place + (wrap_offset + mask)) & ~mask) - wrap_offset;
-        }
-        return static_cast<uint64_t>(place) + static_cast<uint32_t>(length) <= static_cast<uint32_t>(size)
-                   ? place
-                   : -1;
+        if ((static_cast<uint32_t>(position) + static_cast<uint32_t>(wrap_offset)) & mask) [[unlikely]]
+            place = ((place + (wrap_offset + int64_t{mask})) & ~int64_t{mask}) - wrap_offset;
+        return place + length <= size ? place : -1;
     }
     // The inline paths' store and load of one value of sizeof(T) bytes; false when it does not fit.
     template <typename T>
@@ -158,7 +156,7 @@ protected:
         if (place < 0) [[unlikely]]
             return false;
         std::memcpy(data + place, &v, sizeof v);
-        position = static_cast<int32_t>(place + static_cast<int64_t>(sizeof v));
+        position = static_cast<int32_t>(place) + static_cast<int32_t>(sizeof v);
         // A branch, not a max: rewriting a written range then stores nothing here.
         if (position > used_size) used_size = position;
         return true;
@@ -169,7 +167,7 @@ protected:
         if (place < 0) [[unlikely]]
             return false;
         std::memcpy(v, data + place, sizeof *v);
-        position = static_cast<int32_t>(place + static_cast<int64_t>(sizeof *v));
+        position = static_cast<int32_t>(place) + static_cast<int32_t>(sizeof *v);
         return true;
     }
     // The largest size whose block of size + alignment bytes fits in 32 bits.
@@ -179,19 +177,19 @@ protected:
     void RaiseUsed(int64_t end);
 };
 
-// The number kinds the inline read path stores; the assignment releases what *out held.
+// The number the inline read path stores over a value that holds nothing to release.
 inline void Buffer_StoreNumber(RValue* out, uint32_t kind, uint64_t bits) {
-    if (RValue_IsManaged(out->kind)) {
-        RValue value;
-        value.v64 = static_cast<int64_t>(bits);
-        value.flags = 0;
-        value.kind = kind;
-        *out = value;
-        return;
-    }
     out->v64 = static_cast<int64_t>(bits);
     out->flags = 0;
     out->kind = kind;
+}
+
+// Real_ToInt64, as a plain cast where the compiler can show the value is in range: a small
+// integer that went through a double then needs no conversion at all.
+inline int64_t Buffer_Truncate(double x) {
+    if (__builtin_constant_p(x >= -0x1p63 && x < 0x1p63) && x >= -0x1p63 && x < 0x1p63)
+        return static_cast<int64_t>(x);
+    return Real_ToInt64(x);
 }
 
 // One switch on the type, values built in registers: a typed access in a loop stays a handful of
@@ -203,19 +201,19 @@ inline int32_t IBuffer::Write(int32_t type, const RValue& value) {
     switch (type) {
         case kBufferU8:
         case kBufferS8:
-            written = PutFast(static_cast<uint8_t>(Real_ToInt32(real)));
+            written = PutFast(static_cast<uint8_t>(Buffer_Truncate(real)));
             break;
         case kBufferU16:
-            written = PutFast(static_cast<uint16_t>(Real_ToInt64(real)));
+            written = PutFast(static_cast<uint16_t>(Buffer_Truncate(real)));
             break;
         case kBufferS16:
-            written = PutFast(static_cast<uint16_t>(Real_ToInt32(real)));
+            written = PutFast(static_cast<uint16_t>(Buffer_Truncate(real)));
             break;
         case kBufferU32:
-            written = PutFast(static_cast<uint32_t>(Real_ToInt64(real)));
+            written = PutFast(static_cast<uint32_t>(Buffer_Truncate(real)));
             break;
         case kBufferS32:
-            written = PutFast(Real_ToInt32(real));
+            written = PutFast(static_cast<int32_t>(static_cast<uint32_t>(Buffer_Truncate(real))));
             break;
         case kBufferF32:
             written = PutFast(static_cast<float>(real));
@@ -224,15 +222,18 @@ inline int32_t IBuffer::Write(int32_t type, const RValue& value) {
             written = PutFast(real);
             break;
         case kBufferU64:
-            written = PutFast(Real_ToInt64(real));
+            written = PutFast(Buffer_Truncate(real));
             break;
         default:
             break;
     }
-    return written ? 0 : WriteSlow(type, value);
+    return written ? 0 : WriteSlowReal(type, real);
 }
 
 inline int32_t IBuffer::Read(int32_t type, RValue* out) {
+    // One test for every type: a value that owns something is released by the slow path.
+    if (RValue_IsManaged(out->kind)) [[unlikely]]
+        return ReadSlow(type, out);
     switch (type) {
         case kBufferU8: {
             uint8_t v;

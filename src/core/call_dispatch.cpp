@@ -76,7 +76,7 @@ RValue& Builtin_CallMany(CInstance* self, CInstance* other, RValue& result, int 
     const int registered = g_BuiltinTable.entries[index].argumentCount;
     const int slots = argc > registered ? argc : registered;
     std::unique_ptr<RValue[]> values(new RValue[slots]);
-    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    for (int i = 0; i < argc; ++i) Builtin_CopyArgument(&values[i], args[i]);
     for (int i = argc; i < slots; ++i) RValue_MakeUndefined(&values[i]);
     return Builtin_CallEntry(self, other, result, argc, index, values.get());
 }

@@ -46,6 +46,15 @@ RValue& Builtin_CallMany(CInstance* self, CInstance* other, RValue& result, int 
                          RValue** args);
 constexpr int kBuiltinCallInlineArguments = 16;
 
+// Each argument moves as two 8-byte halves (payload, flags-and-kind word): callers build their
+// values with 8-byte stores and handlers first read the 4-byte kind, and a 16-byte move would miss
+// store forwarding on both sides and wait for the stores to retire.
+inline void Builtin_CopyArgument(RValue* destination, const RValue* source) {
+    destination->v64 = source->v64;
+    destination->flags = source->flags;
+    destination->kind = source->kind;
+}
+
 inline RValue& Builtin_CallEntry(CInstance* self, CInstance* other, RValue& result, int argc, int index,
                                  RValue* values) {
     RValue_Free(&result);
@@ -75,7 +84,7 @@ inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, i
     if (__builtin_expect(slots > kBuiltinCallInlineArguments, 0))
         return Builtin_CallMany(self, other, result, argc, index, args);
     RValue values[kBuiltinCallInlineArguments];
-    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    for (int i = 0; i < argc; ++i) Builtin_CopyArgument(&values[i], args[i]);
     for (int i = argc; i < slots; ++i) RValue_MakeUndefined(&values[i]);
     return Builtin_CallEntry(self, other, result, argc, index, values);
 }

@@ -5,7 +5,9 @@
 // the frame (cull, quad colours, the 6 vertices, the batch with its flushes when full); the
 // frame-end flush and the GPU wait are left out, and the rasterizer discards its fragments, since
 // the software driver would otherwise fill pixels on this thread inside every mid-frame flush.
-// Each reports CPU ms per frame, ns per sprite and draw calls per frame.
+// Each reports CPU ms per frame, ns per sprite and draw calls per frame, and apart from those the
+// driver's time in the draws of full batches inside the timed part and the CPU left without it
+// (with the software driver the draw of a full batch costs far more than filling it).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -79,13 +81,15 @@ void RunFrames(benchmark::State& state, int perFrame, Frame frame) {
         return;
     }
     int64_t drawCalls = 0;
-    double cpuMs = 0;
+    double cpuMs = 0, driverMs = 0;
     glEnable(kRasterizerDiscard);
     for (auto _ : state) {
         Graphics_ResetDrawCallCount();
         const auto start = std::chrono::steady_clock::now();
         frame(scene);
         cpuMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The driver's share of the timed part: the draws of the batches that filled up.
+        driverMs += static_cast<double>(Graphics_GetDrawCallNanoseconds()) * 1e-6;
         state.PauseTiming();
         Graphics_FlushBatch();
         glFinish();
@@ -98,6 +102,8 @@ void RunFrames(benchmark::State& state, int perFrame, Frame frame) {
     state.counters["ns_per_sprite"] = cpuMs * 1e6 / frames / perFrame;
     state.counters["share_of_frame"] = cpuMs / frames / kFrameMs;
     state.counters["draw_calls_per_frame"] = static_cast<double>(drawCalls) / frames;
+    state.counters["driver_ms_per_frame"] = driverMs / frames;
+    state.counters["own_ns_per_sprite"] = (cpuMs - driverMs) * 1e6 / frames / perFrame;
 }
 
 // Sprite i of a frame, drawn with rotation, scale and colour; `outside` puts it past the view.

@@ -36,6 +36,8 @@ inline int32_t WrapFloatFrame(float frame, int32_t count) {
         // 32-bit remainder: the frame fits an int here, and it is the common case of every draw.
         const int32_t f = static_cast<int32_t>(std::floor(frame));
         if (f >= 0 && f < count) return f;
+        // A power-of-two count (most animations) needs no division: the mask is the remainder.
+        if ((count & (count - 1)) == 0) return f & (count - 1);
         const int32_t i = f % count;
         return i < 0 ? i + count : i;
     }

@@ -1,6 +1,7 @@
 // Sprites drawn per frame on a real 1280 x 720 game window: 1k, 10k and 50k CSprite::Draw calls
 // with rotation, scale and colour on the frames of one page, half of them outside the view; the
-// same all drawn and all culled; the plain loop that writes the same 144 bytes per quad into the
+// same all drawn and all culled; the same calls on a sprite without frames (the floor of the
+// loop and the call); the plain loop that writes the same 144 bytes per quad into the
 // batch; and the quad colours of white against tinted sprites. The timed part is the CPU work of
 // the frame (cull, quad colours, the 6 vertices, the batch with its flushes when full); the
 // frame-end flush and the GPU wait are left out, and the rasterizer discards its fragments, since
@@ -132,6 +133,19 @@ void BM_SpriteDrawAllCulled(benchmark::State& state) {
     DrawSprites(state, 2);
 }
 
+// The floor under every sprite above: the same loop and call on a sprite without frames, which
+// returns at its first test.
+void BM_SpriteDrawCallFloor(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Scene& scene = TheScene();
+    const int32_t frames = scene.sprite.m_frameCount;
+    scene.sprite.m_frameCount = 0;
+    RunFrames(state, n, [n](Scene& s) {
+        for (int i = 0; i < n; ++i) DrawOne(s.sprite, i, false);
+    });
+    scene.sprite.m_frameCount = frames;
+}
+
 // The peer: the very 6 vertices (144 bytes) each drawn sprite writes, copied into the batch.
 void BM_PlainQuadLoop(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -177,6 +191,7 @@ void BM_QuadColoursTinted(benchmark::State& state) {
 BENCHMARK(BM_SpriteDrawHalfOutside)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawAllDrawn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawAllCulled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteDrawCallFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQuadLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadColoursWhite);
 BENCHMARK(BM_QuadColoursTinted);

@@ -1,11 +1,14 @@
 // Sprites drawn per frame on a real 1280 x 720 game window: 1k, 10k and 50k CSprite::Draw calls
 // with rotation, scale and colour on the frames of one page, half of them outside the view; the
-// same all drawn and all culled; the plain loop that writes the same 144 bytes per quad into the
+// same all drawn and all culled; the same calls on a sprite without frames (the floor of the
+// loop and the call); the plain loop that writes the same 144 bytes per quad into the
 // batch; and the quad colours of white against tinted sprites. The timed part is the CPU work of
 // the frame (cull, quad colours, the 6 vertices, the batch with its flushes when full); the
 // frame-end flush and the GPU wait are left out, and the rasterizer discards its fragments, since
 // the software driver would otherwise fill pixels on this thread inside every mid-frame flush.
-// Each reports CPU ms per frame, ns per sprite and draw calls per frame.
+// Each reports CPU ms per frame, ns per sprite and draw calls per frame, and apart from those the
+// driver's time in the draws of full batches inside the timed part and the CPU left without it
+// (with the software driver the draw of a full batch costs far more than filling it).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -79,13 +82,15 @@ void RunFrames(benchmark::State& state, int perFrame, Frame frame) {
         return;
     }
     int64_t drawCalls = 0;
-    double cpuMs = 0;
+    double cpuMs = 0, driverMs = 0;
     glEnable(kRasterizerDiscard);
     for (auto _ : state) {
         Graphics_ResetDrawCallCount();
         const auto start = std::chrono::steady_clock::now();
         frame(scene);
         cpuMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The driver's share of the timed part: the draws of the batches that filled up.
+        driverMs += static_cast<double>(Graphics_GetDrawCallNanoseconds()) * 1e-6;
         state.PauseTiming();
         Graphics_FlushBatch();
         glFinish();
@@ -98,6 +103,8 @@ void RunFrames(benchmark::State& state, int perFrame, Frame frame) {
     state.counters["ns_per_sprite"] = cpuMs * 1e6 / frames / perFrame;
     state.counters["share_of_frame"] = cpuMs / frames / kFrameMs;
     state.counters["draw_calls_per_frame"] = static_cast<double>(drawCalls) / frames;
+    state.counters["driver_ms_per_frame"] = driverMs / frames;
+    state.counters["own_ns_per_sprite"] = (cpuMs - driverMs) * 1e6 / frames / perFrame;
 }
 
 // Sprite i of a frame, drawn with rotation, scale and colour; `outside` puts it past the view.
@@ -124,6 +131,19 @@ void BM_SpriteDrawAllDrawn(benchmark::State& state) {
 }
 void BM_SpriteDrawAllCulled(benchmark::State& state) {
     DrawSprites(state, 2);
+}
+
+// The floor under every sprite above: the same loop and call on a sprite without frames, which
+// returns at its first test.
+void BM_SpriteDrawCallFloor(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Scene& scene = TheScene();
+    const int32_t frames = scene.sprite.m_frameCount;
+    scene.sprite.m_frameCount = 0;
+    RunFrames(state, n, [n](Scene& s) {
+        for (int i = 0; i < n; ++i) DrawOne(s.sprite, i, false);
+    });
+    scene.sprite.m_frameCount = frames;
 }
 
 // The peer: the very 6 vertices (144 bytes) each drawn sprite writes, copied into the batch.
@@ -171,6 +191,7 @@ void BM_QuadColoursTinted(benchmark::State& state) {
 BENCHMARK(BM_SpriteDrawHalfOutside)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawAllDrawn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawAllCulled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteDrawCallFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQuadLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadColoursWhite);
 BENCHMARK(BM_QuadColoursTinted);

@@ -5,19 +5,9 @@
 
 bool g_CornerIdMode = false;
 
+QuadColourCache g_QuadColourCache;
+
 namespace {
-
-// The untinted quads of the last white alpha, plain and with corner ids, and the result record of
-// every other colour.
-float whiteAlpha = 1.0f;
-uint32_t whiteQuad[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-uint32_t whiteQuadCorner[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
-uint32_t quadResult[4];
-
-// The alpha byte (in bits 24-31) of the last tinted alpha; NaN never matches, so it is worked out
-// each time.
-float tintAlpha = 1.0f;
-uint32_t tintAlphaBits = 0xFF000000u;
 
 // alpha × 255 truncated; a product that does not fit an int (NaN and infinities too) counts as
 // negative.
@@ -25,14 +15,6 @@ int AlphaByte(float alpha) {
     const float scaled = alpha * 255.0f;
     if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return -1;
     return static_cast<int>(scaled);
-}
-
-void FillCorners(uint32_t* out, uint32_t c) {
-    const uint32_t base = c & 0xFFFEFFFEu;
-    out[0] = base;
-    out[1] = base + 1;
-    out[2] = base | 0x10000u;
-    out[3] = base | 0x10001u;
 }
 
 // channel × 255 + 0.5 truncated to 0..255.
@@ -80,32 +62,28 @@ void Colour_ClampComponents(float* a, float* b, float* c) {
     for (float* x : {a, b, c}) *x = std::clamp(*x, 0.0f, 255.0f);
 }
 
-const uint32_t* Colour_GetQuadColours(uint32_t colour, float alpha) {
-    if ((colour & 0xFFFFFFu) == 0xFFFFFFu) {
-        if (std::fabs(alpha - whiteAlpha) > 0.0001f) {
-            whiteAlpha = alpha;
-            const int a = AlphaByte(alpha);
-            const uint32_t c = a > 255 ? 0xFFFFFFFFu
-                               : a < 0 ? 0x00FFFFFFu
-                                       : static_cast<uint32_t>(a) << 24 | 0xFFFFFFu;
-            std::fill(whiteQuad, whiteQuad + 4, c);
-            FillCorners(whiteQuadCorner, c);
-        }
-        return g_CornerIdMode ? whiteQuadCorner : whiteQuad;
-    }
-    // Tinted sprites of one frame nearly always share an alpha: keep its byte, so a tint costs an
-    // exact compare and four stores.
-    if (!(alpha == tintAlpha)) {
-        tintAlpha = alpha;
-        tintAlphaBits = static_cast<uint32_t>(std::clamp(AlphaByte(alpha), 0, 255)) << 24;
-    }
-    const uint32_t c = tintAlphaBits | (colour & 0xFFFFFFu);
-    if (g_CornerIdMode) {
-        FillCorners(quadResult, c);
-    } else {
-        quadResult[0] = quadResult[1] = quadResult[2] = quadResult[3] = c;
-    }
-    return quadResult;
+void Colour_FillCornerIds(uint32_t* out, uint32_t c) {
+    const uint32_t base = c & 0xFFFEFFFEu;
+    out[0] = base;
+    out[1] = base + 1;
+    out[2] = base | 0x10000u;
+    out[3] = base | 0x10001u;
+}
+
+void Colour_SetWhiteAlpha(float alpha) {
+    QuadColourCache& cache = g_QuadColourCache;
+    cache.whiteAlpha = alpha;
+    const int a = AlphaByte(alpha);
+    const uint32_t c = a > 255 ? 0xFFFFFFFFu
+                       : a < 0 ? 0x00FFFFFFu
+                               : static_cast<uint32_t>(a) << 24 | 0xFFFFFFu;
+    std::fill(cache.white, cache.white + 4, c);
+    Colour_FillCornerIds(cache.whiteCorner, c);
+}
+
+void Colour_SetTintAlpha(float alpha) {
+    g_QuadColourCache.tintAlpha = alpha;
+    g_QuadColourCache.tintAlphaBits = static_cast<uint32_t>(std::clamp(AlphaByte(alpha), 0, 255)) << 24;
 }
 
 void Colour_ToHSV(uint32_t colour, float* hue, float* saturation, float* value) {

@@ -29,13 +29,15 @@ constexpr int kSectionSpriteDraw = 15;
 constexpr int kSectionSpriteDrawSimple = 16;
 
 // floor(frame) mod n; frames far outside the int range are reduced before the conversion.
-int32_t WrapFloatFrame(float frame, int32_t count) {
+inline int32_t WrapFloatFrame(float frame, int32_t count) {
     if (count <= 0 || !std::isfinite(frame)) return 0;
     constexpr float kExact = 1073741824.0f;  // every float below 2^30 in magnitude converts exactly
     if (std::fabs(frame) < kExact) {
         // 32-bit remainder: the frame fits an int here, and it is the common case of every draw.
         const int32_t f = static_cast<int32_t>(std::floor(frame));
         if (f >= 0 && f < count) return f;
+        // A power-of-two count (most animations) needs no division: the mask is the remainder.
+        if ((count & (count - 1)) == 0) return f & (count - 1);
         const int32_t i = f % count;
         return i < 0 ? i + count : i;
     }
@@ -51,16 +53,22 @@ int32_t WrapTruncatedFrame(float frame, int32_t count) {
                               count);
 }
 
-// Whether a circle of radius r about (cx, cy) reaches the cull bounds; a culled sprite is still
-// drawn in layer mode under a perspective camera.
-bool Visible(float r, float cx, float cy) {
-    if (Graphics_CullingOff) return true;
-    Graphics_UpdateViewBounds();
-    const ViewBounds& b = Graphics_GetCullBounds();
-    if (r >= b.top - cy && r >= cy - b.bottom && r >= b.left - cx && r >= cx - b.right) return true;
-    if (!GameDataV2) return false;
+[[gnu::noinline]] bool ActiveCameraIsPerspective() {
     const CCamera* camera = CCameraManager::GetActiveCamera();
     return camera && !camera->IsOrthographic();
+}
+
+// A culled sprite is still drawn in layer mode under a perspective camera.
+inline bool DrawnWhenCulled() {
+    return GameDataV2 && ActiveCameraIsPerspective();
+}
+
+// Whether a circle of radius r about (cx, cy) reaches the cull bounds.
+inline bool Visible(float r, float cx, float cy) {
+    if (Graphics_CullingOff) return true;
+    const ViewBounds& b = Graphics_CurrentCullBounds();
+    if (r >= b.top - cy && r >= cy - b.bottom && r >= b.left - cx && r >= cx - b.right) return true;
+    return DrawnWhenCulled();
 }
 
 // Frame i's page entry, or its run-time texture id (null or -1 when it has none).
@@ -75,56 +83,81 @@ void Report(const char* format, const CSprite* s) {
     DebugConsole().Output(format, s->m_name ? s->m_name : "");
 }
 
-}  // namespace
+// The larger absolute scaled radius, which CSprite::Draw culls with.
+inline float ScaledRadius(const CSprite* s, float x_scale, float y_scale) {
+    return std::max(std::fabs(static_cast<float>(s->m_boundingRadius) * x_scale),
+                    std::fabs(static_cast<float>(s->m_boundingRadius) * y_scale));
+}
 
-void CSprite::Draw(uint32_t colour, float frame, float x, float y, float x_scale, float y_scale, float angle,
-                   float alpha) {
-    if (m_frameCount <= 0 || (frame < 0 && m_sequence)) return;
+// The tail of CSprite::Draw for a bitmap sprite: frame i through the quad drawers.
+inline void DrawBitmapExt(CSprite* s, int32_t i, uint32_t colour, float x, float y, float x_scale,
+                          float y_scale, float angle, float alpha) {
+    const float radians = angle * kSpriteDegreesToRadians;
+    const float ox = static_cast<float>(s->m_xOrigin), oy = static_cast<float>(s->m_yOrigin);
+    const bool drawn =
+        !s->m_frames.empty()
+            ? TPageEntry_DrawExt(EntryOf(s, i), colour, ox, oy, x, y, x_scale, y_scale, radians, alpha)
+            : Texture_DrawExt(s->GetTexture(i) >= 0 ? TextureOf(s, i) : -1, colour, ox, oy, x, y, x_scale,
+                              y_scale, radians, alpha);
+    if (!drawn) Report("Error attempting to draw sprite %s\n", s);
+}
+
+// CSprite::Draw for every sprite off its short road: vector, skeleton and nine-slice sprites, and
+// all while the profiler runs.
+[[gnu::noinline]] void DrawAnyType(CSprite* s, uint32_t colour, float frame, float x, float y, float x_scale,
+                                   float y_scale, float angle, float alpha) {
     ProfilerSection section(kSectionSpriteDraw);
     float skeleton_frame = frame;
-    if (m_type == kSpriteSkeleton) {
+    if (s->m_type == kSpriteSkeleton) {
         CSkeletonInstance* state =
             g_SkeletonCurrentInstance ? g_SkeletonCurrentInstance->GetSkeletonInstance() : nullptr;
         float m = 0;
         if (state) {
-            m = CSkeletonSprite::GetFrameCount(state, this);
-        } else if (m_skeleton) {
+            m = CSkeletonSprite::GetFrameCount(state, s);
+        } else if (s->m_skeleton) {
             // The wrapped frame itself is what the skeleton draw is handed.
             const float rate =
-                m_playbackSpeedType == 1 ? static_cast<float>(GameTimer.GetFPS()) : m_playbackSpeed;
-            m = rate * m_skeleton->m_firstAnimationDuration;
+                s->m_playbackSpeedType == 1 ? static_cast<float>(GameTimer.GetFPS()) : s->m_playbackSpeed;
+            m = rate * s->m_skeleton->m_firstAnimationDuration;
         }
         if (m > 0) skeleton_frame = WrapFloat(frame, m);
-    } else {
-        const float r = std::max(std::fabs(static_cast<float>(m_boundingRadius) * x_scale),
-                                 std::fabs(static_cast<float>(m_boundingRadius) * y_scale));
-        if (!Visible(r, x, y)) return;
+    } else if (!Visible(ScaledRadius(s, x_scale, y_scale), x, y)) {
+        return;
     }
-    const int32_t i = WrapFloatFrame(frame, m_frameCount);
-    switch (m_type) {
+    const int32_t i = WrapFloatFrame(frame, s->m_frameCount);
+    switch (s->m_type) {
         case kSpriteVector:
-            DrawVector(i, colour, m_xOrigin, m_yOrigin, x, y, x_scale, y_scale, angle, alpha);
+            s->DrawVector(i, colour, s->m_xOrigin, s->m_yOrigin, x, y, x_scale, y_scale, angle, alpha);
             return;
         case kSpriteSkeleton:
-            CSkeletonSprite::Draw(m_skeleton.get(), colour, skeleton_frame, x, y, x_scale, y_scale, angle,
+            CSkeletonSprite::Draw(s->m_skeleton.get(), colour, skeleton_frame, x, y, x_scale, y_scale, angle,
                                   alpha);
             return;
         default:
             break;
     }
-    if (NineSliceEnabled()) {
-        m_nineSlice->Draw(colour, i, this, false, x, y, static_cast<float>(m_width) * x_scale,
-                          static_cast<float>(m_height) * y_scale, angle, alpha);
+    if (s->NineSliceEnabled()) {
+        s->m_nineSlice->Draw(colour, i, s, false, x, y, static_cast<float>(s->m_width) * x_scale,
+                             static_cast<float>(s->m_height) * y_scale, angle, alpha);
         return;
     }
-    const float radians = angle * kSpriteDegreesToRadians;
-    const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
-    const bool drawn =
-        !m_frames.empty()
-            ? TPageEntry_DrawExt(EntryOf(this, i), colour, ox, oy, x, y, x_scale, y_scale, radians, alpha)
-            : Texture_DrawExt(GetTexture(i) >= 0 ? TextureOf(this, i) : -1, colour, ox, oy, x, y, x_scale,
-                              y_scale, radians, alpha);
-    if (!drawn) Report("Error attempting to draw sprite %s\n", this);
+    DrawBitmapExt(s, i, colour, x, y, x_scale, y_scale, angle, alpha);
+}
+
+}  // namespace
+
+void CSprite::Draw(uint32_t colour, float frame, float x, float y, float x_scale, float y_scale, float angle,
+                   float alpha) {
+    if (m_frameCount <= 0 || (frame < 0 && m_sequence)) return;
+    // The short road of nearly every sprite drawn: no call before the quad's own.
+    const bool plain = m_type != kSpriteVector && m_type != kSpriteSkeleton &&
+                       !(m_nineSlice && m_nineSlice->m_enabled) && !g_Profiler.enabled;
+    if (!plain) [[unlikely]] {
+        DrawAnyType(this, colour, frame, x, y, x_scale, y_scale, angle, alpha);
+        return;
+    }
+    if (!Visible(ScaledRadius(this, x_scale, y_scale), x, y)) return;
+    DrawBitmapExt(this, WrapFloatFrame(frame, m_frameCount), colour, x, y, x_scale, y_scale, angle, alpha);
 }
 
 void CSprite::DrawInstance(CInstance* instance) {

@@ -13,13 +13,14 @@
 #include "gfx/vertex_batch.h"
 #include "gfx/vertex_format.h"
 
+bool g_ShaderRequestPending = false;
+
 namespace {
 
 ShaderProgram** g_Programs = nullptr;
 int g_ProgramCount = 0;
 int g_CurrentIndex = -1;
 int g_RequestedIndex = -1;
-bool g_RequestPending = false;
 int g_LastUsedGLProgram = 0;
 
 constexpr GLsizei kNameBuffer = 128;
@@ -355,23 +356,19 @@ void ShaderManager_UseProgram(int glProgram) {
 
 void ShaderManager_RequestProgram(int index) {
     if (index == g_RequestedIndex) return;
-    g_RequestPending = index != g_CurrentIndex;
+    g_ShaderRequestPending = index != g_CurrentIndex;
     g_RequestedIndex = index;
 }
 
 void ShaderManager_ApplyRequest() {
-    if (!g_RequestPending) return;
+    if (!g_ShaderRequestPending) return;
     if (ShaderProgram* program = ShaderManager_GetProgram(g_RequestedIndex)) {
         g_CurrentIndex = g_RequestedIndex;
         ShaderManager_UseProgram(program->program);
     } else {
         g_CurrentIndex = -1;
     }
-    g_RequestPending = false;
-}
-
-bool ShaderManager_RequestPending() {
-    return g_RequestPending;
+    g_ShaderRequestPending = false;
 }
 
 int ShaderManager_CurrentIndex() {
@@ -386,7 +383,7 @@ void ShaderManager_FreeAll() {
     g_Programs = nullptr;
     g_ProgramCount = 0;
     g_CurrentIndex = g_RequestedIndex = -1;
-    g_RequestPending = false;
+    g_ShaderRequestPending = false;
     Graphics_ForgetBuiltinShaders();
 }
 
@@ -411,7 +408,7 @@ void ShaderManager_RelinkAll() {
         g_CurrentIndex = -1;
     if (g_RequestedIndex != g_CurrentIndex) {
         g_RequestedIndex = g_CurrentIndex;
-        g_RequestPending = false;
+        g_ShaderRequestPending = false;
     }
 }
 

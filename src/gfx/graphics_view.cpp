@@ -9,11 +9,10 @@
 ViewArea g_ViewArea;
 ViewBounds g_ViewAreaBounds;
 uint8_t Graphics_CullingOff = 0;
-
-namespace {
-
 ViewBounds g_CullBounds;
 bool g_CullBoundsStale = true;
+
+namespace {
 
 // The eye sits in front of the room at z -16000, so the far plane at 32000 takes in the whole
 // depth range.

@@ -29,5 +29,15 @@ void Graphics_InvalidateViewBounds();
 // Recomputes the cull bounds when stale.
 void Graphics_UpdateViewBounds();
 const ViewBounds& Graphics_GetCullBounds();
+
+// The cull bounds and whether they wait for a recompute; Graphics_CurrentCullBounds reads them.
+extern ViewBounds g_CullBounds;
+extern bool g_CullBoundsStale;
+// The cull bounds, recomputed first when stale. Inline: every sprite drawn is tested against them.
+inline const ViewBounds& Graphics_CurrentCullBounds() {
+    if (g_CullBoundsStale) [[unlikely]]
+        Graphics_UpdateViewBounds();
+    return g_CullBounds;
+}
 // View and projection for a texture copy; turns culling off.
 void Graphics_SetProjectionOrtho(float x, float y, float width, float height, float angle);

@@ -88,7 +88,11 @@ void ShaderManager_UseProgram(int glProgram);
 void ShaderManager_RequestProgram(int index);
 // Makes the requested program current; the batch flush calls it last.
 void ShaderManager_ApplyRequest();
-bool ShaderManager_RequestPending();
+// Set while a requested program waits for the next flush; inline for the batch's append test.
+extern bool g_ShaderRequestPending;
+inline bool ShaderManager_RequestPending() {
+    return g_ShaderRequestPending;
+}
 // Index of the current game shader's program, -1 for none.
 int ShaderManager_CurrentIndex();
 void ShaderManager_FreeAll();

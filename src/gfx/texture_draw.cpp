@@ -206,6 +206,10 @@ bool TPageEntry_DrawExt(TPageEntry* e, uint32_t colour, float xo, float yo, floa
                         float sy, float angle, float alpha) {
     TextureEntry* page = PageOf(e);
     if (!page) return false;
+    // Room first: with the batch's slow path behind, the corners go from registers to the batch.
+    const uint32_t* colours = Colour_GetQuadColours(colour, alpha);
+    auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, page->texture, 24, 6));
+    if (!v) return false;
     const float lx0 = (e->xoffset - xo) * sx;
     const float ly0 = (e->yoffset - yo) * sy;
     const float lx1 = lx0 + e->cropWidth * sx;
@@ -232,9 +236,6 @@ bool TPageEntry_DrawExt(TPageEntry* e, uint32_t colour, float xo, float yo, floa
     const float vmin = e->y * page->texelHeight;
     const float umax = (e->x + e->w) * page->texelWidth;
     const float vmax = (e->y + e->h) * page->texelHeight;
-    const uint32_t* colours = Colour_GetQuadColours(colour, alpha);
-    auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, page->texture, 24, 6));
-    if (!v) return false;
     const float z = g_GraphicsDepth;
     v[0] = {umin, vmin, colours[0], px[0], py[0], z};
     v[1] = {umax, vmin, colours[1], px[1], py[1], z};

@@ -11,6 +11,9 @@
 #include "gfx/vertex_batch.h"
 #include "runner/game_data.h"
 
+TextureEntry* const* g_TextureSlots = nullptr;
+size_t g_TextureSlotCount = 0;
+
 namespace {
 
 // Never destroyed: entries left at exit stay reachable rather than orphaned by the vector's end.
@@ -21,6 +24,11 @@ std::vector<TextureEntry*>& Table() {
 
 bool Valid(int id) {
     return id >= 0 && static_cast<size_t>(id) < Table().size() && Table()[id]->inUse;
+}
+
+void PublishSlots() {
+    g_TextureSlots = Table().data();
+    g_TextureSlotCount = Table().size();
 }
 
 int16_t Size16(int size) {
@@ -53,6 +61,7 @@ int Texture_FindFreeSlot() {
     for (size_t i = 0; i < Table().size(); ++i)
         if (!Table()[i]->inUse) return static_cast<int>(i);
     Table().push_back(new TextureEntry);
+    PublishSlots();
     return static_cast<int>(Table().size() - 1);
 }
 
@@ -172,10 +181,6 @@ bool Texture_Exists(int id) {
     return Valid(id);
 }
 
-TextureEntry* Texture_GetEntry(int id) {
-    return Valid(id) ? Table()[id] : nullptr;
-}
-
 GLTexture* Texture_GetGLTexture(int id) {
     return Valid(id) ? Table()[id]->texture : nullptr;
 }
@@ -211,6 +216,7 @@ void Texture_EmptyTable() {
     for (TextureEntry* entry : Table()) delete entry;
     Table().clear();
     Table().shrink_to_fit();
+    PublishSlots();
 }
 
 void Texture_FreeAll() {

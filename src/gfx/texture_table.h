@@ -72,7 +72,15 @@ void Texture_WriteRegion(GLTexture* texture, int x, int y, int width, int height
 // Invalid ids are ignored.
 void Texture_Free(int id);
 bool Texture_Exists(int id);
-TextureEntry* Texture_GetEntry(int id);
+// The table's slots as Texture_GetEntry reads them, republished whenever the table grows or empties.
+extern TextureEntry* const* g_TextureSlots;
+extern size_t g_TextureSlotCount;
+// Null for an id that names no texture in use. Inline: every quad drawn looks its page up.
+inline TextureEntry* Texture_GetEntry(int id) {
+    if (id < 0 || static_cast<size_t>(id) >= g_TextureSlotCount) return nullptr;
+    TextureEntry* entry = g_TextureSlots[id];
+    return entry->inUse ? entry : nullptr;
+}
 GLTexture* Texture_GetGLTexture(int id);
 // The share of the GPU texture the image covers; 1 for an invalid id.
 float Texture_GetWidthFraction(int id);

@@ -18,8 +18,7 @@ namespace {
 
 constexpr int kMaxBatchVertices = 16384;
 constexpr int kMaxBatchBytes = 0x90000;
-// Room kept free for the placeholders of a strip join.
-constexpr int kJoinReserve = 3;
+constexpr int kJoinReserve = kBatchJoinReserve;
 
 int g_BaseTextureStage = 0;
 
@@ -71,7 +70,7 @@ void EnsureRoom(VertexBatch& b, int64_t vertices) {
 
 }  // namespace
 
-void* Graphics_ReserveVertices(int prim, GLTexture* texture, int layout, int count) {
+void* Graphics_ReserveVerticesFull(int prim, GLTexture* texture, int layout, int count) {
     VertexBatch& b = g_VertexBatch;
     if (count < 0) count = 0;
     const bool flush = prim != b.primitive || texture != b.texture || layout != b.layout ||

@@ -6,7 +6,11 @@
 // NormalVertex (x y z, nx ny nz, colour, u v); a value with bit 24 set is a vertex format id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "gfx/gpu_state.h"
+#include "gfx/shader_manager.h"
 
 struct GLTexture;
 
@@ -53,9 +57,28 @@ struct VertexBatch {
 };
 extern VertexBatch g_VertexBatch;
 
+// Room kept free at the end of the batch for the placeholders of a strip join.
+constexpr int kBatchJoinReserve = 3;
+
+// Graphics_ReserveVertices for every request that is not a plain append: flushes, strip joins,
+// growth.
+void* Graphics_ReserveVerticesFull(int prim, GLTexture* texture, int layout, int count);
+
 // Where to write `count` vertices. Write them all (or give back the rest) before the next call
-// into the batch, and do not keep the pointer past it.
-void* Graphics_ReserveVertices(int prim, GLTexture* texture, int layout, int count);
+// into the batch, and do not keep the pointer past it. Inline, so the quad drawers append to a
+// batch that takes the request without a call.
+inline void* Graphics_ReserveVertices(int prim, GLTexture* texture, int layout, int count) {
+    VertexBatch& b = g_VertexBatch;
+    const bool separate = prim == kPrimTriangleList || prim == kPrimLineList || prim == kPrimPointList;
+    if (separate && prim == b.primitive && texture == b.texture && layout == b.layout && count >= 0 &&
+        int64_t{b.used} + count <= b.capacityVertices - kBatchJoinReserve && GPUState::anyDirty == 0 &&
+        !ShaderManager_RequestPending()) [[likely]] {
+        void* at = b.storage + static_cast<size_t>(b.used) * static_cast<size_t>(b.stride);
+        b.used += count;
+        return at;
+    }
+    return Graphics_ReserveVerticesFull(prim, texture, layout, count);
+}
 // Gives back reserved vertices that were not written.
 void Graphics_ReturnVertices(int count);
 // Draws what is pending, then applies the dirty GPU state and the pending shader program.

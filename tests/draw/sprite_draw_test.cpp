@@ -118,6 +118,11 @@ TEST_F(SpriteDrawTest, FrameSelection) {
     EXPECT_EQ(DrawnFrame(-0.5f), 3) << "the float frame is floored";
     EXPECT_EQ(DrawnFrame(9), 1);
     EXPECT_EQ(DrawnFrame(3e12f), static_cast<int>(std::fmod(3e12, 4))) << "reduced before converting";
+    sprite_.m_frameCount = 3;  // not a power of two: a true remainder, not a mask
+    EXPECT_EQ(DrawnFrame(7), 1);
+    EXPECT_EQ(DrawnFrame(-1), 2);
+    EXPECT_EQ(DrawnFrame(-4.5f), 1);
+    sprite_.m_frameCount = 4;
     sprite_.m_sequence = new CSequence();
     EXPECT_EQ(DrawnFrame(-1), -1) << "a negative frame of a sprite with a sequence draws nothing";
     EXPECT_EQ(DrawnFrame(1), 1);

@@ -45,6 +45,23 @@ TEST_F(TextureTableTest, ANewTextureTakesTheLowestFreeSlotAndTheTableGrowsByOne)
     }
 }
 
+// The entry lookup reads its own view of the slots: it must follow every growth of the table (which
+// moves the slots) and its emptying.
+TEST_F(TextureTableTest, EntriesAreFoundAcrossGrowthAndAfterTheTableEmpties) {
+    std::vector<int> ids;
+    for (int i = 0; i < 70; ++i) ids.push_back(SolidTexture(1, 1, 0xFF0000FFu));
+    for (int id : ids) {
+        ASSERT_NE(Texture_GetEntry(id), nullptr) << id;
+        EXPECT_EQ(Texture_GetEntry(id)->texture, Texture_GetGLTexture(id)) << id;
+    }
+    EXPECT_EQ(Texture_GetEntry(Texture_SlotCount()), nullptr);
+    Texture_FreeAll();
+    for (int id : ids) EXPECT_EQ(Texture_GetEntry(id), nullptr) << id;
+    const int fresh = SolidTexture(1, 1, 0xFF00FF00u);
+    ASSERT_NE(Texture_GetEntry(fresh), nullptr);
+    EXPECT_EQ(Texture_GetEntry(fresh)->texture, Texture_GetGLTexture(fresh));
+}
+
 TEST_F(TextureTableTest, BlankTexturesMapFormatAndFlags) {
     struct Case {
         int format;

@@ -92,6 +92,19 @@ void BM_TreeMoveTenth(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * moved));
 }
 
+// A repeating table of random moves: which of `count` boxes, and how far it jitters from its place.
+struct Move {
+    uint32_t index;
+    float dx, dy;
+};
+std::vector<Move> RandomMoves(size_t count) {
+    std::vector<Move> moves(size_t{1} << 16);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> jitter(-4, 4);
+    for (Move& move : moves) move = {static_cast<uint32_t>(random() % count), jitter(random), jitter(random)};
+    return moves;
+}
+
 // As above, but the tenth that moves is drawn at random each frame and each box jitters within a
 // few pixels of its place. A fixed walk order repeats every few frames in a small room, which the
 // branch predictor learns; a game's moves do not repeat like that.
@@ -101,15 +114,7 @@ void BM_TreeMoveRandomTenth(benchmark::State& state) {
     Tree tree(1024);
     for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(boxes[i], Item(i));
     const size_t moved = std::max<size_t>(1, boxes.size() / 10);
-    struct Move {
-        uint32_t index;
-        float dx, dy;
-    };
-    std::vector<Move> moves(size_t{1} << 16);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> jitter(-4, 4);
-    for (Move& move : moves)
-        move = {static_cast<uint32_t>(random() % boxes.size()), jitter(random), jitter(random)};
+    const std::vector<Move> moves = RandomMoves(boxes.size());
     size_t next = 0;
     {
         // Closed before the items counter, whose map entry is itself an allocation.
@@ -143,14 +148,7 @@ void BM_ProcessMovedTenth(benchmark::State& state) {
         home.push_back(instance->m_y);
     }
     const size_t moved = std::max<size_t>(1, count / 10);
-    struct Move {
-        uint32_t index;
-        float dx, dy;
-    };
-    std::vector<Move> moves(size_t{1} << 16);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> jitter(-4, 4);
-    for (Move& move : moves) move = {static_cast<uint32_t>(random() % count), jitter(random), jitter(random)};
+    const std::vector<Move> moves = RandomMoves(count);
     size_t next = 0;
     {
         // Closed before the items counter, whose map entry is itself an allocation.

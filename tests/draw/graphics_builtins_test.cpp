@@ -423,6 +423,16 @@ protected:
     }
     static uint32_t Pixel(int x, int y) { return Graphics_GetPixel(x, y) & 0xFFFFFFu; }
     static void ClearBlack() { Draw_Clear(0xFF000000u); }
+    // Draws each way on a black frame; both must light the same pixels.
+    static ::testing::AssertionResult DrawSame(const std::function<void()>& first,
+                                               const std::function<void()>& second) {
+        ClearBlack();
+        first();
+        const std::vector<uint8_t> through_first = Frame();
+        ClearBlack();
+        second();
+        return SameLitFrames(through_first, Frame());
+    }
 
     RValue result_;
 };
@@ -845,18 +855,7 @@ TEST_F(GraphicsBuiltinsTest, PrimitiveBuiltinsDrawWhatTheirRoutinesDraw) {
          }},
     };
     Draw_SetColour(0x3399CCu);
-    ClearBlack();
-    const std::vector<uint8_t> empty = Frame();
-    for (const Case& c : cases) {
-        ClearBlack();
-        c.builtin();
-        const std::vector<uint8_t> through_builtin = Frame();
-        ClearBlack();
-        c.routine();
-        const std::vector<uint8_t> through_routine = Frame();
-        EXPECT_TRUE(SameLitFrames(through_builtin, through_routine)) << c.what;
-        EXPECT_FALSE(through_builtin == empty) << c.what << " drew nothing";
-    }
+    for (const Case& c : cases) EXPECT_TRUE(DrawSame(c.builtin, c.routine)) << c.what;
 }
 
 TEST_F(GraphicsBuiltinsTest, HealthBarMiddleColourAndOutlineThresholdsShowInThePixels) {
@@ -983,14 +982,7 @@ TEST_F(GraphicsBuiltinsTest, TextBuiltinsDrawWhatTheirRoutinesDraw) {
     };
     Call("draw_set_colour", {N(0x33CC99)});
     Call("draw_set_alpha", {N(0.5)});
-    for (const Case& c : cases) {
-        ClearBlack();
-        c.builtin();
-        const std::vector<uint8_t> through_builtin = Frame();
-        ClearBlack();
-        c.routine();
-        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_TRUE(DrawSame(c.builtin, c.routine)) << c.what;
     // The wrapping width and separation do reach the routine: the wrapped text draws otherwise.
     ClearBlack();
     Text_Draw(text, -1, -1, 4, 6);
@@ -1040,14 +1032,7 @@ TEST_F(GraphicsBuiltinsTest, TypedTextEntriesDrawAsTheirHandlers) {
     EXPECT_FALSE(SameLitFrames(Frame(), Frame())) << "blank frames prove nothing";
     // With font -1 the built-in default font draws.
     ASSERT_EQ(Text_GetFont(), -1);
-    for (const Case& c : cases) {
-        ClearBlack();
-        c.builtin();
-        const std::vector<uint8_t> through_builtin = Frame();
-        ClearBlack();
-        c.typed();
-        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_TRUE(DrawSame(c.builtin, c.typed)) << c.what;
 }
 
 // Sprite built-ins over a 4-frame 8 x 8 sprite whose frames are red, green, blue and yellow, side
@@ -1226,15 +1211,7 @@ TEST_F(SpriteBuiltinsTest, SpriteBuiltinsDrawWhatTheirDrawersDraw) {
          },
          [&] { sprite_->DrawTiled(1, true, true, kGreen, 3, 2, 2, 1, 0, 0, 40, 30, 1); }},
     };
-    for (const Case& c : cases) {
-        ClearBlack();
-        c.builtin();
-        const std::vector<uint8_t> through_builtin = Frame();
-        ClearBlack();
-        c.drawer();
-        const std::vector<uint8_t> through_drawer = Frame();
-        EXPECT_TRUE(SameLitFrames(through_builtin, through_drawer)) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_TRUE(DrawSame(c.builtin, c.drawer)) << c.what;
     g_DrawAlpha = 255;
     // A sprite on its own run-time texture tiles only the room's area.
     std::vector<uint32_t> red(8 * 8, kFrameTexel[0]);
@@ -1452,14 +1429,7 @@ TEST_F(SpriteBuiltinsTest, TypedSpriteEntriesDrawAsTheirHandlers) {
          },
          [&] { DrawSpritePart(nullptr, index_, 3, 1, 2, 5, 4, 30, 12); }},
     };
-    for (const Case& c : cases) {
-        ClearBlack();
-        c.builtin();
-        const std::vector<uint8_t> through_builtin = Frame();
-        ClearBlack();
-        c.typed();
-        EXPECT_TRUE(SameLitFrames(through_builtin, Frame())) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_TRUE(DrawSame(c.builtin, c.typed)) << c.what;
 }
 
 // One frame with sprites, text and shapes drawn through the table and the typed entries together.

@@ -68,6 +68,27 @@ protected:
     BundleDir bundle_;
 };
 
+// DejaVu Sans at 24 points opened by FreeType itself, as the reference for the cache's cells.
+struct ReferenceFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    bool ok = false;
+    ReferenceFace() {
+        ok = FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kDejaVu, 0, &face) == 0 &&
+             FT_Set_Char_Size(face, 0, 24 * 64, 96, 96) == 0;
+    }
+    ~ReferenceFace() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    ReferenceFace(const ReferenceFace&) = delete;
+    ReferenceFace& operator=(const ReferenceFace&) = delete;
+    // Rows from the line top to the loaded glyph's top.
+    int LoadedGlyphTop() const {
+        return static_cast<int>((face->size->metrics.ascender + 63 - face->glyph->metrics.horiBearingY) >> 6);
+    }
+};
+
 TEST_F(RuntimeFontTest, FailuresPrintFreeTypeMessagesAndAddNothing) {
     std::ofstream("assets/junk.ttf") << "these bytes are not a face";
     struct Case {
@@ -98,19 +119,15 @@ TEST_F(RuntimeFontTest, GlyphRecordsAndKerningFromTheFace) {
     EXPECT_EQ(font->charset, 0);
 
     // The reference: the same face opened here.
-    FT_Library library;
-    FT_Face face;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
-    ASSERT_EQ(FT_Set_Char_Size(face, 0, 24 * 64, 96, 96), 0);
+    const ReferenceFace reference;
+    ASSERT_TRUE(reference.ok);
+    const FT_Face face = reference.face;
     int below = 0;
     FT_UInt index = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &index); index; c = FT_Get_Next_Char(face, c, &index))
         below += c < 0x10000;
     EXPECT_EQ(font->glyphCount, below + 1);
     EXPECT_EQ(font->lineHeight, (face->size->metrics.height + 63) >> 6);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 
     // Both records of code 32 sort together; the space of glyph 0 comes first.
     EXPECT_EQ(font->glyphs[0]->code, 32);
@@ -271,15 +288,12 @@ std::vector<uint8_t> DrawnAlpha(CFontTK* font, uint32_t code, int x, int y, int 
 TEST_F(GlyphCacheTest, AGlyphFromTheCacheMatchesFreeTypesOwnRendering) {
     CFontTK* font = Add(24);
     const FontGlyph* g = font->GetGlyph('R');
-    FT_Library library;
-    FT_Face face;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
-    ASSERT_EQ(FT_Set_Char_Size(face, 0, 24 * 64, 96, 96), 0);
+    const ReferenceFace reference;
+    ASSERT_TRUE(reference.ok);
+    const FT_Face face = reference.face;
     ASSERT_EQ(FT_Load_Char(face, 'R', FT_LOAD_RENDER), 0);
     const FT_Bitmap& b = face->glyph->bitmap;
-    const int top =
-        static_cast<int>((face->size->metrics.ascender + 63 - face->glyph->metrics.horiBearingY) >> 6);
+    const int top = reference.LoadedGlyphTop();
     const int x0 = 40, y0 = 40;
     const std::vector<uint8_t> seen = DrawnAlpha(font, 'R', x0, y0, 60, 50);
     // The quad starts one pixel before the pen, at offset; the cell's rows start at the line top
@@ -296,8 +310,6 @@ TEST_F(GlyphCacheTest, AGlyphFromTheCacheMatchesFreeTypesOwnRendering) {
         }
     EXPECT_GT(compared, 100);
     EXPECT_LE(worst, 2) << "blending on the window rounds by a step at most";
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 
 void CheckSmallGlyphAfterWideOne(CFontTK* font, bool sameCell) {
@@ -306,15 +318,12 @@ void CheckSmallGlyphAfterWideOne(CFontTK* font, bool sameCell) {
     const int wideX = wide->x, wideY = wide->y;
     const FontGlyph* dot = font->GetGlyph('.');
     EXPECT_EQ(sameCell, dot->x == wideX && dot->y == wideY);
-    FT_Library library;
-    FT_Face face;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
-    ASSERT_EQ(FT_Set_Char_Size(face, 0, 24 * 64, 96, 96), 0);
+    const ReferenceFace reference;
+    ASSERT_TRUE(reference.ok);
+    const FT_Face face = reference.face;
     ASSERT_EQ(FT_Load_Char(face, '.', FT_LOAD_RENDER), 0);
     const FT_Bitmap& b = face->glyph->bitmap;
-    const int top =
-        static_cast<int>((face->size->metrics.ascender + 63 - face->glyph->metrics.horiBearingY) >> 6);
+    const int top = reference.LoadedGlyphTop();
     auto want = [&](int x, int y) {
         const int r = y - top;
         return r >= 0 && r < static_cast<int>(b.rows) && x < static_cast<int>(b.width)
@@ -343,8 +352,6 @@ void CheckSmallGlyphAfterWideOne(CFontTK* font, bool sameCell) {
             drawnWrong += std::abs(expected - seen[y * 60 + x]) > 2;
         }
     EXPECT_EQ(drawnWrong, 0) << "window pixels that are not the glyph's";
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 
 // A small glyph placed after a wide one, in a cell of its own and in the wide one's cell (a cache

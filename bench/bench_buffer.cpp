@@ -98,6 +98,66 @@ PER_VALUE_LOOP void PlainRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 
+// The least a per-call typed access can cost: a bounds-checked cursor over a byte block whose
+// position lives in memory (the block's stores may alias it) with an out-of-line refusal on the
+// failing path, stepping like the typed loops. It shows how much of their gap to the plain loops
+// is the call itself rather than the buffer's own work.
+struct Cursor {
+    unsigned char* data;
+    int32_t size;
+    int32_t position;
+    int32_t used_size;
+};
+
+__attribute__((noinline, cold)) void CursorRefuse(Cursor* cursor) {
+    benchmark::DoNotOptimize(cursor);
+}
+
+template <typename T>
+PER_VALUE_LOOP void CursorWrite(benchmark::State& state) {
+    const auto step = static_cast<int32_t>(std::max(sizeof(T), static_cast<size_t>(state.range(0))));
+    std::vector<unsigned char> bytes(static_cast<size_t>(step) * kValues);
+    Cursor cursor{bytes.data(), step * kValues, 0, 0};
+    for (auto _ : state) {
+        cursor.position = 0;
+        for (int i = 0; i < kValues; ++i) {
+            const T v = static_cast<T>(static_cast<double>(i & 0x7F));
+            if (int64_t{cursor.position} + int64_t{sizeof v} > cursor.size) [[unlikely]] {
+                CursorRefuse(&cursor);
+                continue;
+            }
+            std::memcpy(cursor.data + cursor.position, &v, sizeof v);
+            cursor.position += step;
+            if (cursor.position > cursor.used_size) cursor.used_size = cursor.position;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+
+template <typename T>
+PER_VALUE_LOOP void CursorRead(benchmark::State& state) {
+    const auto step = static_cast<int32_t>(std::max(sizeof(T), static_cast<size_t>(state.range(0))));
+    std::vector<unsigned char> bytes(static_cast<size_t>(step) * kValues, 1);
+    Cursor cursor{bytes.data(), step * kValues, 0, 0};
+    int64_t sum = 0;
+    for (auto _ : state) {
+        cursor.position = 0;
+        for (int i = 0; i < kValues; ++i) {
+            T v;
+            if (int64_t{cursor.position} + int64_t{sizeof v} > cursor.size) [[unlikely]] {
+                CursorRefuse(&cursor);
+                continue;
+            }
+            std::memcpy(&v, cursor.data + cursor.position, sizeof v);
+            cursor.position += step;
+            sum += Payload(v);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+
 void Bytes(benchmark::State& state) {
     const auto length = static_cast<int32_t>(state.range(0));
     Buffer_Standard buffer(length, kBufferKindFixed, 1);
@@ -230,6 +290,14 @@ BENCHMARK(PlainRead<unsigned char>)->Arg(1)->Arg(4);
 BENCHMARK(PlainRead<int32_t>)->Arg(1)->Arg(4);
 BENCHMARK(PlainRead<float>)->Arg(1)->Arg(4);
 BENCHMARK(PlainRead<double>)->Arg(1)->Arg(4);
+BENCHMARK(CursorWrite<unsigned char>)->Arg(1)->Arg(4);
+BENCHMARK(CursorWrite<int32_t>)->Arg(1)->Arg(4);
+BENCHMARK(CursorWrite<float>)->Arg(1)->Arg(4);
+BENCHMARK(CursorWrite<double>)->Arg(1)->Arg(4);
+BENCHMARK(CursorRead<unsigned char>)->Arg(1)->Arg(4);
+BENCHMARK(CursorRead<int32_t>)->Arg(1)->Arg(4);
+BENCHMARK(CursorRead<float>)->Arg(1)->Arg(4);
+BENCHMARK(CursorRead<double>)->Arg(1)->Arg(4);
 BENCHMARK(Bytes)->Arg(1 << 20)->Arg(64 << 20);
 BENCHMARK(MemcpyBytes)->Arg(1 << 20)->Arg(64 << 20);
 BENCHMARK(Copy)->Arg(1 << 20)->Arg(64 << 20);

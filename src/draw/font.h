@@ -146,7 +146,6 @@ public:
 private:
     void SortGlyphs();
     FontGlyph** Find(uint32_t code) const;
-    bool NeedsPlacing(const FontGlyph* glyph) const;
     // Places the glyph in the cache when it is not there and stamps its cell with the frame; the
     // cell, or null for fonts without a cache. The caller stamps the cell's batch.
     FontGlyphCacheCell* Resolve(FontGlyph** at, int32_t frame);

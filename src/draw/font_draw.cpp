@@ -159,18 +159,13 @@ inline FontGlyph** CFontTK::Find(uint32_t code) const {
     return FindWithFallback(glyphs, glyphCount, code);
 }
 
-inline bool CFontTK::NeedsPlacing(const FontGlyph* g) const {
-    return cells && g->x == -1 && g->y == -1;
-}
-
 inline FontGlyphCacheCell* CFontTK::Resolve(FontGlyph** at, int32_t frame) {
     if (!cells) return nullptr;
     FontGlyph* g = *at;
-    const auto index = at - glyphs;
-    if (g->x == -1 && g->y == -1) cells[index] = GlyphCache_Place(&cache, g, frame, antialias != 0);
-    FontGlyphCacheCell* cell = cells[index];
-    if (!cell || cell->glyph != g) return nullptr;
-    cell->stamp = frame;
+    FontGlyphCacheCell*& slot = cells[at - glyphs];
+    if (g->x == -1 && g->y == -1) slot = GlyphCache_Place(&cache, g, frame, antialias != 0);
+    FontGlyphCacheCell* cell = slot;
+    if (cell) cell->stamp = frame;
     return cell;
 }
 
@@ -263,13 +258,24 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
             previous = -1;
             continue;
         }
-        if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyphCacheCell* cell = Resolve(at, frame);
         FontGlyph* g = *at;
+        FontGlyphCacheCell* cell = nullptr;
+        if (cells) {
+            // A placed glyph keeps its cell until the cell is taken, which puts it back at -1, -1.
+            FontGlyphCacheCell*& slot = cells[at - glyphs];
+            if (g->x == -1 && g->y == -1) {
+                run.Suspend();
+                slot = GlyphCache_Place(&cache, g, frame, antialias != 0);
+            }
+            cell = slot;
+        }
         pen += static_cast<float>(Kerning(g, previous)) * xScale;
         TexturedVertex* v = run.Next();
         if (!v) return;
-        if (cell) cell->batch = g_VertexBatch.generation;
+        if (cell) {
+            cell->stamp = frame;
+            cell->batch = g_VertexBatch.generation;
+        }
         const float left = static_cast<float>(g->offset) * xScale + pen - 1.0f - inset;
         const float right = left + 2.0f * inset + xScale * static_cast<float>(g->w + 2);
         const float bottom = top + inset + yScale * static_cast<float>(g->h + 2);
@@ -326,15 +332,26 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
             previous = -1;
             continue;
         }
-        if (NeedsPlacing(*at)) run.Suspend();
-        FontGlyphCacheCell* cell = Resolve(at, frame);
         FontGlyph* g = *at;
+        FontGlyphCacheCell* cell = nullptr;
+        if (cells) {
+            // A placed glyph keeps its cell until the cell is taken, which puts it back at -1, -1.
+            FontGlyphCacheCell*& slot = cells[at - glyphs];
+            if (g->x == -1 && g->y == -1) {
+                run.Suspend();
+                slot = GlyphCache_Place(&cache, g, frame, antialias != 0);
+            }
+            cell = slot;
+        }
         const float kern = static_cast<float>(Kerning(g, previous)) * xs;
         penX += cs * kern;
         penY -= sn * kern;
         TexturedVertex* v = run.Next();
         if (!v) return;
-        if (cell) cell->batch = g_VertexBatch.generation;
+        if (cell) {
+            cell->stamp = frame;
+            cell->batch = g_VertexBatch.generation;
+        }
         float u0, v0, u1, v1;
         SourceRect(s, g, inset, &u0, &v0, &u1, &v1);
         const float offset = static_cast<float>(g->offset);

@@ -47,30 +47,32 @@ void CopyRow(const FT_Bitmap& bitmap, const uint8_t* row, uint32_t* out, int wid
     }
 }
 
-// Clears what the last glyph wrote into the composed cell, which is then clear as a whole.
-void ClearInk(FontGlyphCache& cache) {
-    for (int r = cache.inkTop; r < cache.inkBottom; ++r) {
-        uint32_t* row = cache.cellPixels + static_cast<ptrdiff_t>(r) * cache.cellWidth;
-        std::fill(row, row + cache.inkWidth, kClearPixel);
+// The ink of one cell: rows top to bottom, the first `width` pixels.
+struct Ink {
+    int top = 0, bottom = 0, width = 0;
+};
+
+// Clears the cell's old ink in place; the rest of the cell is clear already.
+void ClearInk(uint32_t* cell, int stride, const FontGlyphCacheCell& c) {
+    for (int r = c.inkTop; r < c.inkBottom; ++r) {
+        uint32_t* row = cell + static_cast<ptrdiff_t>(r) * stride;
+        std::fill(row, row + c.inkWidth, kClearPixel);
     }
-    cache.inkTop = cache.inkBottom = cache.inkWidth = 0;
 }
 
-// Copies the rendered bitmap into the composed cell, `top` rows down, cut to the cell.
-void CopyBitmap(FontGlyphCache& cache, const FT_Bitmap& bitmap, int top) {
-    const int rows = std::min(static_cast<int>(bitmap.rows), cache.cellHeight - top);
-    const int width = std::min(static_cast<int>(bitmap.width), cache.cellWidth);
+// Copies the rendered bitmap into the cell, `top` rows down, cut to the cell.
+Ink CopyBitmap(uint32_t* cell, int stride, int cellWidth, int cellHeight, const FT_Bitmap& bitmap, int top) {
+    const int rows = std::min(static_cast<int>(bitmap.rows), cellHeight - top);
+    const int width = std::min(static_cast<int>(bitmap.width), cellWidth);
     const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
     for (int r = 0; r < rows; ++r) {
         // A negative pitch stores the rows bottom up.
         const int source = bitmap.pitch < 0 ? static_cast<int>(bitmap.rows) - 1 - r : r;
         CopyRow(bitmap, bitmap.buffer + static_cast<ptrdiff_t>(source) * pitch,
-                cache.cellPixels + static_cast<ptrdiff_t>(top + r) * cache.cellWidth, width);
+                cell + static_cast<ptrdiff_t>(top + r) * stride, width);
     }
-    if (rows <= 0 || width <= 0) return;
-    cache.inkTop = top;
-    cache.inkBottom = top + rows;
-    cache.inkWidth = width;
+    if (rows <= 0 || width <= 0) return {};
+    return {top, top + rows, width};
 }
 
 }  // namespace
@@ -99,11 +101,6 @@ void GlyphCache_Init(FontGlyphCache* cache, int width, int height, FT_FaceRec_* 
     cache->textureHeight = height;
     cache->texture = Texture_CreateBlank(width, height, false, false, 0);
     cache->textureRecord = Texture_GetGLTexture(cache->texture);
-    const size_t cellPixels = static_cast<size_t>(cache->cellWidth) * static_cast<size_t>(cache->cellHeight);
-    cache->cellPixels = static_cast<uint32_t*>(
-        MemoryManager::Alloc(sizeof(uint32_t) * cellPixels, __FILE__, __LINE__, false));
-    if (cache->cellPixels) std::fill(cache->cellPixels, cache->cellPixels + cellPixels, kClearPixel);
-    cache->inkTop = cache->inkBottom = cache->inkWidth = 0;
     if (GLTexture* t = cache->textureRecord; t && t->pixels)
         std::fill(t->pixels, t->pixels + static_cast<size_t>(t->width) * static_cast<size_t>(t->height),
                   kClearPixel);
@@ -153,9 +150,12 @@ FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, in
     glyph->y = static_cast<int16_t>(cell->y);
 
     GLTexture* t = cache->textureRecord;
-    if (!t || !t->pixels || !cache->cellPixels) return cell;
-    ClearInk(*cache);
+    if (!t || !t->pixels) return cell;
+    // The glyph is written straight into the texture's pixels, which are then uploaded from there.
+    uint32_t* pixels = t->pixels + static_cast<ptrdiff_t>(cell->y) * t->width + cell->x;
+    ClearInk(pixels, t->width, *cell);
 
+    Ink ink;
     FT_Face face = cache->face;
     const FT_UInt index = FT_Get_Char_Index(face, glyph->code);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
@@ -169,23 +169,18 @@ FontGlyphCacheCell* GlyphCache_Place(FontGlyphCache* cache, FontGlyph* glyph, in
             static_cast<int16_t>(std::min(top + static_cast<int>(slot->bitmap.rows), cache->cellHeight));
         glyph->shift = static_cast<int16_t>(Pixels26_6(slot->advance.x));
         glyph->offset = static_cast<int16_t>(Pixels26_6(slot->metrics.horiBearingX));
-        if (top < cache->cellHeight) CopyBitmap(*cache, slot->bitmap, top);
+        if (top < cache->cellHeight)
+            ink = CopyBitmap(pixels, t->width, cache->cellWidth, cache->cellHeight, slot->bitmap, top);
     }
-    // The texture already holds the cell clear but for the old glyph's ink, so only the rows and
-    // columns that either glyph inks are written and uploaded.
-    const bool oldInk = cell->inkBottom > cell->inkTop, newInk = cache->inkBottom > cache->inkTop;
-    const int top = !oldInk   ? cache->inkTop
-                    : !newInk ? cell->inkTop
-                              : std::min<int>(cell->inkTop, cache->inkTop);
-    const int bottom = std::max<int>(cell->inkBottom, cache->inkBottom);
-    const int width = std::max<int>(cell->inkWidth, cache->inkWidth);
-    if (bottom > top && width > 0)
-        Texture_WriteRegion(t, cell->x, cell->y + top, width, bottom - top,
-                            cache->cellPixels + static_cast<ptrdiff_t>(top) * cache->cellWidth,
-                            cache->cellWidth);
-    cell->inkTop = static_cast<int16_t>(cache->inkTop);
-    cell->inkBottom = static_cast<int16_t>(cache->inkBottom);
-    cell->inkWidth = static_cast<int16_t>(cache->inkWidth);
+    // Only the rows and columns that either glyph inks changed, so only they are uploaded.
+    const bool oldInk = cell->inkBottom > cell->inkTop, newInk = ink.bottom > ink.top;
+    const int top = !oldInk ? ink.top : !newInk ? cell->inkTop : std::min<int>(cell->inkTop, ink.top);
+    const int bottom = std::max<int>(cell->inkBottom, ink.bottom);
+    const int width = std::max<int>(cell->inkWidth, ink.width);
+    if (bottom > top && width > 0) Texture_UpdateRegion(t, cell->x, cell->y + top, width, bottom - top);
+    cell->inkTop = static_cast<int16_t>(ink.top);
+    cell->inkBottom = static_cast<int16_t>(ink.bottom);
+    cell->inkWidth = static_cast<int16_t>(ink.width);
     return cell;
 }
 
@@ -196,8 +191,6 @@ void GlyphCache_Reset(FontGlyphCache* cache) {
         cell = next;
     }
     cache->head = cache->tail = nullptr;
-    MemoryManager::Free(cache->cellPixels);
-    cache->cellPixels = nullptr;
     cache->texture = -1;
     cache->textureRecord = nullptr;
 }

@@ -33,10 +33,6 @@ struct FontGlyphCache {
     int32_t cellWidth, cellHeight;
     int32_t textureWidth, textureHeight;
     int32_t padX, padY;
-    // One cell, composed here before it is stored and uploaded. It is clear but for the rows
-    // inkTop to inkBottom, first inkWidth pixels, which the last glyph wrote.
-    uint32_t* cellPixels;
-    int32_t inkTop, inkBottom, inkWidth;
 };
 
 // The frame counter the cells are stamped with.

@@ -133,6 +133,20 @@ private:
     TexturedVertex* next_ = nullptr;
 };
 
+// The cell of a run-time font's glyph, placing the glyph when the cache has let it go (the pending
+// quads are handed back first, since placing may flush the batch); null for other fonts.
+inline FontGlyphCacheCell* PlacedCell(CFontTK& font, FontGlyph** at, QuadRun& run, int32_t frame) {
+    if (!font.cells) return nullptr;
+    // A placed glyph keeps its cell until the cell is taken, which puts it back at -1, -1.
+    FontGlyphCacheCell*& slot = font.cells[at - font.glyphs];
+    FontGlyph* g = *at;
+    if (g->x == -1 && g->y == -1) {
+        run.Suspend();
+        slot = GlyphCache_Place(&font.cache, g, frame, font.antialias != 0);
+    }
+    return slot;
+}
+
 }  // namespace
 
 bool CFontTK::QuadTexture(GLTexture** gl, float* texelWidth, float* texelHeight) const {
@@ -259,16 +273,7 @@ void CFontTK::DrawLine(const uint32_t* codes, uint32_t colour, float x, float to
             continue;
         }
         FontGlyph* g = *at;
-        FontGlyphCacheCell* cell = nullptr;
-        if (cells) {
-            // A placed glyph keeps its cell until the cell is taken, which puts it back at -1, -1.
-            FontGlyphCacheCell*& slot = cells[at - glyphs];
-            if (g->x == -1 && g->y == -1) {
-                run.Suspend();
-                slot = GlyphCache_Place(&cache, g, frame, antialias != 0);
-            }
-            cell = slot;
-        }
+        FontGlyphCacheCell* cell = PlacedCell(*this, at, run, frame);
         pen += static_cast<float>(Kerning(g, previous)) * xScale;
         TexturedVertex* v = run.Next();
         if (!v) return;
@@ -333,16 +338,7 @@ void CFontTK::DrawTransformed(const uint32_t* codes, uint32_t colour, float x, f
             continue;
         }
         FontGlyph* g = *at;
-        FontGlyphCacheCell* cell = nullptr;
-        if (cells) {
-            // A placed glyph keeps its cell until the cell is taken, which puts it back at -1, -1.
-            FontGlyphCacheCell*& slot = cells[at - glyphs];
-            if (g->x == -1 && g->y == -1) {
-                run.Suspend();
-                slot = GlyphCache_Place(&cache, g, frame, antialias != 0);
-            }
-            cell = slot;
-        }
+        FontGlyphCacheCell* cell = PlacedCell(*this, at, run, frame);
         const float kern = static_cast<float>(Kerning(g, previous)) * xs;
         penX += cs * kern;
         penY -= sn * kern;

@@ -365,15 +365,22 @@ TEST_F(GlyphCacheTest, ACellHoldsOnlyItsOwnGlyph) {
     }
 }
 
+// Up to `count` distinct codes of the font whose glyphs leave ink (the face's missing-glyph box
+// excluded), in glyph order.
+std::vector<uint32_t> InkedCodes(const CFontTK* font, size_t count) {
+    std::vector<uint32_t> codes;
+    for (int i = 1; i < font->glyphCount && codes.size() < count; ++i) {
+        const FontGlyph* g = font->glyphs[i];
+        if (g->code > 32 && g->w > 2 && g->code != 0x25AF) codes.push_back(g->code);
+    }
+    return codes;
+}
+
 TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {
     CFontTK* font = Add(24, 32, 127);
     ASSERT_EQ(font->cache.cellCount, 368);
     // 400 distinct codes that the face maps, drawn one per position in one frame.
-    std::vector<uint32_t> codes;
-    for (int i = 1; i < font->glyphCount && codes.size() < 400; ++i) {
-        const FontGlyph* g = font->glyphs[i];
-        if (g->code > 32 && g->w > 2 && g->code != 0x25AF) codes.push_back(g->code);
-    }
+    const std::vector<uint32_t> codes = InkedCodes(font, 400);
     ASSERT_EQ(codes.size(), 400u);
     // Alone, each probed glyph as it should look.
     const std::vector<uint8_t> firstAlone = DrawnAlpha(font, codes[0], 10, 10, 60, 50);
@@ -436,11 +443,7 @@ TEST_F(GlyphCacheTest, ACellIsNotReusedWhileItsQuadsWaitInTheBatch) {
         SCOPED_TRACE(c.name);
         CFontTK* font = Add(24);
         ASSERT_EQ(font->cache.cellCount, 368);
-        std::vector<uint32_t> codes;
-        for (int i = 1; i < font->glyphCount && codes.size() < 400; ++i) {
-            const FontGlyph* g = font->glyphs[i];
-            if (g->code > 32 && g->w > 2 && g->code != 0x25AF) codes.push_back(g->code);
-        }
+        const std::vector<uint32_t> codes = InkedCodes(font, 400);
         ASSERT_EQ(codes.size(), 400u);
         auto read = [] {
             std::vector<uint8_t> seen;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_allocations.h"
+#include "bench_objects.h"
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -41,19 +42,9 @@ struct Game {
         RefStringLock_Init();
         GC_CreateGlobals(1, 1);
         GC_SetCurrentGeneration(0);
-        pack::GameDataWriter writer;
         pack::ObjectRecord object;
         object.name = "oEnemy";
-        pack::WriteObjectChunk(writer, {object}, 17);
-        bytes = writer.Build();
-        GameDataChunk chunk{};
-        GameDataImage image(bytes.data(), bytes.size());
-        std::vector<GameDataChunk> chunks;
-        std::string error;
-        if (image.Chunks(&chunks, &error))
-            for (const GameDataChunk& c : chunks)
-                if (std::string(c.tag) == "OBJT") chunk = c;
-        Object_Load(image, chunk, 17, &error);
+        Bench_LoadObjects({object}, &bytes);
         GameDataV2 = true;
         Run_Room = &room;
     }

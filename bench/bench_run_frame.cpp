@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_objects.h"
 #include "core/code_object.h"
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
@@ -49,15 +50,8 @@ void Prepare() {
     object.name = "oMover";
     object.events.resize(kEventStep + 1);
     object.events[kEventStep].push_back({0, {0}});
-    pack::GameDataWriter writer;
-    pack::WriteObjectChunk(writer, {object}, 17);
-    static std::vector<uint8_t> bytes = writer.Build();
-    GameDataImage image(bytes.data(), bytes.size());
-    std::vector<GameDataChunk> chunks;
-    std::string error;
-    image.Chunks(&chunks, &error);
-    for (const GameDataChunk& chunk : chunks)
-        if (std::string(chunk.tag) == "OBJT") Object_Load(image, chunk, 17, &error);
+    static std::vector<uint8_t> bytes;
+    Bench_LoadObjects({object}, &bytes);
     Object_BuildEventLists();
 }
 

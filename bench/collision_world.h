@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_objects.h"
 #include "core/code_object.h"
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "draw/sprite.h"
-#include "pack/object_chunk_writer.h"
 #include "room/room.h"
 #include "run/collision_index.h"
 #include "run/instance.h"
@@ -49,15 +49,7 @@ struct CollisionWorld {
         b.events.resize(kEventCollision + 1);
         a.events[kEventCollision].push_back({1, {0}});
         b.events[kEventCollision].push_back({0, {0}});
-        pack::GameDataWriter writer;
-        pack::WriteObjectChunk(writer, {a, b}, 17);
-        bytes = writer.Build();
-        GameDataImage image(bytes.data(), bytes.size());
-        std::vector<GameDataChunk> chunks;
-        std::string error;
-        image.Chunks(&chunks, &error);
-        for (const GameDataChunk& chunk : chunks)
-            if (std::string(chunk.tag) == "OBJT") Object_Load(image, chunk, 17, &error);
+        Bench_LoadObjects({a, b}, &bytes);
         Object_BuildEventLists();
         Sprite_ClearForTest();
         // One frame whose box is its mask.

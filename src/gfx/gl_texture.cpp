@@ -5,7 +5,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "core/console.h"
@@ -354,28 +353,6 @@ bool UpdateTextureRegion(GLTexture* texture, int x, int y, int width, int height
     glPixelStorei(GL_UNPACK_ROW_LENGTH, texture->width);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
                     texture->pixels + static_cast<size_t>(y0) * texture->width + x0);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    return true;
-}
-
-bool WriteTextureRegion(GLTexture* texture, int x, int y, int width, int height, const uint32_t* pixels,
-                        int rowLength) {
-    if (!texture || !texture->pixels || !pixels || rowLength < width) return false;
-    const int x0 = std::max(x, 0);
-    const int y0 = std::max(y, 0);
-    const int x1 = std::min(x + width, texture->width);
-    const int y1 = std::min(y + height, texture->height);
-    if (x1 <= x0 || y1 <= y0) return true;
-    const uint32_t* first = pixels + static_cast<ptrdiff_t>(y0 - y) * rowLength + (x0 - x);
-    for (int r = y0; r < y1; ++r)
-        std::memcpy(texture->pixels + static_cast<size_t>(r) * texture->width + x0,
-                    first + static_cast<ptrdiff_t>(r - y0) * rowLength,
-                    sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
-    if (texture->glName < 0) return true;
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->glName));
-    MarkActiveStage();
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return true;
 }

@@ -84,10 +84,6 @@ void CopyPixelsToTexture(GLTexture* texture, int width, int height, const uint32
 // Re-sends a rectangle of the CPU pixels (clipped) to the resident texture; false only without a
 // texture or CPU pixels.
 bool UpdateTextureRegion(GLTexture* texture, int x, int y, int width, int height);
-// Stores rows of `width` pixels, `rowLength` apart, at (x, y) of the CPU pixels (clipped) and
-// sends them to the resident texture from `pixels`; false only without a texture, CPU pixels or rows.
-bool WriteTextureRegion(GLTexture* texture, int x, int y, int width, int height, const uint32_t* pixels,
-                        int rowLength);
 
 // Makes the texture resident from its source or pixels; `mipMode` is a stage's "mipenable" value.
 void UploadTexture(GLTexture* texture, bool rebindDefault, int mipMode);

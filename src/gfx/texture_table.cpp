@@ -161,11 +161,6 @@ void Texture_UpdateRegion(GLTexture* texture, int x, int y, int width, int heigh
     if (texture && texture->glName >= 0) UpdateTextureRegion(texture, x, y, width, height);
 }
 
-void Texture_WriteRegion(GLTexture* texture, int x, int y, int width, int height, const uint32_t* pixels,
-                         int rowLength) {
-    WriteTextureRegion(texture, x, y, width, height, pixels, rowLength);
-}
-
 void Texture_Free(int id) {
     if (!Valid(id)) return;
     TextureEntry* entry = Table()[id];

@@ -64,11 +64,6 @@ void Texture_UpdatePixels(int id, const void* pixels);
 // Sends a rectangle of the record's CPU pixels to the GPU; a record not yet resident gets all of
 // its pixels on first use instead.
 void Texture_UpdateRegion(GLTexture* texture, int x, int y, int width, int height);
-// Stores `width` x `height` pixels (rows `rowLength` pixels apart) at (x, y) of the record's CPU
-// pixels and sends them to the GPU from `pixels`, which saves reading back rows that have just
-// left the cache.
-void Texture_WriteRegion(GLTexture* texture, int x, int y, int width, int height, const uint32_t* pixels,
-                         int rowLength);
 // Invalid ids are ignored.
 void Texture_Free(int id);
 bool Texture_Exists(int id);

@@ -101,7 +101,7 @@ void PrefetchUnmarked(const GCSlotTable& t, uint32_t word, int32_t base, int32_t
 }
 
 // How far ahead of use the freeing and compaction loops ask for their objects.
-constexpr int32_t kPrefetchDistance = 8;
+constexpr int32_t kPrefetchDistance = 32;
 
 // The slots of the objects a sweep found unreachable.
 struct SweepList {

@@ -140,7 +140,16 @@ bool RefDynamicArrayOfRValue::Resize(int64_t length) {
 
 bool RefDynamicArrayOfRValue::GCMark(uint32_t* mark_bits, int32_t bit_count) {
     if (!HbObjectBase::GCMark(mark_bits, bit_count)) return false;
+    // A long array's elements are scattered objects: ask for the line the mark test reads well
+    // ahead, so the misses overlap instead of being paid one after another.
+    constexpr int32_t kAhead = 32;
     for (int32_t i = 0; i < m_length; ++i) {
+        if (i + kAhead < m_length) {
+            const RValue& ahead = m_items[i + kAhead];
+            const uint32_t kind = ahead.Kind();
+            if ((kind == kValueArray || kind == kValueStruct || kind == kValueAccessor) && ahead.obj)
+                __builtin_prefetch(&ahead.obj->m_flags, 1);
+        }
         const RValue& element = m_items[i];
         const uint32_t kind = element.Kind();
         if (kind == kValueArray || kind == kValueStruct || kind == kValueAccessor)

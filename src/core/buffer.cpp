@@ -246,6 +246,7 @@ IBuffer::IBuffer(int32_t initial_size, int32_t buffer_kind, int32_t requested_al
     }
     size = wanted;
     allocated_size = wanted + alignment;
+    RefitFastPath();
 }
 
 IBuffer::IBuffer() = default;
@@ -267,6 +268,16 @@ void IBuffer::InitFromMemory(void* memory, int32_t memory_size, int32_t buffer_k
     kind = buffer_kind;
     owns_block = owns;
     position = used_size = wrap_offset = 0;
+    RefitFastPath();
+}
+
+void IBuffer::RefitFastPath() {
+    fast_shift_ = std::countr_zero(static_cast<uint32_t>(alignment));
+    for (int32_t i = 0; i < 4; ++i) {
+        const int64_t last = int64_t{size} - (int64_t{1} << i);
+        fast_limit_[i] =
+            last < 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(last) >> fast_shift_) + 1);
+    }
 }
 
 int64_t IBuffer::MaxSize() const {
@@ -497,6 +508,7 @@ int32_t IBuffer::Resize(int32_t new_size) {
     allocated_size = new_size + alignment;
     size = new_size;
     owns_block = true;
+    RefitFastPath();
     if (position >= size) {
         position = 0;
         wrap_offset = 0;

@@ -130,6 +130,13 @@ public:
     // Freed while held: destroyed by the release that brings the reference count to 0.
     bool free_when_released = false;
 
+private:
+    // log2(alignment), and for values of 1, 2, 4 and 8 bytes one more than the highest aligned
+    // stream offset over the alignment at which a value fits ignoring the wrap offset (0: none).
+    // Leaving the wrap offset out only sends the last few places to the rounding path.
+    int32_t fast_shift_ = 0;
+    uint32_t fast_limit_[4] = {};
+
 protected:
     // Every case the inline paths leave: texts, half floats, booleans, other value kinds, growth
     // and wrapping.
@@ -140,13 +147,22 @@ protected:
     // The position aligned for a typed access of `length` bytes that fits without growing or
     // folding, or -1. A negative position, taken unsigned, lies far past any size.
     int64_t FastPlace(int32_t length) const {
-        // 32-bit sums for the alignment test (only the low bits matter) and a mask of 0 at alignment
-        // 1: every alignment takes the same straight path. Rounding stays off that path so a run
-        // of one type keeps the rounding off the chain from one call's position to the next.
-        const uint32_t mask = static_cast<uint32_t>(alignment) - 1;
-        int64_t place = static_cast<uint32_t>(position);
-        if ((static_cast<uint32_t>(position) + static_cast<uint32_t>(wrap_offset)) & mask) [[unlikely]]
-            place = ((place + (wrap_offset + int64_t{mask})) & ~int64_t{mask}) - wrap_offset;
+        // The stream offset rotated right by log2(alignment): aligned, it is the offset over the
+        // alignment; misaligned, the low bits land on top and it exceeds every limit. One compare
+        // then settles both the alignment and the fit, and the position itself is the place.
+        const uint64_t at = uint64_t{static_cast<uint32_t>(position)} + static_cast<uint32_t>(wrap_offset);
+        if (std::rotr(at, fast_shift_) < fast_limit_[std::countr_zero(static_cast<uint32_t>(length))])
+            [[likely]]
+            return static_cast<uint32_t>(position);
+        return RoundedPlace(length);
+    }
+    // FastPlace for a position that needs rounding up (or lies near the end): kept off the
+    // straight path so a run of one type keeps the rounding off the chain from one call's
+    // position to the next.
+    int64_t RoundedPlace(int32_t length) const {
+        const int64_t mask = int64_t{alignment} - 1;
+        const int64_t place =
+            ((int64_t{static_cast<uint32_t>(position)} + wrap_offset + mask) & ~mask) - wrap_offset;
         return place + length <= size ? place : -1;
     }
     // The inline paths' store and load of one value of sizeof(T) bytes; false when it does not fit.
@@ -156,20 +172,23 @@ protected:
         if (place < 0) [[unlikely]]
             return false;
         std::memcpy(data + place, &v, sizeof v);
-        position = static_cast<int32_t>(place) + static_cast<int32_t>(sizeof v);
+        position = static_cast<int32_t>(place + int64_t{sizeof v});
         // A branch, not a max: rewriting a written range then stores nothing here.
         if (position > used_size) used_size = position;
         return true;
     }
     template <typename T>
     bool TakeFast(T* v) {
+        const uint8_t* const bytes = data;
         const int64_t place = FastPlace(sizeof *v);
         if (place < 0) [[unlikely]]
             return false;
-        std::memcpy(v, data + place, sizeof *v);
-        position = static_cast<int32_t>(place) + static_cast<int32_t>(sizeof *v);
+        std::memcpy(v, bytes + place, sizeof *v);
+        position = static_cast<int32_t>(place + int64_t{sizeof *v});
         return true;
     }
+    // Recomputes the fast-path fields from the size and alignment; every change of either calls it.
+    void RefitFastPath();
     // The largest size whose block of size + alignment bytes fits in 32 bits.
     int64_t MaxSize() const;
     // Moves the position to the next aligned place of the stream, folding a wrap buffer.

@@ -272,11 +272,12 @@ void IBuffer::InitFromMemory(void* memory, int32_t memory_size, int32_t buffer_k
 }
 
 void IBuffer::RefitFastPath() {
-    fast_shift_ = std::countr_zero(static_cast<uint32_t>(alignment));
+    fast_shift_ = static_cast<uint32_t>(std::countr_zero(static_cast<uint32_t>(alignment)));
     for (int32_t i = 0; i < 4; ++i) {
         const int64_t last = int64_t{size} - (int64_t{1} << i);
         fast_limit_[i] =
             last < 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(last) >> fast_shift_) + 1);
+        fast_skip_[i] = static_cast<uint32_t>(std::max(alignment - (1 << i), 0));
     }
 }
 

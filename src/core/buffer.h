@@ -42,6 +42,11 @@ int32_t Buffer_RoundAlignment(int32_t requested);
 uint16_t Buffer_FloatToHalf(float value);
 float Buffer_HalfToFloat(uint16_t half);
 
+// x rotated right by n mod 64, as the one instruction the count is masked for anyway.
+inline uint64_t Buffer_RotateRight(uint64_t x, uint32_t n) {
+    return (x >> (n & 63)) | (x << (-n & 63));
+}
+
 class IBuffer {
 public:
     // A cleared block of size + alignment bytes; data is its first aligned address. A size whose
@@ -134,8 +139,10 @@ private:
     // log2(alignment), and for values of 1, 2, 4 and 8 bytes one more than the highest aligned
     // stream offset over the alignment at which a value fits ignoring the wrap offset (0: none).
     // Leaving the wrap offset out only sends the last few places to the rounding path.
-    int32_t fast_shift_ = 0;
+    uint32_t fast_shift_ = 0;
     uint32_t fast_limit_[4] = {};
+    // For the same lengths, alignment - length when that is positive, else 0.
+    uint32_t fast_skip_[4] = {};
 
 protected:
     // Every case the inline paths leave: texts, half floats, booleans, other value kinds, growth
@@ -151,14 +158,18 @@ protected:
         // alignment; misaligned, the low bits land on top and it exceeds every limit. One compare
         // then settles both the alignment and the fit, and the position itself is the place.
         const uint64_t at = uint64_t{static_cast<uint32_t>(position)} + static_cast<uint32_t>(wrap_offset);
-        if (std::rotr(at, fast_shift_) < fast_limit_[std::countr_zero(static_cast<uint32_t>(length))])
-            [[likely]]
+        const int32_t index = std::countr_zero(static_cast<uint32_t>(length));
+        if (Buffer_RotateRight(at, fast_shift_) < fast_limit_[index]) [[likely]]
             return static_cast<uint32_t>(position);
+        // Just past a value shorter than the alignment, the next aligned place lies alignment -
+        // length bytes on: a run of such values tests that place the same way.
+        const uint32_t skip = fast_skip_[index];
+        if (Buffer_RotateRight(at + skip, fast_shift_) < fast_limit_[index])
+            return int64_t{static_cast<uint32_t>(position)} + skip;
         return RoundedPlace(length);
     }
-    // FastPlace for a position that needs rounding up (or lies near the end): kept off the
-    // straight path so a run of one type keeps the rounding off the chain from one call's
-    // position to the next.
+    // FastPlace for any other position: kept off the straight paths so a run of one type keeps the
+    // rounding off the chain from one call's position to the next.
     int64_t RoundedPlace(int32_t length) const {
         const int64_t mask = int64_t{alignment} - 1;
         const int64_t place =

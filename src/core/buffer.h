@@ -42,9 +42,11 @@ int32_t Buffer_RoundAlignment(int32_t requested);
 uint16_t Buffer_FloatToHalf(float value);
 float Buffer_HalfToFloat(uint16_t half);
 
-// x rotated right by n mod 64, as the one instruction the count is masked for anyway.
+// x rotated right by n < 64: one instruction, and no masking of the count for the compiler to keep
+// in a register beside it.
 inline uint64_t Buffer_RotateRight(uint64_t x, uint32_t n) {
-    return (x >> (n & 63)) | (x << (-n & 63));
+    if (n > 63) __builtin_unreachable();
+    return (x >> n) | (x << (-n & 63));
 }
 
 class IBuffer {
@@ -190,6 +192,7 @@ protected:
     }
     template <typename T>
     bool TakeFast(T* v) {
+        // Read before the test: a loop of reads then keeps the block pointer in a register.
         const uint8_t* const bytes = data;
         const int64_t place = FastPlace(sizeof *v);
         if (place < 0) [[unlikely]]

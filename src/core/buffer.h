@@ -139,8 +139,8 @@ public:
 
 private:
     // log2(alignment), and for values of 1, 2, 4 and 8 bytes one more than the highest aligned
-    // stream offset over the alignment at which a value fits ignoring the wrap offset (0: none).
-    // Leaving the wrap offset out only sends the last few places to the rounding path.
+    // position over the alignment at which a value fits (0: none, and always 0 while the wrap
+    // offset puts the stream out of step with the block).
     uint32_t fast_shift_ = 0;
     uint32_t fast_limit_[4] = {};
     // For the same lengths, alignment - length when that is positive, else 0.
@@ -156,18 +156,18 @@ protected:
     // The position aligned for a typed access of `length` bytes that fits without growing or
     // folding, or -1. A negative position, taken unsigned, lies far past any size.
     int64_t FastPlace(int32_t length) const {
-        // The stream offset rotated right by log2(alignment): aligned, it is the offset over the
+        // The position rotated right by log2(alignment): aligned, it is the position over the
         // alignment; misaligned, the low bits land on top and it exceeds every limit. One compare
         // then settles both the alignment and the fit, and the position itself is the place.
-        const uint64_t at = uint64_t{static_cast<uint32_t>(position)} + static_cast<uint32_t>(wrap_offset);
+        const uint64_t at = static_cast<uint32_t>(position);
         const int32_t index = std::countr_zero(static_cast<uint32_t>(length));
         if (Buffer_RotateRight(at, fast_shift_) < fast_limit_[index]) [[likely]]
-            return static_cast<uint32_t>(position);
+            return static_cast<int64_t>(at);
         // Just past a value shorter than the alignment, the next aligned place lies alignment -
         // length bytes on: a run of such values tests that place the same way.
         const uint32_t skip = fast_skip_[index];
         if (Buffer_RotateRight(at + skip, fast_shift_) < fast_limit_[index])
-            return int64_t{static_cast<uint32_t>(position)} + skip;
+            return static_cast<int64_t>(at + skip);
         return RoundedPlace(length);
     }
     // FastPlace for any other position: kept off the straight paths so a run of one type keeps the
@@ -201,7 +201,8 @@ protected:
         position = static_cast<int32_t>(place + int64_t{sizeof *v});
         return true;
     }
-    // Recomputes the fast-path fields from the size and alignment; every change of either calls it.
+    // Recomputes the fast-path fields from the size, alignment and wrap offset; every change of any
+    // of them calls it.
     void RefitFastPath();
     // The largest size whose block of size + alignment bytes fits in 32 bits.
     int64_t MaxSize() const;

@@ -246,6 +246,7 @@ IBuffer::IBuffer(int32_t initial_size, int32_t buffer_kind, int32_t requested_al
     }
     size = wanted;
     allocated_size = wanted + alignment;
+    RefitFastPath();
 }
 
 IBuffer::IBuffer() = default;
@@ -267,6 +268,19 @@ void IBuffer::InitFromMemory(void* memory, int32_t memory_size, int32_t buffer_k
     kind = buffer_kind;
     owns_block = owns;
     position = used_size = wrap_offset = 0;
+    RefitFastPath();
+}
+
+void IBuffer::RefitFastPath() {
+    fast_shift_ = static_cast<uint32_t>(std::countr_zero(static_cast<uint32_t>(alignment)));
+    // A stream folded out of step with the block aligns on other places: those all round.
+    const bool in_step = wrap_offset % alignment == 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int64_t last = in_step ? int64_t{size} - (int64_t{1} << i) : -1;
+        fast_limit_[i] =
+            last < 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(last) >> fast_shift_) + 1);
+        fast_skip_[i] = static_cast<uint32_t>(std::max(alignment - (1 << i), 0));
+    }
 }
 
 int64_t IBuffer::MaxSize() const {
@@ -289,6 +303,7 @@ void IBuffer::AlignPosition() {
         wrap_offset =
             static_cast<int32_t>((wrap_offset + (folds % alignment) * (size % alignment)) % alignment);
         position = static_cast<int32_t>(position - folds * size);
+        RefitFastPath();
     }
 }
 
@@ -318,6 +333,7 @@ int32_t IBuffer::WriteSlow(int32_t type, const RValue& value) {
                     position = 0;
                 }
             }
+            RefitFastPath();
             RaiseUsed(position);
             return 0;
         }
@@ -382,6 +398,7 @@ int32_t IBuffer::ReadSlow(int32_t type, RValue* out) {
                 position = 0;
             }
         }
+        RefitFastPath();
     } else {
         std::memcpy(bytes, data + position, static_cast<size_t>(length));
         position += length;
@@ -424,6 +441,7 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
         default:
             break;
     }
+    RefitFastPath();
     return position;
 }
 
@@ -501,6 +519,7 @@ int32_t IBuffer::Resize(int32_t new_size) {
         position = 0;
         wrap_offset = 0;
     }
+    RefitFastPath();
     RaiseUsed(position);
     used_size = std::min(used_size, size);
     return size;

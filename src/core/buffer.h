@@ -42,6 +42,13 @@ int32_t Buffer_RoundAlignment(int32_t requested);
 uint16_t Buffer_FloatToHalf(float value);
 float Buffer_HalfToFloat(uint16_t half);
 
+// x rotated right by n < 64: one instruction, and no masking of the count for the compiler to keep
+// in a register beside it.
+inline uint64_t Buffer_RotateRight(uint64_t x, uint32_t n) {
+    if (n > 63) __builtin_unreachable();
+    return (x >> n) | (x << (-n & 63));
+}
+
 class IBuffer {
 public:
     // A cleared block of size + alignment bytes; data is its first aligned address. A size whose
@@ -130,6 +137,15 @@ public:
     // Freed while held: destroyed by the release that brings the reference count to 0.
     bool free_when_released = false;
 
+private:
+    // log2(alignment), and for values of 1, 2, 4 and 8 bytes one more than the highest aligned
+    // position over the alignment at which a value fits (0: none, and always 0 while the wrap
+    // offset puts the stream out of step with the block).
+    uint32_t fast_shift_ = 0;
+    uint32_t fast_limit_[4] = {};
+    // For the same lengths, alignment - length when that is positive, else 0.
+    uint32_t fast_skip_[4] = {};
+
 protected:
     // Every case the inline paths leave: texts, half floats, booleans, other value kinds, growth
     // and wrapping.
@@ -140,13 +156,26 @@ protected:
     // The position aligned for a typed access of `length` bytes that fits without growing or
     // folding, or -1. A negative position, taken unsigned, lies far past any size.
     int64_t FastPlace(int32_t length) const {
-        // 32-bit sums for the alignment test (only the low bits matter) and a mask of 0 at alignment
-        // 1: every alignment takes the same straight path. Rounding stays off that path so a run
-        // of one type keeps the rounding off the chain from one call's position to the next.
-        const uint32_t mask = static_cast<uint32_t>(alignment) - 1;
-        int64_t place = static_cast<uint32_t>(position);
-        if ((static_cast<uint32_t>(position) + static_cast<uint32_t>(wrap_offset)) & mask) [[unlikely]]
-            place = ((place + (wrap_offset + int64_t{mask})) & ~int64_t{mask}) - wrap_offset;
+        // The position rotated right by log2(alignment): aligned, it is the position over the
+        // alignment; misaligned, the low bits land on top and it exceeds every limit. One compare
+        // then settles both the alignment and the fit, and the position itself is the place.
+        const uint64_t at = static_cast<uint32_t>(position);
+        const int32_t index = std::countr_zero(static_cast<uint32_t>(length));
+        if (Buffer_RotateRight(at, fast_shift_) < fast_limit_[index]) [[likely]]
+            return static_cast<int64_t>(at);
+        // Just past a value shorter than the alignment, the next aligned place lies alignment -
+        // length bytes on: a run of such values tests that place the same way.
+        const uint32_t skip = fast_skip_[index];
+        if (Buffer_RotateRight(at + skip, fast_shift_) < fast_limit_[index])
+            return static_cast<int64_t>(at + skip);
+        return RoundedPlace(length);
+    }
+    // FastPlace for any other position: kept off the straight paths so a run of one type keeps the
+    // rounding off the chain from one call's position to the next.
+    int64_t RoundedPlace(int32_t length) const {
+        const int64_t mask = int64_t{alignment} - 1;
+        const int64_t place =
+            ((int64_t{static_cast<uint32_t>(position)} + wrap_offset + mask) & ~mask) - wrap_offset;
         return place + length <= size ? place : -1;
     }
     // The inline paths' store and load of one value of sizeof(T) bytes; false when it does not fit.
@@ -156,20 +185,25 @@ protected:
         if (place < 0) [[unlikely]]
             return false;
         std::memcpy(data + place, &v, sizeof v);
-        position = static_cast<int32_t>(place) + static_cast<int32_t>(sizeof v);
+        position = static_cast<int32_t>(place + int64_t{sizeof v});
         // A branch, not a max: rewriting a written range then stores nothing here.
         if (position > used_size) used_size = position;
         return true;
     }
     template <typename T>
     bool TakeFast(T* v) {
+        // Read before the test: a loop of reads then keeps the block pointer in a register.
+        const uint8_t* const bytes = data;
         const int64_t place = FastPlace(sizeof *v);
         if (place < 0) [[unlikely]]
             return false;
-        std::memcpy(v, data + place, sizeof *v);
-        position = static_cast<int32_t>(place) + static_cast<int32_t>(sizeof *v);
+        std::memcpy(v, bytes + place, sizeof *v);
+        position = static_cast<int32_t>(place + int64_t{sizeof *v});
         return true;
     }
+    // Recomputes the fast-path fields from the size, alignment and wrap offset; every change of any
+    // of them calls it.
+    void RefitFastPath();
     // The largest size whose block of size + alignment bytes fits in 32 bits.
     int64_t MaxSize() const;
     // Moves the position to the next aligned place of the stream, folding a wrap buffer.

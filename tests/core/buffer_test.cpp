@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -283,6 +284,95 @@ TEST(Buffer, Resize) {
     EXPECT_EQ(b.Resize(-1), 6);
     EXPECT_EQ(b.Resize(std::numeric_limits<int32_t>::max()), 6);
     EXPECT_EQ(Bytes(b, 0, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+// Typed reads keep limits worked out from the size, alignment and wrap offset: after each way those
+// change, every position of every fixed-size type reads exactly where the alignment rule puts it,
+// and in a fixed or growing buffer a value that no longer fits is refused.
+TEST(Buffer, TypedReadsFollowEveryChangeOfSizeAlignmentAndWrapOffset) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::function<void(Buffer_Standard&)> change;
+        int32_t size;
+        int32_t alignment;
+        int32_t wrap_offset;
+    };
+    static uint8_t outside[10];
+    static const uint8_t bytes[7] = {1, 2, 3, 4, 5, 6, 7};
+    const int32_t grow = kBufferKindGrow;
+    const int32_t wrap = kBufferKindWrap;
+    const auto read = [](Buffer_Standard& b, int32_t type) {
+        Out out;
+        b.Read(type, &out.value);
+    };
+    const Case cases[] = {
+        {"built", grow, [](Buffer_Standard&) {}, 13, 4, 0},
+        {"shrunk", grow, [](Buffer_Standard& b) { b.Resize(11); }, 11, 4, 0},
+        {"enlarged", grow, [](Buffer_Standard& b) { b.Resize(19); }, 19, 4, 0},
+        {"refused resize", grow, [](Buffer_Standard& b) { b.Resize(-1); }, 13, 4, 0},
+        {"over other memory", grow,
+         [](Buffer_Standard& b) { b.InitFromMemory(outside, 10, kBufferKindFixed, 8, false); }, 10, 8, 0},
+        {"over no memory", grow,
+         [](Buffer_Standard& b) { b.InitFromMemory(nullptr, 10, kBufferKindFixed, 2, false); }, 0, 2, 0},
+        {"grown by a write", grow,
+         [](Buffer_Standard& b) { b.Seek(0, 13), b.Write(kBufferU8, RValue_Real(1)); }, 26, 4, 0},
+        {"grown by a block", grow,
+         [](Buffer_Standard& b) { b.Seek(0, 10), b.WriteBlock(kBufferU8, bytes, 7); }, 26, 4, 0},
+        {"grown by bytes", grow, [](Buffer_Standard& b) { b.Seek(0, 10), b.WriteBytes(bytes, 1, 7); }, 17, 4,
+         0},
+        {"grown by a copy", grow,
+         [](Buffer_Standard& b) { Buffer_CopyFromMemory(&b, bytes, 7, 0, 7, 12, true, false, false); }, 19, 4,
+         0},
+        {"folded by writes", wrap,
+         [](Buffer_Standard& b) {
+             for (int i = 0; i < 4; ++i) b.Write(kBufferS32, RValue_Real(i));
+         },
+         13, 4, 1},
+        {"folded by a read", wrap, [&](Buffer_Standard& b) { b.Seek(0, 12), read(b, kBufferS32); }, 13, 4, 1},
+        {"folded by a seek", wrap, [](Buffer_Standard& b) { b.Seek(1, 20); }, 13, 4, 1},
+        {"folded back by a seek", wrap, [](Buffer_Standard& b) { b.Seek(1, -3); }, 13, 4, 3},
+        {"folded by aligning", wrap,
+         [](Buffer_Standard& b) { b.position = 13, b.Write(kBufferU8, RValue_Real(1)); }, 13, 4, 1},
+        {"folded then shrunk", wrap, [](Buffer_Standard& b) { b.Seek(1, 20), b.Resize(5); }, 5, 4, 0},
+    };
+    const int32_t types[] = {kBufferU8, kBufferU16, kBufferS32, kBufferF64};
+    for (const Case& c : cases) {
+        Buffer_Standard b(13, c.kind, 4);
+        c.change(b);
+        ASSERT_EQ(b.size, c.size) << c.name;
+        ASSERT_EQ(b.alignment, c.alignment) << c.name;
+        ASSERT_EQ(b.wrap_offset, c.wrap_offset) << c.name;
+        for (int32_t i = 0; i < b.size; ++i) b.data[i] = static_cast<uint8_t>(0x10 + i);
+        for (int32_t type : types) {
+            const int32_t length = Buffer_SizeOf(type);
+            for (int32_t p = 0; p <= b.size + 1; ++p) {
+                const int32_t a = c.alignment;
+                const int32_t place = (p + c.wrap_offset + a - 1) / a * a - c.wrap_offset;
+                const bool fits = place + length <= b.size;
+                // A value that does not fit folds a wrap buffer's stream: the rule there is another test's.
+                if (!fits && c.kind == wrap) continue;
+                b.position = p;
+                Out out, expected;
+                const int32_t result = b.Read(type, &out.value);
+                if (!fits) {
+                    EXPECT_EQ(result, -1) << c.name << " type " << type << " at " << p;
+                    EXPECT_EQ(out.Real(), -3.0) << c.name << " type " << type << " at " << p;
+                    continue;
+                }
+                ASSERT_EQ(result, 0) << c.name << " type " << type << " at " << p;
+                EXPECT_EQ(b.position, place + length) << c.name << " type " << type << " at " << p;
+                b.Peek(place, type, &expected.value);
+                EXPECT_EQ(out.value.Kind(), expected.value.Kind())
+                    << c.name << " type " << type << " at " << p;
+                if (type == kBufferF64) {
+                    EXPECT_EQ(out.Real(), expected.Real()) << c.name << " at " << p;
+                } else {
+                    EXPECT_EQ(out.Integer(), expected.Integer()) << c.name << " type " << type << " at " << p;
+                }
+            }
+        }
+    }
 }
 
 TEST(Buffer, StringsBlocksAndFastBuffers) {

@@ -392,9 +392,18 @@ void HbObjectBase::ClearWeakRefs() {
 RValue HbObjectBase::FindDisposeMethod() {
     RValue result = RValue_Unset();
     if (!GameRunning || !m_map) return result;
-    // Every swept object is asked, so the name's id is looked up once it exists (ids never change).
+    // Every swept object is asked, so the name's id is looked up again only when the name map has
+    // changed since: a game without dispose methods pays no look-up per object, and a map made
+    // anew (another game's data) never leaves a stale id behind.
     static int32_t dispose_slot = -1;
-    if (dispose_slot < 0) dispose_slot = Variable_FindSlot("@@Dispose@@");
+    static uint32_t looked_up_in = 0;
+    static bool looked_up = false;
+    const uint32_t version = Variable_NameMapVersion();
+    if (!looked_up || looked_up_in != version) {
+        dispose_slot = Variable_FindSlot("@@Dispose@@");
+        looked_up_in = version;
+        looked_up = true;
+    }
     if (dispose_slot < 0) return result;
     const RValue* method = FindSlot(dispose_slot);
     if (method && method->Kind() != kValueUnset) RValue_CopyConstruct(&result, method);

@@ -434,4 +434,33 @@ TEST_F(ObjectBaseTest, DisposeMethodOnlyWhileTheGameRuns) {
     HbObjectBase::FreeObject(plain, true);
 }
 
+// The dispose name's id is remembered between swept objects; it must follow the name map, both when
+// the name first appears and when the map is made anew with other ids.
+TEST_F(ObjectBaseTest, DisposeMethodFollowsTheNameMap) {
+    Variable_InitTables(0, 0);
+    GameRunning = true;
+    HbObjectBase* first = NewStruct();
+    first->DefineReal("before", 1.0, 0);
+    EXPECT_EQ(first->FindDisposeMethod().Kind(), kValueUnset);
+    first->DefineString("@@Dispose@@", "first", 0);
+    RValue found = first->FindDisposeMethod();
+    ASSERT_EQ(found.Kind(), kValueString);
+    EXPECT_STREQ(found.str->m_text, "first");
+    RValue_Free(&found);
+    HbObjectBase::FreeObject(first, true);
+
+    // Another game's names: the id the dispose name had now belongs to "taken".
+    Variable_InitTables(0, 0);
+    HbObjectBase* second = NewStruct();
+    second->DefineReal("a", 2.0, 0);
+    second->DefineReal("taken", 3.0, 0);
+    second->DefineString("@@Dispose@@", "second", 0);
+    found = second->FindDisposeMethod();
+    ASSERT_EQ(found.Kind(), kValueString);
+    EXPECT_STREQ(found.str->m_text, "second");
+    RValue_Free(&found);
+    GameRunning = false;
+    HbObjectBase::FreeObject(second, true);
+}
+
 }  // namespace

@@ -396,13 +396,11 @@ RValue HbObjectBase::FindDisposeMethod() {
     // changed since: a game without dispose methods pays no look-up per object, and a map made
     // anew (another game's data) never leaves a stale id behind.
     static int32_t dispose_slot = -1;
-    static uint32_t looked_up_in = 0;
-    static bool looked_up = false;
-    const uint32_t version = Variable_NameMapVersion();
-    if (!looked_up || looked_up_in != version) {
+    static int64_t looked_up_in = -1;  // the name map's version then; -1 before the first look-up
+    const int64_t version = Variable_NameMapVersion();
+    if (looked_up_in != version) {
         dispose_slot = Variable_FindSlot("@@Dispose@@");
         looked_up_in = version;
-        looked_up = true;
     }
     if (dispose_slot < 0) return result;
     const RValue* method = FindSlot(dispose_slot);

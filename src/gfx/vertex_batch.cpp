@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kMaxBatchVertices = 16384;
 constexpr int kMaxBatchBytes = 0x90000;
-constexpr int kJoinReserve = kBatchJoinReserve;
 
 int g_BaseTextureStage = 0;
 
@@ -75,7 +74,7 @@ void* Graphics_ReserveVerticesFull(int prim, GLTexture* texture, int layout, int
     if (count < 0) count = 0;
     const bool flush = prim != b.primitive || texture != b.texture || layout != b.layout ||
                        prim == kPrimLineStrip || prim == kPrimTriangleFan ||
-                       int64_t{b.used} + count > b.capacityVertices - kJoinReserve ||
+                       int64_t{b.used} + count > b.capacityVertices - kBatchJoinReserve ||
                        GPUState::anyDirty != 0 || ShaderManager_RequestPending();
 
     int64_t mustFit;
@@ -91,8 +90,8 @@ void* Graphics_ReserveVerticesFull(int prim, GLTexture* texture, int layout, int
         // up to the largest batch worth drawing at once; bigger requests still get their room.
         const int64_t wanted = remembered + count;
         const bool grow =
-            remembered > 0 && wanted > b.capacityVertices - kJoinReserve && wanted <= kMaxBatchVertices;
-        mustFit = grow ? wanted + kJoinReserve : count;
+            remembered > 0 && wanted > b.capacityVertices - kBatchJoinReserve && wanted <= kMaxBatchVertices;
+        mustFit = grow ? wanted + kBatchJoinReserve : count;
     } else {
         if (b.primitive == kPrimTriangleStrip) {
             FillStripJoin(b);

@@ -83,6 +83,10 @@ struct ReferenceFace {
     }
     ReferenceFace(const ReferenceFace&) = delete;
     ReferenceFace& operator=(const ReferenceFace&) = delete;
+    // The code rendered as FreeType draws it; null when the face or the glyph failed.
+    const FT_Bitmap* Render(FT_ULong code) const {
+        return ok && FT_Load_Char(face, code, FT_LOAD_RENDER) == 0 ? &face->glyph->bitmap : nullptr;
+    }
     // Rows from the line top to the loaded glyph's top.
     int LoadedGlyphTop() const {
         return static_cast<int>((face->size->metrics.ascender + 63 - face->glyph->metrics.horiBearingY) >> 6);
@@ -289,10 +293,9 @@ TEST_F(GlyphCacheTest, AGlyphFromTheCacheMatchesFreeTypesOwnRendering) {
     CFontTK* font = Add(24);
     const FontGlyph* g = font->GetGlyph('R');
     const ReferenceFace reference;
-    ASSERT_TRUE(reference.ok);
-    const FT_Face face = reference.face;
-    ASSERT_EQ(FT_Load_Char(face, 'R', FT_LOAD_RENDER), 0);
-    const FT_Bitmap& b = face->glyph->bitmap;
+    const FT_Bitmap* rendered = reference.Render('R');
+    ASSERT_NE(rendered, nullptr);
+    const FT_Bitmap& b = *rendered;
     const int top = reference.LoadedGlyphTop();
     const int x0 = 40, y0 = 40;
     const std::vector<uint8_t> seen = DrawnAlpha(font, 'R', x0, y0, 60, 50);
@@ -319,10 +322,9 @@ void CheckSmallGlyphAfterWideOne(CFontTK* font, bool sameCell) {
     const FontGlyph* dot = font->GetGlyph('.');
     EXPECT_EQ(sameCell, dot->x == wideX && dot->y == wideY);
     const ReferenceFace reference;
-    ASSERT_TRUE(reference.ok);
-    const FT_Face face = reference.face;
-    ASSERT_EQ(FT_Load_Char(face, '.', FT_LOAD_RENDER), 0);
-    const FT_Bitmap& b = face->glyph->bitmap;
+    const FT_Bitmap* rendered = reference.Render('.');
+    ASSERT_NE(rendered, nullptr);
+    const FT_Bitmap& b = *rendered;
     const int top = reference.LoadedGlyphTop();
     auto want = [&](int x, int y) {
         const int r = y - top;

@@ -23,7 +23,7 @@
 #include "gfx/graphics_view.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 namespace {
 

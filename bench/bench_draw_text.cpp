@@ -14,7 +14,7 @@
 #include "gfx/gl_draw.h"
 #include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "gfx/surface.h"
 #include "gfx/surface_builtins.h"
 #include "gfx/texture_table.h"
-#include "runner/linux_window.h"
-#include "runner/window_mapping.h"
+#include "platform/linux_window.h"
+#include "room/window_mapping.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 namespace {
 

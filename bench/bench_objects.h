@@ -9,7 +9,7 @@
 #include "pack/game_data_writer.h"
 #include "pack/object_chunk_writer.h"
 #include "run/object_chunk.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 // Writes the objects' "OBJT" chunk into `bytes`, which must outlive the objects (they read names
 // from it), and loads it; false when the chunk does not load.

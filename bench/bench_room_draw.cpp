@@ -51,9 +51,9 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
-#include "runner/game_data_reader.h"
-#include "runner/linux_window.h"
-#include "runner/window_mapping.h"
+#include "core/game_data_reader.h"
+#include "platform/linux_window.h"
+#include "room/window_mapping.h"
 
 namespace {
 

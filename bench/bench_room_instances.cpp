@@ -29,7 +29,7 @@
 #include "run/instance_destroy.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 namespace {
 

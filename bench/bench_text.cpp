@@ -25,9 +25,9 @@
 #include "gfx/vertex_batch.h"
 #include "pack/chunk_writers.h"
 #include "pack/font_chunk_writer.h"
-#include "runner/game_data_reader.h"
-#include "runner/header_options.h"
-#include "runner/linux_window.h"
+#include "core/game_data_reader.h"
+#include "core/game_header.h"
+#include "platform/linux_window.h"
 
 namespace {
 

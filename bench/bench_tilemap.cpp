@@ -17,7 +17,7 @@
 #include "gfx/vertex_batch.h"
 #include "room/layer.h"
 #include "room/tilemap_draw.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "builtins/platform_variables.h"
 
 #include "core/builtin_variables.h"
-#include "runner/linux_os.h"
+#include "platform/linux_os.h"
 
 namespace {
 

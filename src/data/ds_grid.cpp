@@ -18,7 +18,7 @@
 #include "data/ds_storage.h"
 #include "data/value_codec.h"
 #include "data/value_compare.h"
-#include "runner/error_checking.h"
+#include "core/error_checking.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "gfx/graphics_view.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
-#include "runner/game_data.h"
+#include "core/chunk_registry.h"
 #include "runner/loader_services.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 class CBitmap32;
 struct TPageEntry;

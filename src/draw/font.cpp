@@ -17,8 +17,8 @@
 #include "core/utf8.h"
 #include "draw/sprite.h"
 #include "gfx/texture_table.h"
-#include "runner/game_data.h"
-#include "runner/header_options.h"
+#include "core/chunk_registry.h"
+#include "core/game_header.h"
 
 int g_FontTexturePageSize = 1024;
 bool g_FontAddEnableAA = true;

@@ -1,3 +1,5 @@
 #include "draw/particle_seam.h"
 
 void ParticleSystem_UpdateAll() {}
+
+void ParticleShapes_RebuildTextures() {}

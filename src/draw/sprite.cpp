@@ -17,7 +17,7 @@
 #include "draw/nine_slice.h"
 #include "gfx/bitmap.h"
 #include "gfx/texture_table.h"
-#include "runner/game_data.h"
+#include "core/chunk_registry.h"
 #include "runner/loader_services.h"
 #include "seq/sequence_manager.h"
 

@@ -13,7 +13,7 @@
 #include "core/hash_map.h"
 #include "core/object_base.h"
 #include "draw/skeleton_sprite.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 class CBitmap32;
 class CInstance;

@@ -15,7 +15,7 @@
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 #include "run/instance.h"
-#include "runner/game_data.h"
+#include "core/chunk_registry.h"
 
 namespace {
 

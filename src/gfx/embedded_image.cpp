@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx/texture_table.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 namespace {
 

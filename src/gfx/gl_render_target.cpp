@@ -10,7 +10,7 @@
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 namespace {
 

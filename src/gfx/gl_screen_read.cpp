@@ -16,7 +16,7 @@
 #include "gfx/screen_read.h"
 #include "gfx/texture_draw.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 namespace {
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/debug_hooks.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
@@ -13,11 +16,13 @@
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_view.h"
+#include "gfx/image_decode.h"
 #include "gfx/screen_read.h"
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/hooks.h"
+#include "platform/linux_window.h"
 #include "vm/debug_overlay.h"
 
 float g_GraphicsDepth = 0.0f;
@@ -178,4 +183,35 @@ bool Graphics_CreateScreenTexture(int width, int height) {
 
 void Graphics_InstallCoreHooks() {
     ::Graphics_GetDepth = [] { return g_GraphicsDepth; };
+    Window_DecodeIcon = [](const void* data, size_t size, int* width, int* height) {
+        return PNG_Decode(data, size, width, height, false);
+    };
+    Window_FreeIcon = PNG_Free;
+}
+
+void GraphicsResetM() {
+    DebugConsole().Output(
+        "GraphicsResetM called with g_NewWindowWidth=%d g_NewWindowHeight=%d g_WindowWidth=%d "
+        "g_WindowHeight=%d "
+        "g_ClientWidth=%d g_ClientHeight=%d\n",
+        g_NewWindowWidth, g_NewWindowHeight, g_WindowWidth, g_WindowHeight, g_ClientWidth, g_ClientHeight);
+    if (Window_TakePendingSize()) Window_RecreateScreen(g_WindowWidth, g_WindowHeight);
+    Window_ReapplyMode();
+}
+
+bool Window_RecreateScreen(int width, int height) {
+    Window_SetScreenSize(width, height);
+    if (!Graphics_CreateScreenTexture(width, height)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Unable to create a screen that is %d x %d - please ensure settings are correct", width,
+                      height);
+        ShowMessage(text);
+        std::exit(-1);
+    }
+    return true;
+}
+
+bool Display_CheckScreen(int width, int height) {
+    return Window_RecreateScreen(width, height);
 }

@@ -50,5 +50,12 @@ uint32_t Graphics_GetPixel(int x, int y);
 // Whether the driver can hold a screen target of this size.
 bool Graphics_CreateScreenTexture(int width, int height);
 
+// Applies a pending window size at the frame's graphics reset.
+void GraphicsResetM();
+// The screen target of the requested size; a failure shows its message and exits with -1.
+bool Window_RecreateScreen(int width, int height);
+// The graphics start's check that a screen of that size can be created (it recreates it).
+bool Display_CheckScreen(int width, int height);
+
 // Gives the core the drawing depth (HbObjectBase::GetDepth reads it).
 void Graphics_InstallCoreHooks();

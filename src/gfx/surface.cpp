@@ -21,7 +21,7 @@
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "room/room_draw.h"
-#include "runner/window_mapping.h"
+#include "room/window_mapping.h"
 
 bool g_SurfaceDepthDisable = false;
 SurfaceCameraHooks g_SurfaceCameraHooks;

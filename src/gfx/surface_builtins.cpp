@@ -16,8 +16,8 @@
 #include "gfx/texture_table.h"
 #include "room/room_draw.h"
 #include "run/builtin_vars_seams.h"
-#include "runner/linux_window.h"
-#include "runner/window_mapping.h"
+#include "platform/linux_window.h"
+#include "room/window_mapping.h"
 #include "vm/debug_event_log.h"
 
 namespace {

@@ -9,8 +9,9 @@
 #include "gfx/embedded_image.h"
 #include "gfx/gl_texture.h"
 #include "gfx/texture_table.h"
-#include "runner/game_data.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_state.h"
+#include "core/chunk_registry.h"
+#include "core/game_data_reader.h"
 #include "runner/loader_services.h"
 
 int g_TextureDebugMessages = 0;

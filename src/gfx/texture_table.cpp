@@ -9,7 +9,7 @@
 #include "gfx/gl_texture.h"
 #include "gfx/surface.h"
 #include "gfx/vertex_batch.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 
 TextureEntry* const* g_TextureSlots = nullptr;
 size_t g_TextureSlotCount = 0;

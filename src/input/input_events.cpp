@@ -7,7 +7,7 @@
 #include "run/event_dispatch.h"
 #include "run/instance.h"
 #include "run/object.h"
-#include "runner/window_mapping.h"
+#include "room/window_mapping.h"
 
 namespace {
 

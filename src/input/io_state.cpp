@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/ini_file.h"
+#include "core/ini_file.h"
 
 #include "core/console.h"
 #include "core/error_hooks.h"
 #include "core/memory_manager.h"
 #include "core/utf8.h"
 #include "input/input_hooks.h"
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 
 int32_t IO_WindowMouseX = 0;
 int32_t IO_WindowMouseY = 0;

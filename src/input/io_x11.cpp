@@ -4,7 +4,7 @@
 
 #include "core/console.h"
 #include "input/io_state.h"
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 
 namespace {
 

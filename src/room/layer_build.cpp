@@ -13,7 +13,7 @@
 #include "room/layer_manager.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 namespace {
 

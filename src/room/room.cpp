@@ -17,7 +17,7 @@
 #include "run/instance.h"
 #include "run/instance_destroy.h"
 #include "run/object.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 
 CRoom* Run_Room = nullptr;
 

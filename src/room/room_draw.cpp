@@ -23,9 +23,9 @@
 #include "room/view_camera.h"
 #include "run/builtin_vars_seams.h"
 #include "run/game_commands.h"
-#include "runner/header_options.h"
-#include "runner/linux_window.h"
-#include "runner/window_mapping.h"
+#include "core/game_header.h"
+#include "platform/linux_window.h"
+#include "room/window_mapping.h"
 
 int32_t g_ApplicationSurface = kNoApplicationSurface;
 bool g_ApplicationSurfaceWasEnabled = true;

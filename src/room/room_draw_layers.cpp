@@ -22,7 +22,7 @@
 #include "run/event_dispatch.h"
 #include "run/instance.h"
 #include "run/object.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 bool g_LayerForceDrawDepth = false;
 float g_LayerForcedDepth = 0.0f;

@@ -14,8 +14,8 @@
 #include "draw/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runner/game_data.h"
-#include "runner/header_options.h"
+#include "core/chunk_registry.h"
+#include "core/game_header.h"
 #include "runner/loader_services.h"
 
 int32_t Room_CursorFrame = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 class CRoom;
 

@@ -20,8 +20,8 @@
 #include "run/builtin_vars_seams.h"
 #include "run/instance.h"
 #include "run/object.h"
-#include "runner/linux_window.h"
-#include "runner/window_mapping.h"
+#include "platform/linux_window.h"
+#include "room/window_mapping.h"
 
 namespace {
 

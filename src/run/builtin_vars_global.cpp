@@ -34,8 +34,8 @@
 #include "run/object.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
-#include "runner/header_options.h"
-#include "runner/window_mapping.h"
+#include "core/game_header.h"
+#include "room/window_mapping.h"
 
 GlobalVarState g_GlobalVars;
 

@@ -20,7 +20,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/run_frame.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "draw/sprite.h"
 #include "run/instance.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 namespace {
 

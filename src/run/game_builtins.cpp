@@ -33,7 +33,7 @@
 #include "run/object.h"
 #include "run/path.h"
 #include "run/saved_game.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 namespace game_builtins {
 

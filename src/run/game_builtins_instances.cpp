@@ -21,7 +21,7 @@
 #include "run/instance_destroy.h"
 #include "run/instance_iterator.h"
 #include "run/object.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 namespace game_builtins {
 

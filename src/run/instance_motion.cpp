@@ -5,7 +5,7 @@
 #include "draw/sprite.h"
 #include "run/collision_index.h"
 #include "run/instance.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/code_object.h"
 #include "run/object.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 
 namespace {
 

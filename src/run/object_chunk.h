@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 // Fills the object table, links parents, merges inherited handlers and adds the internal object.
 // False with `error` naming "OBJT", the object index and the offset when the chunk is damaged;

@@ -11,7 +11,7 @@
 #include "draw/draw_state.h"
 #include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
-#include "runner/game_data.h"
+#include "core/chunk_registry.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/run_frame.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 int32_t Run_RoomIndex = -1;
 

@@ -31,7 +31,7 @@
 #include "run/object.h"
 #include "run/room_flow.h"
 #include "run/saved_game.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 int32_t DisplayResetCountdown = 0;
 bool Run_FramePacing = true;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 struct TagList {
     int32_t count;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/code_object.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 // What the compiled game hands the runner.
 struct GameCodeInfo {

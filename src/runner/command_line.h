@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 
 // Joins the arguments after the program name: each followed by one blank, one holding a blank or
 // a tab wrapped in double quotes. The caller appends the default game.

@@ -10,7 +10,7 @@
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "data/ds_map.h"
-#include "runner/dialog_window.h"
+#include "platform/dialog_window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/memory_manager.h"
 #include "run/room_flow.h"
 #include "runner/command_line.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 #include "runner/main_loop.h"
 #include "runner/startup.h"
 

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <map>
 
-#include "builtins/ini_file.h"
+#include "core/ini_file.h"
+#include "core/chunk_registry.h"
 #include "core/code_object.h"
 #include "core/console.h"
 #include "core/little_endian.h"
@@ -16,60 +17,20 @@
 #include "core/path_text.h"
 #include "core/save_area.h"
 #include "core/script.h"
+#include "draw/particle_seam.h"
 #include "runner/code_linking.h"
 #include "runner/header_options.h"
+#include "runner/options_ini.h"
 #include "runner/loader_services.h"
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 #include "runner/script_chunk.h"
-
-void (*ParticleShapes_RebuildTextures)() = nullptr;
 
 LoaderServices& Loader_Services() {
     static LoaderServices services;
     return services;
 }
 
-GameDataState& Runner_GameData() {
-    static GameDataState state;
-    return state;
-}
-
 namespace {
-
-// Tags whose readers live in other subsystems ("SCPT" is the runner's own reader of the core's
-// script table).
-constexpr const char* kRegisteredTags[] = {"TGIN", "EMBI", "SHDR", "FEDS", "SPRT", "BGND", "FONT",
-                                           "ROOM", "OBJT", "PATH", "SCPT", "TMLN", "SEQN", "ACRV",
-                                           "SOND", "AUDO", "AGRP", "EXTN", "TAGS", "LANG"};
-// Tags the loader knows and does not read.
-constexpr const char* kIgnoredTags[] = {"VARI", "STRG", "DAFL", "HELP", "RASP", "PSPS", "STAT"};
-
-struct RegisteredReader {
-    ChunkReaderFunction reader = nullptr;
-    void (*reset)() = nullptr;
-    int order = 0;
-};
-
-std::map<std::string, RegisteredReader>& Readers() {
-    static std::map<std::string, RegisteredReader> readers = [] {
-        std::map<std::string, RegisteredReader> initial;
-        initial["SCPT"] = {Script_Load, nullptr, 0};
-        return initial;
-    }();
-    return readers;
-}
-
-bool IsRegisteredTag(const char* tag) {
-    for (const char* known : kRegisteredTags)
-        if (std::strncmp(known, tag, 4) == 0) return true;
-    return false;
-}
-
-bool IsIgnoredTag(const char* tag) {
-    for (const char* known : kIgnoredTags)
-        if (std::strncmp(known, tag, 4) == 0) return true;
-    return false;
-}
 
 bool TagIs(const GameDataChunk& chunk, const char* tag) {
     return std::memcmp(chunk.tag, tag, 4) == 0;
@@ -309,13 +270,14 @@ bool Dispatch(const GameDataImage& image, const GameDataChunk& chunk, std::strin
         ReleaseConsole().Output("Nine-slice resource type not handled yet\n");
         return true;
     }
-    if (IsIgnoredTag(chunk.tag)) return true;
-    if (IsRegisteredTag(chunk.tag)) {
+    if (TagIs(chunk, "SCPT")) return Script_Load(image, chunk, error);
+    if (ChunkRegistry_IsIgnored(chunk.tag)) return true;
+    if (ChunkRegistry_IsDispatched(chunk.tag)) {
         if (TagIs(chunk, "AGRP") && !g_GameOptions.flags[kOptionFlagAudioGroups]) return true;
-        auto it = Readers().find(std::string(chunk.tag, 4));
-        if (it == Readers().end() || !it->second.reader) return true;
-        if (!it->second.reader(image, chunk, error)) return false;
-        if (TagIs(chunk, "EMBI") && ParticleShapes_RebuildTextures) ParticleShapes_RebuildTextures();
+        const ChunkReaderFunction reader = ChunkRegistry_Reader(chunk.tag);
+        if (!reader) return true;
+        if (!reader(image, chunk, error)) return false;
+        if (TagIs(chunk, "EMBI")) ParticleShapes_RebuildTextures();
         return true;
     }
     ReleaseConsole().Output("unknown Chunk %.4s:%d\n", chunk.tag, LE_ReadI32(chunk.tag));
@@ -323,15 +285,6 @@ bool Dispatch(const GameDataImage& image, const GameDataChunk& chunk, std::strin
 }
 
 }  // namespace
-
-bool Runner_RegisterChunkReader(const char* tag, ChunkReaderFunction reader, void (*reset)()) {
-    if (!tag || std::strlen(tag) != 4 || !IsRegisteredTag(tag)) return false;
-    RegisteredReader& entry = Readers()[tag];
-    if (!entry.order) entry.order = static_cast<int>(Readers().size());
-    entry.reader = reader;
-    entry.reset = reset;
-    return true;
-}
 
 bool RunnerLoadGame() {
     GameDataState& state = Runner_GameData();
@@ -453,11 +406,7 @@ bool LoadGameData() {
     GameDataState& state = Runner_GameData();
     ReleaseConsole().Output("LoadGameData()\n");
     ReleaseConsole().Output("initialise everything!\n");
-    std::vector<std::pair<int, void (*)()>> resets;
-    for (const auto& [tag, entry] : Readers())
-        if (entry.reset) resets.emplace_back(entry.order, entry.reset);
-    std::sort(resets.begin(), resets.end());
-    for (const auto& reset : resets) reset.second();
+    ChunkRegistry_RunResets();
     Script_Init();
     Options_SetDefaults();
     if (GameDataV2 && Loader_Services().CameraManager_Reset) Loader_Services().CameraManager_Reset();

@@ -11,16 +11,9 @@
 #include "core/variable_names.h"
 #include "draw/draw_state.h"
 #include "runner/loader_services.h"
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 #include "runner/startup.h"
 
-GameHeader g_GameHeader;
-uint8_t BytecodeVersion = 0;
-int32_t g_WindowWidthFromHeader = 800;
-int32_t g_WindowHeightFromHeader = 480;
-uint32_t g_WindowFlags = 2;
-GameOptions g_GameOptions;
-bool CollisionCompatibilityMode = false;
 
 namespace {
 

@@ -1,37 +1,11 @@
-// The header chunk ("GEN8", older "GEN7"/"GENL"), the options chunk ("OPTN") and their state: the
-// game's identity, window size and flags, the bytecode version and the game's option switches.
+// The readers of the header chunk ("GEN8", older "GEN7"/"GENL") and the options chunk ("OPTN"),
+// which fill the records of core/game_header.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "runner/game_data_reader.h"
-
-// Header state. Before any header: 800 x 480 with flags 2 (vertical-blank synchronisation).
-struct GameHeader {
-    bool debuggerDisabled = true;
-    std::string gameName;
-    std::string configName = "Default";
-    std::string projectName;
-    std::string displayName;
-    uint32_t gameId = 0;
-    uint8_t guid[16] = {};
-    uint64_t value104 = 0;
-    int64_t value112 = -1;
-    uint32_t value120 = 0;
-    uint32_t debuggerPort = 0;
-    int32_t headerFormat = 0;  // 800 after the pre-pass; 700 for "GEN7"/"GENL" in the walk
-    int32_t applicationSurfaceWidth = 800;
-    int32_t applicationSurfaceHeight = 480;
-};
-extern GameHeader g_GameHeader;
-extern uint8_t BytecodeVersion;
-extern int32_t g_WindowWidthFromHeader;
-extern int32_t g_WindowHeightFromHeader;
-extern uint32_t g_WindowFlags;
-
-constexpr uint32_t kWindowFlagFullscreen = 0x1;
+#include "core/game_data_reader.h"
+#include "core/game_header.h"
 
 // The pre-pass step, before the window exists: identity, display name, window and the version
 // flags, then InitTSKFunctions. False (error set) when a field lies outside the chunk or a string
@@ -39,32 +13,6 @@ constexpr uint32_t kWindowFlagFullscreen = 0x1;
 bool Header_PrePass(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
 // The walk's reader: identity and window again, words 3 and 4 and the room order to the rooms.
 bool Header_Read(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
-
-struct GameOptions {
-    bool flags[26] = {};
-    int32_t numberAfterFlag4 = 100;
-    uint32_t windowColour = 0xFFFFFFu;  // 24-bit, as the chunk gives it
-    int32_t number14 = 0, number21 = 0, number36 = 0, number40 = 0;
-    const char* text52 = nullptr;
-    int32_t nonZeroFlag = 255;
-    int32_t sleepMarginMs = 10;
-    uint32_t drawColour = 0xFF000000u;  // opaque black
-    int32_t versionMajor = 0;
-    int32_t versionMinor = 0;
-    std::vector<std::string> extraNames;
-    std::vector<std::string> extraValues;
-};
-extern GameOptions g_GameOptions;
-extern bool CollisionCompatibilityMode;
-
-constexpr int kOptionFlagFullscreen = 0;
-constexpr int kOptionFlagAudioGroups = 2;
-constexpr int kOptionFlagShowCursor = 4;
-
-// The window colour as window_get_colour reads it: alpha 255.
-inline uint32_t Options_WindowColour() {
-    return g_GameOptions.windowColour | 0xFF000000u;
-}
 
 void Options_SetDefaults();
 // False when the new layout's version word is not 2 (the chunk is then ignored) or when the chunk

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 struct LanguageRecord {
     const char* name;    // null when the chunk stores none

@@ -18,8 +18,8 @@
 #include "input/io_state.h"
 #include "input/io_x11.h"
 #include "run/run_frame.h"
-#include "runner/header_options.h"
-#include "runner/linux_window.h"
+#include "core/game_header.h"
+#include "platform/linux_window.h"
 
 bool SplashActive = false;
 bool ErrorAbort = false;

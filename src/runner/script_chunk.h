@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 // Fills the core's script table from the chunk. False with `error` naming "SCPT" and the offset
 // when the chunk is damaged; the table is then left as it was.

@@ -63,13 +63,15 @@
 #include "run/run_hooks.h"
 #include "runner/asset_tags.h"
 #include "runner/command_line.h"
-#include "runner/dialog_window.h"
+#include "platform/dialog_window.h"
+#include "platform/hooks.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
 #include "runner/languages.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 #include "runner/loader_services.h"
-#include "runner/window_mapping.h"
+#include "runner/main_loop.h"
+#include "room/window_mapping.h"
 
 std::string CommandLine;
 bool RestartRequested = false;
@@ -144,6 +146,7 @@ bool InitGame() {
         Run_InstallCoreHooks();
         Graphics_InstallCoreHooks();
         View_InstallCameraHooks();
+        Dialog_RunModalPump = Window_ProcessModalEvents;
         InstallLoaderServices();
         Game_InitRunState();
         g_ApplicationSurfaceDraw = true;

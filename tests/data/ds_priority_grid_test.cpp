@@ -11,7 +11,7 @@
 #include "data/ds_grid.h"
 #include "data/ds_priority.h"
 #include "ds_tables_fixture.h"
-#include "runner/error_checking.h"
+#include "core/error_checking.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "gfx/graphics_view.h"
 #include "gfx/render_target.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 

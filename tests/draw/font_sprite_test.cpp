@@ -14,7 +14,7 @@
 #include "gfx/graphics_window_fixture.h"
 #include "pack/chunk_writers.h"
 #include "pack/sprite_chunk_writer.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "gfx/texture_table.h"
 #include "pack/chunk_writers.h"
 #include "pack/font_chunk_writer.h"
-#include "runner/game_data_reader.h"
-#include "runner/header_options.h"
+#include "core/game_data_reader.h"
+#include "core/game_header.h"
 #include "support/test_support.h"
 
 namespace font_test {

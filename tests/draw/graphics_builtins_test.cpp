@@ -45,7 +45,7 @@
 #include "run/instance.h"
 #include "run/path.h"
 #include "run/run_frame.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 #include "support/script_error_catch.h"
 #include "support/test_support.h"
 #include "support/x_display.h"

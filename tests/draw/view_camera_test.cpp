@@ -16,7 +16,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
 #include "gfx/vertex_batch.h"
-#include "runner/window_mapping.h"
+#include "room/window_mapping.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "core/game_state.h"
 #include "gl_backend_fixture.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 namespace {
 

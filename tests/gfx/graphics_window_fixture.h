@@ -17,7 +17,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 

@@ -20,7 +20,7 @@
 #include "gfx/screen_read.h"
 #include "gfx/texture_draw.h"
 #include "room/room_draw.h"
-#include "runner/window_mapping.h"
+#include "room/window_mapping.h"
 #include "support/script_error_catch.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "gfx/texture_table.h"
 #include "pack/chunk_writers.h"
 #include "pack/texture_group_writers.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "builtins/ini_file.h"
+#include "core/ini_file.h"
 #include "core/console.h"
 #include "core/error_hooks.h"
 #include "input/io_x11.h"
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 #include "support/test_support.h"
 
 namespace {

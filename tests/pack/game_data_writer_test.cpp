@@ -7,7 +7,7 @@
 #include "core/little_endian.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 namespace {
 

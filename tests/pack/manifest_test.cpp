@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "pack/manifest.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 #include "support/test_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "physics/physics_world.h"
 #include "room/room.h"
 #include "room/room_list.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 #include "seq/sequence_manager.h"
 #include "support/test_support.h"
 

@@ -13,7 +13,7 @@
 #include "room/layer_pool.h"
 #include "room/room.h"
 #include "room/room_list.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 #include "seq/sequence_manager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "core/path_text.h"
 #include "room/room_list.h"
 #include "run/run_test_support.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "gfx/effect_instance.h"
 #include "pack/room_chunk_writer.h"
 #include "room/room_test_fixture.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "room/view_camera.h"
 #include "run/builtin_vars_seams.h"
 #include "run/game_commands.h"
-#include "runner/header_options.h"
-#include "runner/linux_window.h"
-#include "runner/window_mapping.h"
+#include "core/game_header.h"
+#include "platform/linux_window.h"
+#include "room/window_mapping.h"
 
 namespace room_draw_test {
 

@@ -18,7 +18,7 @@
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"
 #include "run/variable_test_support.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 using variable_test::kEnemy;
 using variable_test::kPlayer;

@@ -7,7 +7,7 @@
 #include "draw/sprite.h"
 #include "run/collision_index.h"
 #include "run_test_support.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 
 namespace run_test {
 

@@ -21,7 +21,7 @@
 #include "run/instance_commands.h"
 #include "run/path.h"
 #include "run/saved_game.h"
-#include "runner/header_options.h"
+#include "core/game_header.h"
 #include "support/script_error_catch.h"
 
 namespace {

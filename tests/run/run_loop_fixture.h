@@ -15,7 +15,7 @@
 #include "room/room_test_fixture.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
-#include "runner/game_data.h"
+#include "core/game_data_state.h"
 
 namespace run_loop_test {
 

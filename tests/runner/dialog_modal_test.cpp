@@ -18,9 +18,11 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
-#include "runner/dialog_window.h"
-#include "runner/linux_window.h"
-#include "runner/runner_options.h"
+#include "platform/dialog_window.h"
+#include "platform/hooks.h"
+#include "platform/linux_window.h"
+#include "core/runner_options.h"
+#include "runner/main_loop.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 
@@ -126,6 +128,7 @@ protected:
         g_log.clear();
         g_DebuggerConsoleOutput = [](const char* text) { g_log += text; };
         Dialog_InstallHooks();
+        Dialog_RunModalPump = Window_ProcessModalEvents;
         RunnerOptions.displayName = "Modal Dialog";
         CreateDesktopWindow(320, 200);
         dialog_ = Window_GetDialogWindow();

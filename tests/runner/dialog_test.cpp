@@ -13,7 +13,7 @@
 #include "data/ds_map.h"
 #include "net/async_load.h"
 #include "runner/dialog_queue.h"
-#include "runner/dialog_window.h"
+#include "platform/dialog_window.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 

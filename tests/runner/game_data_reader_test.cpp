@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/game_data_writer.h"
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 namespace {
 

@@ -24,9 +24,10 @@
 #include "data/ds_map.h"
 #include "input/io_state.h"
 #include "input/io_x11.h"
-#include "runner/linux_os.h"
-#include "runner/linux_window.h"
-#include "runner/window_mapping.h"
+#include "builtins/platform_builtins.h"
+#include "platform/linux_os.h"
+#include "platform/linux_window.h"
+#include "room/window_mapping.h"
 #include "support/gl_context.h"
 #include "support/test_support.h"
 

@@ -17,7 +17,7 @@
 #include "runner/game_data.h"
 #include "runner/header_options.h"
 #include "runner/loader_services.h"
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 #include "support/test_support.h"
 
 namespace loader_test {

@@ -14,7 +14,7 @@
 #include "gfx/gl_backend.h"
 #include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 #include "runner/main_loop.h"
 #include "support/game_process.h"
 #include "support/test_support.h"

@@ -16,10 +16,10 @@
 
 #include "core/console.h"
 #include "input/io_state.h"
-#include "runner/header_options.h"
-#include "runner/linux_window.h"
+#include "core/game_header.h"
+#include "platform/linux_window.h"
 #include "runner/main_loop.h"
-#include "runner/runner_options.h"
+#include "core/runner_options.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 

@@ -1,5 +1,5 @@
 // Window, application-surface and room coordinates through the views of the last frame.
-#include "runner/window_mapping.h"
+#include "room/window_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "core/path_text.h"
 #include "input/io_state.h"
-#include "runner/header_options.h"
-#include "runner/linux_window.h"
+#include "core/game_header.h"
+#include "platform/linux_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "builtins/ini_file.h"
+#include "core/ini_file.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "runner/linux_window.h"
+#include "platform/linux_window.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -19,10 +19,9 @@
 #include "core/game_state.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
-#include "gfx/graphics_core.h"
-#include "gfx/image_decode.h"
-#include "runner/header_options.h"
-#include "runner/runner_options.h"
+#include "platform/hooks.h"
+#include "core/game_header.h"
+#include "core/runner_options.h"
 
 int32_t DeviceWidth = 0, DeviceHeight = 0;
 int32_t g_ClientWidth = 0, g_ClientHeight = 0;
@@ -110,7 +109,7 @@ void SetIcon() {
     char* file = LoadSave_ReadBundleFile("icon.png", &size);
     if (!file) return;
     int width = 0, height = 0;
-    uint32_t* pixels = PNG_Decode(file, size, &width, &height, false);
+    uint32_t* pixels = Window_DecodeIcon(file, size, &width, &height);
     MemoryManager::Free(file);
     if (!pixels) return;
     DebugConsole().Output("Icon: w=%d h=%d\n", width, height);
@@ -120,7 +119,7 @@ void SetIcon() {
     long words = 2 + static_cast<long>(width) * height;
     if (words + 6 > most) {
         DebugConsole().Output("Icon: %d x %d is too large for the window icon, skipped\n", width, height);
-        PNG_Free(pixels);
+        Window_FreeIcon(pixels);
         return;
     }
     // Format 32 properties travel as longs.
@@ -132,7 +131,7 @@ void SetIcon() {
         const uint32_t p = pixels[i];
         data[i + 2] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
     }
-    PNG_Free(pixels);
+    Window_FreeIcon(pixels);
     Atom icon = XInternAtom(g_window.display, "_NET_WM_ICON", False);
     XChangeProperty(g_window.display, g_window.window, icon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(words));
@@ -530,18 +529,15 @@ void Window_SetVSync(int on) {
     DebugConsole().Output("Sync to vblank: Unable to switch on\n");
 }
 
-void GraphicsResetM() {
-    DebugConsole().Output(
-        "GraphicsResetM called with g_NewWindowWidth=%d g_NewWindowHeight=%d g_WindowWidth=%d "
-        "g_WindowHeight=%d "
-        "g_ClientWidth=%d g_ClientHeight=%d\n",
-        g_NewWindowWidth, g_NewWindowHeight, g_WindowWidth, g_WindowHeight, g_ClientWidth, g_ClientHeight);
-    if (g_NewWindowWidth != -1 && g_NewWindowHeight != -1) {
-        g_window.renderWidth = g_ClientWidth = g_WindowWidth = g_NewWindowWidth;
-        g_window.renderHeight = g_ClientHeight = g_WindowHeight = g_NewWindowHeight;
-        g_NewWindowWidth = g_NewWindowHeight = -1;
-        Window_RecreateScreen(g_WindowWidth, g_WindowHeight);
-    }
+bool Window_TakePendingSize() {
+    if (g_NewWindowWidth == -1 || g_NewWindowHeight == -1) return false;
+    g_window.renderWidth = g_ClientWidth = g_WindowWidth = g_NewWindowWidth;
+    g_window.renderHeight = g_ClientHeight = g_WindowHeight = g_NewWindowHeight;
+    g_NewWindowWidth = g_NewWindowHeight = -1;
+    return true;
+}
+
+void Window_ReapplyMode() {
     if (!g_window.display) return;
     if (g_window.fullscreen) {
         SendFullscreenMessage(true);
@@ -551,7 +547,7 @@ void GraphicsResetM() {
     }
 }
 
-bool Window_RecreateScreen(int width, int height) {
+void Window_SetScreenSize(int width, int height) {
     if (g_window.display) BlankCursor();
     if (g_window.fullscreen) {
         DeviceWidth = g_window.displayWidth;
@@ -566,19 +562,6 @@ bool Window_RecreateScreen(int width, int height) {
         g_window.displayHeight);
     g_ClientWidth = DeviceWidth;
     g_ClientHeight = DeviceHeight;
-    if (!Graphics_CreateScreenTexture(width, height)) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Unable to create a screen that is %d x %d - please ensure settings are correct", width,
-                      height);
-        ShowMessage(text);
-        std::exit(-1);
-    }
-    return true;
-}
-
-bool Display_CheckScreen(int width, int height) {
-    return Window_RecreateScreen(width, height);
 }
 
 int Window_GetWidth() {

@@ -1,14 +1,9 @@
-// The Linux platform layer under the OS, file-search, URL and device built-ins. Linux has no
-// clipboard, store, cloud, analytics or orientation support, so most services answer a fixed value;
-// the real ones start xdg-open, run lsb_release, read the locale and the machine identifier and
-// list files with glob. Also the handlers of the window, clipboard and device mouse built-ins.
+// The OS queries under the OS, URL and device built-ins. Linux has no clipboard, store, cloud,
+// analytics or orientation support, so most services answer a fixed value; the real ones start
+// xdg-open, run lsb_release and read the locale and the machine identifier.
 #pragma once
 
 #include <cstdint>
-
-#include "core/object_base.h"
-
-struct FileFindList;
 
 // The program url_open starts and the command os_version runs. Tests point them at scripts of
 // their own.
@@ -21,8 +16,6 @@ extern const char* g_OSVersionCommand;  // "lsb_release -r"
 // refused or when no process could be started.
 bool Platform_OpenURL(const char* url);
 
-// A new ds_map holding "gl_vendor_string", "gl_renderer_string" and "gl_version_string"; its id.
-int Platform_AddOSInfo();
 // The number after the label of the last line "lsb_release -r" prints; -1 when the command cannot
 // be started, 0 when it prints nothing.
 double Platform_GetOSVersion();
@@ -36,11 +29,6 @@ const char* Platform_GetRegion();
 // when neither opens. A new text (memory manager) that the caller frees.
 extern const char* const kMachineIdPaths[2];  // "/etc/machine-id", "/var/lib/dbus/machine-id"
 char* Platform_GetDeviceID(const char* const* paths = kMachineIdPaths, int path_count = 2);
-
-// Globs the bundle pattern, then the save-area pattern (both mapped by the save-area rules, so a
-// pattern never leaves the bundle or the save area), and adds the name part of every match,
-// converted from the locale's character set to UTF-8, to the list.
-void Platform_FindFiles(FileFindList* list, const char* bundle_pattern, const char* save_pattern);
 
 // Fixed answers: Linux has none of these services.
 int Platform_GetFileAttributes(const char* name);
@@ -61,19 +49,3 @@ void Platform_SetOrientation();
 void Platform_SetPowerSave(bool enable);
 void Platform_ServicesShutdown();
 void Platform_ServicesInit();
-
-// Built-in handlers.
-void F_WindowHandle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_WindowDevice(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ClipboardHasText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ClipboardGetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ClipboardSetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// (device, button) -> 1 or 0.
-void F_DeviceMouseCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int argc,
-                                     RValue* args);
-void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int argc,
-                                      RValue* args);
-// (device) -> the mouse in room coordinates.
-void F_DeviceMouseX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DeviceMouseY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

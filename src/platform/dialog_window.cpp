@@ -1,4 +1,4 @@
-#include "runner/dialog_window.h"
+#include "platform/dialog_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,8 +8,8 @@
 
 #include "core/console.h"
 #include "core/debug_hooks.h"
-#include "runner/linux_window.h"
-#include "runner/main_loop.h"
+#include "platform/linux_window.h"
+#include "platform/hooks.h"
 
 char g_DialogText[kDialogTextSize] = {};
 char g_DialogPassword[kDialogTextSize] = {};
@@ -138,7 +138,7 @@ void AddEdit(char* buffer, int x, int y, int width, int height, bool focused, bo
 // The modal pump returns once the dialog closed, or at once when the game is not running (the
 // dialog is then taken down, so a later frame never finds a stale modal box).
 void RunModal() {
-    Window_ProcessModalEvents();
+    Dialog_RunModalPump();
     if (!g_dialog.visible) return;
     g_dialog.visible = false;
     XUnmapWindow(g_dialog.display, g_dialog.window);

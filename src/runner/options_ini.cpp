@@ -1,10 +1,11 @@
-#include "runner/runner_options.h"
+#include "runner/options_ini.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/ini_file.h"
+#include "core/ini_file.h"
 #include "core/console.h"
+#include "core/runner_options.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "runner/window_mapping.h"
+#include "room/window_mapping.h"
 
 #include <cmath>
 
 #include "core/path_text.h"
 #include "input/io_state.h"
-#include "runner/header_options.h"
-#include "runner/linux_window.h"
+#include "core/game_header.h"
+#include "platform/linux_window.h"
 
 int32_t g_ApplicationWidth = 0, g_ApplicationHeight = 0;
 bool g_ApplicationSurfaceEnabled = false, g_ApplicationSurfaceDraw = false;

@@ -58,12 +58,13 @@ int Display_GetHeight();
 float Platform_GetDPIX();
 float Platform_GetDPIY();
 void Window_SetVSync(int on);
-// Applies a pending size at the frame's graphics reset.
-void GraphicsResetM();
-// The screen target of the requested size; a failure shows its message and exits with -1.
-bool Window_RecreateScreen(int width, int height);
-// The graphics start's check that a screen of that size can be created (it recreates it).
-bool Display_CheckScreen(int width, int height);
+// The graphics reset's steps (gfx/graphics_core.h): a pending size (window_set_size) becomes the
+// render, client and window size (false when none is pending); the device and client sizes of a
+// new screen (the display's in fullscreen), with the cursor hidden again; the window put back into
+// its mode, the fullscreen message or centred at its size.
+bool Window_TakePendingSize();
+void Window_SetScreenSize(int width, int height);
+void Window_ReapplyMode();
 // The client area in pixels.
 int Window_GetWidth();
 int Window_GetHeight();

@@ -1,5 +1,5 @@
 // The runner's settings: the command-line switches and the settings of the section "Linux" of
-// options.ini.
+// options.ini. The runner fills them (command line, options.ini); the platform and input read them.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,3 @@ struct RunnerOptionsState {
     int orientation[4] = {0, 0, 0, 0};  // landscape, landscape flipped, portrait, portrait flipped
 };
 extern RunnerOptionsState RunnerOptions;
-
-class IniFile;
-// Reads the section "Linux" of options.ini (exact, case-sensitive keys; missing keys change nothing).
-void RunnerOptions_ReadIni(const IniFile& ini);

@@ -1,4 +1,4 @@
-#include "runner/error_checking.h"
+#include "core/error_checking.h"
 
 bool ErrorChecking = true;
 

@@ -1,4 +1,4 @@
-#include "runner/game_data_reader.h"
+#include "core/game_data_reader.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,0 +1,35 @@
+// The game data of the pass: the file's image, which stays in memory for the whole pass, and what
+// the runner's walk found in it (code, scripts, texture pages). The runner fills it; the readers of
+// other subsystems look things up in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GameCodeInfo;
+
+// The loaded game data: the image stays in memory for the whole pass.
+struct GameDataState {
+    uint8_t* image = nullptr;
+    size_t size = 0;
+    bool ownsImage = false;
+    bool fromBundle = false;
+    std::string path;
+    std::string optionsPath;
+    bool haveCode = false;
+    uint32_t codeCount = 0;
+    uint32_t stringCount = 0;
+    uint32_t stringEntries = 0;  // file offset of the string chunk's entries
+    std::vector<uint32_t> globalInitScripts;
+    std::vector<uint32_t> gameEndScripts;
+    std::vector<uint32_t> texturePageEntries;  // file offsets of 22-byte entries
+    bool haveTexturePages = false;
+    std::vector<int32_t> textures;
+    GameCodeInfo* codeInfo = nullptr;
+    // The first game file of the process, kept across passes.
+    std::string firstPath;
+};
+GameDataState& Runner_GameData();
+

@@ -109,7 +109,7 @@ struct Scene {
         Run_Room = &room;
         room.m_width = kWidth;
         room.m_height = kHeight;
-        View_InstallCameraHooks();
+        Room_InstallHooks();
         CCamera* fallback = CCameraManager::CreateCamera();
         Room_SetDefaultCameraID(fallback->GetID());
         CCamera* camera = CCameraManager::CreateCamera();

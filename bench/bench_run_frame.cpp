@@ -40,7 +40,7 @@ void Prepare() {
     RefStringLock_Init();
     Timing_Init();
     GC_CreateGlobals(1, 1);
-    Run_InstallCoreHooks();
+    Run_InstallHooks();
     GC_State().enabled = false;
     static GameCodeScriptEntry table[] = {{"tsk_add_one", reinterpret_cast<void*>(&AddOne), nullptr}};
     GameCode_SetScriptTable(table, 1);

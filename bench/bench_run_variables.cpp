@@ -31,8 +31,7 @@ struct Game {
         MemoryManager_Init();
         RefStringLock_Init();
         if (!g_pGlobalObject) GC_CreateGlobals(1, 1);
-        Run_InstallCoreHooks();
-        Run_InstallBuiltinVariables();
+        Run_InstallHooks();
         GlobalVars_Reset();
         BuiltinVar_Init();
         instance = new CInstance(3, 4, 100001, 0, false);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "draw/font.h"
 #include "gfx/gl_draw.h"

@@ -33,7 +33,7 @@ struct CollisionWorld {
             MemoryManager_Init();
             RefStringLock_Init();
             GC_CreateGlobals(1, 1);
-            Run_InstallCoreHooks();
+            Run_InstallHooks();
             ready = true;
         }
         GC_State().enabled = false;

@@ -7,11 +7,10 @@
 
 #include "core/arg_access.h"
 #include "core/console.h"
-#include "core/debug_hooks.h"
-#include "core/error_hooks.h"
 #include "core/function_object.h"
 #include "core/game_state.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"

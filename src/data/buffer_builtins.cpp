@@ -11,8 +11,8 @@
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "data/buffer_async.h"
-#include "data/buffer_surface.h"
 #include "data/buffer_table.h"
+#include "gfx/surface.h"
 #include "gfx/vertex_buffer.h"
 #include "gfx/vertex_format.h"
 
@@ -23,6 +23,19 @@ IBuffer* BufferArg(const RValue* args, int index) {
     const int32_t id = Arg_GetInt32(args, index);
     IBuffer* buffer = Buffer_Get(id);
     if (!buffer) Runtime_Error("Illegal Buffer Index %d", id);
+    return buffer;
+}
+
+// The buffer and the surface the surface built-ins name, or null after the error that says which
+// is missing.
+IBuffer* BufferAndSurface(const RValue* args, int32_t* surface) {
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return nullptr;
+    *surface = Arg_GetInt32(args, 1);
+    if (!Surface_Exists(*surface)) {
+        Runtime_Error("surface does not exist %d", *surface);
+        return nullptr;
+    }
     return buffer;
 }
 
@@ -466,6 +479,21 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int, RValue* 
     Buffer_CopyFromMemory(destination, range.content, static_cast<int32_t>(range.content_bytes),
                           static_cast<int32_t>(range.offset), static_cast<int32_t>(range.bytes),
                           destination_offset, true, destination->kind == kBufferKindWrap, false);
+}
+
+void F_BufferGetSurface(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    int32_t surface = -1;
+    IBuffer* buffer = BufferAndSurface(args, &surface);
+    if (!buffer) return;
+    buffer->Seek(0, Arg_GetInt32(args, 2));
+    buffer->GetSurface(surface);
+}
+
+void F_BufferSetSurface(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    int32_t surface = -1;
+    IBuffer* buffer = BufferAndSurface(args, &surface);
+    if (!buffer) return;
+    buffer->SetSurface(surface, Arg_GetInt32(args, 2));
 }
 
 void InitBufferFunctions() {

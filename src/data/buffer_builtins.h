@@ -44,3 +44,7 @@ void F_BufferCreateFromVertexBuffer(RValue& result, CInstance* self, CInstance* 
 void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance* self, CInstance* other, int argc,
                                        RValue* args);
 void F_BufferCopyFromVertexBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// buffer_get_surface (buffer, surface, offset): the surface's pixels written at the offset.
+void F_BufferGetSurface(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// buffer_set_surface (buffer, surface, offset): the bytes from the offset written into the surface.
+void F_BufferSetSurface(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/console.h"
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/timing.h"

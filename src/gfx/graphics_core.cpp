@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
-#include "core/render_hooks.h"
 #include "core/timing.h"
+#include "gfx/buffer_surface.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
@@ -176,6 +176,13 @@ bool Graphics_CreateScreenTexture(int width, int height) {
     return width > 0 && height > 0 && width <= most && height <= most;
 }
 
-void Graphics_InstallCoreHooks() {
+void Graphics_InstallHooks() {
     ::Graphics_GetDepth = [] { return g_GraphicsDepth; };
+    // The OpenGL back end has nothing to ready before a modal box.
+    ::Graphics_PrepareForDialog = [] {};
+    BufferSurface_Exists = Surface_Exists;
+    BufferSurface_GetWidth = Surface_GetWidth;
+    BufferSurface_GetHeight = Surface_GetHeight;
+    BufferSurface_ReadPixels = Surface_ReadAllPixels;
+    BufferSurface_WritePixels = Surface_WriteAllPixels;
 }

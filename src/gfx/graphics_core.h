@@ -50,5 +50,6 @@ uint32_t Graphics_GetPixel(int x, int y);
 // Whether the driver can hold a screen target of this size.
 bool Graphics_CreateScreenTexture(int width, int height);
 
-// Gives the core the drawing depth (HbObjectBase::GetDepth reads it).
-void Graphics_InstallCoreHooks();
+// Gives the core the drawing depth (HbObjectBase::GetDepth reads it), the dialog preparation and
+// the surfaces of the buffers' surface built-ins.
+void Graphics_InstallHooks();

@@ -1,6 +1,6 @@
 #include "input/input_events.h"
 
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"

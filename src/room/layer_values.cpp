@@ -106,13 +106,6 @@ void Layer_DropScriptInstance() {
     g_layerScriptInstance = nullptr;
 }
 
-void Layer_InstallCollectorRoots() {
-    GC_GetEngineRoots = [](GCEngineRoots* roots) {
-        roots->roomCurrent = Run_Room != nullptr;
-        roots->roomScratch = g_layerScriptInstance;
-    };
-}
-
 CLayerEffectInfo* LayerEffectInfo_Copy(const CLayerEffectInfo* source) {
     if (!source) return nullptr;
     auto* copy = new CLayerEffectInfo;

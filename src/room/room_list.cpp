@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/code_object.h"
-#include "core/error_hooks.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
@@ -291,8 +290,6 @@ void Room_FreeAll() {
 
 void Room_RegisterChunkReaders() {
     Runner_RegisterChunkReader("ROOM", Room_LoadChunk, Room_FreeAll);
-    Room_Name = Room_NameOf;
-    Layer_InstallCollectorRoots();
     LoaderServices& services = Loader_Services();
     services.Room_LoadOrder = Room_LoadOrder;
     services.Room_SetLastInstanceID = Room_SetLastInstanceID;

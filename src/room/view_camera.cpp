@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug_hooks.h"
-#include "core/instance_hooks.h"
+#include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "draw/camera.h"
 #include "draw/camera_manager.h"
@@ -14,6 +14,7 @@
 #include "gfx/matrix.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
+#include "room/layer.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_list.h"
@@ -143,7 +144,7 @@ namespace {
 CInstance* FollowedInstance(int32_t followed) {
     constexpr uint32_t kGone = kInstanceDeleted | kInstanceFlagDeactivated;
     if (followed >= 100000) {
-        CInstance* instance = CInstance_FindById ? CInstance_FindById(followed) : nullptr;
+        CInstance* instance = CInstance_FindById(followed);
         return instance && !(instance->m_instanceFlags & kGone) ? instance : nullptr;
     }
     CObject* object = Object_Data(followed);
@@ -306,7 +307,13 @@ bool CameraMatrices(int32_t cameraId, float viewProj[16], float inverseViewProj[
 
 }  // namespace
 
-void View_InstallCameraHooks() {
+void Room_InstallHooks() {
+    Room_Name = Room_NameOf;
+    // The collector keeps the layer-script instance while a room is current.
+    GC_GetEngineRoots = [](GCEngineRoots* roots) {
+        roots->roomCurrent = Run_Room != nullptr;
+        roots->roomScratch = Layer_ScriptInstance();
+    };
     g_SurfaceCameraHooks = SurfaceCameraHooks{SaveActiveCamera, RestoreActiveCamera, SetupDefaultCamera};
     TiledDraw_ActiveCamera = ActiveCamera;
     Window_CameraMatrices = CameraMatrices;

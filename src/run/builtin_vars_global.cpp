@@ -421,8 +421,3 @@ void Run_RegisterGlobalVars() {
 
     InitHobbVariables();
 }
-
-void Run_InstallBuiltinVariables() {
-    BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
-    BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
-}

@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "core/error_hooks.h"
 #include "core/gc_roots.h"
-#include "core/instance_hooks.h"
-#include "core/js_conversions.h"
+#include "core/hooks.h"
 #include "core/object_base.h"
 #include "net/async_load.h"
 #include "room/room.h"
+#include "run/builtin_vars.h"
 #include "run/event_names.h"
 #include "run/event_stages.h"
 #include "run/instance.h"
@@ -68,7 +67,7 @@ void ReleasePhysics(HbObjectBase* obj) {
 
 }  // namespace
 
-void Run_InstallCoreHooks() {
+void Run_InstallHooks() {
     PerformAsyncEvent = Async_DeliverEvent;
     Room_GetActiveInstanceCount = ActiveCount;
     Room_CollectActiveInstances = CollectActive;
@@ -86,4 +85,6 @@ void Run_InstallCoreHooks() {
         return instance ? static_cast<int>(instance->m_depth) : 0;
     };
     CInstance_ReleasePhysicsObject = ReleasePhysics;
+    BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
+    BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
 }

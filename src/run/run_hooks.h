@@ -1,6 +1,7 @@
-// Points the core's hooks at the run loop: the room's active instances, the instance-id map, an
-// instance's flags, depth and id, the instances of an object, object and event names, and the
-// release of an instance's physics body.
+// Points the hooks the run loop serves at it: the core's room active instances, instance-id map,
+// an instance's flags, depth and id, the instances of an object, object and event names, the
+// release of an instance's physics body and the two families of built-in variables; and the
+// request list's event delivery.
 #pragma once
 
-void Run_InstallCoreHooks();
+void Run_InstallHooks();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "runner/linux_window.h"
 #include "runner/main_loop.h"
 

@@ -13,9 +13,9 @@
 #include "core/code_object.h"
 #include "core/console.h"
 #include "core/crc32.h"
-#include "core/debug_hooks.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
+#include "core/hooks.h"
 #include "core/mutex.h"
 #include "core/runtime_builtins.h"
 #include "core/runtime_error.h"
@@ -66,6 +66,7 @@
 #include "runner/dialog_window.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
+#include "runner/hooks_install.h"
 #include "runner/languages.h"
 #include "runner/linux_window.h"
 #include "runner/loader_services.h"
@@ -140,14 +141,10 @@ bool InitGame() {
     CRC32_InitTable();
     Thread_SetMainThread();
     Guarded([] {
-        Data_InstallCoreHooks();
-        Run_InstallCoreHooks();
-        Graphics_InstallCoreHooks();
-        View_InstallCameraHooks();
+        Runner_InstallHooks();
         InstallLoaderServices();
         Game_InitRunState();
         g_ApplicationSurfaceDraw = true;
-        Run_InstallBuiltinVariables();
         GlobalVars_Reset();
         BuiltinVar_Init();
         HighScore_Reset();

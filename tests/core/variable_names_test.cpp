@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/builtin_variables.h"
-#include "core/link_hooks.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"

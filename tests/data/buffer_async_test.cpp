@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/save_area_fixture.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
@@ -60,7 +61,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { console_ += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         PerformAsyncEvent = nullptr;
         Async_ClearRequests();
         BufferAsync_Reset();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/memory_manager.h"
+#include "data/data_hooks.h"
 #include "data/ds_id_table.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
@@ -18,7 +19,7 @@ class DsTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureCollectorGlobals();
-        Data_InstallCoreHooks();  // as start-up does
+        Data_InstallHooks();  // as start-up does
         ResetTables();
     }
     void TearDown() override { ResetTables(); }

@@ -33,7 +33,7 @@ protected:
         CreateDesktopWindow(640, 480);
         Graphics_ResetBatch();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
-        View_InstallCameraHooks();
+        Room_InstallHooks();
         GameDataV2 = true;
         CCamera* fallback = CCameraManager::CreateCamera();
         Room_SetDefaultCameraID(fallback->GetID());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "gfx/embedded_image.h"
 #include "gfx/texture_group.h"
@@ -31,7 +32,7 @@ protected:
         Console_LogFile(1).enabled = true;
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = consoleWasOn_;
         TextureGroup_FreeAll();
         EmbeddedImage_FreeAll();

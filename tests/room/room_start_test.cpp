@@ -11,6 +11,7 @@
 #include "gfx/effect_instance.h"
 #include "pack/room_chunk_writer.h"
 #include "room/room_test_fixture.h"
+#include "room/view_camera.h"
 #include "runner/game_data.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST_F(LayerValuesTest, TheScriptInstanceComesWithARunnableScriptAndGoesAtRoomEn
     CLayerManager::CopyRoomLayers(copy, &room_);
     EXPECT_EQ(Layer_ScriptInstance(), instance);
     // Nothing but the module holds it: the collector keeps it while a room is current.
-    Layer_InstallCollectorRoots();
+    Room_InstallHooks();
     CWeakRef* watch = gc_test::Watch(instance);
     GC_CollectAll();
     EXPECT_TRUE(gc_test::Alive(watch));

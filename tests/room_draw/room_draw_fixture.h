@@ -10,8 +10,8 @@
 
 #include "core/builtin_table.h"
 #include "core/code_object.h"
-#include "core/debug_hooks.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "core/script.h"
 #include "draw/camera_manager.h"
 #include "draw/sprite.h"
@@ -120,7 +120,7 @@ protected:
         TESSEL_REQUIRE_DISPLAY();
         ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         OpenWindow(kWidth, kHeight);
-        View_InstallCameraHooks();
+        Room_InstallHooks();
         CCameraManager::Reset();
         defaultCamera_ = CCameraManager::CreateCamera();
         Room_SetDefaultCameraID(defaultCamera_->GetID());

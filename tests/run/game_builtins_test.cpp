@@ -20,6 +20,7 @@
 #include "run/game_commands.h"
 #include "run/instance_commands.h"
 #include "run/path.h"
+#include "run/run_hooks.h"
 #include "run/saved_game.h"
 #include "runner/header_options.h"
 #include "support/script_error_catch.h"
@@ -416,7 +417,7 @@ TEST_F(GameBuiltinsTest, FindingAndCountingInstances) {
 }
 
 TEST_F(GameBuiltinsTest, InstanceIdGetReadsTheIndexedInstanceIdVariable) {
-    Run_InstallBuiltinVariables();
+    Run_InstallHooks();
     BuiltinVar_Init();
     At(kPlain, 0, 0);
     CInstance* second = At(kPlain, 0, 0);

@@ -18,6 +18,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "runner/dialog_window.h"
 #include "runner/linux_window.h"
 #include "runner/runner_options.h"
@@ -137,7 +138,7 @@ protected:
         EXPECT_EQ(g_missedDialogs.exchange(0), 0) << "a dialog never became viewable";
         GameRunning = false;
         Window_Destroy();
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
     }
 
     unsigned long dialog_ = 0;

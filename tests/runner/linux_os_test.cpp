@@ -18,6 +18,7 @@
 
 #include "builtins/file_find_seam.h"
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/save_area.h"
@@ -96,7 +97,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { Captured() += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         g_OpenURLProgram = "/usr/bin/xdg-open";
         g_OSVersionCommand = "lsb_release -r";
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/save_area.h"
 #include "core/variable_names.h"
@@ -44,7 +45,7 @@ protected:
         Console_LogFile(1).enabled = true;
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = release_was_on_;
         Runner_FreeGameData();
         ResetState();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "input/io_state.h"
 #include "runner/header_options.h"
 #include "runner/linux_window.h"
@@ -64,7 +65,7 @@ protected:
     void TearDown() override {
         Window_Destroy();
         if (other_) XCloseDisplay(other_);
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         g_WindowFlags = 0;
     }
 

@@ -1,0 +1,14 @@
+#include "data/data_hooks.h"
+
+#include "core/hooks.h"
+#include "data/ds_grid.h"
+#include "data/value_compare.h"
+
+void Data_InstallHooks() {
+    RValue_Compare = Value_CompareSlow;
+    DsGrid_Create = DsGridService_Create;
+    DsGrid_SetCellText = DsGridService_SetCellText;
+    DsGrid_Destroy = DsGridService_Destroy;
+    DsGrid_GetSize = DsGridService_GetSize;
+    DsGrid_GetCellText = DsGridService_GetCellText;
+}

@@ -137,9 +137,9 @@ void Console_Printf(const char* format, ...) {
 void (*g_ShowMessageDialog)(const char* text) = nullptr;
 
 void ShowMessage(const char* text) {
-    if (g_ShowMessageDialog) {
-        g_ShowMessageDialog(text ? text : "");
-        return;
-    }
-    DebugConsole().Output("ShowMessage: %s\n", text ? text : "");
+    const char* shown = text ? text : "";
+    // The console line is written even when a dialog follows: a message box may have no display
+    // to open on, and a log must still say why start-up stopped.
+    DebugConsole().Output("ShowMessage: %s\n", shown);
+    if (g_ShowMessageDialog) g_ShowMessageDialog(shown);
 }

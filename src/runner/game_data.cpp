@@ -243,6 +243,23 @@ bool CheckFrame(const uint8_t* image, size_t size, std::vector<GameDataChunk>* c
     return true;
 }
 
+// Every pass looks in the same places, in this order: the bundle, beside the program (the working
+// directory, which main makes the program's folder), then the save area. The save prefix is left
+// to the last because a later pass still holds the one the game before it built. Nothing found:
+// the name itself, which names the file in the messages.
+std::string FindGameFile(const std::string& name, bool* from_bundle) {
+    char mapped[LoadSave_PathBufferSize];
+    *from_bundle = false;
+    if (LoadSave_BundleFileExists(name.c_str()) && LoadSave_GetBundleFilePath(mapped, name.c_str()) == 0) {
+        *from_bundle = true;
+        return mapped;
+    }
+    ReleaseConsole().Output("not in bundle\n");
+    if (FileExists(name)) return name;
+    if (LoadSave_GetSaveFilePath(mapped, name.c_str()) == 0 && FileExists(mapped)) return mapped;
+    return name;
+}
+
 bool Stop(const std::string& error) {
     ShowMessage((Runner_GameData().path + ": " + error).c_str());
     return false;
@@ -357,17 +374,7 @@ bool RunnerLoadGame() {
     } else {
         const std::string& name = RunnerOptions.gameFile;
         if (name.empty()) return false;
-        char mapped[LoadSave_PathBufferSize];
-        if (LoadSave_BundleFileExists(name.c_str()) &&
-            LoadSave_GetBundleFilePath(mapped, name.c_str()) == 0) {
-            state.fromBundle = true;
-        } else {
-            // The display name is not known yet, so the save prefix is still empty and this path
-            // names the file beside the executable (the working directory).
-            ReleaseConsole().Output("not in bundle\n");
-            if (LoadSave_GetSaveFilePath(mapped, name.c_str()) != 0) mapped[0] = '\0';
-        }
-        path = mapped;
+        path = FindGameFile(name, &state.fromBundle);
     }
     ReleaseConsole().Output("RunnerLoadGame() - %s\n", path.c_str());
     RunnerOptions.gameFile = path;

@@ -37,7 +37,8 @@ enum Code : int32_t {
 class FixtureGame : public tessel_test::SaveAreaTest {
 protected:
     // One object with the given handlers ({type, subtype, code}) and one room of one instance.
-    static std::vector<uint8_t> OneInstanceGame(const std::vector<std::array<int32_t, 3>>& handlers) {
+    static std::vector<uint8_t> OneInstanceGame(const std::vector<std::array<int32_t, 3>>& handlers,
+                                                uint32_t game_id = 0) {
         pack::ObjectRecord object;
         object.name = "oFixture";
         object.events.resize(kEventTypeCount);
@@ -50,6 +51,7 @@ protected:
         room.instances = {a};
         pack::HeaderInfo header;
         header.display_name = "Fixture Game";
+        header.game_id = game_id;
         header.last_instance_id = 100001;
         header.room_order = {0};
         pack::GameDataWriter writer;
@@ -144,25 +146,42 @@ TEST_F(FixtureGame, AStepEventCallsGameBuiltinsAndGameEndEndsTheFrame) {
     EXPECT_NE(game.Log().find("###game_end###3"), std::string::npos) << game.Log();
 }
 
-// What a player relies on: a game saved by one run is what the next run loads.
-TEST_F(FixtureGame, AGameSavedInOneProcessLoadsInTheNext) {
+// What a player relies on: a game saved by one run is what the next run loads, and a save that
+// another game wrote into the same save area is refused.
+TEST_F(FixtureGame, AGameSavedInOneProcessLoadsInTheNextOfTheSameGameOnly) {
     TESSEL_REQUIRE_DISPLAY();
-    const std::vector<uint8_t> file =
-        OneInstanceGame({{kEventCreate, 0, kSaverCreate}, {kEventStep, 0, kSaverStep}});
-    {
-        GameProcess saver(tessel_test::FixtureGamePath());
-        saver.WriteFile("game.unx", file);
-        saver.Start({});
-        EXPECT_EQ(saver.Wait(20000), 0) << saver.Output() << saver.Log();
-        EXPECT_EQ(FixtureLines(saver.Log()), std::vector<std::string>{"game_save 1"}) << saver.Log();
+    const std::vector<std::array<int32_t, 3>> handlers = {{kEventCreate, 0, kSaverCreate},
+                                                          {kEventStep, 0, kSaverStep}};
+    struct Case {
+        uint32_t loaderId;
+        std::vector<std::string> lines;
+        const char* warning;
+    } cases[] = {
+        {4242, {"game_load 1", "loaded 100001 at 123, 45, alarm 17, lives 3"}, nullptr},
+        {5555,
+         {"game_load 1", "loaded 100001 at 0, 0, alarm -1, lives 0"},
+         "WARNING: Game load failed, saved by another game (game id 4242, this game 5555)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaderId);
+        {
+            GameProcess saver(tessel_test::FixtureGamePath());
+            saver.WriteFile("game.unx", OneInstanceGame(handlers, 4242));
+            saver.Start({});
+            EXPECT_EQ(saver.Wait(20000), 0) << saver.Output() << saver.Log();
+            EXPECT_EQ(FixtureLines(saver.Log()), std::vector<std::string>{"game_save 1"}) << saver.Log();
+        }
+        GameProcess loader(tessel_test::FixtureGamePath());
+        loader.WriteFile("game.unx", OneInstanceGame(handlers, c.loaderId));
+        loader.Start({"-fixture-load"});
+        EXPECT_EQ(loader.Wait(20000), 0) << loader.Output() << loader.Log();
+        EXPECT_EQ(FixtureLines(loader.Log()), c.lines) << loader.Log();
+        const std::string log = loader.Log();
+        EXPECT_NE(log.find(c.warning ? c.warning : "loaded 100001"), std::string::npos) << log;
+        if (!c.warning) {
+            EXPECT_EQ(log.find("Game load failed"), std::string::npos) << log;
+        }
     }
-    GameProcess loader(tessel_test::FixtureGamePath());
-    loader.WriteFile("game.unx", file);
-    loader.Start({"-fixture-load"});
-    EXPECT_EQ(loader.Wait(20000), 0) << loader.Output() << loader.Log();
-    EXPECT_EQ(FixtureLines(loader.Log()),
-              (std::vector<std::string>{"game_load 1", "loaded 100001 at 123, 45, alarm 17, lives 3"}))
-        << loader.Log();
 }
 
 }  // namespace

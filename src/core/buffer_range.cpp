@@ -274,6 +274,10 @@ void Buffer_InstallSurfaceHooks(const BufferSurfaceHooks* hooks) {
     g_SurfaceHooks = hooks;
 }
 
+const BufferSurfaceHooks* Buffer_InstalledSurfaceHooks() {
+    return g_SurfaceHooks;
+}
+
 void IBuffer::GetSurface(int32_t surface) {
     int32_t width = 0, height = 0;
     if (!SurfaceSize(surface, &width, &height) || int64_t{width} * 4 > kInt32Max) return;

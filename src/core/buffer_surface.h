@@ -18,3 +18,5 @@ struct BufferSurfaceHooks {
 
 // Null removes them.
 void Buffer_InstallSurfaceHooks(const BufferSurfaceHooks* hooks);
+// The installed services; null when none.
+const BufferSurfaceHooks* Buffer_InstalledSurfaceHooks();

@@ -29,8 +29,9 @@ RValue& Extension_CallFunction(CInstance* self, CInstance* other, RValue& result
 // The `method` built-in (argument 0 the self to bind, argument 1 the function).
 extern BuiltinHandler Method_Builtin;
 
-// Native extensions: the call kind of extension function `index` (0 native, 2 through its script
-// index, anything else not callable), writing its native index. Interim: -1.
+// Native extensions (subsystem 12, not built yet): the call kind of extension function `index`
+// (0 native, 2 through its script index, anything else not callable), writing its native index.
+// Interim: -1.
 extern int (*Extension_GetCallKind)(int index, int* native_index);
 // Calls a bound native library function (call kind 0). Interim: does nothing.
 extern void (*External_Call)(CInstance* self, CInstance* other, int native_index, int argc, RValue* args,

@@ -68,6 +68,7 @@ tagIConsole& DebugConsole();
 tagIConsole& ReleaseConsole();
 
 // Set by the debugger link while it wants console output; every TConsole line then goes there too.
+// Null until the debugger link (subsystem 17) lands; tests may capture the output through it.
 extern void (*g_DebuggerConsoleOutput)(const char* text);
 
 // Formats into at most 1024 bytes and writes the result to the debug console.

@@ -71,8 +71,8 @@ class CInstance;
 class HbObjectBase;
 struct RValue;
 // Runs a code object's bytecode with its locals object, `argc` argument values and its "Arguments"
-// object (or null). Interim: null, as this build has no interpreter; function objects that refer to
-// a script then run nothing.
+// object (or null). Interim: null until the bytecode interpreter (subsystem 17) lands; function
+// objects that refer to a script then run nothing.
 extern void (*VM_Execute)(CCode* code, CInstance* self, CInstance* other, RValue* result,
                           HbObjectBase* locals, int argc, RValue* args, int reserved,
                           HbObjectBase* arguments);

@@ -27,6 +27,10 @@ const DsGridHooks& Hooks() {
 
 }  // namespace
 
+const DsGridHooks* DsGrid_InstalledHooks() {
+    return g_installed;
+}
+
 void DsGrid_InstallHooks(const DsGridHooks* hooks) {
     if (hooks) g_hooks = *hooks;
     g_installed = hooks ? &g_hooks : nullptr;

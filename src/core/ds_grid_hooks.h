@@ -23,6 +23,8 @@ struct DsGridHooks {
 
 // Null removes the installed services.
 void DsGrid_InstallHooks(const DsGridHooks* hooks);
+// The installed services; null when none.
+const DsGridHooks* DsGrid_InstalledHooks();
 
 int DsGrid_Create(int width, int height);
 bool DsGrid_SetCellText(int id, int x, int y, const char* text);

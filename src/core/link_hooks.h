@@ -7,11 +7,13 @@
 // Scripts: the index of the script with exactly this name, searching from the last entry; -1 when
 // none.
 extern int (*Script_Find)(const char* name);
-// Native extensions: the index of the extension function with this name across all packages; -1
-// when none.
+// Native extensions (subsystem 12, not built yet): the index of the extension function with this
+// name across all packages; -1 when none.
 extern int (*Extension_FindFunctionId)(const char* name);
-// Native extensions: the argument count of extension function `index`; -100 when there is none.
+// Native extensions (subsystem 12, not built yet): the argument count of extension function
+// `index`; -100 when there is none.
 extern int (*Extension_GetArgumentCount)(int index);
 // Built-in library: the index of the asset with this name, trying the asset kinds in their fixed
-// order and writing the kind that answered; negative (kind untouched) when none.
+// order and writing the kind that answered; negative (kind untouched) when none. Waits for the
+// resource built-ins (subsystem 9).
 extern int (*Asset_GetIndexByName)(const char* name, int* kind);

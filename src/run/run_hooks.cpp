@@ -8,6 +8,7 @@
 #include "core/instance_hooks.h"
 #include "core/js_conversions.h"
 #include "core/object_base.h"
+#include "core/runtime_builtins.h"
 #include "net/async_load.h"
 #include "room/room.h"
 #include "run/event_names.h"
@@ -62,6 +63,13 @@ const char* EventName(int type, int subtype) {
     return text.c_str();
 }
 
+// "@@GetInstance@@": the first instance the target's iteration visits.
+CInstance* FirstOfTarget(CInstance* self, CInstance* other, int32_t target) {
+    InstanceIterator it;
+    InstanceIterator_Init(&it, target, self, other, false);
+    return InstanceIterator_Current(&it);
+}
+
 void ReleasePhysics(HbObjectBase* obj) {
     if (obj && obj->m_kind == kObjectInstance) static_cast<CInstance*>(obj)->DestroyPhysicsBody();
 }
@@ -86,4 +94,5 @@ void Run_InstallCoreHooks() {
         return instance ? static_cast<int>(instance->m_depth) : 0;
     };
     CInstance_ReleasePhysicsObject = ReleasePhysics;
+    Instance_GetFirstOfTarget = FirstOfTarget;
 }

@@ -570,7 +570,7 @@ bool Runner_PrepareChain() {
     if (s.Object_Prepare && !s.Object_Prepare())
         return failed("Failed to compile the actions in the objects.");
     log.Output("Room_Prepare() \n");
-    if (s.Room_Prepare) s.Room_Prepare();
+    if (s.Room_Prepare) s.Room_Prepare();  // always succeeds
     if (s.Sequence_Prepare && !s.Sequence_Prepare()) return failed("Failed to prepare Sequences");
     if (s.Audio_Prepare) s.Audio_Prepare();
     log.Output("InitGraphics() \n");
@@ -581,8 +581,11 @@ bool Runner_PrepareChain() {
 
 void Runner_FreeGameData() {
     GameDataState& state = Runner_GameData();
-    if (Loader_Services().Path_FreeList) Loader_Services().Path_FreeList();
-    if (Loader_Services().TimeLine_FreeList) Loader_Services().TimeLine_FreeList();
+    // The path and timeline lists go with their readers' resets (scripts may have added to them).
+    for (const char* tag : {"PATH", "TMLN"}) {
+        const auto found = Readers().find(tag);
+        if (found != Readers().end() && found->second.reset) found->second.reset();
+    }
     if (state.ownsImage) MemoryManager::Free(state.image);
     delete state.codeInfo;
     std::string first = std::move(state.firstPath);

@@ -13,6 +13,7 @@
 #include "pack/room_chunk_writer.h"
 #include "run/object.h"
 #include "support/game_process.h"
+#include "support/one_room_game.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,26 +40,10 @@ protected:
     // One object with the given handlers ({type, subtype, code}) and one room of one instance.
     static std::vector<uint8_t> OneInstanceGame(const std::vector<std::array<int32_t, 3>>& handlers,
                                                 uint32_t game_id = 0) {
-        pack::ObjectRecord object;
-        object.name = "oFixture";
-        object.events.resize(kEventTypeCount);
-        for (const auto& [type, subtype, code] : handlers) object.events[type].push_back({subtype, {code}});
-        pack::RoomRecord room;
-        room.name = "rOnly";
-        room.speed = 60;
-        pack::RoomInstanceEntry a;
-        a.id = 100001;
-        room.instances = {a};
         pack::HeaderInfo header;
         header.display_name = "Fixture Game";
         header.game_id = game_id;
-        header.last_instance_id = 100001;
-        header.room_order = {0};
-        pack::GameDataWriter writer;
-        pack::WriteHeaderChunk(writer, header);
-        pack::WriteObjectChunk(writer, {object}, header.bytecode_version);
-        pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
-        return writer.Build();
+        return tessel_test::OneRoomGame(handlers, header);
     }
 
     std::vector<uint8_t> Game() {

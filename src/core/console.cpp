@@ -134,5 +134,9 @@ void Console_Printf(const char* format, ...) {
 }
 
 void ShowMessage(const char* text) {
-    g_ShowMessageDialog(text ? text : "");
+    const char* shown = text ? text : "";
+    // The console line is written even when a dialog follows: a message box may have no display
+    // to open on, and a log must still say why start-up stopped.
+    DebugConsole().Output("ShowMessage: %s\n", shown);
+    g_ShowMessageDialog(shown);
 }

@@ -69,6 +69,7 @@ tagIConsole& ReleaseConsole();
 
 // Formats into at most 1024 bytes and writes the result to the debug console.
 void Console_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Shows the text through g_ShowMessageDialog (hooks.h): the window's modal message box once the
-// dialog has installed it, else "ShowMessage: %s\n" on the debug console.
+// Writes "ShowMessage: %s\n" on the debug console, then shows the text in the window's modal
+// message box through g_ShowMessageDialog (hooks.h) while the dialog has it installed (the dialog
+// puts the default back with its window).
 void ShowMessage(const char* text);

@@ -135,13 +135,6 @@ void NoExternalCall(CInstance*, CInstance*, int, int, RValue*, RValue*) {}
 
 // Dialogs.
 
-void MessageToConsole(const char* text) {
-    DebugConsole().Output("ShowMessage: %s\n", text);
-}
-bool GoOn(const char*, bool) {
-    return true;
-}
-
 // Interpreter, debugger and profiler.
 
 void NoInterpreter(CCode*, CInstance*, CInstance*, RValue*, HbObjectBase*, int, RValue*, int, HbObjectBase*) {
@@ -198,8 +191,12 @@ void (*Extension_CallByScriptIndex)(CInstance*, CInstance*, int, int, RValue*, R
 
 const char* (*TimeLine_GetName)(int) = NoName;
 
-void (*g_ShowMessageDialog)(const char*) = MessageToConsole;
-bool (*g_ErrorFormDialog)(const char*, bool) = GoOn;
+void Dialog_NoMessageBox(const char*) {}
+bool Dialog_NoErrorForm(const char*, bool) {
+    return true;
+}
+void (*g_ShowMessageDialog)(const char*) = Dialog_NoMessageBox;
+bool (*g_ErrorFormDialog)(const char*, bool) = Dialog_NoErrorForm;
 
 bool ErrorForm::Show(const char* text, bool offer_ignore) {
     return g_ErrorFormDialog(text, offer_ignore);

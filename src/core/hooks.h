@@ -139,12 +139,15 @@ extern const char* (*TimeLine_GetName)(int time_line_index);
 
 // ---- Dialogs (runner/dialog_window, Dialog_InstallHooks) ----
 
-// The window's modal message box behind ShowMessage; by default "ShowMessage: %s\n" on the debug
-// console.
+// The window's modal message box behind ShowMessage (which has already written the console line);
+// by default there is none.
 extern void (*g_ShowMessageDialog)(const char* text);
 // The modal error box behind ErrorForm::Show; true unless Ignore was offered and chosen. By
 // default (no window) it answers "go on" at once.
 extern bool (*g_ErrorFormDialog)(const char* text, bool offer_ignore);
+// The two defaults, which the dialog puts back when its window goes.
+void Dialog_NoMessageBox(const char* text);
+bool Dialog_NoErrorForm(const char* text, bool offer_ignore);
 
 class ErrorForm {
 public:

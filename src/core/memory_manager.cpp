@@ -484,6 +484,10 @@ void MemoryManager_SetFailureHandler(MemoryFailureHandler handler) {
     g_failureHandler = handler;
 }
 
+MemoryFailureHandler MemoryManager_GetFailureHandler() {
+    return g_failureHandler;
+}
+
 int64_t MemoryManager_GetBucketBytes() {
     ManagerLock lock;
     int64_t bytes = 0;

@@ -43,6 +43,7 @@ void MemoryManager_Init();
 // The allocation-failure handler (InitGame installs the script-error reporter); null: silent.
 using MemoryFailureHandler = void (*)(const char* text, int flag);
 void MemoryManager_SetFailureHandler(MemoryFailureHandler handler);
+MemoryFailureHandler MemoryManager_GetFailureHandler();
 
 // Bytes held as free elements in the buckets.
 int64_t MemoryManager_GetBucketBytes();

@@ -178,6 +178,10 @@ void Runtime_ErrorText(const char* text) {
     Runtime_Error("%s", text);
 }
 
+void MemoryFailure_Report(const char* text, int) {
+    Runtime_ErrorText(text);
+}
+
 void VM_Error(VMExec*, const char* format, ...) {
     g_RuntimeErrorFlag = true;
     if (g_RuntimeErrorsSuppressed) return;

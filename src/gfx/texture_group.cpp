@@ -178,6 +178,13 @@ void Texture_RegisterWithLoader() {
     services.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
         return static_cast<int32_t>(Texture_CreateFromPage(data, bound, scale));
     };
+    // A version-2 record's extra value is the page's mip setting, and the page asks for mips.
+    services.Texture_SetExtra = [](int32_t id, uint32_t extra) {
+        GLTexture* texture = Texture_GetGLTexture(id);
+        if (!texture) return;
+        texture->mipSetting = static_cast<int>(extra);
+        texture->flags |= kTextureWantsMips;
+    };
     services.TextureGroups_Update = [] {
         const std::vector<int32_t>& pages = Runner_GameData().textures;
         TextureGroup_ResolvePages(pages.data(), static_cast<int32_t>(pages.size()));

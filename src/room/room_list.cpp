@@ -294,4 +294,10 @@ void Room_RegisterChunkReaders() {
     services.Room_LoadOrder = Room_LoadOrder;
     services.Room_SetLastInstanceID = Room_SetLastInstanceID;
     services.Room_SetLastTileID = Room_SetLastTileID;
+    services.Room_Prepare = Room_Prepare;
+    // Layer mode: the cameras of the last pass go and the default camera takes the first id.
+    services.CameraManager_Reset = [] {
+        CCameraManager::Reset();
+        Room_CreateDefaultCamera();
+    };
 }

@@ -94,5 +94,7 @@ extern int32_t Room_CursorFrame;
 // and the cursor frame is 0 again. The list ends empty.
 void Room_FreeAll();
 
-// Plugs the "ROOM" reader into the chunk walk.
+// Plugs the "ROOM" reader into the chunk walk, installs the `Room_Name` hook and the loader's room
+// services (header words, room order, prepare step, and in layer mode the camera manager's reset
+// with the default camera before the chunks are read).
 void Room_RegisterChunkReaders();

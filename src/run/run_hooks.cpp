@@ -6,6 +6,7 @@
 #include "core/gc_roots.h"
 #include "core/hooks.h"
 #include "core/object_base.h"
+#include "core/runtime_builtins.h"
 #include "net/async_load.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
@@ -61,6 +62,13 @@ const char* EventName(int type, int subtype) {
     return text.c_str();
 }
 
+// "@@GetInstance@@": the first instance the target's iteration visits.
+CInstance* FirstOfTarget(CInstance* self, CInstance* other, int32_t target) {
+    InstanceIterator it;
+    InstanceIterator_Init(&it, target, self, other, false);
+    return InstanceIterator_Current(&it);
+}
+
 void ReleasePhysics(HbObjectBase* obj) {
     if (obj && obj->m_kind == kObjectInstance) static_cast<CInstance*>(obj)->DestroyPhysicsBody();
 }
@@ -87,4 +95,5 @@ void Run_InstallHooks() {
     CInstance_ReleasePhysicsObject = ReleasePhysics;
     BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
     BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
+    Instance_GetFirstOfTarget = FirstOfTarget;
 }

@@ -243,6 +243,23 @@ bool CheckFrame(const uint8_t* image, size_t size, std::vector<GameDataChunk>* c
     return true;
 }
 
+// Every pass looks in the same places, in this order: the bundle, beside the program (the working
+// directory, which main makes the program's folder), then the save area. The save prefix is left
+// to the last because a later pass still holds the one the game before it built. Nothing found:
+// the name itself, which names the file in the messages.
+std::string FindGameFile(const std::string& name, bool* from_bundle) {
+    char mapped[LoadSave_PathBufferSize];
+    *from_bundle = false;
+    if (LoadSave_BundleFileExists(name.c_str()) && LoadSave_GetBundleFilePath(mapped, name.c_str()) == 0) {
+        *from_bundle = true;
+        return mapped;
+    }
+    ReleaseConsole().Output("not in bundle\n");
+    if (FileExists(name)) return name;
+    if (LoadSave_GetSaveFilePath(mapped, name.c_str()) == 0 && FileExists(mapped)) return mapped;
+    return name;
+}
+
 bool Stop(const std::string& error) {
     ShowMessage((Runner_GameData().path + ": " + error).c_str());
     return false;
@@ -357,17 +374,7 @@ bool RunnerLoadGame() {
     } else {
         const std::string& name = RunnerOptions.gameFile;
         if (name.empty()) return false;
-        char mapped[LoadSave_PathBufferSize];
-        if (LoadSave_BundleFileExists(name.c_str()) &&
-            LoadSave_GetBundleFilePath(mapped, name.c_str()) == 0) {
-            state.fromBundle = true;
-        } else {
-            // The display name is not known yet, so the save prefix is still empty and this path
-            // names the file beside the executable (the working directory).
-            ReleaseConsole().Output("not in bundle\n");
-            if (LoadSave_GetSaveFilePath(mapped, name.c_str()) != 0) mapped[0] = '\0';
-        }
-        path = mapped;
+        path = FindGameFile(name, &state.fromBundle);
     }
     ReleaseConsole().Output("RunnerLoadGame() - %s\n", path.c_str());
     RunnerOptions.gameFile = path;
@@ -563,7 +570,7 @@ bool Runner_PrepareChain() {
     if (s.Object_Prepare && !s.Object_Prepare())
         return failed("Failed to compile the actions in the objects.");
     log.Output("Room_Prepare() \n");
-    if (s.Room_Prepare) s.Room_Prepare();
+    if (s.Room_Prepare) s.Room_Prepare();  // always succeeds
     if (s.Sequence_Prepare && !s.Sequence_Prepare()) return failed("Failed to prepare Sequences");
     if (s.Audio_Prepare) s.Audio_Prepare();
     log.Output("InitGraphics() \n");
@@ -574,8 +581,11 @@ bool Runner_PrepareChain() {
 
 void Runner_FreeGameData() {
     GameDataState& state = Runner_GameData();
-    if (Loader_Services().Path_FreeList) Loader_Services().Path_FreeList();
-    if (Loader_Services().TimeLine_FreeList) Loader_Services().TimeLine_FreeList();
+    // The path and timeline lists go with their readers' resets (scripts may have added to them).
+    for (const char* tag : {"PATH", "TMLN"}) {
+        const auto found = Readers().find(tag);
+        if (found != Readers().end() && found->second.reset) found->second.reset();
+    }
     if (state.ownsImage) MemoryManager::Free(state.image);
     delete state.codeInfo;
     std::string first = std::move(state.firstPath);

@@ -27,7 +27,8 @@ using ChunkReaderFunction = bool (*)(const GameDataImage& image, const GameDataC
 // pass loaded. Registering a tag again replaces its reader. A known tag without a reader is
 // skipped after its "Process Chunk" line. False for a tag the dispatcher does not know.
 bool Runner_RegisterChunkReader(const char* tag, ChunkReaderFunction reader, void (*reset)() = nullptr);
-// Embedded images: after "EMBI" the particle shapes are rebuilt with this.
+// Embedded images: after "EMBI" the particle shapes are rebuilt with this. Waits for particle
+// systems (subsystem 5).
 extern void (*ParticleShapes_RebuildTextures)();
 
 // The loaded game data: the image stays in memory for the whole pass.

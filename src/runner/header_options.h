@@ -8,6 +8,8 @@
 
 #include "runner/game_data_reader.h"
 
+constexpr float kDefaultGameSpeed = 60.0f;
+
 // Header state. Before any header: 800 x 480 with flags 2 (vertical-blank synchronisation).
 struct GameHeader {
     bool debuggerDisabled = true;
@@ -22,6 +24,9 @@ struct GameHeader {
     uint32_t value120 = 0;
     uint32_t debuggerPort = 0;
     int32_t headerFormat = 0;  // 800 after the pre-pass; 700 for "GEN7"/"GENL" in the walk
+    // Word 18 (from version 8): the frames per second of a layer-mode game, handed to the frame
+    // timer by the walk's reader. A file without one (0, below 1 or not a number) runs at 60.
+    float gameSpeed = kDefaultGameSpeed;
     int32_t applicationSurfaceWidth = 800;
     int32_t applicationSurfaceHeight = 480;
 };
@@ -37,7 +42,8 @@ constexpr uint32_t kWindowFlagFullscreen = 0x1;
 // flags, then InitTSKFunctions. False (error set) when a field lies outside the chunk or a string
 // outside the image.
 bool Header_PrePass(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
-// The walk's reader: identity and window again, words 3 and 4 and the room order to the rooms.
+// The walk's reader: identity and window again, the game speed (in layer mode the frame timer's
+// rate from now on), words 3 and 4 and the room order to the rooms.
 bool Header_Read(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
 
 struct GameOptions {

@@ -16,6 +16,7 @@
 #include "core/game_state.h"
 #include "core/gc_collector.h"
 #include "core/hooks.h"
+#include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/runtime_builtins.h"
 #include "core/runtime_error.h"
@@ -99,23 +100,30 @@ bool PrepareObjects() {
     return true;
 }
 
-// Hands the loader the modules that have landed; the others keep their null entries.
+// The loader's services and chunk readers, by owner. Entries of owners not built yet stay null
+// (runner/loader_services.h names the owner each one waits for).
 void InstallLoaderServices() {
     LoaderServices& services = Loader_Services();
+    // Rendering back end and the window's display.
     services.GR_D3D_Init = [](void* window, int32_t width, int32_t height, uint32_t flags) {
         return GR_D3D_Init(window, width, height, flags);
     };
     services.Display_GetWidth = [] { return static_cast<int32_t>(Display_GetWidth()); };
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
-    services.Object_Prepare = PrepareObjects;
     services.GPUState_Push = GPUState::Push;
-    services.Input_ReadIni = IO_ReadIniOptions;
-    services.Run_ResetGlobals = Run_ResetGlobals;
-    Texture_RegisterWithLoader();
+    Texture_RegisterWithLoader();  // TGIN, EMBI, the TXTR texture services
+    // Sprites and drawing.
     Background_RegisterWithLoader();
     Sprite_RegisterWithLoader();
     Font_RegisterWithLoader();
+    // Input.
+    services.Input_ReadIni = IO_ReadIniOptions;
+    // Instances, events and the run loop.
+    services.Run_ResetGlobals = Run_ResetGlobals;
+    services.Object_Prepare = PrepareObjects;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
+    // Rooms: ROOM, the header's room words, the prepare step and the layer-mode cameras. The
+    // readers' resets run in registration order, rooms before paths.
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
     Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
@@ -128,6 +136,7 @@ void InstallLoaderServices() {
         return Run_Room && index >= 0 && index < 8 && Run_Room->m_views[index] &&
                Run_Room->m_views[index]->visible;
     };
+    // Runner: tags and languages.
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();
 }
@@ -135,6 +144,7 @@ void InstallLoaderServices() {
 }  // namespace
 
 bool InitGame() {
+    MemoryManager_SetFailureHandler(MemoryFailure_Report);
     Timing_Init();
     BuiltinImage_Init();
     Draw_InitPrimitives();

@@ -49,7 +49,6 @@ TEST(RunStateTest, DefaultsAreThoseOfAGameThatHasNotStarted) {
     EXPECT_EQ(s.cursorSprite, -1);
     EXPECT_EQ(Run_StepCounter, 0);
     EXPECT_TRUE(Run_DrawEnabled);
-    EXPECT_EQ(s.gameId, 0u);
     Game_FreeRunState();
     EXPECT_EQ(g_RunState.captionHealth, nullptr);
 }

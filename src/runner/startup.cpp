@@ -6,8 +6,8 @@
 #include <ctime>
 #include <vector>
 
+#include "builtins/math_builtins.h"
 #include "builtins/method_builtins.h"
-#include "builtins/weak_ref_builtins.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"

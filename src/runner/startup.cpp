@@ -25,10 +25,10 @@
 #include "core/variable_names.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
+#include "data/data_install.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "draw/background.h"
-#include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
@@ -45,8 +45,11 @@
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
+#include "net/net_install.h"
 #include "net/net_seam.h"
+#include "room/camera_builtins.h"
 #include "room/room.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/view_camera.h"
 #include "run/builtin_vars.h"
@@ -70,6 +73,7 @@
 #include "runner/linux_window.h"
 #include "runner/loader_services.h"
 #include "runner/window_mapping.h"
+#include "vm/vm_install.h"
 
 std::string CommandLine;
 bool RestartRequested = false;
@@ -144,6 +148,10 @@ bool InitGame() {
         Run_InstallCoreHooks();
         Graphics_InstallCoreHooks();
         View_InstallCameraHooks();
+        Room_InstallHooks();
+        Data_InstallHooks();
+        Net_InstallHooks();
+        VM_InstallHooks();
         InstallLoaderServices();
         Game_InitRunState();
         g_ApplicationSurfaceDraw = true;

@@ -11,6 +11,7 @@
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "data_test_values.h"
+#include "net/net_install.h"
 
 namespace data_test {
 
@@ -19,6 +20,7 @@ protected:
     void SetUp() override {
         EnsureCollectorGlobals();
         Data_InstallCoreHooks();  // as start-up does
+        Net_InstallHooks();
         ResetTables();
     }
     void TearDown() override { ResetTables(); }

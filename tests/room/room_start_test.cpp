@@ -7,9 +7,9 @@
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
 #include "core/script_objects.h"
-#include "draw/camera_manager.h"
 #include "gfx/effect_instance.h"
 #include "pack/room_chunk_writer.h"
+#include "room/camera_manager.h"
 #include "room/room_test_fixture.h"
 #include "runner/game_data.h"
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+// Before the GL fixture: X11 defines DestroyAll as a macro.
+#include "room/camera_manager.h"
+
 #include "core/builtin_table.h"
 #include "core/code_object.h"
 #include "core/debug_hooks.h"
 #include "core/game_state.h"
 #include "core/script.h"
-#include "draw/camera_manager.h"
 #include "draw/sprite.h"
 #include "gfx/effect_instance.h"
 #include "gfx/graphics_core.h"
@@ -25,6 +27,7 @@
 #include "room/layer_manager.h"
 #include "room/room_draw.h"
 #include "room/room_draw_layers.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/room_test_fixture.h"
 #include "room/view_camera.h"
@@ -121,6 +124,7 @@ protected:
         ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         OpenWindow(kWidth, kHeight);
         View_InstallCameraHooks();
+        Room_InstallHooks();
         CCameraManager::Reset();
         defaultCamera_ = CCameraManager::CreateCamera();
         Room_SetDefaultCameraID(defaultCamera_->GetID());

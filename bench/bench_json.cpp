@@ -14,7 +14,7 @@
 #include "core/gc_object_container.h"
 #include "core/gc_roots.h"
 #include "core/rvalue.h"
-#include "data/data_hooks.h"
+#include "data/data_install.h"
 #include "data/ds_ids.h"
 #include "data/ds_map.h"
 #include "data/json.h"

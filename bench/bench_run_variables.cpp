@@ -15,7 +15,7 @@
 #include "core/mutex.h"
 #include "run/builtin_vars.h"
 #include "run/instance.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "run/variable_access.h"
 
 namespace {

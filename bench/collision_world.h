@@ -18,7 +18,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 
 struct CollisionWorld {
     CRoom room;

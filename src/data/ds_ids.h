@@ -44,7 +44,7 @@ CDS_Grid** DsGrid_GetTable(int* count);
 
 // At shutdown, under "DsMutex": destroys every map (with the containers it nests), then every
 // list, then deletes every stack, queue, grid and priority queue and nulls its slot. The counts
-// stay. AsyncLoadMapId becomes -1.
+// stay. The map id async_load names is forgotten (Net_ForgetAsyncLoadMap, data/hooks.h).
 void DS_DestroyAll();
 
 // ds_set_precision(x): DsPrecision := |x|.

@@ -13,12 +13,12 @@
 #include "core/console.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
+#include "gfx/hooks.h"
 #include "gfx/render_target.h"
 #include "gfx/shader_manager.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "runner/linux_window.h"
-#include "vm/debug_overlay.h"
 
 namespace {
 

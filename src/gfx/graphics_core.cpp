@@ -18,9 +18,9 @@
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "runner/linux_window.h"
-#include "vm/debug_overlay.h"
 
 float g_GraphicsDepth = 0.0f;
+int64_t DebugOverlay_PresentTime = 0;
 WhiteTextureRecord Graphics_WhiteTexture;
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
-#include "draw/camera.h"
+#include "room/camera.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "run/instance.h"

@@ -6,8 +6,6 @@
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/timing.h"
-#include "draw/camera.h"
-#include "draw/camera_manager.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "gfx/gl_backend.h"
@@ -17,6 +15,8 @@
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "input/io_state.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw_layers.h"
 #include "room/room_list.h"
@@ -27,11 +27,6 @@
 #include "runner/linux_window.h"
 #include "runner/window_mapping.h"
 
-int32_t g_ApplicationSurface = kNoApplicationSurface;
-bool g_ApplicationSurfaceWasEnabled = true;
-int32_t g_ApplicationSurfaceSavedWidth = 0, g_ApplicationSurfaceSavedHeight = 0;
-ApplicationSurfaceResize g_ApplicationSurfaceResize;
-bool g_DrawingGUI = false;
 Matrix4x4 g_GuiInverseMatrix = [] {
     Matrix4x4 m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
@@ -202,18 +197,6 @@ float GivenOffset(double offset) {
 
 }  // namespace
 
-void ApplicationSurface_SetEnabled(bool on) {
-    if (g_ApplicationSurfaceEnabled) {
-        g_ApplicationSurfaceSavedWidth = g_ApplicationWidth;
-        g_ApplicationSurfaceSavedHeight = g_ApplicationHeight;
-    }
-    g_ApplicationSurfaceEnabled = on;
-}
-
-void ApplicationSurface_RequestResize(int32_t width, int32_t height) {
-    g_ApplicationSurfaceResize = {true, width, height};
-}
-
 GuiView Room_ComputeGuiView() {
     GuiView out;
     out.view = Identity();
@@ -269,9 +252,7 @@ void Room_ApplyGuiView() {
     Graphics_InvalidateViewBounds();
 }
 
-namespace {
-
-void SetGuiProjection() {
+void Room_SetGuiProjectionNow() {
     Graphics_SetViewport(0, 0, g_ClientWidth, g_ClientHeight);
     Matrix4x4 projection;
     Matrix_BuildOrtho(projection, static_cast<float>(g_ClientWidth),
@@ -280,10 +261,6 @@ void SetGuiProjection() {
     Graphics_SetMatrix(kMatrixProjection, &projection);
     Room_ApplyGuiView();
 }
-
-}  // namespace
-
-void (*Room_SetGuiProjection)() = SetGuiProjection;
 
 void Display_SetGuiSize(int32_t width, int32_t height) {
     g_GuiSettings = GuiSettings{};
@@ -428,7 +405,7 @@ void DrawRoom() {
                                     (g_WindowFlags & kWindowFlagKeepAspect) != 0, true);
     {
         GuiDrawingScope gui;
-        Room_SetGuiProjection();
+        Room_SetGuiProjectionNow();
         rect = g_ViewAreaBounds;
         Room_PerformDrawEvent(rect, kEventTypeDraw, kDrawEventGuiBegin);
         Room_PerformDrawEvent(rect, kEventTypeDraw, kDrawEventGui);

@@ -10,7 +10,7 @@
 #include "core/path_text.h"
 #include "core/rvalue.h"
 #include "core/timing.h"
-#include "draw/camera_manager.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "runner/game_data.h"

@@ -1,11 +1,13 @@
 #include "runner/hooks_install.h"
 
-#include "builtins/builtins_hooks.h"
-#include "data/data_hooks.h"
+#include "builtins/builtins_install.h"
+#include "data/data_install.h"
 #include "gfx/graphics_core.h"
 #include "input/io_state.h"
-#include "room/view_camera.h"
-#include "run/run_hooks.h"
+#include "net/net_install.h"
+#include "room/room_install.h"
+#include "run/run_install.h"
+#include "vm/vm_install.h"
 
 void Runner_InstallHooks() {
     Data_InstallHooks();
@@ -14,6 +16,8 @@ void Runner_InstallHooks() {
     Room_InstallHooks();
     Input_InstallHooks();
     Builtins_InstallHooks();
+    Net_InstallHooks();
+    VM_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it
     // just before the window is made, so that start-up messages before it reach the console.
 }

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <vector>
 
+#include "builtins/math_builtins.h"
 #include "builtins/method_builtins.h"
-#include "builtins/weak_ref_builtins.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
@@ -26,10 +26,10 @@
 #include "core/variable_names.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
+#include "data/data_install.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "draw/background.h"
-#include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
@@ -46,8 +46,11 @@
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
+#include "net/net_install.h"
 #include "net/net_seam.h"
+#include "room/camera_builtins.h"
 #include "room/room.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/view_camera.h"
 #include "run/builtin_vars.h"
@@ -61,7 +64,7 @@
 #include "run/path.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "runner/asset_tags.h"
 #include "runner/command_line.h"
 #include "runner/dialog_window.h"
@@ -72,6 +75,7 @@
 #include "runner/linux_window.h"
 #include "runner/loader_services.h"
 #include "runner/window_mapping.h"
+#include "vm/vm_install.h"
 
 std::string CommandLine;
 bool RestartRequested = false;

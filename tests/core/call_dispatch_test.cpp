@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtins_hooks.h"
+#include "builtins/builtins_install.h"
 #include "builtins/method_builtins.h"
 #include "core/arg_access.h"
 #include "core/hooks.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "data/data_hooks.h"
+#include "data/data_install.h"
 #include "save_area_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtins_hooks.h"
+#include "builtins/builtins_install.h"
 #include "builtins/method_builtins.h"
 #include "core/call_dispatch.h"
 #include "core/error_object.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/hooks.h"
-#include "data/data_hooks.h"
+#include "data/data_install.h"
 #include "data_test_values.h"
 
 namespace {

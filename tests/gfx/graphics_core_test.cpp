@@ -25,7 +25,6 @@
 #include "runner/linux_window.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
-#include "vm/debug_overlay.h"
 
 namespace {
 

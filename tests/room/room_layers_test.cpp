@@ -6,9 +6,9 @@
 
 #include "core/code_object.h"
 #include "core/little_endian.h"
-#include "draw/camera_manager.h"
 #include "pack/chunk_writers.h"
 #include "pack/room_chunk_writer.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/layer_pool.h"
 #include "room/room.h"

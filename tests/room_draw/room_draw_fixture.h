@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+// Before the GL fixture: X11 defines DestroyAll as a macro.
+#include "room/camera_manager.h"
+
 #include "core/builtin_table.h"
 #include "core/code_object.h"
 #include "core/game_state.h"
 #include "core/hooks.h"
 #include "core/script.h"
-#include "draw/camera_manager.h"
 #include "draw/sprite.h"
 #include "gfx/effect_instance.h"
 #include "gfx/graphics_core.h"
@@ -25,6 +27,7 @@
 #include "room/layer_manager.h"
 #include "room/room_draw.h"
 #include "room/room_draw_layers.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/room_test_fixture.h"
 #include "room/view_camera.h"
@@ -120,6 +123,7 @@ protected:
         TESSEL_REQUIRE_DISPLAY();
         ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         OpenWindow(kWidth, kHeight);
+        Room_InstallHooks();
         Room_InstallHooks();
         CCameraManager::Reset();
         defaultCamera_ = CCameraManager::CreateCamera();

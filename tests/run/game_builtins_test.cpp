@@ -20,7 +20,7 @@
 #include "run/game_commands.h"
 #include "run/instance_commands.h"
 #include "run/path.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "run/saved_game.h"
 #include "runner/header_options.h"
 #include "support/script_error_catch.h"

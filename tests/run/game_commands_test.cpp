@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/gc_roots.h"
+#include "draw/draw_state.h"
 #include "pack/chunk_writers.h"
 #include "room/room_list.h"
 #include "run/builtin_vars_seams.h"

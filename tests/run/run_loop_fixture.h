@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/code_object.h"
+#include "draw/draw_state.h"
 #include "pack/room_chunk_writer.h"
 #include "room/room_list.h"
 #include "room/room_test_fixture.h"

@@ -20,7 +20,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "support/test_support.h"
 
 namespace run_test {

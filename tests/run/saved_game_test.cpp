@@ -21,7 +21,7 @@
 #include "core/save_area.h"
 #include "core/variable_names.h"
 #include "data/buffer_table.h"
-#include "draw/camera_manager.h"
+#include "room/camera_manager.h"
 #include "run/game_commands.h"
 #include "run/run_loop_fixture.h"
 #include "run/saved_game.h"

@@ -10,7 +10,7 @@
 #include "core/variable_names.h"
 #include "run/builtin_vars.h"
 #include "run/game_commands.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "run/run_test_support.h"
 #include "run/variable_access.h"
 

@@ -29,7 +29,9 @@
 #include "core/script.h"
 #include "core/thread.h"
 #include "core/timing.h"
+#include "data/hooks.h"
 #include "gfx/effect_instance.h"
+#include "gfx/hooks.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
 #include "net/async_load.h"
@@ -120,7 +122,20 @@ const std::vector<Entry>& Entries() {
         HOOK(EffectInstance_IsFXObject, kWaiting, "layer effects (subsystem 4)"),
         HOOK(EffectInstance_GetHost, kWaiting, "layer effects (subsystem 4)"),
         HOOK(Effect_CallMethod, kWaiting, "layer effects (subsystem 4)"),
+        HOOK(Gfx_BufferGet, kInstalled, "buffers (data)"),
+        HOOK(Gfx_BufferCreate, kInstalled, "buffers (data)"),
+        HOOK(Gfx_BufferFree, kInstalled, "buffers (data)"),
+        HOOK(DebugOverlay_Start, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_FrameStart, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_FrameEnd, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_BeginMarker, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_EndMarker, kInstalled, "debug overlay (vm)"),
+        HOOK(Debug_EventLogActive, kInstalled, "debug event log (vm)"),
+        HOOK(Debug_LogEvent, kInstalled, "debug event log (vm)"),
+        HOOK(Net_RegisterBufferAsyncFunctions, kInstalled, "asynchronous buffers (net)"),
+        HOOK(Net_ForgetAsyncLoadMap, kInstalled, "asynchronous loads (net)"),
         // rooms and views
+        HOOK(Room_SetGuiProjection, kInstalled, "room drawing"),
         HOOK(Room_Name, kInstalled, "rooms"),
         HOOK(GC_GetEngineRoots, kInstalled, "rooms (layers)"),
         HOOK(TiledDraw_ActiveCamera, kInstalled, "view cameras (rooms)"),
@@ -129,7 +144,6 @@ const std::vector<Entry>& Entries() {
         MEMBER(g_SurfaceCameraHooks, saveActive, kInstalled, "view cameras (rooms)"),
         MEMBER(g_SurfaceCameraHooks, restoreActive, kInstalled, "view cameras (rooms)"),
         MEMBER(g_SurfaceCameraHooks, setupDefault, kInstalled, "view cameras (rooms)"),
-        HOOK(Room_SetGuiProjection, kDefault, "room drawing"),
         MEMBER(g_RoomSpriteDrawers, draw, kDefault, "sprites"),
         MEMBER(g_RoomSpriteDrawers, drawInstance, kDefault, "sprites"),
         MEMBER(g_RoomSpriteDrawers, drawInstanceSimple, kDefault, "sprites"),

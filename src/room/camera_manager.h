@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "draw/camera.h"
+#include "room/camera.h"
 
 class CInstance;
 class IBuffer;

@@ -393,6 +393,38 @@ void F_ActivateRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
         if (region.Takes(i, true)) i->Activate();
 }
 
+std::span<const GameBuiltin> InstanceBuiltins() {
+    static const GameBuiltin rows[] = {
+        GAME_BUILTIN("instance_find", F_InstanceFind, 2),
+        GAME_BUILTIN("instance_exists", F_InstanceExists, 1),
+        GAME_BUILTIN("instance_number", F_InstanceNumber, 1),
+        GAME_BUILTIN("instance_position", F_InstancePosition, 3),
+        GAME_BUILTIN("instance_position_list", F_InstancePositionList, 4),
+        GAME_BUILTIN("instance_nearest", F_InstanceNearest<false>, 3),
+        GAME_BUILTIN("instance_furthest", F_InstanceNearest<true>, 3),
+        GAME_BUILTIN("instance_place", F_InstancePlace, 3),
+        GAME_BUILTIN("instance_place_list", F_InstancePlaceList, 5),
+        GAME_BUILTIN("instance_create_depth", F_InstanceCreateDepth, 4),
+        GAME_BUILTIN("instance_create_layer", F_InstanceCreateLayer, 4),
+        GAME_BUILTIN("instance_copy", F_InstanceCopy, 1),
+        GAME_BUILTIN("instance_change", F_InstanceChange, 2),
+        GAME_BUILTIN_ANY("instance_destroy", F_InstanceDestroy),
+        GAME_BUILTIN("position_empty", F_PositionEmpty, 2),
+        GAME_BUILTIN("position_meeting", F_PositionMeeting, 3),
+        GAME_BUILTIN("position_destroy", F_PositionDestroy, 2),
+        GAME_BUILTIN("position_change", F_PositionChange, 4),
+        GAME_BUILTIN("instance_id_get", F_InstanceIdGet, 1),
+        GAME_BUILTIN("instance_deactivate_all", F_DeactivateAll, 1),
+        GAME_BUILTIN("instance_deactivate_object", F_DeactivateObject, 1),
+        GAME_BUILTIN("instance_deactivate_region", F_DeactivateRegion, 6),
+        GAME_BUILTIN("instance_activate_all", F_ActivateAll, 0),
+        GAME_BUILTIN("instance_activate_object", F_ActivateObject, 1),
+        GAME_BUILTIN("instance_activate_region", F_ActivateRegion, 5),
+    };
+    static_assert(std::size(rows) == 25);
+    return rows;
+}
+
 }  // namespace game_builtins
 
 using namespace game_builtins;

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "draw/camera.h"
-#include "draw/camera_manager.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
 #include "room/room_list.h"
 #include "run/run_test_support.h"
 

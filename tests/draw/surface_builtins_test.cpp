@@ -1,7 +1,7 @@
 // The surface and screen built-in handlers, called directly on a started graphics core: argument
 // checks and their messages, targets, pixels read back, copies under any render state, and PNG
 // files of surfaces and of the screen read back with libpng.
-#include "gfx/surface_builtins.h"
+#include "draw/surface_builtins.h"
 
 #include <sys/stat.h>
 

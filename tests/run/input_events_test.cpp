@@ -1,5 +1,5 @@
 // The keyboard and mouse stages firing the events of fixture objects that log what ran.
-#include "input/input_events.h"
+#include "run/input_events.h"
 
 #include "core/path_text.h"
 #include "draw/sprite.h"

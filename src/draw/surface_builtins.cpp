@@ -1,4 +1,4 @@
-#include "gfx/surface_builtins.h"
+#include "draw/surface_builtins.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,15 +10,14 @@
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
+#include "gfx/hooks.h"
 #include "gfx/png_writer.h"
 #include "gfx/screen_read.h"
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
-#include "room/room_draw.h"
 #include "run/builtin_vars_seams.h"
 #include "runner/linux_window.h"
 #include "runner/window_mapping.h"
-#include "vm/debug_event_log.h"
 
 namespace {
 
@@ -200,7 +199,7 @@ void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValu
 
 void F_DrawSurface(RValue&, CInstance*, CInstance*, int, RValue* args) {
     const int32_t id = Arg_GetInt32(args, 0);
-    if (RequireSurface(id)) Surface_Draw(id, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    if (RequireSurface(id)) Surface_Draw(id, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Draw_GetAlpha());
 }
 
 void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int, RValue* args) {

@@ -1,6 +1,6 @@
 // The camera manager: ids and slots, lookups, adding under an id, cameras for rooms and their
 // clean-up, and the saved-game block through a real buffer.
-#include "draw/camera_manager.h"
+#include "room/camera_manager.h"
 
 #include <gtest/gtest.h>
 

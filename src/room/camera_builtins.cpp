@@ -1,4 +1,4 @@
-#include "draw/camera_builtins.h"
+#include "room/camera_builtins.h"
 
 #include <iterator>
 
@@ -8,7 +8,7 @@
 #include "core/gc_roots.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
-#include "draw/camera_manager.h"
+#include "room/camera_manager.h"
 #include "room/room_list.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 
 #include <string>
 #include <vector>

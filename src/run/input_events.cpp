@@ -1,4 +1,4 @@
-#include "input/input_events.h"
+#include "run/input_events.h"
 
 #include "core/hooks.h"
 #include "core/path_text.h"

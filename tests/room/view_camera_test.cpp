@@ -2,6 +2,7 @@
 // target stack saving and restoring the active camera in layer mode, the page tiler's camera check
 // and the window's view-to-room mapping through a camera.
 #include "room/view_camera.h"
+#include "room/room_install.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "data/buffer_async.h"
+#include "net/buffer_async.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "builtins/builtins_hooks.h"
+#include "builtins/builtins_install.h"
 
 #include "builtins/method_builtins.h"
 #include "core/hooks.h"

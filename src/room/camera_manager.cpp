@@ -1,4 +1,4 @@
-#include "draw/camera_manager.h"
+#include "room/camera_manager.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "draw/camera.h"
+#include "room/camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include "core/runtime_error.h"
 #include "core/script.h"
 #include "core/value_kinds.h"
-#include "draw/camera_manager.h"
 #include "gfx/gl_backend.h"
 #include "gfx/graphics_view.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
 #include "run/instance.h"
 #include "run/object.h"

@@ -1,4 +1,4 @@
-#include "draw/colour.h"
+#include "gfx/colour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The camera and view built-ins, called through the built-in table as compiled code calls them.
-#include "draw/camera_builtins.h"
+#include "room/camera_builtins.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Asynchronous buffer saves and loads, driven through the request list as the frame would.
-#include "data/buffer_async.h"
+#include "net/buffer_async.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

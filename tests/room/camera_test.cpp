@@ -1,6 +1,6 @@
 // Cameras on the CPU: matrices and their derived forms, rebuilding from the view, the visible area
 // Apply records, following a target, the scripts and the collector proxy.
-#include "draw/camera.h"
+#include "room/camera.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "bench_allocations.h"
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
-#include "core/instance_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/script_objects.h"
 #include "core/with_iterator.h"

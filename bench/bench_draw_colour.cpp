@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "draw/colour.h"
+#include "gfx/colour.h"
 #include "gfx/vertex_batch.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/colour.h"
 #include "draw/sprite.h"
+#include "gfx/colour.h"
 #include "gfx/gl_draw.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"

@@ -14,6 +14,7 @@
 #include "core/gc_object_container.h"
 #include "core/gc_roots.h"
 #include "core/rvalue.h"
+#include "data/data_install.h"
 #include "data/ds_ids.h"
 #include "data/ds_map.h"
 #include "data/json.h"
@@ -99,7 +100,7 @@ void EnsureRuntime() {
     static const bool ready = [] {
         GC_CreateGlobals(0, 0);
         GC_SetCurrentGeneration(0);
-        Data_InstallCoreHooks();
+        Data_InstallHooks();
         json_c_set_serialization_double_format("%.32g", JSON_C_OPTION_GLOBAL);
         return true;
     }();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/code_object.h"
+#include "core/game_data_reader.h"
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
 #include "core/little_endian.h"
@@ -30,8 +31,6 @@
 #include "core/mutex.h"
 #include "core/path_text.h"
 #include "draw/background.h"
-#include "draw/camera.h"
-#include "draw/camera_manager.h"
 #include "draw/sprite.h"
 #include "gfx/bitmap.h"
 #include "gfx/gl_draw.h"
@@ -43,17 +42,19 @@
 #include "gfx/vertex_batch.h"
 #include "pack/game_data_writer.h"
 #include "pack/object_chunk_writer.h"
+#include "platform/linux_window.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/view_camera.h"
+#include "room/window_mapping.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
-#include "core/game_data_reader.h"
-#include "platform/linux_window.h"
-#include "room/window_mapping.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ struct Scene {
         Run_Room = &room;
         room.m_width = kWidth;
         room.m_height = kHeight;
-        View_InstallCameraHooks();
+        Room_InstallHooks();
         CCamera* fallback = CCameraManager::CreateCamera();
         Room_SetDefaultCameraID(fallback->GetID());
         CCamera* camera = CCameraManager::CreateCamera();

@@ -15,6 +15,7 @@
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/timing.h"
+#include "draw/draw_state.h"
 #include "gfx/graphics_core.h"
 #include "pack/object_chunk_writer.h"
 #include "room/room.h"
@@ -24,7 +25,7 @@
 #include "run/object_chunk.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void Prepare() {
     RefStringLock_Init();
     Timing_Init();
     GC_CreateGlobals(1, 1);
-    Run_InstallCoreHooks();
+    Run_InstallHooks();
     GC_State().enabled = false;
     static GameCodeScriptEntry table[] = {{"tsk_add_one", reinterpret_cast<void*>(&AddOne), nullptr}};
     GameCode_SetScriptTable(table, 1);

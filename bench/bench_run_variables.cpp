@@ -15,7 +15,7 @@
 #include "core/mutex.h"
 #include "run/builtin_vars.h"
 #include "run/instance.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "run/variable_access.h"
 
 namespace {
@@ -31,8 +31,7 @@ struct Game {
         MemoryManager_Init();
         RefStringLock_Init();
         if (!g_pGlobalObject) GC_CreateGlobals(1, 1);
-        Run_InstallCoreHooks();
-        Run_InstallBuiltinVariables();
+        Run_InstallHooks();
         GlobalVars_Reset();
         BuiltinVar_Init();
         instance = new CInstance(3, 4, 100001, 0, false);

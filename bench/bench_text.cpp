@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_hooks.h"
+#include "core/game_data_reader.h"
+#include "core/game_header.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "draw/font.h"
 #include "gfx/gl_draw.h"
@@ -25,8 +27,6 @@
 #include "gfx/vertex_batch.h"
 #include "pack/chunk_writers.h"
 #include "pack/font_chunk_writer.h"
-#include "core/game_data_reader.h"
-#include "core/game_header.h"
 #include "platform/linux_window.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 
 struct CollisionWorld {
     CRoom room;
@@ -33,7 +33,7 @@ struct CollisionWorld {
             MemoryManager_Init();
             RefStringLock_Init();
             GC_CreateGlobals(1, 1);
-            Run_InstallCoreHooks();
+            Run_InstallHooks();
             ready = true;
         }
         GC_State().enabled = false;

@@ -92,5 +92,4 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
 
 void InitMethodFunctions() {
     Builtin_Register("method", F_Method, 2);
-    Method_Builtin = F_Method;
 }

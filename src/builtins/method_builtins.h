@@ -8,5 +8,5 @@
 // struct binds it, a number binds the first instance of that target ("Unable to find instance for
 // id %d" when none); argument 1 a function object, a built-in index, a script id or index.
 void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Registers "method" (two arguments) and installs it for Method_Call.
+// Registers "method" (two arguments); Builtins_InstallHooks hands it to Method_Call.
 void InitMethodFunctions();

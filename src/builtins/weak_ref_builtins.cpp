@@ -1,6 +1,5 @@
 #include "builtins/weak_ref_builtins.h"
 
-#include "core/builtin_table.h"
 #include "core/runtime_error.h"
 #include "core/weak_ref.h"
 
@@ -37,9 +36,4 @@ void F_WeakRefAlive(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     result.real = static_cast<const CWeakRef*>(argument.obj)->m_target ? 1.0 : 0.0;
     result.flags = 0;
     result.kind = kValueBool;
-}
-
-void InitMathFunctions() {
-    Builtin_Register("weak_ref_create", F_WeakRefCreate, 1);
-    Builtin_Register("weak_ref_alive", F_WeakRefAlive, 1);
 }

@@ -1,6 +1,5 @@
 // The weak-reference built-ins weak_ref_create(struct) and weak_ref_alive(weak reference), with
-// their final texts, and the maths family's registration.
-// Interim: InitMathFunctions registers only these two until the maths family lands.
+// their final texts; the maths family registers them (builtins/math_builtins.h).
 #pragma once
 
 #include "core/object_base.h"
@@ -9,6 +8,3 @@
 void F_WeakRefCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // result := whether the weak reference's target is alive; undefined for another argument.
 void F_WeakRefAlive(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Registers the maths family in the built-in function table.
-void InitMathFunctions();

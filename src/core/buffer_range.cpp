@@ -9,9 +9,9 @@
 
 #include "core/base64.h"
 #include "core/buffer.h"
-#include "core/buffer_surface.h"
 #include "core/console.h"
 #include "core/crc32.h"
+#include "core/hooks.h"
 #include "core/md5.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
@@ -258,26 +258,20 @@ uint8_t* IBuffer::Decompress(int32_t* out_length) {
 
 namespace {
 
-const BufferSurfaceHooks* g_SurfaceHooks = nullptr;
-
 // The size of a surface that exists and has at least one pixel.
 bool SurfaceSize(int32_t surface, int32_t* width, int32_t* height) {
-    if (!g_SurfaceHooks || !g_SurfaceHooks->Surface_Exists(surface)) return false;
-    *width = g_SurfaceHooks->Surface_GetWidth(surface);
-    *height = g_SurfaceHooks->Surface_GetHeight(surface);
+    if (!BufferSurface_Exists(surface)) return false;
+    *width = BufferSurface_GetWidth(surface);
+    *height = BufferSurface_GetHeight(surface);
     return *width > 0 && *height > 0;
 }
 
 }  // namespace
 
-void Buffer_InstallSurfaceHooks(const BufferSurfaceHooks* hooks) {
-    g_SurfaceHooks = hooks;
-}
-
 void IBuffer::GetSurface(int32_t surface) {
     int32_t width = 0, height = 0;
     if (!SurfaceSize(surface, &width, &height) || int64_t{width} * 4 > kInt32Max) return;
-    uint8_t* pixels = g_SurfaceHooks->ReadSurfacePixels(surface);
+    uint8_t* pixels = BufferSurface_ReadPixels(surface);
     if (!pixels) return;
     const int32_t row = width * 4;
     // Row by row, so a buffer that cannot hold them all keeps the rows that fit.
@@ -290,5 +284,5 @@ void IBuffer::SetSurface(int32_t surface, int32_t offset) {
     int32_t width = 0, height = 0;
     if (!SurfaceSize(surface, &width, &height) || offset < 0 || offset > size) return;
     if (int64_t{width} * height > (int64_t{size} - offset) / 4) return;
-    g_SurfaceHooks->WriteSurfacePixels(surface, data + offset);
+    BufferSurface_WritePixels(surface, data + offset);
 }

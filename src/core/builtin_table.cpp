@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/link_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
+#include "core/script.h"
 
 BuiltinTable g_BuiltinTable = {nullptr, 0, 0};
 

@@ -1,4 +1,5 @@
 #include "core/builtin_variables.h"
+#include "core/hooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,9 +69,9 @@ void BuiltinVar_Init() {
     delete g_names;
     g_names = new StringMap(128);
     FreeEntries();
-    if (BuiltinVar_RegisterInstanceVars) BuiltinVar_RegisterInstanceVars();
+    BuiltinVar_RegisterInstanceVars();
     g_BuiltinVariables.instanceVarCount = g_BuiltinVariables.count;
-    if (BuiltinVar_RegisterGlobals) BuiltinVar_RegisterGlobals();
+    BuiltinVar_RegisterGlobals();
 }
 
 void BuiltinVar_Clear() {
@@ -89,6 +90,3 @@ void BuiltinVar_WriteNames() {
     }
     std::fclose(file);
 }
-
-void (*BuiltinVar_RegisterInstanceVars)() = nullptr;
-void (*BuiltinVar_RegisterGlobals)() = nullptr;

@@ -56,7 +56,8 @@ inline bool BuiltinVar_Get(CInstance* self, int32_t id, int32_t index, RValue* o
 bool BuiltinVar_Set(CInstance* self, int32_t id, int32_t index, RValue* value);
 
 // Creates the name map, clears the registry, registers the instance family, records the count
-// as the instance-variable count, then registers the global family.
+// as the instance-variable count, then registers the global family (the two hooks of the run
+// loop, hooks.h).
 void BuiltinVar_Init();
 // Frees every name and the global-variable flags; the registry is empty afterwards.
 void BuiltinVar_Clear();
@@ -64,11 +65,6 @@ void BuiltinVar_Clear();
 // alone for a settable one and the name with "*" for a read-only one. Nothing when the file
 // cannot be opened.
 void BuiltinVar_WriteNames();
-
-// The two families, registered in this order by BuiltinVar_Init. The run loop installs them
-// (Run_InstallBuiltinVariables); null registers nothing.
-extern void (*BuiltinVar_RegisterInstanceVars)();
-extern void (*BuiltinVar_RegisterGlobals)();
 
 // Value conventions of the getters and setters.
 

@@ -6,6 +6,7 @@
 #include "core/arg_access.h"
 #include "core/builtin_table.h"
 #include "core/function_object.h"
+#include "core/hooks.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
 #include "core/script_ref.h"
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr int kInlineArguments = 16;
-
-int NoCallKind(int, int*) {
-    return -1;
-}
-void NoExternalCall(CInstance*, CInstance*, int, int, RValue*, RValue*) {}
 
 // Argument storage on the stack for the usual counts, on the heap beyond.
 class ArgumentCopies {
@@ -59,11 +55,6 @@ bool IsNumeric(uint32_t kind) {
 
 }  // namespace
 
-BuiltinHandler Method_Builtin = nullptr;
-int (*Extension_GetCallKind)(int, int*) = NoCallKind;
-void (*External_Call)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
-void (*Extension_CallByScriptIndex)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
-
 RValue& Builtin_CallInvalid(RValue& result, int index) {
     RValue_Free(&result);
     RValue_MakeUndefined(&result);
@@ -91,7 +82,7 @@ RValue& Method_CallSlow(CInstance* self, CInstance* other, RValue& result, int a
         const bool script = id >= kFirstScriptId && Script_Exists(id);
         if (!builtin && !script) {
             Runtime_Error("attempting to call invalid function with script index %d", id);
-        } else if (Method_Builtin) {
+        } else {
             RValue method_args[2] = {RValue_Undefined(), RValue_Real(id)};
             Method_Builtin(made, nullptr, nullptr, 2, method_args);
             method_value = &made;

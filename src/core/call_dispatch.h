@@ -1,9 +1,7 @@
 // How compiled code calls out: built-in functions by table index, methods (function values with an
 // optional bound self, or numbers naming a built-in or a script) and native extension functions by
 // id (500000 + extension function index).
-// Interim seams, each replaced by its owner: Method_Builtin is the `method` built-in's handler,
-// installed when the built-in library registers it (null: a numeric callee is no method); the
-// native-extension hooks do nothing until the extensions land.
+// The `method` built-in and the native extensions are reached through hooks.h.
 #pragma once
 
 #include <cstring>
@@ -25,19 +23,6 @@ inline RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, in
 // Calls native extension function `id` - 500000 with counted copies of the arguments.
 RValue& Extension_CallFunction(CInstance* self, CInstance* other, RValue& result, int argc, int id,
                                RValue** args);
-
-// The `method` built-in (argument 0 the self to bind, argument 1 the function).
-extern BuiltinHandler Method_Builtin;
-
-// Native extensions: the call kind of extension function `index` (0 native, 2 through its script
-// index, anything else not callable), writing its native index. Interim: -1.
-extern int (*Extension_GetCallKind)(int index, int* native_index);
-// Calls a bound native library function (call kind 0). Interim: does nothing.
-extern void (*External_Call)(CInstance* self, CInstance* other, int native_index, int argc, RValue* args,
-                             RValue* result);
-// The second call path (call kind 2). Interim: does nothing.
-extern void (*Extension_CallByScriptIndex)(CInstance* self, CInstance* other, int index, int argc,
-                                           RValue* args, RValue* result);
 
 // The call once the arguments are copied; out of line are only the refusal and the copy of more
 // arguments than the stack buffer holds.

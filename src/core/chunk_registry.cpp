@@ -62,3 +62,8 @@ void ChunkRegistry_RunResets() {
     std::sort(resets.begin(), resets.end());
     for (const auto& reset : resets) reset.second();
 }
+
+void ChunkRegistry_RunReset(const char* tag) {
+    const auto it = Readers().find(std::string(tag, 4));
+    if (it != Readers().end() && it->second.reset) it->second.reset();
+}

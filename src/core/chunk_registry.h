@@ -27,3 +27,5 @@ bool ChunkRegistry_IsIgnored(const char* tag);
 ChunkReaderFunction ChunkRegistry_Reader(const char* tag);
 // Runs every registered reset, in the order their tags were first registered.
 void ChunkRegistry_RunResets();
+// Runs the reset registered for `tag`, if any.
+void ChunkRegistry_RunReset(const char* tag);

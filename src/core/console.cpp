@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/hooks.h"
 #include "core/memory_manager.h"
-
-void (*g_DebuggerConsoleOutput)(const char* text) = nullptr;
 
 namespace {
 
@@ -75,7 +74,7 @@ void TConsole::OutputV(const char* format, va_list args) {
     if (n < 0) return;
     size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
 
-    if (g_DebuggerConsoleOutput) g_DebuggerConsoleOutput(text);
+    g_DebuggerConsoleOutput(text);
 
     const ConsoleLogFile& log = Console_LogFile(log_selector_);
     if (log.enabled && !log.path.empty()) {
@@ -134,12 +133,10 @@ void Console_Printf(const char* format, ...) {
     DebugConsole().Output("%s", text);
 }
 
-void (*g_ShowMessageDialog)(const char* text) = nullptr;
-
 void ShowMessage(const char* text) {
-    if (g_ShowMessageDialog) {
-        g_ShowMessageDialog(text ? text : "");
-        return;
-    }
-    DebugConsole().Output("ShowMessage: %s\n", text ? text : "");
+    const char* shown = text ? text : "";
+    // The console line is written even when a dialog follows: a message box may have no display
+    // to open on, and a log must still say why start-up stopped.
+    DebugConsole().Output("ShowMessage: %s\n", shown);
+    g_ShowMessageDialog(shown);
 }

@@ -67,12 +67,9 @@ ConsoleLogFile& Console_LogFile(int selector);
 tagIConsole& DebugConsole();
 tagIConsole& ReleaseConsole();
 
-// Set by the debugger link while it wants console output; every TConsole line then goes there too.
-extern void (*g_DebuggerConsoleOutput)(const char* text);
-
 // Formats into at most 1024 bytes and writes the result to the debug console.
 void Console_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Shows the text in the window's modal message box when the dialog has installed
-// g_ShowMessageDialog; otherwise "ShowMessage: %s\n" on the debug console.
+// Writes "ShowMessage: %s\n" on the debug console, then shows the text in the window's modal
+// message box through g_ShowMessageDialog (hooks.h) while the dialog has it installed (the dialog
+// puts the default back with its window).
 void ShowMessage(const char* text);
-extern void (*g_ShowMessageDialog)(const char* text);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ds_grid_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
 

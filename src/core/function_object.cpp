@@ -5,9 +5,9 @@
 
 #include "core/code_object.h"
 #include "core/conversions.h"
-#include "core/debug_hooks.h"
 #include "core/error_object.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/script.h"
@@ -80,7 +80,7 @@ void CallInterpreted(CScriptRef* function, CInstance* self, CInstance* other, RV
         JS_CreateArgumentsObject(&cleanup.arguments, function, n, values, false);
         arguments = cleanup.arguments.obj;
     }
-    if (!VM_Execute || !code) return;
+    if (!code) return;
     const bool profiled = g_Profiler.enabled;
     if (profiled) CProfiler::Push(&g_Profiler, 1, code->m_index);
     VM_Execute(code, self, other, result, locals, n, values, 0, arguments);

@@ -3,8 +3,8 @@
 // (the unhandled-exception handler, dispose methods) through JS_CallValue; the conversions and the
 // text form call "toString" and "valueOf" through JS_CallFunctionObject; accessor pairs run their
 // getter and setter through JS_CallGetter and JS_CallSetter.
-// Interpreted functions run through VM_Execute (debug_hooks.h), which is null in this build: they
-// then run nothing and leave the result as it was.
+// Interpreted functions run through VM_Execute (hooks.h), which runs nothing until the interpreter
+// lands: they then leave the result as it was.
 #pragma once
 
 #include "core/error_object.h"

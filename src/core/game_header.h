@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+constexpr float kDefaultGameSpeed = 60.0f;
+
 // Header state. Before any header: 800 x 480 with flags 2 (vertical-blank synchronisation).
 struct GameHeader {
     bool debuggerDisabled = true;
@@ -21,6 +23,9 @@ struct GameHeader {
     uint32_t value120 = 0;
     uint32_t debuggerPort = 0;
     int32_t headerFormat = 0;  // 800 after the pre-pass; 700 for "GEN7"/"GENL" in the walk
+    // Word 18 (from version 8): the frames per second of a layer-mode game, handed to the frame
+    // timer by the walk's reader. A file without one (0, below 1 or not a number) runs at 60.
+    float gameSpeed = kDefaultGameSpeed;
     int32_t applicationSurfaceWidth = 800;
     int32_t applicationSurfaceHeight = 480;
 };

@@ -5,14 +5,13 @@
 
 #include "core/error_object.h"
 #include "core/gc_object_container.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 
 GCRootStack g_GCRootStack;
 constinit GCRunningCollection g_GCRunningCollection;
 HbObjectBase* g_pGlobalObject = nullptr;
 GCObjectContainer* g_pObjectContainer = nullptr;
-void (*CInstance_ReleasePhysicsObject)(HbObjectBase* instance) = nullptr;
-void (*GC_GetEngineRoots)(GCEngineRoots* roots) = nullptr;
 
 namespace {
 
@@ -231,7 +230,7 @@ void GC_AddGlobalObject(HbObjectBase* obj) {
 
 void GC_RemoveGlobalObject(HbObjectBase* obj) {
     if (!obj) return;
-    if (obj->m_kind == kObjectInstance && CInstance_ReleasePhysicsObject) CInstance_ReleasePhysicsObject(obj);
+    if (obj->m_kind == kObjectInstance) CInstance_ReleasePhysicsObject(obj);
     if (!g_pObjectContainer) return;
     RememberedSet* set = g_pObjectContainer->m_objects;
     set->Remove(obj);
@@ -246,7 +245,7 @@ void GC_AddEngineRoots(GCGeneration* generation) {
     if (thrown_kind == kValueStruct || thrown_kind == kValueArray || thrown_kind == kValueAccessor)
         generation->AddRoot(thrown.obj, true);
     GCEngineRoots roots;
-    if (GC_GetEngineRoots) GC_GetEngineRoots(&roots);
+    GC_GetEngineRoots(&roots);
     if (!roots.roomCurrent) return;
     generation->AddRoot(roots.roomScratch, true);
     generation->AddRoot(roots.cameraSelf, true);

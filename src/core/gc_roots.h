@@ -142,22 +142,18 @@ void GC_CreateGlobals(int32_t global_count, int32_t instance_count);
 
 // Pins an object that the engine keeps outside script values (nothing before the container exists).
 void GC_AddGlobalObject(HbObjectBase* obj);
-// Unpins it, letting an instance's physics body go first.
+// Unpins it, letting an instance's physics body go first (CInstance_ReleasePhysicsObject, hooks.h).
 void GC_RemoveGlobalObject(HbObjectBase* obj);
-// Frees an instance's physics body (CPhysicsObject::~CPhysicsObject) and clears its link; the
-// instance code installs it. Null: no instance has a body.
-extern void (*CInstance_ReleasePhysicsObject)(HbObjectBase* instance);
 
 // The engine-held scratch objects added as extra roots each time slice while a room is current:
 // the scratch instance of room and layer code, the self object of camera scripts, the debugger's
-// scratch instance. Rooms, cameras and the debugger install the hook; null answers none.
+// scratch instance. The rooms fill it through GC_GetEngineRoots (hooks.h).
 struct GCEngineRoots {
     bool roomCurrent = false;
     HbObjectBase* roomScratch = nullptr;
     HbObjectBase* cameraSelf = nullptr;
     HbObjectBase* debuggerScratch = nullptr;
 };
-extern void (*GC_GetEngineRoots)(GCEngineRoots* roots);
 // Rebuilds the generation's extra roots, forced: the object of the pending exception's value, and
 // the engine-held objects when a room is current.
 void GC_AddEngineRoots(GCGeneration* generation);

@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "core/function_object.h"
+#include "core/hooks.h"
 #include "core/number_text.h"
 #include "core/object_model.h"
 #include "core/runtime_error.h"
 #include "core/unicode_table.h"
 #include "core/utf8.h"
-
-int32_t (*CInstance_GetId)(const HbObjectBase* instance) = nullptr;
 
 namespace {
 
@@ -222,7 +221,7 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64_allowed) {
             HbObjectBase* obj = value->obj;
             if (!obj) return kJSFailed;
             if (obj->m_kind == kObjectInstance) {
-                SetNumber(out, CInstance_GetId ? CInstance_GetId(obj) : 0);
+                SetNumber(out, CInstance_GetId(obj));
                 return kJSConverted;
             }
             RValue primitive = RValue_Undefined();

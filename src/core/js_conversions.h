@@ -22,9 +22,6 @@ constexpr int kJSHintNumber = 0;
 constexpr int kJSHintString = 1;
 constexpr int kJSHintNone = -1;
 
-// The id of an instance (object kind 1); the instances install it. Null: instances convert to 0.
-extern int32_t (*CInstance_GetId)(const HbObjectBase* instance);
-
 // A primitive copied; a struct through JS_Object_DefaultValue; anything else fails.
 int F_JS_ToPrimitive(RValue* out, const RValue* value, int hint);
 // The object's "valueOf" and "toString" (in the hint's order) until one returns a primitive.

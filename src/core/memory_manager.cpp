@@ -1,5 +1,7 @@
 #include "core/memory_manager.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -10,8 +12,8 @@
 
 #include "core/bucket.h"
 #include "core/console.h"
-#include "core/debug_hooks.h"
 #include "core/mutex.h"
+#include "core/object_base.h"
 
 // Everything below is constant-initialised: operator new runs during the static initialisation of
 // other files, before any constructor of this one could.
@@ -482,11 +484,23 @@ void MemoryManager_SetFailureHandler(MemoryFailureHandler handler) {
     g_failureHandler = handler;
 }
 
+MemoryFailureHandler MemoryManager_GetFailureHandler() {
+    return g_failureHandler;
+}
+
 int64_t MemoryManager_GetBucketBytes() {
     ManagerLock lock;
     int64_t bytes = 0;
     for (const CBucketBase* bucket : g_buckets) bytes += int64_t{bucket->freeCount} * bucket->ElementSize();
     return bytes;
+}
+
+void Debug_GetMemoryInfo(int64_t* used, int64_t* free_bytes) {
+    // mallinfo2: the int fields of mallinfo overflow past 2 GiB.
+    const struct mallinfo2 heap = mallinfo2();
+    const int64_t held = MemoryManager_GetBucketBytes() + ValuePool_GetMemoryUsed();
+    if (used) *used = static_cast<int64_t>(heap.hblkhd + heap.uordblks) - held;
+    if (free_bytes) *free_bytes = static_cast<int64_t>(heap.fordblks) + held;
 }
 
 void MemoryManager_ValidateBuckets() {

@@ -43,9 +43,13 @@ void MemoryManager_Init();
 // The allocation-failure handler (InitGame installs the script-error reporter); null: silent.
 using MemoryFailureHandler = void (*)(const char* text, int flag);
 void MemoryManager_SetFailureHandler(MemoryFailureHandler handler);
+MemoryFailureHandler MemoryManager_GetFailureHandler();
 
 // Bytes held as free elements in the buckets.
 int64_t MemoryManager_GetBucketBytes();
+// The debugger's memory figures: used = C-heap bytes in use (mapped bytes included) minus the bytes
+// held free in the buckets and the value-node pool; free = the C heap's free bytes plus those two.
+void Debug_GetMemoryInfo(int64_t* used, int64_t* free_bytes);
 // Stops the program when a free element of a bucket lies outside that bucket's chunks.
 void MemoryManager_ValidateBuckets();
 

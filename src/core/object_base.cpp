@@ -3,21 +3,18 @@
 #include <cstring>
 
 #include "core/bucket.h"
-#include "core/debug_hooks.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
 #include "core/gc_deferred.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/property_object.h"
 #include "core/ref_array.h"
-#include "core/render_hooks.h"
 #include "core/temp_string.h"
 #include "core/timing.h"
 #include "core/variable_names.h"
 #include "core/weak_ref.h"
-
-int (*CInstance_GetDepth)(const HbObjectBase* instance) = nullptr;
 
 namespace {
 
@@ -40,7 +37,6 @@ void StartValuePool() {
     g_valueBucket.Reset();
     g_freeNodes = nullptr;
     g_freeNodeCount = 0;
-    ValuePool_GetMemoryUsed = ValuePoolMemoryUsed;
 }
 
 bool HoldsReference(uint32_t kind_word) {
@@ -104,6 +100,10 @@ void ValuePool_ReleaseList(RValue* head, RValue* tail, int64_t count) {
     tail->ptr = g_freeNodes;
     g_freeNodes = head;
     g_freeNodeCount += count;
+}
+
+int64_t ValuePool_GetMemoryUsed() {
+    return g_valuePoolStarted ? ValuePoolMemoryUsed() : 0;
 }
 
 HbObjectBase::HbObjectBase(int32_t slot_count, uint32_t initial_slot_kind)
@@ -336,7 +336,7 @@ void HbObjectBase::AddWeakRef(CWeakRef* weak_ref) {
 }
 
 int HbObjectBase::GetDepth() const {
-    if (m_kind == kObjectInstance && CInstance_GetDepth) return CInstance_GetDepth(this);
+    if (m_kind == kObjectInstance) return CInstance_GetDepth(this);
     return static_cast<int>(Graphics_GetDepth());
 }
 

@@ -158,9 +158,6 @@ private:
     RValue* DefinitionTarget(const char* name);
 };
 
-// The depth of an instance; the run loop installs it. Null: instances read the drawing depth too.
-extern int (*CInstance_GetDepth)(const HbObjectBase* instance);
-
 // Deletes every object waiting in the pools.
 void HbObjectBase_FreePools();
 // Deletes pooled objects kind by kind while the frame has time: after every 8th object of a pool
@@ -181,3 +178,5 @@ RValue* ValuePool_Alloc();
 void ValuePool_Release(RValue* node, GCDeferredLists* lists);
 // Puts `count` nodes linked through their first word, head to tail, in front of the free-node list.
 void ValuePool_ReleaseList(RValue* head, RValue* tail, int64_t count);
+// Bytes of the pool available without a new chunk; 0 before the pool starts.
+int64_t ValuePool_GetMemoryUsed();

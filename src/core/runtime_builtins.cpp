@@ -1,4 +1,5 @@
 #include "core/runtime_builtins.h"
+#include "core/hooks.h"
 
 #include <cstring>
 
@@ -20,8 +21,6 @@
 #include "core/script_objects.h"
 #include "core/value_text.h"
 #include "core/variable_names.h"
-
-CInstance* (*Instance_GetFirstOfTarget)(CInstance*, CInstance*, int32_t) = nullptr;
 
 namespace {
 
@@ -103,7 +102,6 @@ bool IsValidFunctionIndex(int32_t id) {
 // made := an unbound method of the built-in index or script id (undefined while `method` is not
 // installed).
 void MakeMethod(RValue* made, int32_t id) {
-    if (!Method_Builtin) return;
     RValue method_args[2] = {RValue_Undefined(), RValue_Real(id)};
     Method_Builtin(*made, nullptr, nullptr, 2, method_args);
 }
@@ -470,7 +468,7 @@ void F_Other(RValue& result, CInstance*, CInstance* other, int, RValue*) {
 
 void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t target = argc > 0 ? RValue_ToInt32(&args[0]) : -4;
-    CInstance* first = Instance_GetFirstOfTarget ? Instance_GetFirstOfTarget(self, other, target) : nullptr;
+    CInstance* first = Instance_GetFirstOfTarget(self, other, target);
     SetStruct(result, AsObject(first));
 }
 

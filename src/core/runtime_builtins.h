@@ -2,9 +2,9 @@
 // language constructs: object and array literals, `new`, `this`, `other`, `global`, `typeof`,
 // `instanceof`, `delete`, `throw` and the try bookkeeping, the test reporters and the game's
 // unhandled-exception handler. Also the text form of a struct's own properties.
-// Interim seams: Instance_GetFirstOfTarget belongs to the run loop's instances (null: no
-// instance); "@@try_hook@@" and "@@try_unhook@@" do nothing while no interpreter frame exists,
-// which is always in this build.
+// "@@GetInstance@@" asks the run loop's instances through Instance_GetFirstOfTarget (hooks.h).
+// Interim: "@@try_hook@@" and "@@try_unhook@@" do nothing while no interpreter frame exists, which
+// is always in this build.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,6 @@
 // Registers the 27 rows, "@@NewTSKObject@@" first and "@@CopyStatic@@" last, in the built-in
 // table; a registered count of 0 limits nothing. Part of the start-up registration of built-ins.
 void JS_RegisterRuntimeBuiltins();
-
-// The first instance of the target for this self and other; null when none. Installed by the
-// instances; null until then.
-extern CInstance* (*Instance_GetFirstOfTarget)(CInstance* self, CInstance* other, int32_t target);
 
 // result := a new string "{ name : value, ... }" over the struct's own properties in map order.
 void Struct_ToString(RValue* result, HbObjectBase* self);

@@ -7,11 +7,10 @@
 
 #include "core/arg_access.h"
 #include "core/console.h"
-#include "core/debug_hooks.h"
-#include "core/error_hooks.h"
 #include "core/function_object.h"
 #include "core/game_state.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
@@ -177,6 +176,10 @@ void Runtime_Error(const char* format, ...) {
 
 void Runtime_ErrorText(const char* text) {
     Runtime_Error("%s", text);
+}
+
+void MemoryFailure_Report(const char* text, int) {
+    Runtime_ErrorText(text);
 }
 
 void VM_Error(VMExec*, const char* format, ...) {

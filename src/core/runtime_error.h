@@ -94,6 +94,9 @@ RValue& UnhandledExceptionHandler();
 void Runtime_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Runtime_Error with a fixed text (never read as a format).
 void Runtime_ErrorText(const char* text);
+// The memory manager's allocation-failure handler (InitGame installs it): the text as a runtime
+// error; the flag is not read.
+void MemoryFailure_Report(const char* text, int flag);
 // The interpreter's report: sets the error flag and, while suppressed, returns; otherwise raises
 // like Runtime_Error (the process ends with status -1 should the raise return).
 void VM_Error(VMExec* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -149,6 +149,8 @@ int32_t Script_FindIndex(const char* name) {
     return -1;
 }
 
+int (*Script_Find)(const char* name) = Script_FindIndex;
+
 int32_t Script_FindId(const char* name) {
     if (!name) return -1;
     for (int32_t i = g_table.count - 1; i >= 0; --i) {

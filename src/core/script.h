@@ -57,6 +57,9 @@ int32_t Script_Count();
 bool Script_Exists(int32_t index_or_id);
 // The index of the entry with exactly this name, searching from the last; -1 when none.
 int32_t Script_FindIndex(const char* name);
+// The name lookup of the built-in table's linking: Script_FindIndex, unless a test points it at its
+// own scripts.
+extern int (*Script_Find)(const char* name);
 // The id of "tsk_Script_" + name or of name itself, searching from the last; -1 when none.
 int32_t Script_FindId(const char* name);
 // The name without a leading "tsk_Script_"; "<undefined>" for an empty or invalid entry.

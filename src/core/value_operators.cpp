@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/conversions.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "core/rvalue.h"
-#include "core/value_compare.h"
 
 // The tolerance of every comparison of compiled code: 1e-05 at start; `math_set_epsilon` sets it,
 // `math_get_epsilon` reads it. Read at each comparison.

@@ -6,7 +6,7 @@
 #include "core/builtin_variables.h"
 #include "core/conversions.h"
 #include "core/hash_map.h"
-#include "core/link_hooks.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"

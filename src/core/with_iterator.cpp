@@ -4,28 +4,11 @@
 
 #include "core/array.h"
 #include "core/conversions.h"
-#include "core/instance_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 
 namespace {
-
-int32_t NoCount() {
-    return 0;
-}
-int32_t NoCollect(CInstance**, int32_t) {
-    return 0;
-}
-CInstance* NoInstance(int32_t) {
-    return nullptr;
-}
-uint32_t NoFlags(const CInstance*) {
-    return 0;
-}
-CInstance* const* NoObjectInstances(int32_t, int32_t* count) {
-    *count = 0;
-    return nullptr;
-}
 
 constexpr int32_t kTargetSelf = -1;
 constexpr int32_t kTargetOther = -2;
@@ -70,12 +53,6 @@ int32_t FinishShaped(WithIterator* it, CInstance** self, CInstance** other, int3
 }
 
 }  // namespace
-
-int32_t (*Room_GetActiveInstanceCount)() = NoCount;
-int32_t (*Room_CollectActiveInstances)(CInstance**, int32_t) = NoCollect;
-CInstance* (*CInstance_FindById)(int32_t) = NoInstance;
-uint32_t (*CInstance_GetFlags)(const CInstance*) = NoFlags;
-CInstance* const* (*Object_GetInstances)(int32_t, int32_t*) = NoObjectInstances;
 
 int32_t WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance** other,
                                  int32_t object_index) {

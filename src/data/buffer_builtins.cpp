@@ -10,11 +10,10 @@
 #include "core/conversions.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
-#include "data/buffer_async.h"
-#include "data/buffer_surface.h"
 #include "data/buffer_table.h"
-#include "gfx/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "data/hooks.h"
+#include "gfx/surface.h"
+#include "gfx/vertex_buffer_copies.h"
 
 namespace {
 
@@ -23,6 +22,19 @@ IBuffer* BufferArg(const RValue* args, int index) {
     const int32_t id = Arg_GetInt32(args, index);
     IBuffer* buffer = Buffer_Get(id);
     if (!buffer) Runtime_Error("Illegal Buffer Index %d", id);
+    return buffer;
+}
+
+// The buffer and the surface the surface built-ins name, or null after the error that says which
+// is missing.
+IBuffer* BufferAndSurface(const RValue* args, int32_t* surface) {
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return nullptr;
+    *surface = Arg_GetInt32(args, 1);
+    if (!Surface_Exists(*surface)) {
+        Runtime_Error("surface does not exist %d", *surface);
+        return nullptr;
+    }
     return buffer;
 }
 
@@ -302,170 +314,19 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int, RValue* arg
     if (length <= 0) MemoryManager::Free(block);
 }
 
-namespace {
-
-// The vertices [first, first + count) of a finished vertex buffer, checked against its block.
-struct VertexRange {
-    const uint8_t* content = nullptr;
-    int64_t content_bytes = 0;  // bytes per vertex x the buffer's vertex count, within the block
-    int64_t offset = 0;
-    int64_t bytes = 0;
-};
-
-// A vertex buffer without vertices or without finished content has nothing to copy.
-bool IsEmpty(const VertexBuffer& vertices) {
-    return vertices.vertexCount < 1 || vertices.contentFormatId == -1;
+void F_BufferGetSurface(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    int32_t surface = -1;
+    IBuffer* buffer = BufferAndSurface(args, &surface);
+    if (!buffer) return;
+    buffer->Seek(0, Arg_GetInt32(args, 2));
+    buffer->GetSurface(surface);
 }
 
-// Vertices from `first`, the count shortened to those after it.
-VertexRange RangeOf(const VertexBuffer& vertices, const VertexFormat& format, int32_t first, int32_t count) {
-    const int64_t stride = format.stride;
-    const int64_t counted = std::min<int64_t>(count, int64_t{vertices.vertexCount} - first);
-    VertexRange range;
-    range.content = vertices.data;
-    range.content_bytes =
-        std::min<int64_t>(stride * vertices.vertexCount, vertices.data ? vertices.capacity : 0);
-    range.offset = stride * first;
-    range.bytes = stride * counted;
-    return range;
-}
-
-// A new buffer holding the range's bytes, or -1 after the message when none was made.
-int32_t CreateFromVertices(const VertexRange& range, int32_t kind, int32_t alignment) {
-    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
-    const int32_t id = range.bytes + Buffer_RoundAlignment(alignment) <= kLargest &&
-                               range.offset + range.bytes <= range.content_bytes
-                           ? Buffer_Create(static_cast<int32_t>(range.bytes), kind, alignment)
-                           : -1;
-    if (id < 0) {
-        Runtime_Error("buffer_create_from_vertex_buffer: Error occurred created buffer");
-        return -1;
-    }
-    Buffer_CopyFromMemory(Buffer_Get(id), range.content, static_cast<int32_t>(range.content_bytes),
-                          static_cast<int32_t>(range.offset), static_cast<int32_t>(range.bytes), 0, false,
-                          false, false);
-    return id;
-}
-
-bool AlignmentValid(int32_t alignment) {
-    return alignment >= 1 && alignment <= 1024;
-}
-
-}  // namespace
-
-void F_BufferCreateFromVertexBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    result = RValue_Real(-1);
-    const VertexBuffer* vertices = VertexBuffer_Get(Arg_GetInt32(args, 0));
-    const int32_t kind = Arg_GetInt32(args, 1);
-    const int32_t alignment = Arg_GetInt32(args, 2);
-    if (!vertices) {
-        Runtime_Error("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
-        return;
-    }
-    if (vertices->frozen) {
-        Runtime_Error("buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
-        return;
-    }
-    if (IsEmpty(*vertices)) {
-        Runtime_Error("buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
-        return;
-    }
-    if (!AlignmentValid(alignment)) {
-        Runtime_Error("buffer_create_from_vertex_buffer: Illegal alignment size");
-        return;
-    }
-    const VertexFormat* format = VertexFormat_Find(vertices->contentFormatId);
-    if (!format) {
-        Runtime_Error("buffer_create_from_vertex_buffer: vertex format is invalid.");
-        return;
-    }
-    result = RValue_Real(
-        CreateFromVertices(RangeOf(*vertices, *format, 0, vertices->vertexCount), kind, alignment));
-}
-
-void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    result = RValue_Real(-1);
-    const VertexBuffer* vertices = VertexBuffer_Get(Arg_GetInt32(args, 0));
-    const int32_t kind = Arg_GetInt32(args, 1);
-    const int32_t alignment = Arg_GetInt32(args, 2);
-    const int32_t first = Arg_GetInt32(args, 3);
-    const int32_t count = Arg_GetInt32(args, 4);
-    if (!vertices) {
-        Runtime_Error("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
-        return;
-    }
-    if (vertices->frozen) {
-        Runtime_Error("buffer_create_from_vertex_buffer_ext: Can't create buffer from frozen vertex buffer.");
-        return;
-    }
-    if (IsEmpty(*vertices)) {
-        Runtime_Error("buffer_create_from_vertex_buffer_ext: Can't create buffer from empty vertex buffer.");
-        return;
-    }
-    if (!AlignmentValid(alignment)) {
-        Runtime_Error("buffer_create_from_vertex_buffer_ext: Illegal alignment size");
-        return;
-    }
-    if (count < 1) {
-        Runtime_Error("buffer_create_from_vertex_buffer_ext: Specified number of verts invalid.");
-        return;
-    }
-    if (first < 0 || first >= vertices->vertexCount) {
-        Runtime_Error("buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.");
-        return;
-    }
-    const VertexFormat* format = VertexFormat_Find(vertices->contentFormatId);
-    if (!format) {
-        Runtime_Error("buffer_create_from_vertex_buffer_ext: vertex format is invalid.");
-        return;
-    }
-    result = RValue_Real(CreateFromVertices(RangeOf(*vertices, *format, first, count), kind, alignment));
-}
-
-void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    const VertexBuffer* vertices = VertexBuffer_Get(Arg_GetInt32(args, 0));
-    const int32_t first = Arg_GetInt32(args, 1);
-    const int32_t count = Arg_GetInt32(args, 2);
-    const int32_t destination_id = Arg_GetInt32(args, 3);
-    const int32_t destination_offset = Arg_GetInt32(args, 4);
-    if (!vertices) {
-        Runtime_Error("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
-        return;
-    }
-    if (vertices->frozen) {
-        Runtime_Error("buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer.");
-        return;
-    }
-    if (IsEmpty(*vertices)) {
-        Runtime_Error("buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer.");
-        return;
-    }
-    if (count < 1) {
-        Runtime_Error("buffer_copy_from_vertex_buffer: Specified number of verts invalid.");
-        return;
-    }
-    if (first < 0 || first >= vertices->vertexCount) {
-        Runtime_Error("buffer_copy_from_vertex_buffer: Specified start vertex out of range.");
-        return;
-    }
-    const VertexFormat* format = VertexFormat_Find(vertices->contentFormatId);
-    if (!format) {
-        Runtime_Error("buffer_copy_from_vertex_buffer: vertex format is invalid.");
-        return;
-    }
-    IBuffer* destination = Buffer_Get(destination_id);
-    if (!destination) {
-        Runtime_Error("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
-        return;
-    }
-    const VertexRange range = RangeOf(*vertices, *format, first, count);
-    // A range the block does not hold, or one past 32 bits, copies nothing.
-    if (range.content_bytes > std::numeric_limits<int32_t>::max() ||
-        range.offset + range.bytes > range.content_bytes)
-        return;
-    Buffer_CopyFromMemory(destination, range.content, static_cast<int32_t>(range.content_bytes),
-                          static_cast<int32_t>(range.offset), static_cast<int32_t>(range.bytes),
-                          destination_offset, true, destination->kind == kBufferKindWrap, false);
+void F_BufferSetSurface(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    int32_t surface = -1;
+    IBuffer* buffer = BufferAndSurface(args, &surface);
+    if (!buffer) return;
+    buffer->SetSurface(surface, Arg_GetInt32(args, 2));
 }
 
 void InitBufferFunctions() {
@@ -484,7 +345,7 @@ void InitBufferFunctions() {
     Builtin_Register("buffer_load", F_BufferLoad, 1);
     Builtin_Register("buffer_load_ext", F_BufferLoadExt, 3);
     Builtin_Register("buffer_load_partial", F_BufferLoadPartial, 5);
-    InitBufferAsyncFunctions();
+    Net_RegisterBufferAsyncFunctions();
     Builtin_Register("buffer_copy", F_BufferCopy, 5);
     Builtin_Register("buffer_exists", F_BufferExists, 1);
     Builtin_Register("buffer_get_type", F_BufferGetType, 1);

@@ -38,9 +38,7 @@ void F_BufferBase64DecodeExt(RValue& result, CInstance* self, CInstance* other, 
 void F_BufferGetAddress(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_BufferCompress(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_BufferDecompress(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Copies of a vertex buffer's vertices: the whole content, a range, or a range into a buffer.
-void F_BufferCreateFromVertexBuffer(RValue& result, CInstance* self, CInstance* other, int argc,
-                                    RValue* args);
-void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance* self, CInstance* other, int argc,
-                                       RValue* args);
-void F_BufferCopyFromVertexBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// buffer_get_surface (buffer, surface, offset): the surface's pixels written at the offset.
+void F_BufferGetSurface(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// buffer_set_surface (buffer, surface, offset): the bytes from the offset written into the surface.
+void F_BufferSetSurface(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

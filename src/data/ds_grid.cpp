@@ -8,7 +8,8 @@
 #include "core/arg_access.h"
 #include "core/console.h"
 #include "core/conversions.h"
-#include "core/ds_grid_hooks.h"
+#include "core/error_checking.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "core/random.h"
@@ -18,7 +19,6 @@
 #include "data/ds_storage.h"
 #include "data/value_codec.h"
 #include "data/value_compare.h"
-#include "core/error_checking.h"
 
 namespace {
 
@@ -517,17 +517,14 @@ void CDS_Grid::MarkHeld() const {
     for (int64_t i = 0; i < n; ++i) DsValue_Mark(m_cells[i]);
 }
 
-// The grid services the core's CSV reader calls.
-namespace {
-
-int GridCreate(int width, int height) {
+int DsGridService_Create(int width, int height) {
     auto* grid = new CDS_Grid(width, height);
     const int32_t id = DsGridTable().Add(grid);
     if (id < 0) delete grid;
     return id;
 }
 
-bool GridSetCellText(int id, int x, int y, const char* text) {
+bool DsGridService_SetCellText(int id, int x, int y, const char* text) {
     CDS_Grid* grid = DsGridTable().Get(id);
     if (!grid || !text || !grid->Cell(x, y)) return false;
     RValue value;
@@ -538,14 +535,14 @@ bool GridSetCellText(int id, int x, int y, const char* text) {
     return true;
 }
 
-void GridDestroy(int id) {
+void DsGridService_Destroy(int id) {
     CDS_Grid* grid = DsGridTable().Get(id);
     if (!grid) return;
     DsGridTable().Release(id);
     delete grid;
 }
 
-bool GridGetSize(int id, int* width, int* height) {
+bool DsGridService_GetSize(int id, int* width, int* height) {
     CDS_Grid* grid = DsGridTable().Get(id);
     if (!grid) return false;
     *width = grid->Width();
@@ -553,15 +550,8 @@ bool GridGetSize(int id, int* width, int* height) {
     return true;
 }
 
-const char* GridGetCellText(int id, int x, int y) {
+const char* DsGridService_GetCellText(int id, int x, int y) {
     CDS_Grid* grid = DsGridTable().Get(id);
     RValue* cell = grid ? grid->Cell(x, y) : nullptr;
     return cell && cell->Kind() == kValueString && cell->str ? cell->str->m_text : nullptr;
-}
-
-}  // namespace
-
-const DsGridHooks& DsGrid_ModuleHooks() {
-    static const DsGridHooks hooks = {GridCreate, GridSetCellText, GridDestroy, GridGetSize, GridGetCellText};
-    return hooks;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "core/ds_grid_hooks.h"
 #include "core/rvalue.h"
 
 class DS_GCProxy;
@@ -119,5 +118,10 @@ private:
     DS_GCProxy* m_proxy = nullptr;
 };
 
-// The grid services the core's CSV reader uses; Data_InstallCoreHooks installs them.
-const DsGridHooks& DsGrid_ModuleHooks();
+// The grid services behind the core's DsGrid_* hooks, which the CSV reader calls
+// (Data_InstallHooks points them here).
+int DsGridService_Create(int width, int height);
+bool DsGridService_SetCellText(int id, int x, int y, const char* text);
+void DsGridService_Destroy(int id);
+bool DsGridService_GetSize(int id, int* width, int* height);
+const char* DsGridService_GetCellText(int id, int x, int y);

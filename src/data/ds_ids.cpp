@@ -13,7 +13,7 @@
 #include "data/ds_priority.h"
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
-#include "net/async_load.h"
+#include "data/hooks.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void DS_DestroyAll() {
     DeleteAll(DsQueueTable());
     DeleteAll(DsGridTable());
     DeleteAll(DsPriorityTable());
-    AsyncLoadMapId = -1;
+    Net_ForgetAsyncLoadMap();
 }
 
 void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int, RValue* args) {

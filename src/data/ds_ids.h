@@ -14,7 +14,7 @@ class CDS_Grid;
 class CDS_Priority;
 
 // A new empty stack in a new stack id (main thread, no lock). Grids are made by the core's
-// DsGrid_Create (core/ds_grid_hooks.h), which this module serves.
+// DsGrid_Create (core/hooks.h), which this module serves.
 int DsStack_Create();
 
 // True when `id` is live in the table of DsKind `kind`; false for any kind outside 1 to 6. The
@@ -44,7 +44,7 @@ CDS_Grid** DsGrid_GetTable(int* count);
 
 // At shutdown, under "DsMutex": destroys every map (with the containers it nests), then every
 // list, then deletes every stack, queue, grid and priority queue and nulls its slot. The counts
-// stay. AsyncLoadMapId becomes -1.
+// stay. The map id async_load names is forgotten (Net_ForgetAsyncLoadMap, data/hooks.h).
 void DS_DestroyAll();
 
 // ds_set_precision(x): DsPrecision := |x|.

@@ -7,9 +7,6 @@
 
 #include "core/conversions.h"
 #include "core/runtime_error.h"
-#include "core/value_compare.h"
-#include "data/buffer_surface.h"
-#include "data/ds_grid.h"
 
 namespace {
 
@@ -215,10 +212,4 @@ int Value_CompareSlow(const RValue* first, const RValue* second, bool report, do
             break;
     }
     return a == kValueNumber ? -1 : 1;
-}
-
-void Data_InstallCoreHooks() {
-    RValue_Compare = Value_CompareSlow;
-    DsGrid_InstallHooks(&DsGrid_ModuleHooks());
-    Buffer_InstallSurfaceHooks(&Buffer_SurfaceHooks());
 }

@@ -15,7 +15,7 @@ constexpr int kCompareUnordered = -2;
 // kind words count, so the nesting marks of list and map entries are ignored. Numbers compare
 // within `epsilon`; `report` lets "Illegal array use" and the text-parsing messages through.
 // "Cannot compare unset variables" is always reported (the result is 0 while errors are
-// suppressed). This is the core's RValue_Compare.
+// suppressed). Data_InstallHooks makes it the core's RValue_Compare.
 int Value_CompareSlow(const RValue* first, const RValue* second, bool report, double epsilon);
 
 inline int Value_Compare(const RValue* first, const RValue* second, bool report, double epsilon) {
@@ -34,8 +34,3 @@ inline int Value_Compare(const RValue* first, const RValue* second, bool report,
     }
     return Value_CompareSlow(first, second, report, epsilon);
 }
-
-// Makes Value_Compare the core's RValue_Compare, so the comparison operators of compiled code use
-// the full rules, the data module's grids the grids of the core's CSV reader, and the back end's
-// surfaces those of the core's buffers. Called once at start-up, before any script runs.
-void Data_InstallCoreHooks();

@@ -1,10 +1,11 @@
 #include "draw/draw_state.h"
 
-#include "draw/colour.h"
 #include "draw/text.h"
+#include "gfx/colour.h"
 #include "gfx/graphics_core.h"
 #include "gfx/texture_table.h"
 
+bool Run_DrawEnabled = true;
 uint32_t g_DrawColour = 0xFF000000u;
 int g_DrawAlpha = 255;
 uint32_t g_DefaultDrawColour = 0xFFFFFFFFu;

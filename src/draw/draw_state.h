@@ -6,6 +6,9 @@
 
 struct GLTexture;
 
+// draw_enable_drawevent: off, the run loop's Draw stage removes deleted instances but draws nothing.
+extern bool Run_DrawEnabled;
+
 // The colour word (0xAABBGGRR); its top byte normally holds g_DrawAlpha.
 extern uint32_t g_DrawColour;
 // 0..255.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/colour.h"
 #include "draw/font.h"
 #include "draw/sprite.h"
+#include "gfx/colour.h"
 #include "gfx/graphics_core.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"

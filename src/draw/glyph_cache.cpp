@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "draw/font.h"
 #include "gfx/gl_texture.h"

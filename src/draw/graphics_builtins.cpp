@@ -8,12 +8,11 @@
 #include "core/builtin_table.h"
 #include "core/memory_manager.h"
 #include "core/value_text.h"
-#include "draw/colour.h"
 #include "draw/draw_state.h"
 #include "draw/graphics_builtins_handlers.h"
 #include "draw/primitives.h"
 #include "draw/text.h"
-#include "run/run_frame.h"
+#include "gfx/colour.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/arg_access.h"
 #include "core/object_base.h"
 // Surfaces and the screen.
-#include "gfx/surface_builtins.h"
+#include "draw/surface_builtins.h"
 
 // Reads N floats from `first` on, in order, so a type error names the first bad position.
 template <int N>

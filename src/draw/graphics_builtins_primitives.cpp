@@ -2,9 +2,9 @@
 // None stores a result.
 #include "core/arg_access.h"
 #include "core/runtime_error.h"
-#include "draw/colour.h"
 #include "draw/graphics_builtins_handlers.h"
 #include "draw/primitives.h"
+#include "gfx/colour.h"
 #include "run/path.h"
 
 namespace {

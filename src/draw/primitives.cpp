@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/runtime_error.h"
-#include "draw/colour.h"
 #include "draw/draw_state.h"
+#include "gfx/colour.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_core.h"

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/chunk_registry.h"
 #include "core/console.h"
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/timing.h"
-#include "draw/camera_manager.h"
+#include "draw/draw_state.h"
 #include "draw/nine_slice.h"
 #include "draw/sprite.h"
 #include "gfx/graphics_view.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 #include "run/instance.h"
-#include "core/chunk_registry.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ int32_t WrapTruncatedFrame(float frame, int32_t count) {
 }
 
 [[gnu::noinline]] bool ActiveCameraIsPerspective() {
-    const CCamera* camera = CCameraManager::GetActiveCamera();
-    return camera && !camera->IsOrthographic();
+    bool orthographic = true;
+    return TiledDraw_ActiveCamera && TiledDraw_ActiveCamera(&orthographic) && !orthographic;
 }
 
 // A culled sprite is still drawn in layer mode under a perspective camera.
@@ -228,8 +228,8 @@ void DrawSimpleAt(CSprite* s, int32_t i, float frame, float x, float y, CInstanc
     }
     const float left = x - static_cast<float>(s->m_xOrigin), top = y - static_cast<float>(s->m_yOrigin);
     if (!s->m_frames.empty()) {
-        if (!TPageEntry_Draw(EntryOf(s, i), left, top)) Report(entry_error, s);
-    } else if (!Texture_Draw(TextureOf(s, i), left, top)) {
+        if (!TPageEntry_Draw(EntryOf(s, i), left, top, Draw_GetAlpha())) Report(entry_error, s);
+    } else if (!Texture_Draw(TextureOf(s, i), left, top, Draw_GetAlpha())) {
         Report(texture_error, s);
     }
 }

@@ -12,8 +12,8 @@
 #include "draw/font.h"
 #include "gfx/builtin_image.h"
 #include "gfx/gl_texture.h"
+#include "gfx/hooks.h"
 #include "gfx/texture_table.h"
-#include "vm/debug_overlay.h"
 
 int g_CurrentFont = -1;
 int g_TextHAlign = 0;

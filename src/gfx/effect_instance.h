@@ -1,6 +1,7 @@
 // Layer effects as script values.
-// Interim: no FX object exists until the layer-effect issue lands; the answers are hooks that the
-// effect code installs (null: no value is an FX object, no effect has a host).
+// Interim: no FX object exists until layer effects (rendering back end, subsystem 4) land; the
+// answers are hooks that the effect code installs (null: no value is an FX object, no effect has
+// a host).
 #pragma once
 
 #include "core/rvalue.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "core/arg_access.h"
+#include "core/buffer.h"
 #include "core/builtin_table.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
-#include "data/buffer_builtins.h"
-#include "data/buffer_table.h"
+#include "gfx/hooks.h"
 #include "gfx/screen_read.h"
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
@@ -64,7 +64,7 @@ int32_t BufferIdOf(const GifFileType* gif) {
 // writes blocks of at most 256 bytes, and a growing buffer grows to the exact end, copying all it
 // holds: the room is doubled ahead instead, and the finished file trimmed once.
 int WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
-    IBuffer* buffer = Buffer_Get(BufferIdOf(gif));
+    IBuffer* buffer = Gfx_BufferGet(BufferIdOf(gif));
     if (!buffer || length <= 0) return 0;
     const int64_t end = int64_t{std::max(buffer->position, 0)} + length;
     if (end > buffer->size) {
@@ -77,7 +77,7 @@ int WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
 }
 
 void TrimToFile(int32_t bufferId) {
-    IBuffer* buffer = Buffer_Get(bufferId);
+    IBuffer* buffer = Gfx_BufferGet(bufferId);
     if (!buffer || buffer->used_size >= buffer->size) return;
     const int32_t keep = buffer->position;
     buffer->Resize(buffer->used_size);
@@ -517,7 +517,7 @@ bool GifWriter_GetRecording(int32_t id, int* width, int* height, int* background
 void GifWriter_FreeAll() {
     for (int32_t i = 0; i < g_RecordingCapacity; ++i) {
         const int32_t buffer = FinishRecording(i);
-        if (buffer >= 0) Buffer_Free(buffer);
+        if (buffer >= 0) Gfx_BufferFree(buffer);
     }
     MemoryManager::Free(g_Recordings);
     g_Recordings = nullptr;
@@ -541,7 +541,7 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     }
 
     const int32_t slot = TakeFreeSlot();
-    const int32_t buffer = Buffer_Create(kOutputInitialSize, kBufferKindGrow, 1);
+    const int32_t buffer = Gfx_BufferCreate(kOutputInitialSize, kBufferKindGrow, 1);
     if (buffer < 0) return;
     auto* info = new RecordingInfo{buffer, background};
     int error = 0;
@@ -552,7 +552,7 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
         if (gif) EGifCloseFile(gif, &error);
         GifFreeMapObject(palette);
         delete info;
-        Buffer_Free(buffer);
+        Gfx_BufferFree(buffer);
         return;
     }
     GifFreeMapObject(palette);
@@ -595,17 +595,18 @@ void F_GifSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) 
     result = RValue_Real(FinishRecording(Arg_GetInt32(args, 0)));
 }
 
-void F_GifSave(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+// Saves the recording's buffer as buffer_save does, then deletes it as buffer_delete does.
+void F_GifSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     result = RValue_Real(-1);
-    const int32_t buffer = FinishRecording(Arg_GetInt32(args, 0));
-    if (buffer < 0) return;
-    RValue call[2] = {RValue_Real(buffer), RValue_Undefined()};
-    RValue_InitString(&call[1], Arg_GetString(args, 1));
-    RValue ignored = RValue_Undefined();
-    F_BufferSave(ignored, self, other, 2, call);
-    F_BufferDelete(ignored, self, other, 1, call);
-    RValue_Free(&call[1]);
-    RValue_Free(&ignored);
+    const int32_t id = FinishRecording(Arg_GetInt32(args, 0));
+    if (id < 0) return;
+    if (IBuffer* buffer = Gfx_BufferGet(id)) {
+        buffer->Save(Arg_GetString(args, 1), 0, -1);
+        if (buffer->reference_count > 0)
+            Runtime_Error("Cannot delete buffer, it's in use by %d others", buffer->reference_count);
+        else
+            Gfx_BufferFree(id);
+    }
     result = RValue_Real(0);
 }
 

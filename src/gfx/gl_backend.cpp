@@ -14,12 +14,12 @@
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
+#include "gfx/hooks.h"
 #include "gfx/render_target.h"
 #include "gfx/shader_manager.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "platform/linux_window.h"
-#include "vm/debug_overlay.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
-#include "core/render_hooks.h"
 #include "core/timing.h"
+#include "gfx/buffer_surface.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
@@ -23,9 +23,9 @@
 #include "gfx/vertex_batch.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
-#include "vm/debug_overlay.h"
 
 float g_GraphicsDepth = 0.0f;
+int64_t DebugOverlay_PresentTime = 0;
 WhiteTextureRecord Graphics_WhiteTexture;
 
 namespace {
@@ -181,8 +181,15 @@ bool Graphics_CreateScreenTexture(int width, int height) {
     return width > 0 && height > 0 && width <= most && height <= most;
 }
 
-void Graphics_InstallCoreHooks() {
+void Graphics_InstallHooks() {
     ::Graphics_GetDepth = [] { return g_GraphicsDepth; };
+    // The OpenGL back end has nothing to ready before a modal box.
+    ::Graphics_PrepareForDialog = [] {};
+    BufferSurface_Exists = Surface_Exists;
+    BufferSurface_GetWidth = Surface_GetWidth;
+    BufferSurface_GetHeight = Surface_GetHeight;
+    BufferSurface_ReadPixels = Surface_ReadAllPixels;
+    BufferSurface_WritePixels = Surface_WriteAllPixels;
     Window_DecodeIcon = [](const void* data, size_t size, int* width, int* height) {
         return PNG_Decode(data, size, width, height, false);
     };

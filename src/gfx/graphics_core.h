@@ -28,6 +28,8 @@ bool GR_D3D_Init(void* window, int width, int height, uint32_t flags);
 bool Start_Frame();
 // False before start-up; `present` marks the frame for the main loop's swap and times it.
 bool End_Frame(bool present);
+// Microseconds the last presented frame took to present; End_Frame stores it for the debug overlay.
+extern int64_t DebugOverlay_PresentTime;
 // Frees every surface, applies a pending window size, clears and re-applies the GPU state.
 bool Graphics_Reset();
 // Frees the white texture and every surface; the back end's GL objects go with
@@ -57,5 +59,6 @@ bool Window_RecreateScreen(int width, int height);
 // The graphics start's check that a screen of that size can be created (it recreates it).
 bool Display_CheckScreen(int width, int height);
 
-// Gives the core the drawing depth (HbObjectBase::GetDepth reads it).
-void Graphics_InstallCoreHooks();
+// Gives the core the drawing depth (HbObjectBase::GetDepth reads it), the dialog preparation and
+// the surfaces of the buffers' surface built-ins.
+void Graphics_InstallHooks();

@@ -14,16 +14,21 @@
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
+#include "gfx/hooks.h"
 #include "gfx/matrix.h"
 #include "gfx/render_target.h"
 #include "gfx/screen_read.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "room/room_draw.h"
 #include "room/window_mapping.h"
 
 bool g_SurfaceDepthDisable = false;
+int32_t g_ApplicationSurface = kNoApplicationSurface;
+bool g_ApplicationSurfaceWasEnabled = true;
+int32_t g_ApplicationSurfaceSavedWidth = 0, g_ApplicationSurfaceSavedHeight = 0;
+ApplicationSurfaceResize g_ApplicationSurfaceResize;
+bool g_DrawingGUI = false;
 SurfaceCameraHooks g_SurfaceCameraHooks;
 
 namespace {
@@ -305,7 +310,7 @@ bool Surface_PopTarget() {
     std::copy(level.targets, level.targets + kSurfaceTargetSlots, g.targets);
     Graphics_CullingOff = level.culling;
     if (g.depth == 0 && g_DrawingGUI) {
-        if (Room_SetGuiProjection) Room_SetGuiProjection();
+        Room_SetGuiProjection();
         if (gpuWork) Graphics_InvalidateViewBounds();
         return true;
     }
@@ -328,9 +333,21 @@ int Surface_StackDepth() {
     return g.depth;
 }
 
-bool Surface_Draw(int32_t id, float x, float y) {
+void ApplicationSurface_SetEnabled(bool on) {
+    if (g_ApplicationSurfaceEnabled) {
+        g_ApplicationSurfaceSavedWidth = g_ApplicationWidth;
+        g_ApplicationSurfaceSavedHeight = g_ApplicationHeight;
+    }
+    g_ApplicationSurfaceEnabled = on;
+}
+
+void ApplicationSurface_RequestResize(int32_t width, int32_t height) {
+    g_ApplicationSurfaceResize = {true, width, height};
+}
+
+bool Surface_Draw(int32_t id, float x, float y, float alpha) {
     const int texture = DrawableTexture(id);
-    return texture >= 0 && Texture_Draw(texture, x, y);
+    return texture >= 0 && Texture_Draw(texture, x, y, alpha);
 }
 
 bool Surface_DrawExt(int32_t id, uint32_t colour, float x, float y, float sx, float sy, float angle,

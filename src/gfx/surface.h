@@ -18,6 +18,29 @@ struct Surface {
     int32_t height = 0;
 };
 
+// The application surface, which the room drawing creates, resizes and frees each frame. Its
+// enabled and automatic-draw flags and its size are the window mapping's (g_ApplicationWidth...);
+// the id is kNoApplicationSurface while there is none.
+constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
+extern int32_t g_ApplicationSurface;
+// Whether it was enabled in the previous frame, and the size it had when it was switched off.
+extern bool g_ApplicationSurfaceWasEnabled;
+extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
+// A resize asked for by surface_resize, applied at the next DrawRoom.
+struct ApplicationSurfaceResize {
+    bool pending = false;
+    int32_t width = 0, height = 0;
+};
+extern ApplicationSurfaceResize g_ApplicationSurfaceResize;
+// What application_surface_enable does: the current size is saved when it was on.
+void ApplicationSurface_SetEnabled(bool on);
+// What surface_resize does for the application surface.
+void ApplicationSurface_RequestResize(int32_t width, int32_t height);
+
+// On while the room drawing runs the three GUI events: a pop back to the window then re-applies
+// the GUI projection (Room_SetGuiProjection, gfx/hooks.h).
+extern bool g_DrawingGUI;
+
 constexpr int kSurfaceStackLevels = 17;
 constexpr int kSurfaceTargetSlots = 4;
 
@@ -77,7 +100,7 @@ int32_t Surface_GetTargetExt(int slot);
 int Surface_StackDepth();
 
 // The draw forms: false and nothing drawn without the surface or its texture. Angles in degrees.
-bool Surface_Draw(int32_t id, float x, float y);
+bool Surface_Draw(int32_t id, float x, float y, float alpha);
 bool Surface_DrawExt(int32_t id, uint32_t colour, float x, float y, float sx, float sy, float angle,
                      float alpha);
 bool Surface_DrawStretched(int32_t id, uint32_t colour, float x, float y, float width, float height,

@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "core/path_text.h"
-#include "draw/colour.h"
-#include "draw/draw_state.h"
+#include "gfx/colour.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
 #include "gfx/texture_table.h"
@@ -163,24 +162,24 @@ double FirstTile(double start, double step, double edge) {
 
 }  // namespace
 
-bool Texture_Draw(int id, float x, float y) {
+bool Texture_Draw(int id, float x, float y, float alpha) {
     TextureEntry* t = Texture_GetEntry(id);
     if (!t) return false;
     Quad q;
     Place(&q, x, y, 0.0f, t->width, 0.0f, t->height, 0.0f, kExtAngleThreshold);
     WholeCoordinates(&q, t);
-    SetColours(&q, Colour_GetQuadColours(0xFFFFFFFFu, Draw_GetAlpha()));
+    SetColours(&q, Colour_GetQuadColours(0xFFFFFFFFu, alpha));
     return Emit(t->texture, q);
 }
 
-bool TPageEntry_Draw(TPageEntry* e, float x, float y) {
+bool TPageEntry_Draw(TPageEntry* e, float x, float y, float alpha) {
     TextureEntry* page = PageOf(e);
     if (!page) return false;
     Quad q;
     Place(&q, x + e->xoffset, y + e->yoffset, 0.0f, e->cropWidth, 0.0f, e->cropHeight, 0.0f,
           kExtAngleThreshold);
     SourceCoordinates(&q, e, page);
-    SetColours(&q, Colour_GetQuadColours(0xFFFFFFFFu, Draw_GetAlpha()));
+    SetColours(&q, Colour_GetQuadColours(0xFFFFFFFFu, alpha));
     return Emit(page->texture, q);
 }
 

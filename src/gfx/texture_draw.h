@@ -9,8 +9,9 @@
 struct GLTexture;
 struct TPageEntry;
 
-bool Texture_Draw(int id, float x, float y);
-bool TPageEntry_Draw(TPageEntry* entry, float x, float y);
+// Untinted, at the given alpha.
+bool Texture_Draw(int id, float x, float y, float alpha);
+bool TPageEntry_Draw(TPageEntry* entry, float x, float y, float alpha);
 bool Texture_DrawExt(int id, uint32_t colour, float xo, float yo, float x, float y, float sx, float sy,
                      float angle, float alpha);
 bool TPageEntry_DrawExt(TPageEntry* entry, uint32_t colour, float xo, float yo, float x, float y, float sx,

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/chunk_registry.h"
 #include "core/console.h"
+#include "core/game_data_reader.h"
+#include "core/game_data_state.h"
 #include "core/little_endian.h"
 #include "gfx/embedded_image.h"
 #include "gfx/gl_texture.h"
 #include "gfx/texture_table.h"
-#include "core/game_data_state.h"
-#include "core/chunk_registry.h"
-#include "core/game_data_reader.h"
 #include "runner/loader_services.h"
 
 int g_TextureDebugMessages = 0;
@@ -178,6 +178,13 @@ void Texture_RegisterWithLoader() {
     LoaderServices& services = Loader_Services();
     services.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
         return static_cast<int32_t>(Texture_CreateFromPage(data, bound, scale));
+    };
+    // A version-2 record's extra value is the page's mip setting, and the page asks for mips.
+    services.Texture_SetExtra = [](int32_t id, uint32_t extra) {
+        GLTexture* texture = Texture_GetGLTexture(id);
+        if (!texture) return;
+        texture->mipSetting = static_cast<int>(extra);
+        texture->flags |= kTextureWantsMips;
     };
     services.TextureGroups_Update = [] {
         const std::vector<int32_t>& pages = Runner_GameData().textures;

@@ -49,7 +49,8 @@ void TextureGroup_FreeAll();
 bool TextureGroup_ReadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
 bool EmbeddedImage_ReadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
 // Hands the loader both readers, the page-texture maker of the "TXTR" reader
-// (Texture_CreateFromPage) and the page resolution that follows it.
+// (Texture_CreateFromPage), the mip request of a version-2 record and the page resolution that
+// follows them.
 void Texture_RegisterWithLoader();
 
 void TextureGroup_LogUnpack(const GLTexture* texture);

@@ -9,11 +9,11 @@
 #include "core/ini_file.h"
 
 #include "core/console.h"
-#include "core/error_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
+#include "core/runner_options.h"
 #include "core/utf8.h"
 #include "input/input_hooks.h"
-#include "core/runner_options.h"
 
 int32_t IO_WindowMouseX = 0;
 int32_t IO_WindowMouseY = 0;
@@ -154,9 +154,12 @@ void SeedPendingFromStep() {
 
 }  // namespace
 
+void Input_InstallHooks() {
+    IO_Clear = ClearState;
+}
+
 void IO_Init() {
     ClearState();
-    IO_Clear = ClearState;
     IO_ResetKeyMap();
     g_StepCopied = false;
     OpenRawFrameFile();

@@ -23,9 +23,12 @@ struct VirtualKeyRecord {
     int32_t mouseButton;  // 1..5 of device 0
 };
 
-// Lifecycle. IO_Init also installs the core's IO_Clear hook (core/error_hooks.h), which empties
-// the strings and the key and device-0 tables of both sets; previous key, devices 1..9,
-// positions, the key map and the virtual keys are left alone.
+// Points the core's IO_Clear hook (core/hooks.h) at the input state: it empties the strings and
+// the key and device-0 tables of both sets; previous key, devices 1..9, positions, the key map and
+// the virtual keys are left alone. Called at start-up.
+void Input_InstallHooks();
+
+// Lifecycle. IO_Init starts from the same cleared state.
 void IO_Init();
 void IO_End();
 void IO_Update();

@@ -84,7 +84,7 @@ Mutex* Async_HttpMutex();
 // run loop. Interim: null drops the event.
 extern void (*PerformAsyncEvent)(int32_t kind);
 // Run at the start of each pass: the push-notification queue and the HTTP poll. Interim: null
-// until their owners land.
+// until push notifications and HTTP (networking, subsystem 11) land.
 extern void (*Push_ProcessHook)();
 extern void (*Http_ProcessHook)();
 

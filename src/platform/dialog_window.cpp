@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/debug_hooks.h"
-#include "platform/linux_window.h"
+#include "core/hooks.h"
 #include "platform/hooks.h"
+#include "platform/linux_window.h"
 
 char g_DialogText[kDialogTextSize] = {};
 char g_DialogPassword[kDialogTextSize] = {};
@@ -329,6 +329,14 @@ void HandleHook(_XEvent* event) {
     Dialog_HandleEvent(event);
 }
 
+// The message box and the error form go with their window, so nothing of an ended pass answers
+// for the next one.
+void DestroyHook() {
+    DialogWindow_Destroy();
+    g_ShowMessageDialog = Dialog_NoMessageBox;
+    g_ErrorFormDialog = Dialog_NoErrorForm;
+}
+
 }  // namespace
 
 void DialogWindow_Init(_XDisplay* display, unsigned long window, int width, int height) {
@@ -378,7 +386,7 @@ bool Dialog_IsVisible() {
 
 void Dialog_InstallHooks() {
     g_DialogWindowCreate = CreateHook;
-    g_DialogWindowDestroy = DialogWindow_Destroy;
+    g_DialogWindowDestroy = DestroyHook;
     g_DialogWindowHandleEvent = HandleHook;
     g_DialogWindowIsVisible = Dialog_IsVisible;
     g_DialogWindowRedraw = Dialog_Poll;

@@ -23,7 +23,8 @@ void DialogWindow_Destroy();
 bool Dialog_Enabled();
 bool Dialog_IsVisible();
 // Installs the dialog into the window layer's hooks (creation, events, visibility, polling) and
-// behind ShowMessage and the error form.
+// behind ShowMessage and the error form; destroying the window removes the last two again, so each
+// pass installs them anew.
 void Dialog_InstallHooks();
 
 void Dialog_ShowMessage(const char* caption, const char* text, DialogCallback callback, bool modal);

@@ -249,5 +249,3 @@ void Layer_CreateScriptInstanceIfNeeded(const CLayer* layer);
 CInstance* Layer_GetOrCreateScriptInstance();
 // Forgets it, leaving it to the collector (room end, and the pools' first creation).
 void Layer_DropScriptInstance();
-// Lets the collector keep the layer-script instance while a room is current.
-void Layer_InstallCollectorRoots();

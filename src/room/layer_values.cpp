@@ -6,7 +6,7 @@
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
-#include "draw/camera.h"
+#include "room/camera.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "run/instance.h"
@@ -104,13 +104,6 @@ CInstance* Layer_GetOrCreateScriptInstance() {
 
 void Layer_DropScriptInstance() {
     g_layerScriptInstance = nullptr;
-}
-
-void Layer_InstallCollectorRoots() {
-    GC_GetEngineRoots = [](GCEngineRoots* roots) {
-        roots->roomCurrent = Run_Room != nullptr;
-        roots->roomScratch = g_layerScriptInstance;
-    };
 }
 
 CLayerEffectInfo* LayerEffectInfo_Copy(const CLayerEffectInfo* source) {

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-#include "core/debug_hooks.h"
+#include "core/game_header.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/timing.h"
-#include "draw/camera.h"
-#include "draw/camera_manager.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "gfx/gl_backend.h"
@@ -17,21 +16,17 @@
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "input/io_state.h"
+#include "platform/linux_window.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw_layers.h"
 #include "room/room_list.h"
 #include "room/view_camera.h"
+#include "room/window_mapping.h"
 #include "run/builtin_vars_seams.h"
 #include "run/game_commands.h"
-#include "core/game_header.h"
-#include "platform/linux_window.h"
-#include "room/window_mapping.h"
 
-int32_t g_ApplicationSurface = kNoApplicationSurface;
-bool g_ApplicationSurfaceWasEnabled = true;
-int32_t g_ApplicationSurfaceSavedWidth = 0, g_ApplicationSurfaceSavedHeight = 0;
-ApplicationSurfaceResize g_ApplicationSurfaceResize;
-bool g_DrawingGUI = false;
 Matrix4x4 g_GuiInverseMatrix = [] {
     Matrix4x4 m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
@@ -202,18 +197,6 @@ float GivenOffset(double offset) {
 
 }  // namespace
 
-void ApplicationSurface_SetEnabled(bool on) {
-    if (g_ApplicationSurfaceEnabled) {
-        g_ApplicationSurfaceSavedWidth = g_ApplicationWidth;
-        g_ApplicationSurfaceSavedHeight = g_ApplicationHeight;
-    }
-    g_ApplicationSurfaceEnabled = on;
-}
-
-void ApplicationSurface_RequestResize(int32_t width, int32_t height) {
-    g_ApplicationSurfaceResize = {true, width, height};
-}
-
 GuiView Room_ComputeGuiView() {
     GuiView out;
     out.view = Identity();
@@ -269,9 +252,7 @@ void Room_ApplyGuiView() {
     Graphics_InvalidateViewBounds();
 }
 
-namespace {
-
-void SetGuiProjection() {
+void Room_SetGuiProjectionNow() {
     Graphics_SetViewport(0, 0, g_ClientWidth, g_ClientHeight);
     Matrix4x4 projection;
     Matrix_BuildOrtho(projection, static_cast<float>(g_ClientWidth),
@@ -280,10 +261,6 @@ void SetGuiProjection() {
     Graphics_SetMatrix(kMatrixProjection, &projection);
     Room_ApplyGuiView();
 }
-
-}  // namespace
-
-void (*Room_SetGuiProjection)() = SetGuiProjection;
 
 void Display_SetGuiSize(int32_t width, int32_t height) {
     g_GuiSettings = GuiSettings{};
@@ -428,7 +405,7 @@ void DrawRoom() {
                                     (g_WindowFlags & kWindowFlagKeepAspect) != 0, true);
     {
         GuiDrawingScope gui;
-        Room_SetGuiProjection();
+        Room_SetGuiProjectionNow();
         rect = g_ViewAreaBounds;
         Room_PerformDrawEvent(rect, kEventTypeDraw, kDrawEventGuiBegin);
         Room_PerformDrawEvent(rect, kEventTypeDraw, kDrawEventGui);

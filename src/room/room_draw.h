@@ -29,23 +29,8 @@ void DrawRoom();
 // pass), Draw End. `rect` is the view bounds.
 void DrawTheRoom(const ViewBounds& rect);
 
-// The application surface. Its enabled and automatic-draw flags and its size are the runner's
-// (runner/window_mapping.h); the id is kNoApplicationSurface while there is none.
-constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
-extern int32_t g_ApplicationSurface;
-// Whether it was enabled in the previous frame, and the size it had when it was switched off.
-extern bool g_ApplicationSurfaceWasEnabled;
-extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
-// A resize asked for by surface_resize, applied at the next DrawRoom.
-struct ApplicationSurfaceResize {
-    bool pending = false;
-    int32_t width = 0, height = 0;
-};
-extern ApplicationSurfaceResize g_ApplicationSurfaceResize;
-// What application_surface_enable does: the current size is saved when it was on.
-void ApplicationSurface_SetEnabled(bool on);
-// What surface_resize does for the application surface.
-void ApplicationSurface_RequestResize(int32_t width, int32_t height);
+// The application surface's id and flags are gfx's (gfx/surface.h); the room drawing creates,
+// resizes and frees it each frame.
 
 // Copies a surface into the window rectangle, letterboxed when keeping the aspect ratio; with
 // `reset_states` the render states are off for the copy and re-applied after. False when nothing
@@ -53,11 +38,9 @@ void ApplicationSurface_RequestResize(int32_t width, int32_t height);
 bool Room_DrawApplicationSurface(int32_t surface, int x, int y, int w, int h, bool keep_aspect,
                                  bool reset_states);
 
-// On while the three GUI events run.
-extern bool g_DrawingGUI;
-// The whole window with the GUI projection, view and bounds. A hook so the surface stack can call
-// it without including rooms; it points at the room drawing's own from the start.
-extern void (*Room_SetGuiProjection)();
+// The whole window with the GUI projection, view and bounds; Room_InstallHooks gives it to the
+// surface stack (gfx/hooks.h), which re-applies it while g_DrawingGUI is on.
+void Room_SetGuiProjectionNow();
 // The GUI view matrix and bounds again, as display_set_gui_size does inside the GUI events.
 void Room_ApplyGuiView();
 
@@ -98,5 +81,6 @@ struct RoomSpriteDrawers {
 extern RoomSpriteDrawers g_RoomSpriteDrawers;
 
 // The depth-ordered drawing of a room without layers (between the background depth 12000 and
-// the foreground depth -12000); null draws nothing.
+// the foreground depth -12000); null draws nothing. Waits for the legacy drawing pass of rooms
+// (subsystem 6).
 extern void (*Room_DrawLegacyDepthOrdered)(const ViewBounds& rect);

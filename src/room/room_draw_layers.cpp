@@ -6,14 +6,15 @@
 #include "core/arg_access.h"
 #include "core/builtin_table.h"
 #include "core/function_object.h"
+#include "core/game_header.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
-#include "draw/camera_manager.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "gfx/effect_instance.h"
 #include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
+#include "room/camera_manager.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -22,7 +23,6 @@
 #include "run/event_dispatch.h"
 #include "run/instance.h"
 #include "run/object.h"
-#include "core/game_header.h"
 
 bool g_LayerForceDrawDepth = false;
 float g_LayerForcedDepth = 0.0f;

@@ -4,18 +4,17 @@
 #include <set>
 #include <vector>
 
+#include "core/chunk_registry.h"
 #include "core/code_object.h"
-#include "core/error_hooks.h"
+#include "core/game_header.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "core/rvalue.h"
 #include "core/timing.h"
-#include "draw/camera_manager.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "core/chunk_registry.h"
-#include "core/game_header.h"
 #include "runner/loader_services.h"
 
 int32_t Room_CursorFrame = 0;
@@ -291,10 +290,14 @@ void Room_FreeAll() {
 
 void Room_RegisterChunkReaders() {
     Runner_RegisterChunkReader("ROOM", Room_LoadChunk, Room_FreeAll);
-    Room_Name = Room_NameOf;
-    Layer_InstallCollectorRoots();
     LoaderServices& services = Loader_Services();
     services.Room_LoadOrder = Room_LoadOrder;
     services.Room_SetLastInstanceID = Room_SetLastInstanceID;
     services.Room_SetLastTileID = Room_SetLastTileID;
+    services.Room_Prepare = Room_Prepare;
+    // Layer mode: the cameras of the last pass go and the default camera takes the first id.
+    services.CameraManager_Reset = [] {
+        CCameraManager::Reset();
+        Room_CreateDefaultCamera();
+    };
 }

@@ -36,7 +36,7 @@ bool Room_Exists(int32_t index);
 // The room, or null out of range or for an empty slot.
 CRoom* Room_Data(int32_t index);
 // The room's name; "<undefined>" out of range or for an empty slot. `Room_Name` (the core's hook,
-// core/error_hooks.h) answers with it once Room_RegisterChunkReaders has run.
+// core/hooks.h) answers with it once Room_InstallHooks has run.
 const char* Room_NameOf(int32_t index);
 
 int32_t Room_CountExisting();
@@ -94,5 +94,7 @@ extern int32_t Room_CursorFrame;
 // and the cursor frame is 0 again. The list ends empty.
 void Room_FreeAll();
 
-// Plugs the "ROOM" reader into the chunk walk and installs the `Room_Name` hook.
+// Plugs the "ROOM" reader into the chunk walk, installs the `Room_Name` hook and the loader's room
+// services (header words, room order, prepare step, and in layer mode the camera manager's reset
+// with the default camera before the chunks are read).
 void Room_RegisterChunkReaders();

@@ -4,24 +4,25 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug_hooks.h"
-#include "core/instance_hooks.h"
+#include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
-#include "draw/camera.h"
-#include "draw/camera_manager.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
 #include "gfx/matrix.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
+#include "platform/linux_window.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
+#include "room/layer.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_list.h"
+#include "room/window_mapping.h"
 #include "run/builtin_vars_seams.h"
 #include "run/instance.h"
 #include "run/object.h"
-#include "platform/linux_window.h"
-#include "room/window_mapping.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ namespace {
 CInstance* FollowedInstance(int32_t followed) {
     constexpr uint32_t kGone = kInstanceDeleted | kInstanceFlagDeactivated;
     if (followed >= 100000) {
-        CInstance* instance = CInstance_FindById ? CInstance_FindById(followed) : nullptr;
+        CInstance* instance = CInstance_FindById(followed);
         return instance && !(instance->m_instanceFlags & kGone) ? instance : nullptr;
     }
     CObject* object = Object_Data(followed);
@@ -251,64 +252,4 @@ void Room_UpdateWindowSize() {
     if (Display_GetHeight() > 0) height = std::min(height, Display_GetHeight());
     if (width != Window_GetRenderWidth() || height != Window_GetRenderHeight())
         Graphics_SetScreenSize(width, height);
-}
-
-namespace {
-
-bool SaveActiveCamera(SurfaceCameraState* state) {
-    const CCamera* camera = CCameraManager::GetActiveCamera();
-    if (!camera) return false;
-    state->cameraId = camera->GetID();
-    state->x = camera->GetViewX();
-    state->y = camera->GetViewY();
-    state->width = camera->GetViewWidth();
-    state->height = camera->GetViewHeight();
-    state->angle = camera->GetViewAngle();
-    state->view = camera->GetViewMat();
-    state->projection = camera->GetProjMat();
-    return true;
-}
-
-bool RestoreActiveCamera(const SurfaceCameraState& state) {
-    // A camera destroyed while its level was pushed is not brought back: no camera is active.
-    CCamera* camera = state.cameraId >= 0 ? CCameraManager::GetCamera(state.cameraId) : nullptr;
-    CCameraManager::SetActiveCamera(camera ? state.cameraId : -1);
-    if (!camera) return false;
-    View_SetupCamera(camera, state.x, state.y, state.width, state.height, state.angle);
-    camera->SetViewMat(state.view);
-    camera->SetProjMat(state.projection);
-    camera->Apply();
-    return true;
-}
-
-bool SetupDefaultCamera(float x, float y, float width, float height, float angle) {
-    if (!CCameraManager::GetCamera(Room_GetDefaultCameraID())) return false;
-    View_SetupDefaultCamera(x, y, width, height, angle);
-    return true;
-}
-
-bool ActiveCamera(bool* orthographic) {
-    const CCamera* camera = CCameraManager::GetActiveCamera();
-    if (!camera) return false;
-    *orthographic = camera->IsOrthographic();
-    return true;
-}
-
-bool CameraMatrices(int32_t cameraId, float viewProj[16], float inverseViewProj[16]) {
-    CCamera* camera = CCameraManager::GetCamera(cameraId);
-    if (!camera) return false;
-    if (camera->IsViewBased()) camera->RebuildAtViewCentre();
-    const Matrix4x4 forward = camera->GetViewProjMat(), inverse = camera->GetInvViewProjMat();
-    std::memcpy(viewProj, forward.m, sizeof forward.m);
-    std::memcpy(inverseViewProj, inverse.m, sizeof inverse.m);
-    return true;
-}
-
-}  // namespace
-
-void View_InstallCameraHooks() {
-    g_SurfaceCameraHooks = SurfaceCameraHooks{SaveActiveCamera, RestoreActiveCamera, SetupDefaultCamera};
-    TiledDraw_ActiveCamera = ActiveCamera;
-    Window_CameraMatrices = CameraMatrices;
-    View_ApplicationSurface = [] { return g_ApplicationSurface; };
 }

@@ -38,8 +38,3 @@ void ViewCameraCache_Reset();
 void Room_UpdateViews();
 // The render size for the current room: the room's size, or the extent of its visible ports.
 void Room_UpdateWindowSize();
-
-// Installs the camera hooks of the layers below the cameras: the surface target stack, the page
-// tiler's active-camera check, the window's view-to-room mapping and the application surface id
-// the built-in variable reads. Called at start-up.
-void View_InstallCameraHooks();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "draw/colour.h"
+#include "gfx/colour.h"
 
 constexpr int kWindowViewRecords = 32;
 

@@ -1,7 +1,7 @@
 // The three families of built-in variables the run loop serves: the instance family (ids 0 .. 88,
 // read and written on an instance), the global family and, inside it, the room, view and
-// background variables. Run_InstallBuiltinVariables hands the two registration functions to the
-// core's registry, which calls them from BuiltinVar_Init.
+// background variables. Run_InstallHooks hands the two registration functions to the core's
+// registry, which calls them from BuiltinVar_Init.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,6 @@
 #include "core/rvalue.h"
 
 class CInstance;
-
-// Points the core's family hooks at the registrations below.
-void Run_InstallBuiltinVariables();
 
 void Run_RegisterInstanceVars();
 void Run_RegisterGlobalVars();

@@ -16,6 +16,7 @@
 #include "core/builtin_variables.h"
 #include "core/console.h"
 #include "core/file_support.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/runtime_error.h"
@@ -26,6 +27,7 @@
 #include "input/io_state.h"
 #include "room/room.h"
 #include "room/room_list.h"
+#include "room/window_mapping.h"
 #include "run/builtin_vars.h"
 #include "run/builtin_vars_seams.h"
 #include "run/event_dispatch.h"
@@ -34,8 +36,6 @@
 #include "run/object.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
-#include "core/game_header.h"
-#include "room/window_mapping.h"
 
 GlobalVarState g_GlobalVars;
 
@@ -420,9 +420,4 @@ void Run_RegisterGlobalVars() {
     });
 
     InitHobbVariables();
-}
-
-void Run_InstallBuiltinVariables() {
-    BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
-    BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
 }

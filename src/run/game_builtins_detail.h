@@ -1,13 +1,16 @@
-// Shared by the files of the game built-in family: result and target helpers, the list-query
-// scratch list and the handlers kept in game_builtins_instances.cpp.
+// Shared by the files of the game built-in family (one file per family): result and target
+// helpers, the list-query scratch list and the table rows each family file gives.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "core/builtin_table.h"
 #include "core/rvalue.h"
 #include "data/ds_list.h"
 
 class CInstance;
+class CPath;
 
 namespace game_builtins {
 
@@ -27,6 +30,8 @@ CInstance* RequireSelf(CInstance* self);
 int32_t ResolveTarget(CInstance* self, CInstance* other, int32_t target);
 // An instance neither marked deleted nor deactivated.
 bool IsLive(const CInstance* instance);
+// The path a planner writes into; null after the report for an index naming none.
+CPath* TargetPath(int32_t index);
 
 // A list query collects into a scratch list of its own, then appends the ids to the script's list.
 struct ListQuery {
@@ -37,33 +42,26 @@ struct ListQuery {
     int32_t Finish(bool ordered, float x, float y);
 };
 
-#define GAME_HANDLER(name) \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-GAME_HANDLER(F_InstanceFind);
-GAME_HANDLER(F_InstanceExists);
-GAME_HANDLER(F_InstanceNumber);
-GAME_HANDLER(F_InstancePosition);
-GAME_HANDLER(F_InstancePositionList);
-template <bool kFurthest>
-GAME_HANDLER(F_InstanceNearest);
-GAME_HANDLER(F_InstancePlace);
-GAME_HANDLER(F_InstancePlaceList);
-GAME_HANDLER(F_InstanceCreateDepth);
-GAME_HANDLER(F_InstanceCreateLayer);
-GAME_HANDLER(F_InstanceCopy);
-GAME_HANDLER(F_InstanceChange);
-GAME_HANDLER(F_InstanceDestroy);
-GAME_HANDLER(F_PositionEmpty);
-GAME_HANDLER(F_PositionMeeting);
-GAME_HANDLER(F_PositionDestroy);
-GAME_HANDLER(F_PositionChange);
-GAME_HANDLER(F_InstanceIdGet);
-GAME_HANDLER(F_DeactivateAll);
-GAME_HANDLER(F_DeactivateObject);
-GAME_HANDLER(F_DeactivateRegion);
-GAME_HANDLER(F_ActivateAll);
-GAME_HANDLER(F_ActivateObject);
-GAME_HANDLER(F_ActivateRegion);
-#undef GAME_HANDLER
+// One row of the family's table: name, handler and registered argument count. Builtin_Call pads a
+// shorter call to the registered count; handlers registered with -1 take any count and read
+// optional arguments past what they always need from the count.
+struct GameBuiltin {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argumentCount;
+};
+#define GAME_BUILTIN(name, handler, count) \
+    { name, handler, count }
+#define GAME_BUILTIN_ANY(name, handler) \
+    { name, handler, -1 }
+
+// Each family's rows in registration order, one file each.
+std::span<const GameBuiltin> MotionBuiltins();
+std::span<const GameBuiltin> PathBuiltins();
+std::span<const GameBuiltin> MpGridBuiltins();
+std::span<const GameBuiltin> CollisionBuiltins();
+std::span<const GameBuiltin> InstanceBuiltins();
+std::span<const GameBuiltin> RoomGameBuiltins();
+std::span<const GameBuiltin> GeometryBuiltins();
 
 }  // namespace game_builtins

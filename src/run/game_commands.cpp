@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
+#include "draw/draw_state.h"
 #include "room/room.h"
 #include "room/room_list.h"
 #include "run/builtin_vars_seams.h"

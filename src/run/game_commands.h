@@ -24,7 +24,6 @@ struct GameRunState {
     bool showHealth = false;
     RefString* captionHealth = nullptr;
     int32_t cursorSprite = -1;
-    uint32_t gameId = 0;
 };
 extern GameRunState g_RunState;
 

@@ -119,7 +119,7 @@ int32_t Object_Count();
 void Object_SetCount(int32_t count);
 bool Object_Exists(int32_t index);
 // The name; "<undefined>" when there is no such object. The core reads it through its
-// Object_GetName hook, which Run_InstallCoreHooks points here.
+// Object_GetName hook, which Run_InstallHooks points here.
 const char* Object_Name(int32_t index);
 // A walk over every object comparing names; -1 when none.
 int32_t Object_Find(const char* name);

@@ -8,10 +8,10 @@
 #include "audio/audio_seam.h"
 #include "core/code_object.h"
 #include "core/console.h"
-#include "core/error_hooks.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
@@ -19,6 +19,7 @@
 #include "ext/extension_seam.h"
 #include "gfx/gpu_state.h"
 #include "input/input_hooks.h"
+#include "platform/linux_window.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -29,7 +30,6 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/run_frame.h"
-#include "platform/linux_window.h"
 
 int32_t Run_RoomIndex = -1;
 
@@ -312,7 +312,7 @@ void StartGame() {
 
 void StartRoom(int32_t room_index, bool game_start) {
     RequestedRoom = kRoomNone;
-    if (game_start && IO_Clear) IO_Clear();
+    if (game_start) IO_Clear();
     // A game without rooms runs on without a current room.
     if (!Room_Exists(room_index)) return;
     if (g_roomStates.size() < static_cast<size_t>(room_index) + 1)

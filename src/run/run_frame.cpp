@@ -17,27 +17,26 @@
 #include "draw/particle_seam.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
-#include "input/input_events.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "net/net_seam.h"
+#include "platform/linux_window.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "run/collision_events.h"
 #include "run/event_dispatch.h"
 #include "run/event_stages.h"
 #include "run/image_animation.h"
+#include "run/input_events.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/room_flow.h"
 #include "run/saved_game.h"
-#include "platform/linux_window.h"
 
 int32_t DisplayResetCountdown = 0;
 bool Run_FramePacing = true;
 bool Run_WaitingForDebugger = false;
 bool Run_GameChangePending = false;
-bool Run_DrawEnabled = true;
 int32_t Run_FramesLastSecond = 0;
 int64_t Run_DeltaTime = 0;
 int32_t Run_StepCounter = 0;

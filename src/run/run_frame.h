@@ -14,8 +14,7 @@ extern bool Run_FramePacing;
 extern bool Run_WaitingForDebugger;
 // Set by a change of game data: the frame ends the run.
 extern bool Run_GameChangePending;
-// draw_enable_drawevent: off, the Draw stage removes deleted instances but draws nothing.
-extern bool Run_DrawEnabled;
+// Run_DrawEnabled (draw_enable_drawevent) is the drawing state's: draw/draw_state.h.
 // The frames of the last whole second of the clock (`fps`).
 extern int32_t Run_FramesLastSecond;
 // Microseconds between the starts of the last two steps (`delta_time`).

@@ -9,14 +9,16 @@
 #include "core/arg_access.h"
 #include "core/buffer.h"
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/game_state.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "core/save_area.h"
 #include "core/value_serialise.h"
 #include "data/buffer_table.h"
-#include "draw/camera_manager.h"
+#include "draw/draw_state.h"
 #include "input/input_serialise.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_list.h"
@@ -198,9 +200,9 @@ ReadResult ReadRunGlobals(Reader& in, RunGlobals* run, std::string* error) {
         in.Text("health caption", &run->captionHealth) && in.S32("cursor sprite", &run->cursorSprite) &&
         in.S32("step counter", &run->stepCounter) && in.Flag("draw enabled", &run->drawEnabled);
     if (!read) return ReadResult::kRefused;
-    if (static_cast<uint32_t>(run->gameId) != g_RunState.gameId) {
+    if (static_cast<uint32_t>(run->gameId) != g_GameHeader.gameId) {
         *error = "saved by another game (game id " + std::to_string(static_cast<uint32_t>(run->gameId)) +
-                 ", this game " + std::to_string(g_RunState.gameId) + ")";
+                 ", this game " + std::to_string(g_GameHeader.gameId) + ")";
         return ReadResult::kRefused;
     }
     if (!AcceptableRequest(run->requestedRoom)) {
@@ -346,7 +348,7 @@ bool Game_WriteState(IBuffer* buffer) {
     const GameRunState& s = g_RunState;
     Writer out(buffer);
     out.S32(kSavedGameVersion);
-    out.S32(static_cast<int32_t>(s.gameId));
+    out.S32(static_cast<int32_t>(g_GameHeader.gameId));
     out.S32(Run_RoomIndex);
     out.S32(RequestedRoom);
     out.S32(s.transitionKind);

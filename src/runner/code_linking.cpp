@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/builtin_table.h"
-#include "core/debug_hooks.h"
 #include "core/gc_roots.h"
 #include "core/gc_thread.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"

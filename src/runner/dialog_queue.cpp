@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/error_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "data/ds_map.h"
@@ -150,7 +150,7 @@ void OnLogin(int result) {
 }
 
 int32_t Enqueue(int32_t kind, const char* first, const char* second, const char* defaultText) {
-    if (Graphics_PrepareForDialog) Graphics_PrepareForDialog();
+    Graphics_PrepareForDialog();
     if (!Dialog_Enabled() && !g_reportedDisabled) {
         g_reportedDisabled = true;
         DebugConsole().Output("Dialog requests cannot be shown: dialogs are disabled\n");

@@ -8,21 +8,21 @@
 #include <cstring>
 #include <map>
 
-#include "core/ini_file.h"
 #include "core/chunk_registry.h"
 #include "core/code_object.h"
 #include "core/console.h"
+#include "core/ini_file.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
+#include "core/runner_options.h"
 #include "core/save_area.h"
 #include "core/script.h"
 #include "draw/particle_seam.h"
 #include "runner/code_linking.h"
 #include "runner/header_options.h"
-#include "runner/options_ini.h"
 #include "runner/loader_services.h"
-#include "core/runner_options.h"
+#include "runner/options_ini.h"
 #include "runner/script_chunk.h"
 
 LoaderServices& Loader_Services() {
@@ -204,6 +204,23 @@ bool CheckFrame(const uint8_t* image, size_t size, std::vector<GameDataChunk>* c
     return true;
 }
 
+// Every pass looks in the same places, in this order: the bundle, beside the program (the working
+// directory, which main makes the program's folder), then the save area. The save prefix is left
+// to the last because a later pass still holds the one the game before it built. Nothing found:
+// the name itself, which names the file in the messages.
+std::string FindGameFile(const std::string& name, bool* from_bundle) {
+    char mapped[LoadSave_PathBufferSize];
+    *from_bundle = false;
+    if (LoadSave_BundleFileExists(name.c_str()) && LoadSave_GetBundleFilePath(mapped, name.c_str()) == 0) {
+        *from_bundle = true;
+        return mapped;
+    }
+    ReleaseConsole().Output("not in bundle\n");
+    if (FileExists(name)) return name;
+    if (LoadSave_GetSaveFilePath(mapped, name.c_str()) == 0 && FileExists(mapped)) return mapped;
+    return name;
+}
+
 bool Stop(const std::string& error) {
     ShowMessage((Runner_GameData().path + ": " + error).c_str());
     return false;
@@ -310,17 +327,7 @@ bool RunnerLoadGame() {
     } else {
         const std::string& name = RunnerOptions.gameFile;
         if (name.empty()) return false;
-        char mapped[LoadSave_PathBufferSize];
-        if (LoadSave_BundleFileExists(name.c_str()) &&
-            LoadSave_GetBundleFilePath(mapped, name.c_str()) == 0) {
-            state.fromBundle = true;
-        } else {
-            // The display name is not known yet, so the save prefix is still empty and this path
-            // names the file beside the executable (the working directory).
-            ReleaseConsole().Output("not in bundle\n");
-            if (LoadSave_GetSaveFilePath(mapped, name.c_str()) != 0) mapped[0] = '\0';
-        }
-        path = mapped;
+        path = FindGameFile(name, &state.fromBundle);
     }
     ReleaseConsole().Output("RunnerLoadGame() - %s\n", path.c_str());
     RunnerOptions.gameFile = path;
@@ -512,7 +519,7 @@ bool Runner_PrepareChain() {
     if (s.Object_Prepare && !s.Object_Prepare())
         return failed("Failed to compile the actions in the objects.");
     log.Output("Room_Prepare() \n");
-    if (s.Room_Prepare) s.Room_Prepare();
+    if (s.Room_Prepare) s.Room_Prepare();  // always succeeds
     if (s.Sequence_Prepare && !s.Sequence_Prepare()) return failed("Failed to prepare Sequences");
     if (s.Audio_Prepare) s.Audio_Prepare();
     log.Output("InitGraphics() \n");
@@ -523,8 +530,8 @@ bool Runner_PrepareChain() {
 
 void Runner_FreeGameData() {
     GameDataState& state = Runner_GameData();
-    if (Loader_Services().Path_FreeList) Loader_Services().Path_FreeList();
-    if (Loader_Services().TimeLine_FreeList) Loader_Services().TimeLine_FreeList();
+    // The path and timeline lists go with their readers' resets (scripts may have added to them).
+    for (const char* tag : {"PATH", "TMLN"}) ChunkRegistry_RunReset(tag);
     if (state.ownsImage) MemoryManager::Free(state.image);
     delete state.codeInfo;
     std::string first = std::move(state.firstPath);

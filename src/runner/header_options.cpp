@@ -1,19 +1,20 @@
 #include "runner/header_options.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/array.h"
 #include "core/console.h"
 #include "core/path_text.h"
+#include "core/runner_options.h"
 #include "core/runtime_error.h"
 #include "core/save_area.h"
+#include "core/timing.h"
 #include "core/variable_names.h"
 #include "draw/draw_state.h"
 #include "runner/loader_services.h"
-#include "core/runner_options.h"
 #include "runner/startup.h"
-
 
 namespace {
 
@@ -33,6 +34,14 @@ void ReadWindow(ChunkReader& r) {
     g_WindowWidthFromHeader = width;
     g_WindowHeightFromHeader = height;
     g_WindowFlags = flags;
+}
+
+// Word 18, after the window words; a header without a usable speed keeps the default.
+float ReadGameSpeed(ChunkReader& r) {
+    if (BytecodeVersion < 8) return kDefaultGameSpeed;
+    r.Seek(72);
+    const float speed = r.F32();
+    return r.Ok() && std::isfinite(speed) && speed >= 1.0f ? speed : kDefaultGameSpeed;
 }
 
 bool Finish(const ChunkReader& r, std::string* error) {
@@ -91,7 +100,10 @@ bool Header_Read(const GameDataImage& image, const GameDataChunk& chunk, std::st
     g_GameHeader.gameId = r.U32();
     for (uint8_t& b : g_GameHeader.guid) b = r.U8();
     ReadWindow(r);
+    g_GameHeader.gameSpeed = ReadGameSpeed(r);
     if (!Finish(r, error)) return false;
+    // Layer mode runs at the frame timer's rate, so every frame waits for its share of a second.
+    if (GameDataV2) GameTimer.SetFPS(g_GameHeader.gameSpeed);
     LoaderServices& services = Loader_Services();
     if (services.Room_SetLastInstanceID) services.Room_SetLastInstanceID(last_instance);
     if (services.Room_SetLastTileID) services.Room_SetLastTileID(last_tile);

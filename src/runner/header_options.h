@@ -11,7 +11,8 @@
 // flags, then InitTSKFunctions. False (error set) when a field lies outside the chunk or a string
 // outside the image.
 bool Header_PrePass(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
-// The walk's reader: identity and window again, words 3 and 4 and the room order to the rooms.
+// The walk's reader: identity and window again, the game speed (in layer mode the frame timer's
+// rate from now on), words 3 and 4 and the room order to the rooms.
 bool Header_Read(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
 
 void Options_SetDefaults();

@@ -6,16 +6,17 @@
 #include <ctime>
 #include <vector>
 
+#include "builtins/math_builtins.h"
 #include "builtins/method_builtins.h"
-#include "builtins/weak_ref_builtins.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
 #include "core/console.h"
 #include "core/crc32.h"
-#include "core/debug_hooks.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
+#include "core/hooks.h"
+#include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/runtime_builtins.h"
 #include "core/runtime_error.h"
@@ -25,10 +26,10 @@
 #include "core/variable_names.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
+#include "data/data_install.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "draw/background.h"
-#include "draw/camera_builtins.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
@@ -45,10 +46,17 @@
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
+#include "net/net_install.h"
 #include "net/net_seam.h"
+#include "platform/dialog_window.h"
+#include "platform/hooks.h"
+#include "platform/linux_window.h"
+#include "room/camera_builtins.h"
 #include "room/room.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/view_camera.h"
+#include "room/window_mapping.h"
 #include "run/builtin_vars.h"
 #include "run/deferred_queues.h"
 #include "run/game_builtins.h"
@@ -60,18 +68,16 @@
 #include "run/path.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "runner/asset_tags.h"
 #include "runner/command_line.h"
-#include "platform/dialog_window.h"
-#include "platform/hooks.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
+#include "runner/hooks_install.h"
 #include "runner/languages.h"
-#include "platform/linux_window.h"
 #include "runner/loader_services.h"
 #include "runner/main_loop.h"
-#include "room/window_mapping.h"
+#include "vm/vm_install.h"
 
 std::string CommandLine;
 bool RestartRequested = false;
@@ -100,23 +106,30 @@ bool PrepareObjects() {
     return true;
 }
 
-// Hands the loader the modules that have landed; the others keep their null entries.
+// The loader's services and chunk readers, by owner. Entries of owners not built yet stay null
+// (runner/loader_services.h names the owner each one waits for).
 void InstallLoaderServices() {
     LoaderServices& services = Loader_Services();
+    // Rendering back end and the window's display.
     services.GR_D3D_Init = [](void* window, int32_t width, int32_t height, uint32_t flags) {
         return GR_D3D_Init(window, width, height, flags);
     };
     services.Display_GetWidth = [] { return static_cast<int32_t>(Display_GetWidth()); };
     services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
-    services.Object_Prepare = PrepareObjects;
     services.GPUState_Push = GPUState::Push;
-    services.Input_ReadIni = IO_ReadIniOptions;
-    services.Run_ResetGlobals = Run_ResetGlobals;
-    Texture_RegisterWithLoader();
+    Texture_RegisterWithLoader();  // TGIN, EMBI, the TXTR texture services
+    // Sprites and drawing.
     Background_RegisterWithLoader();
     Sprite_RegisterWithLoader();
     Font_RegisterWithLoader();
+    // Input.
+    services.Input_ReadIni = IO_ReadIniOptions;
+    // Instances, events and the run loop.
+    services.Run_ResetGlobals = Run_ResetGlobals;
+    services.Object_Prepare = PrepareObjects;
     Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
+    // Rooms: ROOM, the header's room words, the prepare step and the layer-mode cameras. The
+    // readers' resets run in registration order, rooms before paths.
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
     Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
@@ -129,6 +142,7 @@ void InstallLoaderServices() {
         return Run_Room && index >= 0 && index < 8 && Run_Room->m_views[index] &&
                Run_Room->m_views[index]->visible;
     };
+    // Runner: tags and languages.
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();
 }
@@ -136,21 +150,17 @@ void InstallLoaderServices() {
 }  // namespace
 
 bool InitGame() {
+    MemoryManager_SetFailureHandler(MemoryFailure_Report);
     Timing_Init();
     BuiltinImage_Init();
     Draw_InitPrimitives();
     CRC32_InitTable();
     Thread_SetMainThread();
     Guarded([] {
-        Data_InstallCoreHooks();
-        Run_InstallCoreHooks();
-        Graphics_InstallCoreHooks();
-        View_InstallCameraHooks();
-        Dialog_RunModalPump = Window_ProcessModalEvents;
+        Runner_InstallHooks();
         InstallLoaderServices();
         Game_InitRunState();
         g_ApplicationSurfaceDraw = true;
-        Run_InstallBuiltinVariables();
         GlobalVars_Reset();
         BuiltinVar_Init();
         HighScore_Reset();

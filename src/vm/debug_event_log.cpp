@@ -1,7 +1,7 @@
 #include "vm/debug_event_log.h"
 
-bool Debug_EventLogActive() {
+bool VMEventLog_Active() {
     return false;
 }
 
-void Debug_LogEvent(int, const char*, ...) {}
+void VMEventLog_Add(int, const char*, ...) {}

@@ -1,15 +1,13 @@
 #include "vm/debug_overlay.h"
 
-int64_t DebugOverlay_PresentTime = 0;
+void VMOverlay_Start() {}
 
-void DebugOverlay_Start() {}
-
-int64_t DebugOverlay_FrameStart() {
+int64_t VMOverlay_FrameStart() {
     return 0;
 }
 
-void DebugOverlay_FrameEnd() {}
+void VMOverlay_FrameEnd() {}
 
-void DebugOverlay_BeginMarker(uint32_t, const char*) {}
+void VMOverlay_BeginMarker(uint32_t, const char*) {}
 
-void DebugOverlay_EndMarker() {}
+void VMOverlay_EndMarker() {}

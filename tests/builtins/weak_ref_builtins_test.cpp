@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "builtins/math_builtins.h"
 #include "core/builtin_table.h"
 #include "core/runtime_error.h"
 #include "core/weak_ref.h"

@@ -7,6 +7,7 @@
 
 #include "core/buffer.h"
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
 #include "save_area_fixture.h"
@@ -57,7 +58,7 @@ struct ConsoleCapture {
         text.clear();
         g_DebuggerConsoleOutput = [](const char* line) { text += line; };
     }
-    ~ConsoleCapture() { g_DebuggerConsoleOutput = nullptr; }
+    ~ConsoleCapture() { g_DebuggerConsoleOutput = Debug_NoConsoleOutput; }
     static inline std::string text;
 };
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/link_hooks.h"
+#include "core/hooks.h"
+#include "core/script.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { g_console += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Script_Find = old_script_;
         Extension_FindFunctionId = old_extension_;
         Extension_GetArgumentCount = old_count_;

@@ -1,6 +1,7 @@
 // The built-in variable registry: registration and its limit, reads and writes by id, the
 // names file, and the value conventions the getters and setters share.
 #include "core/builtin_variables.h"
+#include "core/hooks.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -48,7 +49,7 @@ protected:
         g_setterCalls = 0;
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         BuiltinVar_Clear();
     }
 };

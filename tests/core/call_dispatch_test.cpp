@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtins_install.h"
 #include "builtins/method_builtins.h"
 #include "core/arg_access.h"
+#include "core/hooks.h"
 #include "core/script_objects.h"
 #include "core/script_ref.h"
 #include "script_test_support.h"
@@ -64,6 +66,7 @@ protected:
         g_watched = nullptr;
         Builtin_Register("add", AddHandler, 2);
         InitMethodFunctions();
+        Builtins_InstallHooks();
         GameCode_SetScriptTable(g_entries, 2);
         const ScriptRecord records[] = {
             {"tsk_Script_Zero", 0}, {nullptr, 0}, {nullptr, 0}, {"tsk_Script_Three", 1}};
@@ -73,11 +76,12 @@ protected:
         other_ = reinterpret_cast<CInstance*>(gc_test::NewStruct());
     }
     void TearDown() override {
-        Method_Builtin = nullptr;
+        Method_Builtin = saved_method_;
         ScriptTest::TearDown();
     }
     CInstance* self_ = nullptr;
     CInstance* other_ = nullptr;
+    decltype(Method_Builtin) saved_method_ = Method_Builtin;
 };
 
 TEST_F(CallTest, BuiltinCallPassesPlainCopiesAndNamesTheBuiltin) {

@@ -1,4 +1,5 @@
 #include "core/console.h"
+#include "core/hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ protected:
     void TearDown() override {
         Console_LogFile(0) = saved_[0];
         Console_LogFile(1) = saved_[1];
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
     }
     void SetLog(int selector, const std::string& name) {
         Console_LogFile(selector) = {true, dir_.File(name)};

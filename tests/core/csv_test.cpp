@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ds_grid_hooks.h"
-#include "data/value_compare.h"
+#include "core/hooks.h"
+#include "data/data_install.h"
 #include "save_area_fixture.h"
 
 namespace {
@@ -15,19 +15,38 @@ namespace {
 // A grid as rows of cells; "<0>" marks a cell that kept the grid's initial value.
 using Rows = std::vector<std::vector<std::string>>;
 
+// The grid hooks as they were, put back when the scope ends.
+class SavedGridHooks {
+public:
+    ~SavedGridHooks() {
+        DsGrid_Create = create_;
+        DsGrid_SetCellText = store_;
+        DsGrid_Destroy = destroy_;
+        DsGrid_GetSize = size_;
+        DsGrid_GetCellText = cell_;
+    }
+
+private:
+    decltype(DsGrid_Create) create_ = DsGrid_Create;
+    decltype(DsGrid_SetCellText) store_ = DsGrid_SetCellText;
+    decltype(DsGrid_Destroy) destroy_ = DsGrid_Destroy;
+    decltype(DsGrid_GetSize) size_ = DsGrid_GetSize;
+    decltype(DsGrid_GetCellText) cell_ = DsGrid_GetCellText;
+};
+
 // Files are looked up through the save area, then the bundle.
 class CsvTest : public tessel_test::GameFilesTest {
 protected:
     // The grids are the data module's, as after start-up.
     void SetUp() override {
         GameFilesTest::SetUp();
-        Data_InstallCoreHooks();
+        Data_InstallHooks();
     }
     void TearDown() override {
         for (int id : made_) DsGrid_Destroy(id);
-        DsGrid_InstallHooks(nullptr);
         GameFilesTest::TearDown();
     }
+    SavedGridHooks saved_;
     int Keep(int id) {
         if (id >= 0) made_.push_back(id);
         return id;
@@ -125,8 +144,11 @@ struct CountingGrid {
     static void Install(int fail) {
         creates = stores = destroys = 0;
         fail_after = fail;
-        static const DsGridHooks hooks = {Create, Store, Destroy, Size, Cell};
-        DsGrid_InstallHooks(&hooks);
+        DsGrid_Create = Create;
+        DsGrid_SetCellText = Store;
+        DsGrid_Destroy = Destroy;
+        DsGrid_GetSize = Size;
+        DsGrid_GetCellText = Cell;
     }
 };
 int CountingGrid::creates, CountingGrid::stores, CountingGrid::destroys, CountingGrid::fail_after;
@@ -175,7 +197,6 @@ namespace {
 
 // Before the data module installs its grids no grid can be made, and the reader says so.
 TEST(CsvWithoutGrids, GivesMinusOne) {
-    DsGrid_InstallHooks(nullptr);
     EXPECT_EQ(CSV_LoadBlock("a,b\n", 4), -1);
     EXPECT_EQ(DsGrid_Create(2, 2), -1);
 }

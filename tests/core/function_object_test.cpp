@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/code_object.h"
-#include "core/debug_hooks.h"
 #include "core/error_object.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/script.h"
@@ -110,11 +110,12 @@ protected:
         gc_test::Keep("other", reinterpret_cast<HbObjectBase*>(other_));
     }
     void TearDown() override {
-        VM_Execute = nullptr;
+        VM_Execute = saved_execute_;
         JS_ResetPendingException();
         for (CScript* script : scripts_) delete script;
         ScriptTest::TearDown();
     }
+    decltype(VM_Execute) saved_execute_ = VM_Execute;
     static RValue FunctionValue(CScriptRef* function) {
         RValue v;
         v.obj = function;

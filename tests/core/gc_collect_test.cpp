@@ -8,6 +8,7 @@
 #include "core/error_object.h"
 #include "core/gc_collector.h"
 #include "core/gc_object_container.h"
+#include "core/hooks.h"
 #include "core/ref_array.h"
 #include "core/script_ref.h"
 #include "gc_test_support.h"

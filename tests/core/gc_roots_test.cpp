@@ -1,4 +1,5 @@
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -279,8 +280,9 @@ TEST(GenerationTest, EngineRootsAreForcedInOnlyWhileARoomIsCurrent) {
     scratch = objects.Make(3);
     camera = objects.Make(4);
     GCGeneration& generation = *GC_GetGeneration(0);
-    GC_AddEngineRoots(&generation);  // no hook: none
+    GC_AddEngineRoots(&generation);  // the default: no room is current
     EXPECT_EQ(generation.extraRootCount, 0);
+    auto* const saved = GC_GetEngineRoots;
     GC_GetEngineRoots = [](GCEngineRoots* roots) {
         roots->roomCurrent = room;
         roots->roomScratch = scratch;
@@ -294,7 +296,7 @@ TEST(GenerationTest, EngineRootsAreForcedInOnlyWhileARoomIsCurrent) {
     ASSERT_EQ(generation.extraRootCount, 2);
     EXPECT_EQ(generation.extraRoots[0], scratch);
     EXPECT_EQ(generation.extraRoots[1], camera);
-    GC_GetEngineRoots = nullptr;
+    GC_GetEngineRoots = saved;
     generation.ClearRoots();
 }
 
@@ -342,9 +344,10 @@ protected:
         g_pGlobalObject = nullptr;
         g_pObjectContainer = nullptr;
         GC_SetCurrentGeneration(0);
-        CInstance_ReleasePhysicsObject = nullptr;
+        CInstance_ReleasePhysicsObject = saved_release_;
         HbObjectBase_FreePools();
     }
+    decltype(CInstance_ReleasePhysicsObject) saved_release_ = CInstance_ReleasePhysicsObject;
 };
 
 TEST_F(GlobalRootsTest, TheGlobalObjectHoldsTheContainerAndIsAnOldRoot) {

@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/gc_collector.h"
 #include "core/gc_thread.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "core/object_base.h"
@@ -53,7 +54,7 @@ protected:
         GameRunning = false;
         HeadlessMode = false;
         GC_TimeHook = Timing_Time;
-        GC_GetEngineRoots = nullptr;
+        GC_GetEngineRoots = saved_engine_roots_;
         // Nothing is rooted any more: one full collection frees everything the test made.
         GC_ReleaseGlobals();
         GC_State().enabled = true;
@@ -64,6 +65,7 @@ protected:
         GC_Reset();
         HbObjectBase_FreePools();
     }
+    decltype(GC_GetEngineRoots) saved_engine_roots_ = GC_GetEngineRoots;
 };
 
 }  // namespace gc_test

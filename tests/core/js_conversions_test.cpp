@@ -1,4 +1,5 @@
 #include "core/js_conversions.h"
+#include "core/hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ namespace {
 
 class JSConversionsTest : public ::testing::Test {
 protected:
-    void TearDown() override { CInstance_GetId = nullptr; }
+    void TearDown() override { CInstance_GetId = saved_id_; }
+    decltype(CInstance_GetId) saved_id_ = CInstance_GetId;
     TrackedObjects objects_;
 
     void SetMember(HbObjectBase* obj, const char* name, const RValue& value) {

@@ -586,4 +586,25 @@ TEST(MemoryFailureRealHeap, AnImpossibleRequestIsReportedAndYieldsNull) {
         unsetenv("ASAN_OPTIONS");
 }
 
+TEST(DebugMemoryInfoTest, FiguresDiscountTheFreeBucketBytes) {
+    MemoryManager_Init();
+    void* p = MemoryManager::Alloc(24, __FILE__, __LINE__, false);
+    MemoryManager::Free(p);  // the bucket now holds free elements
+    const int64_t held = MemoryManager_GetBucketBytes();
+    EXPECT_GT(held, 0);
+    int64_t used = 0;
+    int64_t free_bytes = 0;
+    Debug_GetMemoryInfo(&used, &free_bytes);
+    EXPECT_GE(free_bytes, held);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps its own heap, which the C library's figures do not see.
+    void* big = std::malloc(64 << 20);
+    asm volatile("" : : "r"(big) : "memory");  // keep the block
+    int64_t used_after = 0;
+    Debug_GetMemoryInfo(&used_after, nullptr);
+    EXPECT_GE(used_after - used, int64_t{64} << 20);
+    std::free(big);
+#endif
+}
+
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtins_install.h"
 #include "builtins/method_builtins.h"
 #include "core/call_dispatch.h"
 #include "core/error_object.h"
 #include "core/function_object.h"
 #include "core/gc_object_container.h"
+#include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "core/object_model.h"
 #include "core/ref_array.h"
@@ -71,6 +73,7 @@ protected:
         ScriptTest::SetUp();
         g_seen = Seen{};
         InitMethodFunctions();
+        Builtins_InstallHooks();
         JS_RegisterRuntimeBuiltins();
         GameCode_SetScriptTable(g_entries, 2);
         const ScriptRecord records[] = {{"tsk_Script_Point", 0x80000000u}, {"tsk_Script_Plain", 1}};
@@ -84,10 +87,11 @@ protected:
     void TearDown() override {
         RValue_Free(&UnhandledExceptionHandler());
         RValue_MakeUndefined(&UnhandledExceptionHandler());
-        Method_Builtin = nullptr;
+        Method_Builtin = saved_method_;
         JS_ResetPendingException();
         ScriptTest::TearDown();
     }
+    decltype(Method_Builtin) saved_method_ = Method_Builtin;
     HbObjectBase* Self() const { return reinterpret_cast<HbObjectBase*>(self_); }
     // Calls the named built-in through the table with the values.
     RValue Call(const char* name, std::vector<RValue> values) {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/error_hooks.h"
 #include "core/function_object.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "core/object_base.h"
 #include "core/ref_array.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/link_hooks.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/script_objects.h"
 #include "core/script_ref.h"

@@ -8,6 +8,7 @@
 #include "core/code_object.h"
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
 #include "gc_test_support.h"
@@ -31,7 +32,7 @@ protected:
         Code_DestroyTable();
         GameCode_SetScriptTable(nullptr, 0);
         Builtin_ClearTable();
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         g_RuntimeErrorsSuppressed = false;
         g_RuntimeErrorFlag = false;
         g_CodeExecutionEnabled = true;

@@ -1,4 +1,5 @@
 #include "core/value_operators.h"
+#include "core/hooks.h"
 
 #include <gtest/gtest.h>
 

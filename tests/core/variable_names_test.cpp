@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/builtin_variables.h"
-#include "core/link_hooks.h"
+#include "core/game_data_reader.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
-#include "core/game_data_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/array.h"
-#include "core/instance_hooks.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "script_test_support.h"
 #include "support/script_error_catch.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/save_area_fixture.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
@@ -29,7 +30,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { console_ += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         RValue_Free(&result_);
         for (RValue& text : texts_) RValue_Free(&text);
         Buffer_FreeAll();

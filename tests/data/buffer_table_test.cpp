@@ -12,8 +12,11 @@
 #include "core/memory_manager.h"
 #include "core/mutex.h"
 #include "data/buffer_builtins.h"
+#include "data/data_install.h"
 #include "gfx/vertex_buffer.h"
+#include "gfx/vertex_buffer_copies.h"
 #include "gfx/vertex_format.h"
+#include "net/net_install.h"
 #include "support/script_error_catch.h"
 
 namespace {
@@ -22,7 +25,13 @@ using ::testing::HasSubstr;
 
 class BufferTable : public ::testing::Test {
 protected:
-    void SetUp() override { Buffer_FreeAll(); }
+    void SetUp() override {
+        // As start-up does: the vertex copies reach the table and the family registers the
+        // asynchronous rows through the hooks.
+        Data_InstallHooks();
+        Net_InstallHooks();
+        Buffer_FreeAll();
+    }
     void TearDown() override { Buffer_FreeAll(); }
 };
 

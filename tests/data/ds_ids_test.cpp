@@ -9,7 +9,7 @@
 
 #include "core/builtin_table.h"
 #include "core/csv.h"
-#include "core/ds_grid_hooks.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "data/ds_gc_proxy.h"
 #include "data/ds_grid.h"

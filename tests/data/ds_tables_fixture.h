@@ -7,10 +7,12 @@
 #include <string>
 
 #include "core/memory_manager.h"
+#include "data/data_install.h"
 #include "data/ds_id_table.h"
 #include "data/ds_ids.h"
 #include "data/value_compare.h"
 #include "data_test_values.h"
+#include "net/net_install.h"
 
 namespace data_test {
 
@@ -18,7 +20,8 @@ class DsTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureCollectorGlobals();
-        Data_InstallCoreHooks();  // as start-up does
+        Data_InstallHooks();  // as start-up does
+        Net_InstallHooks();
         ResetTables();
     }
     void TearDown() override { ResetTables(); }

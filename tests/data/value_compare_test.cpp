@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "core/value_compare.h"
+#include "core/hooks.h"
+#include "data/data_install.h"
 #include "data_test_values.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST(ValueCompare, InstallingMakesItTheCoresComparison) {
     RValue_InitString(&a, "apple");
     RValue_InitString(&b, "pear");
     auto* const interim = RValue_Compare;
-    Data_InstallCoreHooks();
+    Data_InstallHooks();
     EXPECT_EQ(RValue_Compare(&a, &b, false, 1e-5), -1);
     EXPECT_EQ(RValue_Compare(&b, &a, false, 1e-5), 1);
     RValue_Compare = interim;

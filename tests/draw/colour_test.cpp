@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "draw/colour.h"
 #include "draw/draw_state.h"
 #include "draw/text.h"
+#include "gfx/colour.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "draw/colour.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "draw/font_test_support.h"
 #include "draw/text.h"
+#include "gfx/colour.h"
 #include "gfx/graphics_window_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/runtime_error.h"
-#include "draw/colour.h"
 #include "draw/draw_state.h"
 #include "draw/primitives.h"
+#include "gfx/colour.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"

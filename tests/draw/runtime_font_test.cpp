@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_hooks.h"
+#include "core/hooks.h"
 #include "core/save_area.h"
 #include "draw/font.h"
 #include "draw/glyph_cache.h"

@@ -10,6 +10,7 @@
 
 #include "core/console.h"
 #include "core/hash.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/path_text.h"
 #include "draw/nine_slice.h"
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override {
         Sprite_Init();
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = wasOn_;
         GameDataV2 = wasV2_;
     }

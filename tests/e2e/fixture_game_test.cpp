@@ -13,6 +13,7 @@
 #include "pack/room_chunk_writer.h"
 #include "run/object.h"
 #include "support/game_process.h"
+#include "support/one_room_game.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,26 +38,12 @@ enum Code : int32_t {
 class FixtureGame : public tessel_test::SaveAreaTest {
 protected:
     // One object with the given handlers ({type, subtype, code}) and one room of one instance.
-    static std::vector<uint8_t> OneInstanceGame(const std::vector<std::array<int32_t, 3>>& handlers) {
-        pack::ObjectRecord object;
-        object.name = "oFixture";
-        object.events.resize(kEventTypeCount);
-        for (const auto& [type, subtype, code] : handlers) object.events[type].push_back({subtype, {code}});
-        pack::RoomRecord room;
-        room.name = "rOnly";
-        room.speed = 60;
-        pack::RoomInstanceEntry a;
-        a.id = 100001;
-        room.instances = {a};
+    static std::vector<uint8_t> OneInstanceGame(const std::vector<std::array<int32_t, 3>>& handlers,
+                                                uint32_t game_id = 0) {
         pack::HeaderInfo header;
         header.display_name = "Fixture Game";
-        header.last_instance_id = 100001;
-        header.room_order = {0};
-        pack::GameDataWriter writer;
-        pack::WriteHeaderChunk(writer, header);
-        pack::WriteObjectChunk(writer, {object}, header.bytecode_version);
-        pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
-        return writer.Build();
+        header.game_id = game_id;
+        return tessel_test::OneRoomGame(handlers, header);
     }
 
     std::vector<uint8_t> Game() {
@@ -144,25 +131,42 @@ TEST_F(FixtureGame, AStepEventCallsGameBuiltinsAndGameEndEndsTheFrame) {
     EXPECT_NE(game.Log().find("###game_end###3"), std::string::npos) << game.Log();
 }
 
-// What a player relies on: a game saved by one run is what the next run loads.
-TEST_F(FixtureGame, AGameSavedInOneProcessLoadsInTheNext) {
+// What a player relies on: a game saved by one run is what the next run loads, and a save that
+// another game wrote into the same save area is refused.
+TEST_F(FixtureGame, AGameSavedInOneProcessLoadsInTheNextOfTheSameGameOnly) {
     TESSEL_REQUIRE_DISPLAY();
-    const std::vector<uint8_t> file =
-        OneInstanceGame({{kEventCreate, 0, kSaverCreate}, {kEventStep, 0, kSaverStep}});
-    {
-        GameProcess saver(tessel_test::FixtureGamePath());
-        saver.WriteFile("game.unx", file);
-        saver.Start({});
-        EXPECT_EQ(saver.Wait(20000), 0) << saver.Output() << saver.Log();
-        EXPECT_EQ(FixtureLines(saver.Log()), std::vector<std::string>{"game_save 1"}) << saver.Log();
+    const std::vector<std::array<int32_t, 3>> handlers = {{kEventCreate, 0, kSaverCreate},
+                                                          {kEventStep, 0, kSaverStep}};
+    struct Case {
+        uint32_t loaderId;
+        std::vector<std::string> lines;
+        const char* warning;
+    } cases[] = {
+        {4242, {"game_load 1", "loaded 100001 at 123, 45, alarm 17, lives 3"}, nullptr},
+        {5555,
+         {"game_load 1", "loaded 100001 at 0, 0, alarm -1, lives 0"},
+         "WARNING: Game load failed, saved by another game (game id 4242, this game 5555)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaderId);
+        {
+            GameProcess saver(tessel_test::FixtureGamePath());
+            saver.WriteFile("game.unx", OneInstanceGame(handlers, 4242));
+            saver.Start({});
+            EXPECT_EQ(saver.Wait(20000), 0) << saver.Output() << saver.Log();
+            EXPECT_EQ(FixtureLines(saver.Log()), std::vector<std::string>{"game_save 1"}) << saver.Log();
+        }
+        GameProcess loader(tessel_test::FixtureGamePath());
+        loader.WriteFile("game.unx", OneInstanceGame(handlers, c.loaderId));
+        loader.Start({"-fixture-load"});
+        EXPECT_EQ(loader.Wait(20000), 0) << loader.Output() << loader.Log();
+        EXPECT_EQ(FixtureLines(loader.Log()), c.lines) << loader.Log();
+        const std::string log = loader.Log();
+        EXPECT_NE(log.find(c.warning ? c.warning : "loaded 100001"), std::string::npos) << log;
+        if (!c.warning) {
+            EXPECT_EQ(log.find("Game load failed"), std::string::npos) << log;
+        }
     }
-    GameProcess loader(tessel_test::FixtureGamePath());
-    loader.WriteFile("game.unx", file);
-    loader.Start({"-fixture-load"});
-    EXPECT_EQ(loader.Wait(20000), 0) << loader.Output() << loader.Log();
-    EXPECT_EQ(FixtureLines(loader.Log()),
-              (std::vector<std::string>{"game_load 1", "loaded 100001 at 123, 45, alarm 17, lives 3"}))
-        << loader.Log();
 }
 
 }  // namespace

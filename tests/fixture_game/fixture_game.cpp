@@ -12,6 +12,7 @@
 #include "core/call_dispatch.h"
 #include "core/code_object.h"
 #include "core/console.h"
+#include "core/timing.h"
 #include "run/game_commands.h"
 #include "run/instance.h"
 #include "run/room_flow.h"
@@ -74,6 +75,8 @@ GameCodeNameRecord g_gameEnd{"game_end", -1};
 GameCodeNameRecord g_gameSave{"game_save", -1};
 GameCodeNameRecord g_gameLoad{"game_load", -1};
 GameCodeNameRecord g_lives{"fixture_lives", -1};
+GameCodeNameRecord g_cameraGetDefault{"camera_get_default", -1};
+GameCodeNameRecord g_cameraCreate{"camera_create", -1};
 
 // A built-in called as compiled code calls it: by the id its name record was given at load.
 RValue Call(CInstance* self, const GameCodeNameRecord& function, std::initializer_list<RValue> args) {
@@ -140,6 +143,30 @@ void SaveOrLoadStep(CInstance* self, CInstance*) {
     Call(self, g_gameEnd, {});
 }
 
+// The first Step of a layer-mode game: the default camera and the first camera a script makes.
+void CameraStep(CInstance* self, CInstance*) {
+    const RValue default_camera = Call(self, g_cameraGetDefault, {});
+    const RValue created = Call(self, g_cameraCreate, {});
+    DebugConsole().Output("fixture: step %d, default camera %d, camera_create %d\n",
+                          static_cast<int>(Run_StepCounter), static_cast<int>(default_camera.real),
+                          static_cast<int>(created.real));
+    Call(self, g_gameEnd, {});
+}
+
+// Counts the steps that start within one second of real time from the first, then ends the game.
+void PacedStep(CInstance* self, CInstance*) {
+    static int64_t first = -1;
+    static int32_t steps = 0;
+    const int64_t now = Timing_Time();
+    if (first < 0) first = now;
+    if (now - first < 1000000) {
+        ++steps;
+        return;
+    }
+    DebugConsole().Output("fixture: %d steps in one second\n", static_cast<int>(steps));
+    Call(self, g_gameEnd, {});
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -152,10 +179,13 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_builtins_Step_0", reinterpret_cast<void*>(&BuiltinStep), nullptr},
     {"tsk_Object_saver_Create_0", reinterpret_cast<void*>(&SaveOrLoadCreate), nullptr},
     {"tsk_Object_saver_Step_0", reinterpret_cast<void*>(&SaveOrLoadStep), nullptr},
+    {"tsk_Object_camera_Step_0", reinterpret_cast<void*>(&CameraStep), nullptr},
+    {"tsk_Object_paced_Step_0", reinterpret_cast<void*>(&PacedStep), nullptr},
 };
 
 GameCodeNameRecord* g_functions[] = {
-    &g_instanceCreateDepth, &g_instanceFind, &g_collisionLine, &g_gameEnd, &g_gameSave, &g_gameLoad, nullptr};
+    &g_instanceCreateDepth, &g_instanceFind, &g_collisionLine, &g_gameEnd, &g_gameSave, &g_gameLoad,
+    &g_cameraGetDefault,    &g_cameraCreate, nullptr};
 GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 
 void GetInfo(GameCodeInfo* info) {

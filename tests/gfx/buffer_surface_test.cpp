@@ -9,10 +9,9 @@
 
 #include "core/buffer.h"
 #include "data/buffer_builtins.h"
-#include "data/buffer_surface.h"
 #include "data/buffer_table.h"
-#include "data/value_compare.h"
 #include "gfx/bitmap.h"
+#include "gfx/graphics_core.h"
 #include "gfx/graphics_window_fixture.h"
 #include "gfx/screen_read.h"
 #include "gfx/texture_draw.h"
@@ -32,7 +31,7 @@ protected:
     void SetUp() override {
         GraphicsWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Data_InstallCoreHooks();  // as start-up does
+        Graphics_InstallHooks();  // as start-up does
         Buffer_FreeAll();
     }
     void TearDown() override {

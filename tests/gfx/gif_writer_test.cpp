@@ -13,6 +13,7 @@
 #include "core/runtime_error.h"
 #include "core/save_area.h"
 #include "data/buffer_table.h"
+#include "data/data_install.h"
 #include "gfx/builtin_call.h"
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_window_fixture.h"
@@ -307,6 +308,7 @@ protected:
     void SetUp() override {
         GraphicsWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        Data_InstallHooks();  // as start-up does: the recordings are buffers
         home_ = std::make_unique<tessel_test::TempDir>();
         if (const char* old = std::getenv("HOME")) oldHome_ = old;
         setenv("HOME", home_->Path().c_str(), 1);

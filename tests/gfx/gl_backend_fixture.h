@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
@@ -50,7 +51,7 @@ protected:
         for (GLTexture* t : textures_) FreeTexture(t);
         textures_.clear();
         Graphics_ShutdownBackEnd();
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = consoleWasOn_;
         gl_.reset();
     }

@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
-#include "core/render_hooks.h"
 #include "draw/draw_state.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
@@ -25,7 +25,6 @@
 #include "platform/linux_window.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
-#include "vm/debug_overlay.h"
 
 namespace {
 
@@ -316,7 +315,7 @@ TEST_F(GraphicsCoreTest, ShutdownFreesTheWhiteTexture) {
 }
 
 TEST(GraphicsDepth, ClampsAndReachesTheCore) {
-    Graphics_InstallCoreHooks();
+    Graphics_InstallHooks();
     struct Case {
         float depth, stored;
     } cases[] = {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "gfx/gl_backend.h"
 #include "gfx/graphics_core.h"
 #include "gfx/render_target.h"
@@ -46,7 +47,7 @@ protected:
     }
 
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = consoleWasOn_;
         if (!Window_GetDisplay()) return;
         Graphics_ResetBatch();

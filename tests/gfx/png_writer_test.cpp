@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/save_area.h"
 #include "gfx/image_read_back.h"
 #include "support/test_support.h"
@@ -33,7 +34,7 @@ protected:
         Console_LogFile(1).enabled = true;
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = consoleWasOn_;
         Game_SetDisplayName("");
         SaveAreaTest::TearDown();

@@ -82,7 +82,7 @@ TEST_F(ScreenReadTest, EveryReadPathGivesTheImageInTheSameOrientation) {
 
     const int32_t surface = Surface_Create(kSide, kSide, -1);
     ASSERT_TRUE(Surface_PushTarget(0, surface));
-    ASSERT_TRUE(Texture_Draw(page, 0, 0));
+    ASSERT_TRUE(Texture_Draw(page, 0, 0, 1));
     ASSERT_TRUE(Surface_PopTarget());
     GLTexture* target = Texture_GetGLTexture(Surface_GetTexture(surface));
     Freed drawn{ReadSurfacePixels(target, 0, 0, kSide, kSide)};
@@ -108,7 +108,7 @@ TEST_F(ScreenReadTest, EveryReadPathGivesTheImageInTheSameOrientation) {
     ASSERT_TRUE(Surface_PopTarget());
 
     Graphics_Clear(0, 0, 1, 1.0f);
-    ASSERT_TRUE(Texture_Draw(page, 10, 20));
+    ASSERT_TRUE(Texture_Draw(page, 10, 20, 1));
     int w = kSide, h = kSide;
     Freed screen{ReadScreenPixels(10, 20, &w, &h)};
     ExpectAsymmetric(screen.p, "window");

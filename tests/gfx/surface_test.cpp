@@ -12,9 +12,9 @@
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_view.h"
 #include "gfx/graphics_window_fixture.h"
+#include "gfx/hooks.h"
 #include "gfx/render_target.h"
 #include "gfx/texture_draw.h"
-#include "room/room_draw.h"
 #include "room/window_mapping.h"
 #include "support/script_error_catch.h"
 
@@ -31,9 +31,11 @@ protected:
         while (Surface_StackDepth() > 0) Surface_PopTarget();
         g_ApplicationSurface = kNoApplicationSurface;
         g_DrawingGUI = false;
-        Room_SetGuiProjection = nullptr;
+        Room_SetGuiProjection = savedGuiProjection_;
         GraphicsWindowTest::TearDown();
     }
+
+    void (*savedGuiProjection_)() = Room_SetGuiProjection;
 
     // Fills the surface with one colour by drawing into it.
     void Fill(int32_t surface, uint32_t colour) {
@@ -109,7 +111,7 @@ TEST_F(SurfaceTest, AFailedCreationRemovesTheRecordAndTheApplicationSurfaceReads
     EXPECT_TRUE(Surface_ReleaseTexture(kept));
     EXPECT_EQ(Surface_GetTexture(kept), -1);
     EXPECT_EQ(g_ApplicationWidth, 1);
-    EXPECT_FALSE(Surface_Draw(kept, 0, 0)) << "nothing to draw without a texture";
+    EXPECT_FALSE(Surface_Draw(kept, 0, 0, 1)) << "nothing to draw without a texture";
     Surface_Free(kept, true);
     EXPECT_FALSE(Surface_Exists(kept));
     EXPECT_FALSE(Surface_ReleaseTexture(kept));
@@ -263,12 +265,12 @@ TEST_F(SurfaceTest, DrawFormsConvertDegreesAndRefuseWhatCannotBeDrawn) {
     Graphics_FlushBatch();
     EXPECT_FALSE(Surface_DrawStretched(s, 0xFFFFFF, 0, 0, 0, 5, 1));
     EXPECT_FALSE(Surface_DrawStretched(s, 0xFFFFFF, 0, 0, 5, -1, 1));
-    EXPECT_TRUE(Surface_Draw(s, 1, 2));
+    EXPECT_TRUE(Surface_Draw(s, 1, 2, 1));
     EXPECT_TRUE(Surface_DrawGeneral(s, 1, 2, 3, 4, 0, 0, 5, 5, 0, 0, 1, 1, 45, 1));
     EXPECT_TRUE(Surface_DrawPart(s, 0xFFFFFF, 0, 0, 5, 5, 0, 0, 1, 1, 1));
     EXPECT_TRUE(Surface_DrawTiled(s, true, false, 0xFFFFFF, 0, 0, 1, 1, 0, 0, 50, 10, 1));
     Graphics_FlushBatch();
-    EXPECT_FALSE(Surface_Draw(s + 100, 0, 0));
+    EXPECT_FALSE(Surface_Draw(s + 100, 0, 0, 1));
     EXPECT_FALSE(Surface_DrawExt(s + 100, 0, 0, 0, 1, 1, 0, 1));
     EXPECT_THAT(ScriptErrorOf([&] { Surface_DrawPart(s + 100, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1); }),
                 HasSubstr("Trying to use non-existing surface."));

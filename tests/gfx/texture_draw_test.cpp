@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "core/path_text.h"
-#include "draw/colour.h"
-#include "draw/draw_state.h"
+#include "gfx/colour.h"
 #include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_view.h"
@@ -30,7 +29,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         page_ = SolidTexture(64, 32, 0xFFFFFFFFu);
         Graphics_FlushBatch();
-        g_DrawAlpha = 255;
     }
     void TearDown() override {
         g_CornerIdMode = false;
@@ -61,14 +59,14 @@ TEST_F(TextureDrawTest, DrawersRefuseInvalidTexturesPagesAndEntries) {
     TPageEntry badPage = Entry();
     badPage.tp = 999;
     const int before = PendingCount();
-    EXPECT_FALSE(Texture_Draw(-1, 0, 0));
+    EXPECT_FALSE(Texture_Draw(-1, 0, 0, 1));
     EXPECT_FALSE(Texture_DrawExt(999, 0, 0, 0, 0, 0, 1, 1, 0, 1));
     EXPECT_FALSE(Texture_DrawPart(-1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1));
     EXPECT_FALSE(Texture_DrawGeneral(-1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1));
     EXPECT_FALSE(Texture_DrawTiled(-1, true, true, 0, 0, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1));
     EXPECT_FALSE(GLTexture_DrawQuad(nullptr, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1));
     for (TPageEntry* e : {static_cast<TPageEntry*>(nullptr), &badPage}) {
-        EXPECT_FALSE(TPageEntry_Draw(e, 0, 0));
+        EXPECT_FALSE(TPageEntry_Draw(e, 0, 0, 1));
         EXPECT_FALSE(TPageEntry_DrawExt(e, 0, 0, 0, 0, 0, 1, 1, 0, 1));
         EXPECT_FALSE(TPageEntry_DrawPart(e, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1));
         EXPECT_FALSE(TPageEntry_DrawGeneral(e, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1));
@@ -80,22 +78,21 @@ TEST_F(TextureDrawTest, DrawersRefuseInvalidTexturesPagesAndEntries) {
 
 TEST_F(TextureDrawTest, PageDrawCoversTheTargetRectangleInTheStandardOrder) {
     TPageEntry e = Entry();
-    g_DrawAlpha = 128;
-    ASSERT_TRUE(TPageEntry_Draw(&e, 10, 20));
+    ASSERT_TRUE(TPageEntry_Draw(&e, 10, 20, 128 / 255.0f));
     ASSERT_EQ(PendingCount(), 6);
     // top-left, top-right, bottom-right, bottom-right, bottom-left, top-left
     const Corner expected[6] = {{13, 24}, {29, 24}, {29, 32}, {29, 32}, {13, 32}, {13, 24}};
     for (int i = 0; i < 6; ++i) ExpectAt(i, expected[i].x, expected[i].y);
     ExpectUV(0, 8.0f / 64, 4.0f / 32);
     ExpectUV(2, 24.0f / 64, 12.0f / 32);
-    EXPECT_EQ(Pending()[0].colour, 0x80FFFFFFu) << "white with the draw alpha";
+    EXPECT_EQ(Pending()[0].colour, 0x80FFFFFFu) << "white with the given alpha";
     EXPECT_EQ(Pending()[0].z, g_GraphicsDepth);
 
     TPageEntry zero = Entry();
     zero.cropWidth = 0;
     zero.cropHeight = 0;
     Graphics_FlushBatch();
-    ASSERT_TRUE(TPageEntry_Draw(&zero, 0, 0));
+    ASSERT_TRUE(TPageEntry_Draw(&zero, 0, 0, 1));
     EXPECT_EQ(zero.cropWidth, 1) << "a target size of 0 is read as 1 and written back";
     EXPECT_EQ(zero.cropHeight, 1);
     ExpectAt(2, 4, 5);

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/game_data_reader.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "gfx/embedded_image.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
 #include "pack/chunk_writers.h"
 #include "pack/texture_group_writers.h"
-#include "core/game_data_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
         Console_LogFile(1).enabled = true;
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = consoleWasOn_;
         TextureGroup_FreeAll();
         EmbeddedImage_FreeAll();

@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "core/ini_file.h"
 #include "core/console.h"
-#include "core/error_hooks.h"
-#include "input/io_x11.h"
+#include "core/hooks.h"
+#include "core/ini_file.h"
 #include "core/runner_options.h"
+#include "input/io_x11.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,6 +24,7 @@ class IOState : public ::testing::Test {
 protected:
     // The very first step seeds the pending set from the per-step one; the cases start after it.
     void SetUp() override {
+        Input_InstallHooks();  // as start-up does
         IO_Init();
         IO_Update();
     }
@@ -380,7 +381,7 @@ TEST_F(IOState, ToggleInterpreterAndARawFrameFileThatCannotOpen) {
     Press(kXK_a, 'a', 38);
     IO_Update();  // and input goes on without it
     EXPECT_TRUE(IO_KeyPressed(65));
-    g_DebuggerConsoleOutput = nullptr;
+    g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
 }
 
 TEST_F(IOState, ClickOnTapIsReadFromOptionsIniAndSurvivesInit) {

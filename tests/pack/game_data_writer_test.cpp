@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "core/game_data_reader.h"
 #include "core/little_endian.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
-#include "core/game_data_reader.h"
 
 namespace {
 
@@ -154,6 +154,7 @@ TEST_P(HeaderLayout, RoomOrderAndFieldsAtTheirOffsets) {
     h.window_width = 1024;
     h.window_height = 600;
     h.window_flags = 0x52;
+    h.game_speed = 29.5f;
     h.game_id = 77;
     h.room_order = {3, 1, 2};
     pack::GameDataWriter writer;
@@ -173,6 +174,7 @@ TEST_P(HeaderLayout, RoomOrderAndFieldsAtTheirOffsets) {
         EXPECT_EQ(r.U32(), 1024u);
         EXPECT_EQ(r.U32(), 600u);
         EXPECT_EQ(r.U32(), 0x52u);
+        EXPECT_EQ(r.F32(), 29.5f);  // the game speed
     }
     if (version >= 10) {
         r.Seek(100);

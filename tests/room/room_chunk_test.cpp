@@ -6,15 +6,17 @@
 #include <vector>
 
 #include "core/code_object.h"
-#include "core/error_hooks.h"
+#include "core/game_data_state.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "draw/background.h"
-#include "draw/camera_manager.h"
 #include "pack/room_chunk_writer.h"
 #include "physics/physics_world.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
-#include "core/game_data_state.h"
+#include "room/view_camera.h"
 #include "seq/sequence_manager.h"
 #include "support/test_support.h"
 
@@ -199,10 +201,10 @@ TEST_F(RoomChunkTest, EveryListKindRoundTrips) {
     EXPECT_EQ(e.m_tileEntries->count, 0);
 }
 
-TEST_F(RoomChunkTest, TheRegisteredHookAnswersRoomNames) {
+TEST_F(RoomChunkTest, TheInstalledHookAnswersRoomNames) {
     ASSERT_EQ(Load({Room("rOnly")}), "");
     const char* (*before)(int) = Room_Name;
-    Room_RegisterChunkReaders();
+    Room_InstallHooks();
     EXPECT_STREQ(Room_Name(0), "rOnly");
     EXPECT_STREQ(Room_Name(1), "<undefined>");
     Room_Name = before;

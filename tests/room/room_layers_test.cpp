@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "core/code_object.h"
+#include "core/game_data_state.h"
 #include "core/little_endian.h"
-#include "draw/camera_manager.h"
 #include "pack/chunk_writers.h"
 #include "pack/room_chunk_writer.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
 #include "room/room_list.h"
-#include "core/game_data_state.h"
 #include "seq/sequence_manager.h"
 
 namespace {

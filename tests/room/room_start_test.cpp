@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "core/game_data_state.h"
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
 #include "core/script_objects.h"
-#include "draw/camera_manager.h"
 #include "gfx/effect_instance.h"
 #include "pack/room_chunk_writer.h"
+#include "room/camera_manager.h"
+#include "room/room_install.h"
 #include "room/room_test_fixture.h"
-#include "core/game_data_state.h"
+#include "room/view_camera.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ TEST_F(LayerValuesTest, TheScriptInstanceComesWithARunnableScriptAndGoesAtRoomEn
     CLayerManager::CopyRoomLayers(copy, &room_);
     EXPECT_EQ(Layer_ScriptInstance(), instance);
     // Nothing but the module holds it: the collector keeps it while a room is current.
-    Layer_InstallCollectorRoots();
+    Room_InstallHooks();
     CWeakRef* watch = gc_test::Watch(instance);
     GC_CollectAll();
     EXPECT_TRUE(gc_test::Alive(watch));

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+// Before the GL fixture: X11 defines DestroyAll as a macro.
+#include "room/camera_manager.h"
+
 #include "core/builtin_table.h"
 #include "core/code_object.h"
-#include "core/debug_hooks.h"
+#include "core/game_header.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "core/script.h"
-#include "draw/camera_manager.h"
 #include "draw/sprite.h"
 #include "gfx/effect_instance.h"
 #include "gfx/graphics_core.h"
@@ -21,18 +24,18 @@
 #include "gfx/render_target.h"
 #include "gfx/surface.h"
 #include "gfx/vertex_batch.h"
+#include "platform/linux_window.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room_draw.h"
 #include "room/room_draw_layers.h"
+#include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/room_test_fixture.h"
 #include "room/view_camera.h"
+#include "room/window_mapping.h"
 #include "run/builtin_vars_seams.h"
 #include "run/game_commands.h"
-#include "core/game_header.h"
-#include "platform/linux_window.h"
-#include "room/window_mapping.h"
 
 namespace room_draw_test {
 
@@ -120,7 +123,8 @@ protected:
         TESSEL_REQUIRE_DISPLAY();
         ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         OpenWindow(kWidth, kHeight);
-        View_InstallCameraHooks();
+        Room_InstallHooks();
+        Room_InstallHooks();
         CCameraManager::Reset();
         defaultCamera_ = CCameraManager::CreateCamera();
         Room_SetDefaultCameraID(defaultCamera_->GetID());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/hooks.h"
 #include "room_draw_fixture.h"
 
 namespace {

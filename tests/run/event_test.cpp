@@ -1,3 +1,4 @@
+#include "core/hooks.h"
 #include "run/event_names.h"
 #include "run_test_support.h"
 

@@ -8,6 +8,7 @@
 
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
+#include "core/game_header.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/timing.h"
@@ -20,8 +21,8 @@
 #include "run/game_commands.h"
 #include "run/instance_commands.h"
 #include "run/path.h"
+#include "run/run_install.h"
 #include "run/saved_game.h"
-#include "core/game_header.h"
 #include "support/script_error_catch.h"
 
 namespace {
@@ -416,7 +417,7 @@ TEST_F(GameBuiltinsTest, FindingAndCountingInstances) {
 }
 
 TEST_F(GameBuiltinsTest, InstanceIdGetReadsTheIndexedInstanceIdVariable) {
-    Run_InstallBuiltinVariables();
+    Run_InstallHooks();
     BuiltinVar_Init();
     At(kPlain, 0, 0);
     CInstance* second = At(kPlain, 0, 0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/gc_roots.h"
+#include "draw/draw_state.h"
 #include "pack/chunk_writers.h"
 #include "room/room_list.h"
 #include "run/builtin_vars_seams.h"
@@ -49,7 +50,6 @@ TEST(RunStateTest, DefaultsAreThoseOfAGameThatHasNotStarted) {
     EXPECT_EQ(s.cursorSprite, -1);
     EXPECT_EQ(Run_StepCounter, 0);
     EXPECT_TRUE(Run_DrawEnabled);
-    EXPECT_EQ(s.gameId, 0u);
     Game_FreeRunState();
     EXPECT_EQ(g_RunState.captionHealth, nullptr);
 }

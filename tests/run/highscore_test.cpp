@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/save_area.h"
 #include "run/highscore.h"
 #include "support/test_support.h"
@@ -65,7 +66,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { console_ += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Game_SetDisplayName("");
         SaveAreaTest::TearDown();
     }

@@ -1,4 +1,5 @@
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "draw/sprite.h"
 #include "physics/physics_world.h"

@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "draw/draw_state.h"
 #include "run/room_flow.h"
@@ -24,7 +25,7 @@ protected:
         Console_LogFile(1).enabled = true;
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = consoleWasOn_;
         GameRunning = false;
         GameDataV2 = false;

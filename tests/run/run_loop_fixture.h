@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "core/code_object.h"
+#include "core/game_data_state.h"
+#include "draw/draw_state.h"
 #include "pack/room_chunk_writer.h"
 #include "room/room_list.h"
 #include "room/room_test_fixture.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
-#include "core/game_data_state.h"
 
 namespace run_loop_test {
 

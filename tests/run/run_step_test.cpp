@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/timing.h"
+#include "draw/draw_state.h"
 #include "draw/sprite.h"
 #include "run/event_stages.h"
 #include "run/image_animation.h"

@@ -9,9 +9,9 @@
 
 #include "core/code_object.h"
 #include "core/console.h"
-#include "core/error_hooks.h"
 #include "core/game_state.h"
 #include "core/gc_test_support.h"
+#include "core/hooks.h"
 #include "core/runtime_error.h"
 #include "pack/object_chunk_writer.h"
 #include "room/room.h"
@@ -20,7 +20,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
-#include "run/run_hooks.h"
+#include "run/run_install.h"
 #include "support/test_support.h"
 
 namespace run_test {
@@ -71,7 +71,7 @@ class RunTest : public gc_test::CollectorTest {
 protected:
     void SetUp() override {
         CollectorTest::SetUp();
-        Run_InstallCoreHooks();
+        Run_InstallHooks();
         Console().clear();
         Ran().clear();
         g_DebuggerConsoleOutput = [](const char* text) { Console() += text; };
@@ -97,7 +97,7 @@ protected:
         Object_FreeAll();
         Code_DestroyTable();
         GameCode_SetScriptTable(nullptr, 0);
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         g_RuntimeErrorsSuppressed = false;
         g_RuntimeErrorFlag = false;
         RequestedRoom = kRoomNone;

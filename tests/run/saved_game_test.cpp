@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "core/buffer.h"
+#include "core/game_header.h"
 #include "core/ref_array.h"
 #include "core/save_area.h"
 #include "core/variable_names.h"
 #include "data/buffer_table.h"
-#include "draw/camera_manager.h"
+#include "room/camera_manager.h"
 #include "run/game_commands.h"
 #include "run/run_loop_fixture.h"
 #include "run/saved_game.h"
@@ -49,7 +50,7 @@ protected:
         Variable_AddGlobalName("gLevel");
         Variable_AddGlobalName("gName");
         Variable_InitGlobalFlags();
-        g_RunState.gameId = 77;
+        g_GameHeader.gameId = 77;
     }
     void TearDown() override {
         Game_ClearQueuedLoad();
@@ -58,7 +59,7 @@ protected:
         RunLoopTest::TearDown();
         Variable_FreeGlobalFlags();
         Variable_InitTables(0, 0);
-        g_RunState.gameId = 0;
+        g_GameHeader.gameId = 0;
         g_RunState.score = 0;
         Game_SetDisplayName("");
         if (oldHome_.empty())
@@ -425,6 +426,36 @@ TEST_F(SavedGameTest, ForeignAndDamagedStatesAreRefusedWithTheirReason) {
         EXPECT_NE(Console().find("WARNING: Game load failed, "), std::string::npos) << c.name;
         EXPECT_NE(Console().find(c.reason), std::string::npos) << c.name << ": " << Console();
     }
+}
+
+// The id in the file is the header's: a game refuses another game's save and restores its own.
+TEST_F(SavedGameTest, ASaveCarriesTheHeaderGameIdAndOnlyThatGameLoadsIt) {
+    StartGameWithTwoRooms();
+    g_GameHeader.gameId = 4242;
+    Find(100001)->SetPosition(111, 222);
+    g_RunState.score = 17;
+    const Bytes saved = SaveState();
+    ASSERT_GE(saved.size(), 8u);
+    uint32_t written = 0;
+    std::memcpy(&written, saved.data() + 4, 4);
+    EXPECT_EQ(written, 4242u);
+    const std::string at_save = Snapshot();
+
+    Find(100001)->SetPosition(5, 6);
+    g_RunState.score = 3;
+    const std::string changed = Snapshot();
+    g_GameHeader.gameId = 5555;
+    Console().clear();
+    EXPECT_FALSE(Load(saved));
+    EXPECT_EQ(Snapshot(), changed);
+    EXPECT_NE(
+        Console().find("WARNING: Game load failed, saved by another game (game id 4242, this game 5555)"),
+        std::string::npos)
+        << Console();
+
+    g_GameHeader.gameId = 4242;
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Snapshot(), at_save);
 }
 
 TEST_F(SavedGameTest, AVariableSlotIdBeyondAnySlotArrayGoesIntoTheMap) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/save_area.h"
 #include "run/game_commands.h"
@@ -56,7 +57,7 @@ protected:
         area_ = SaveArea("Unzip");
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Game_SetDisplayName("");
         SaveAreaTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "core/variable_names.h"
 #include "run/builtin_vars.h"
 #include "run/game_commands.h"
+#include "run/run_install.h"
 #include "run/run_test_support.h"
 #include "run/variable_access.h"
 
@@ -40,7 +41,7 @@ protected:
         run_test::Handle(player, kEventOther, 6, 0);
         run_test::Handle(player, kEventOther, 9, 1);
         ASSERT_EQ(run_test::LoadObjects({enemy, fast, player}), "");
-        Run_InstallBuiltinVariables();
+        Run_InstallHooks();
         Game_InitRunState();
         GlobalVars_Reset();
         BuiltinVar_Init();

@@ -8,6 +8,7 @@
 
 #include "builtins/asset_seam.h"
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "loader_test_support.h"
@@ -31,7 +32,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { Captured() += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Tags_Free();
         Asset_ClearTable();
     }

@@ -18,10 +18,11 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
+#include "core/runner_options.h"
 #include "platform/dialog_window.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
-#include "core/runner_options.h"
 #include "runner/main_loop.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
@@ -140,7 +141,7 @@ protected:
         EXPECT_EQ(g_missedDialogs.exchange(0), 0) << "a dialog never became viewable";
         GameRunning = false;
         Window_Destroy();
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
     }
 
     unsigned long dialog_ = 0;
@@ -161,11 +162,30 @@ TEST_F(ModalDialog, QuestionReturnsTheButtonThePlayerClicked) {
     EXPECT_EQ(g_log.find("Dialog Window closed"), std::string::npos) << g_log;
 }
 
-TEST_F(ModalDialog, ShowMessageBlocksUntilOk) {
+TEST_F(ModalDialog, ShowMessageBlocksUntilOkAndLogsTheMessage) {
     Player player(dialog_, {kOk});
     ShowMessage("Track saved.");
     EXPECT_FALSE(Dialog_IsVisible());
     EXPECT_EQ(g_log.find("Dialog Window closed"), std::string::npos) << g_log;
+    EXPECT_NE(g_log.find("ShowMessage: Track saved.\n"), std::string::npos) << g_log;
+}
+
+// The next pass starts without a window: what it has to say goes to the console, and no message box
+// of the ended pass answers for it.
+TEST_F(ModalDialog, TheMessageBoxGoesWithItsWindow) {
+    Window_Destroy();
+    EXPECT_EQ(g_ShowMessageDialog, Dialog_NoMessageBox);
+    EXPECT_EQ(g_ErrorFormDialog, Dialog_NoErrorForm);
+    g_log.clear();
+    ShowMessage("Unable to find game!!: missing.unx");
+    EXPECT_EQ(g_log, "ShowMessage: Unable to find game!!: missing.unx\n");
+
+    Dialog_InstallHooks();
+    CreateDesktopWindow(320, 200);
+    ASSERT_TRUE(Dialog_Enabled());
+    // The second window shows its own message box: the player finds it (TearDown counts a miss).
+    Player player(Window_GetDialogWindow(), {kOk});
+    ShowMessage("Second pass.");
 }
 
 TEST_F(ModalDialog, InputStringGivesTheTypedTextAndWhetherOkWasChosen) {

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "data/ds_map.h"
 #include "net/async_load.h"
-#include "runner/dialog_queue.h"
 #include "platform/dialog_window.h"
+#include "runner/dialog_queue.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 
@@ -69,7 +70,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { g_console += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         PerformAsyncEvent = nullptr;
         Async_ClearRequests();
         DialogWindow_Destroy();

@@ -49,7 +49,6 @@ TEST_F(GameDataTest, FallsBackToTheFileBesideTheProgramAndRefusesWhatIsMissing) 
     EXPECT_TRUE(Logged("Checking if INIFile") == false) << "a path without a separator skips options.ini";
 
     Runner_FreeGameData();
-    Game_SetDisplayName("");  // a restart names the file beside the program again
     unlink("game.unx");
     loader_test::Captured().clear();
     RunnerOptions.gameFile = "game.unx";
@@ -61,6 +60,46 @@ TEST_F(GameDataTest, FallsBackToTheFileBesideTheProgramAndRefusesWhatIsMissing) 
     RunnerOptions.gameFile = "";
     EXPECT_FALSE(RunnerLoadGame());
     EXPECT_FALSE(Logged("ShowMessage"));
+}
+
+// A later pass finds its file as the first does, although the game before it has built its own
+// save area by then.
+TEST_F(GameDataTest, EveryPassLooksInTheBundleThenBesideTheProgramThenTheSaveArea) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    const std::vector<uint8_t> bytes = w.Build();
+    Game_SetDisplayName("First Game");
+    const std::string save_area = Platform_GetSavePrePend();
+    ASSERT_EQ(save_area, SaveArea("First Game") + "/");
+    struct Case {
+        const char* what;
+        bool bundle, beside, saved;
+        std::string found;
+    } cases[] = {
+        {"in all three", true, true, true, "assets/second.unx"},
+        {"beside the program and in the save area", false, true, true, "second.unx"},
+        {"in the save area alone", false, false, true, save_area + "second.unx"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& path :
+             {std::string("assets/second.unx"), std::string("second.unx"), save_area + "second.unx"})
+            unlink(path.c_str());
+        if (c.bundle) tessel_test::WriteFileBytes("assets/second.unx", bytes);
+        if (c.beside) tessel_test::WriteFileBytes("second.unx", bytes);
+        if (c.saved) tessel_test::WriteFileBytes(save_area + "second.unx", bytes);
+        Runner_FreeGameData();
+        loader_test::Captured().clear();
+        RunnerOptions.gameFile = "second.unx";
+        EXPECT_TRUE(RunnerLoadGame()) << c.what << ":\n" << loader_test::Captured();
+        EXPECT_EQ(Runner_GameData().path, c.found) << c.what;
+        EXPECT_TRUE(Logged("RunnerLoadGame() - " + c.found + "\n")) << c.what;
+    }
+    unlink((save_area + "second.unx").c_str());
+    Runner_FreeGameData();
+    loader_test::Captured().clear();
+    RunnerOptions.gameFile = "missing.unx";
+    EXPECT_FALSE(RunnerLoadGame());
+    EXPECT_TRUE(Logged("ShowMessage: Unable to find game!!: missing.unx\n")) << loader_test::Captured();
 }
 
 TEST_F(GameDataTest, DamagedFramesStopWithTheFileTheLengthAndTheSize) {

@@ -17,14 +17,15 @@
 #include <thread>
 
 #include "builtins/file_find_seam.h"
+#include "builtins/platform_builtins.h"
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/save_area.h"
 #include "data/ds_map.h"
 #include "input/io_state.h"
 #include "input/io_x11.h"
-#include "builtins/platform_builtins.h"
 #include "platform/linux_os.h"
 #include "platform/linux_window.h"
 #include "room/window_mapping.h"
@@ -97,7 +98,7 @@ protected:
         g_DebuggerConsoleOutput = [](const char* text) { Captured() += text; };
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         g_OpenURLProgram = "/usr/bin/xdg-open";
         g_OSVersionCommand = "lsb_release -r";
     }

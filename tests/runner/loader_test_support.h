@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
+#include "core/runner_options.h"
 #include "core/save_area.h"
 #include "core/variable_names.h"
 #include "runner/code_linking.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
 #include "runner/loader_services.h"
-#include "core/runner_options.h"
 #include "support/test_support.h"
 
 namespace loader_test {
@@ -44,7 +45,7 @@ protected:
         Console_LogFile(1).enabled = true;
     }
     void TearDown() override {
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Console_LogFile(1).enabled = release_was_on_;
         Runner_FreeGameData();
         ResetState();

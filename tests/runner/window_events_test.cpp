@@ -15,11 +15,13 @@
 #include <thread>
 
 #include "core/console.h"
-#include "input/io_state.h"
 #include "core/game_header.h"
+#include "core/hooks.h"
+#include "core/runner_options.h"
+#include "gfx/graphics_core.h"
+#include "input/io_state.h"
 #include "platform/linux_window.h"
 #include "runner/main_loop.h"
-#include "core/runner_options.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 
@@ -64,7 +66,7 @@ protected:
     void TearDown() override {
         Window_Destroy();
         if (other_) XCloseDisplay(other_);
-        g_DebuggerConsoleOutput = nullptr;
+        g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         g_WindowFlags = 0;
     }
 

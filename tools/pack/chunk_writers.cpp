@@ -55,7 +55,8 @@ void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
         c.U32(h.window_width);
         c.U32(h.window_height);
         c.U32(h.window_flags);
-        c.Zeros(28);
+        c.F32(h.game_speed);
+        c.Zeros(24);
         if (v >= 10) c.String(h.display_name);
         if (v >= 11) c.U64(h.value_104);
         if (v >= 12) c.I64(h.value_112);

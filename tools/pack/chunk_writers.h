@@ -27,6 +27,7 @@ struct HeaderInfo {
     uint32_t window_width = 800;
     uint32_t window_height = 480;
     uint32_t window_flags = 2;
+    float game_speed = 60.0f;  // frames per second of a layer-mode game (major version 2)
     std::string display_name = "game";
     uint64_t value_104 = 0;         // version 11 and later
     int64_t value_112 = -1;         // version 12 and later

@@ -91,44 +91,52 @@ HeaderInfo ReadHeader(json_object* object, const std::string& path) {
     auto text = [](std::string& field) {
         return [&field](json_object* v, const std::string& k) { field = GetString(v, k); };
     };
-    ForEachKey(object, path,
-               {
-                   {"debugger_disabled",
-                    [&](json_object* v, const std::string& k) { h.debugger_disabled = GetBool(v, k); }},
-                   {"bytecode_version",
-                    [&](json_object* v, const std::string& k) {
-                        h.bytecode_version = static_cast<uint8_t>(GetInteger(v, k, 0, 255));
-                    }},
-                   {"game_name", text(h.game_name)},
-                   {"config_name", text(h.config_name)},
-                   {"project_name", text(h.project_name)},
-                   {"display_name", text(h.display_name)},
-                   {"last_instance_id", u32(h.last_instance_id)},
-                   {"last_tile_id", u32(h.last_tile_id)},
-                   {"game_id", u32(h.game_id)},
-                   {"major_version", u32(h.major_version)},
-                   {"window_width", u32(h.window_width)},
-                   {"window_height", u32(h.window_height)},
-                   {"window_flags", u32(h.window_flags)},
-                   {"debugger_port", u32(h.debugger_port)},
-                   {"guid",
-                    [&](json_object* v, const std::string& k) {
-                        std::vector<uint8_t> bytes = GetHex(v, k);
-                        if (bytes.size() != sizeof h.guid)
-                            throw ManifestError(k, "must be 16 bytes (32 hex digits)");
-                        std::memcpy(h.guid, bytes.data(), sizeof h.guid);
-                    }},
-                   {"room_order",
-                    [&](json_object* v, const std::string& k) {
-                        if (!json_object_is_type(v, json_type_array))
-                            throw ManifestError(k, "must be an array");
-                        for (size_t i = 0; i < json_object_array_length(v); ++i) {
-                            h.room_order.push_back(static_cast<int32_t>(
-                                GetInteger(json_object_array_get_idx(v, i), k + "[" + std::to_string(i) + "]",
-                                           0, std::numeric_limits<int32_t>::max())));
-                        }
-                    }},
-               });
+    ForEachKey(
+        object, path,
+        {
+            {"debugger_disabled",
+             [&](json_object* v, const std::string& k) { h.debugger_disabled = GetBool(v, k); }},
+            {"bytecode_version",
+             [&](json_object* v, const std::string& k) {
+                 h.bytecode_version = static_cast<uint8_t>(GetInteger(v, k, 0, 255));
+             }},
+            {"game_name", text(h.game_name)},
+            {"config_name", text(h.config_name)},
+            {"project_name", text(h.project_name)},
+            {"display_name", text(h.display_name)},
+            {"last_instance_id", u32(h.last_instance_id)},
+            {"last_tile_id", u32(h.last_tile_id)},
+            {"game_id", u32(h.game_id)},
+            {"major_version", u32(h.major_version)},
+            {"window_width", u32(h.window_width)},
+            {"window_height", u32(h.window_height)},
+            {"window_flags", u32(h.window_flags)},
+            {"game_speed",
+             [&](json_object* v, const std::string& k) {
+                 if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
+                     throw ManifestError(k, "must be a number");
+                 const double speed = json_object_get_double(v);
+                 if (!(speed >= 1 && speed <= 1000)) throw ManifestError(k, "must be from 1 to 1000");
+                 h.game_speed = static_cast<float>(speed);
+             }},
+            {"debugger_port", u32(h.debugger_port)},
+            {"guid",
+             [&](json_object* v, const std::string& k) {
+                 std::vector<uint8_t> bytes = GetHex(v, k);
+                 if (bytes.size() != sizeof h.guid)
+                     throw ManifestError(k, "must be 16 bytes (32 hex digits)");
+                 std::memcpy(h.guid, bytes.data(), sizeof h.guid);
+             }},
+            {"room_order",
+             [&](json_object* v, const std::string& k) {
+                 if (!json_object_is_type(v, json_type_array)) throw ManifestError(k, "must be an array");
+                 for (size_t i = 0; i < json_object_array_length(v); ++i) {
+                     h.room_order.push_back(static_cast<int32_t>(
+                         GetInteger(json_object_array_get_idx(v, i), k + "[" + std::to_string(i) + "]", 0,
+                                    std::numeric_limits<int32_t>::max())));
+                 }
+             }},
+        });
     if (h.project_name.empty()) throw ManifestError(Child(path, "project_name"), "must not be empty");
     return h;
 }

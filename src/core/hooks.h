@@ -1,0 +1,226 @@
+// Every call the core makes up to a subsystem above it, grouped by the owner of the service. Each
+// hook starts at a default that answers as the failure case (no such thing, nothing done), so
+// callers never test for null; the owner's <Owner>_InstallHooks() points it at the real service,
+// and the runner's start-up calls every installer (Runner_InstallHooks). A test may point a hook
+// at its own function and must put the old one back.
+#pragma once
+
+#include <cstdint>
+
+class CCode;
+class CInstance;
+class HbObjectBase;
+struct GCEngineRoots;
+struct RValue;
+
+// ---- Run loop: objects, instances and events (run/, Run_InstallHooks) ----
+
+// Flag-byte bits of an instance.
+constexpr uint32_t kInstanceDeactivated = 1;
+constexpr uint32_t kInstanceDestroyed = 2;
+
+// The length of the room's active-instance list (0 when there is no room).
+extern int32_t (*Room_GetActiveInstanceCount)();
+// Writes the instances of the room's active list whose deactivated and destroyed flags are both
+// clear, in list order, at most `capacity`; answers how many it wrote.
+extern int32_t (*Room_CollectActiveInstances)(CInstance** out, int32_t capacity);
+// The instance with this id in the instance-id map; null when none.
+extern CInstance* (*CInstance_FindById)(int32_t id);
+// The instance's flag byte.
+extern uint32_t (*CInstance_GetFlags)(const CInstance* instance);
+// The instances an object index designates (its instance list and those queued to change object
+// or activation), in collection order; null with count 0 when the object does not exist.
+extern CInstance* const* (*Object_GetInstances)(int32_t object_index, int32_t* count);
+// The first instance of the target for this self and other; null when none.
+extern CInstance* (*Instance_GetFirstOfTarget)(CInstance* self, CInstance* other, int32_t target);
+// The id of an instance (object kind 1); 0 by default.
+extern int32_t (*CInstance_GetId)(const HbObjectBase* instance);
+// The depth of an instance; by default the drawing depth, as for any other object.
+extern int (*CInstance_GetDepth)(const HbObjectBase* instance);
+// Frees an instance's physics body (CPhysicsObject::~CPhysicsObject) and clears its link; by
+// default no instance has a body.
+extern void (*CInstance_ReleasePhysicsObject)(HbObjectBase* instance);
+// The object's name, "<undefined>" when there is no such object.
+extern const char* (*Object_GetName)(int object_index);
+// The long name of an event for messages ("Create Event", " Step Event0", ...); "<Unknown Event>"
+// by default.
+extern const char* (*Event_GetName)(int event_type, int event_subtype);
+// The two families of built-in variables, registered in this order by BuiltinVar_Init; by
+// default they register nothing.
+extern void (*BuiltinVar_RegisterInstanceVars)();
+extern void (*BuiltinVar_RegisterGlobals)();
+
+inline bool CInstance_IsActive(const CInstance* instance) {
+    return instance && (CInstance_GetFlags(instance) & (kInstanceDeactivated | kInstanceDestroyed)) == 0;
+}
+
+// ---- Rooms (room/, Room_InstallHooks) ----
+
+// The room's name, "<undefined>" when there is no such room.
+extern const char* (*Room_Name)(int room_index);
+// The engine-held scratch objects the collector adds as roots while a room is current (the
+// record's fields are in gc_roots.h); by default no room is current. The debugger's scratch
+// instance joins the record when the debugger lands.
+extern void (*GC_GetEngineRoots)(GCEngineRoots* roots);
+
+// ---- Input (input/, Input_InstallHooks) ----
+
+// Clears all keyboard and mouse state, so keys held during an error dialog do not fire.
+extern void (*IO_Clear)();
+
+// ---- Rendering back end (gfx/, Graphics_InstallHooks) ----
+
+// The current drawing depth (-16000..16000); 0 by default.
+extern float (*Graphics_GetDepth)();
+// Gets the screen ready for a modal dialog.
+extern void (*Graphics_PrepareForDialog)();
+// The surfaces a buffer's GetSurface and SetSurface read and write; by default no surface exists.
+extern bool (*BufferSurface_Exists)(int32_t surface);
+extern int32_t (*BufferSurface_GetWidth)(int32_t surface);
+extern int32_t (*BufferSurface_GetHeight)(int32_t surface);
+// The whole surface as width x height R, G, B, A pixels, rows top down: a memory-manager block
+// the caller frees, or null when the surface has no pixels to give.
+extern uint8_t* (*BufferSurface_ReadPixels)(int32_t surface);
+// Width x height pixels in the same layout into the surface's texture.
+extern void (*BufferSurface_WritePixels)(int32_t surface, const uint8_t* pixels);
+
+// ---- Data structures (data/, Data_InstallHooks) ----
+
+// The one ordering and equality test of dynamic values, behind the core's comparison operators:
+// -1, 0 or 1 as a orders before, equal to or after b; -2 when the two cannot be compared.
+// The default knows only numbers and bools within the tolerance (both infinite of one sign equal,
+// another NaN difference unequal), int32 and int64 with numbers and each other, -2 when either
+// side is undefined, "Illegal array use" for an array when reporting, and -2 for every other pair.
+extern int (*RValue_Compare)(const RValue* a, const RValue* b, bool report_array_use, double tolerance);
+
+// The grids the CSV reader fills. By default no grid can be made, so CSV_Load gives -1.
+// The most cells one grid can hold (its cells are indexed by a 32-bit int).
+constexpr int64_t kDsGridMaxCells = INT32_MAX;
+// A new grid (cells at the initial value); its id, or -1 when it cannot be had.
+extern int (*DsGrid_Create)(int width, int height);
+// Stores a text value at (x, y) inside the grid; false when it fails.
+extern bool (*DsGrid_SetCellText)(int id, int x, int y, const char* text);
+// The grid's destructor, then its id slot nulled.
+extern void (*DsGrid_Destroy)(int id);
+// The sizes (false for no such grid), and the text in a cell (null when the cell holds no text).
+extern bool (*DsGrid_GetSize)(int id, int* width, int* height);
+extern const char* (*DsGrid_GetCellText)(int id, int x, int y);
+
+// ---- Built-in library (builtins/, Builtins_InstallHooks) ----
+
+// The `method` built-in (argument 0 the self to bind, argument 1 the function). By default the
+// result stays undefined, so a numeric callee is no method.
+extern void (*Method_Builtin)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// The index of the asset with this name, trying the asset kinds in their fixed order and writing
+// the kind that answered; negative (kind untouched) when none. Installed by the resource
+// built-ins, not built yet: no asset has a name until then.
+extern int (*Asset_GetIndexByName)(const char* name, int* kind);
+
+// ---- Native extensions (ext/, not built yet) ----
+
+// The index of the extension function with this name across all packages; -1 when none.
+extern int (*Extension_FindFunctionId)(const char* name);
+// The argument count of extension function `index`; -100 when there is none.
+extern int (*Extension_GetArgumentCount)(int index);
+// The call kind of extension function `index` (0 native, 2 through its script index, anything
+// else not callable), writing its native index; -1 by default.
+extern int (*Extension_GetCallKind)(int index, int* native_index);
+// Calls a bound native library function (call kind 0); does nothing by default.
+extern void (*External_Call)(CInstance* self, CInstance* other, int native_index, int argc, RValue* args,
+                             RValue* result);
+// The second call path (call kind 2); does nothing by default.
+extern void (*Extension_CallByScriptIndex)(CInstance* self, CInstance* other, int index, int argc,
+                                           RValue* args, RValue* result);
+
+// ---- Timelines (seq/, not built yet) ----
+
+// The time line's name, "<undefined>" when there is none (always, until timelines have names).
+extern const char* (*TimeLine_GetName)(int time_line_index);
+
+// ---- Dialogs (runner/dialog_window, Dialog_InstallHooks) ----
+
+// The window's modal message box behind ShowMessage (which has already written the console line);
+// by default there is none.
+extern void (*g_ShowMessageDialog)(const char* text);
+// The modal error box behind ErrorForm::Show; true unless Ignore was offered and chosen. By
+// default (no window) it answers "go on" at once.
+extern bool (*g_ErrorFormDialog)(const char* text, bool offer_ignore);
+// The two defaults, which the dialog puts back when its window goes.
+void Dialog_NoMessageBox(const char* text);
+bool Dialog_NoErrorForm(const char* text, bool offer_ignore);
+
+class ErrorForm {
+public:
+    // Shows a fatal error; true unless Ignore was offered and chosen.
+    bool Show(const char* text, bool offer_ignore);
+
+private:
+    uint8_t m_reserved[16] = {};
+};
+
+// ---- Interpreter, debugger and profiler (vm/, not built yet) ----
+// Until they land the profiler stays disabled, no debugger is connected and interpreted code runs
+// nothing. The records below are the state they will own; the core and the drawing keep them now.
+
+// Runs a code object's bytecode with its locals object, `argc` argument values and its "Arguments"
+// object (or null). By default it runs nothing and leaves the result as it was.
+extern void (*VM_Execute)(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                          HbObjectBase* locals, int argc, RValue* args, int reserved,
+                          HbObjectBase* arguments);
+// Whether a debugger is connected; false by default.
+extern bool (*Debug_IsConnected)();
+// Sends an error text with a code (-1 for the error dialog's text) to the debugger.
+extern void (*Debug_SendError)(const char* text, int code);
+// Every console line while the debugger wants console output; by default the line goes nowhere
+// else. Debug_NoConsoleOutput is that default, for a test that puts it back.
+extern void (*g_DebuggerConsoleOutput)(const char* text);
+void Debug_NoConsoleOutput(const char* text);
+
+// Clears the breakpoint slots.
+void VM_Init();
+constexpr int kVMBreakpointSlots = 128;
+extern int32_t g_VMBreakpoints[kVMBreakpointSlots];
+// Bytes of a value of an interpreter type code: 8 for 0 and 3, 4 for 1, 2, 4, 5 and 6, else 0.
+int VM_TypeSize(int type);
+
+class CProfiler {
+public:
+    // Open and close a marker; reached only while `enabled` is set.
+    static void Push(CProfiler* profiler, int kind, int id);
+    static void Pop(CProfiler* profiler);
+
+    bool enabled = false;
+    // The frame statistics' frame counter: one more every frame (End_Frame).
+    int32_t frameCount = 0;
+};
+
+extern CProfiler g_Profiler;
+
+// The profiler's section kind of the engine's own work (frame, drawing, sprites, input).
+constexpr int kProfilerEngineSection = 6;
+
+// An engine section of the profiler for the length of a scope, opened only while the profiler is
+// enabled and closed also when an exception passes.
+class ProfilerSection {
+public:
+    explicit ProfilerSection(int id) : m_open(g_Profiler.enabled) {
+        if (m_open) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
+    }
+    ~ProfilerSection() {
+        if (m_open) CProfiler::Pop(&g_Profiler);
+    }
+    ProfilerSection(const ProfilerSection&) = delete;
+    ProfilerSection& operator=(const ProfilerSection&) = delete;
+
+private:
+    bool m_open;
+};
+
+// Ids of the room drawing's sections.
+constexpr int kProfilerDrawRoom = 12;
+constexpr int kProfilerDrawTheRoom = 13;
+
+// The frame statistics: drawn frames so far (one more at the end of every drawn frame) and the
+// microseconds of this frame's room clears and application-surface pops.
+extern int32_t g_DrawnFrameCount;
+extern int64_t g_FrameDrawTime;

@@ -1,0 +1,19 @@
+#include "data/data_install.h"
+
+#include "core/hooks.h"
+#include "data/buffer_table.h"
+#include "data/ds_grid.h"
+#include "data/value_compare.h"
+#include "gfx/hooks.h"
+
+void Data_InstallHooks() {
+    RValue_Compare = Value_CompareSlow;
+    DsGrid_Create = DsGridService_Create;
+    DsGrid_SetCellText = DsGridService_SetCellText;
+    DsGrid_Destroy = DsGridService_Destroy;
+    DsGrid_GetSize = DsGridService_GetSize;
+    DsGrid_GetCellText = DsGridService_GetCellText;
+    Gfx_BufferGet = Buffer_Get;
+    Gfx_BufferCreate = Buffer_Create;
+    Gfx_BufferFree = Buffer_Free;
+}

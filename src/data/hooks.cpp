@@ -1,0 +1,4 @@
+#include "data/hooks.h"
+
+void (*Net_RegisterBufferAsyncFunctions)() = [] {};
+void (*Net_ForgetAsyncLoadMap)() = [] {};

@@ -1,0 +1,23 @@
+#include "gfx/hooks.h"
+
+void (*Room_SetGuiProjection)() = [] {};
+
+IBuffer* (*Gfx_BufferGet)(int32_t) = [](int32_t) -> IBuffer* { return nullptr; };
+int32_t (*Gfx_BufferCreate)(int32_t, int32_t, int32_t) = [](int32_t, int32_t, int32_t) {
+    return int32_t{-1};
+};
+void (*Gfx_BufferFree)(int32_t) = [](int32_t) {};
+
+namespace {
+
+void NoLogEvent(int, const char*, ...) {}
+
+}  // namespace
+
+void (*DebugOverlay_Start)() = [] {};
+int64_t (*DebugOverlay_FrameStart)() = [] { return int64_t{0}; };
+void (*DebugOverlay_FrameEnd)() = [] {};
+void (*DebugOverlay_BeginMarker)(uint32_t, const char*) = [](uint32_t, const char*) {};
+void (*DebugOverlay_EndMarker)() = [] {};
+bool (*Debug_EventLogActive)() = [] { return false; };
+void (*Debug_LogEvent)(int, const char*, ...) = NoLogEvent;

@@ -1,0 +1,28 @@
+// The calls gfx makes upward, grouped by the folder that installs them. Each default answers as the
+// failure case (nothing to re-apply, no buffer, nothing logged), so callers never test for null.
+#pragma once
+
+#include <cstdint>
+
+class IBuffer;
+
+// Room (Room_InstallHooks): the whole window with the GUI projection, view and bounds; the surface
+// stack re-applies it when it returns to the window while g_DrawingGUI is on.
+extern void (*Room_SetGuiProjection)();
+
+// Data (Data_InstallHooks): the buffer table. Get answers null for an id naming no buffer, Create
+// -1 when no buffer was made; Free ignores ids outside the table.
+extern IBuffer* (*Gfx_BufferGet)(int32_t id);
+extern int32_t (*Gfx_BufferCreate)(int32_t size, int32_t kind, int32_t alignment);
+extern void (*Gfx_BufferFree)(int32_t id);
+
+// VM (VM_InstallHooks): the debug overlay's frame hooks and timing markers, and the debugger's
+// event list (category 4: surfaces and textures). FrameStart answers the frame's start time.
+extern void (*DebugOverlay_Start)();
+extern int64_t (*DebugOverlay_FrameStart)();
+extern void (*DebugOverlay_FrameEnd)();
+extern void (*DebugOverlay_BeginMarker)(uint32_t colour, const char* label);
+extern void (*DebugOverlay_EndMarker)();
+// The one condition every caller tests before adding an event.
+extern bool (*Debug_EventLogActive)();
+extern void (*Debug_LogEvent)(int category, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,86 @@
+#include "room/room_install.h"
+
+#include <cstring>
+
+#include "core/gc_roots.h"
+#include "core/hooks.h"
+#include "gfx/hooks.h"
+#include "gfx/surface.h"
+#include "gfx/texture_draw.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
+#include "room/layer.h"
+#include "room/room.h"
+#include "room/room_draw.h"
+#include "room/room_list.h"
+#include "room/view_camera.h"
+#include "room/window_mapping.h"
+#include "run/builtin_vars_seams.h"
+#include "run/instance.h"
+
+namespace {
+
+bool SaveActiveCamera(SurfaceCameraState* state) {
+    const CCamera* camera = CCameraManager::GetActiveCamera();
+    if (!camera) return false;
+    state->cameraId = camera->GetID();
+    state->x = camera->GetViewX();
+    state->y = camera->GetViewY();
+    state->width = camera->GetViewWidth();
+    state->height = camera->GetViewHeight();
+    state->angle = camera->GetViewAngle();
+    state->view = camera->GetViewMat();
+    state->projection = camera->GetProjMat();
+    return true;
+}
+
+bool RestoreActiveCamera(const SurfaceCameraState& state) {
+    // A camera destroyed while its level was pushed is not brought back: no camera is active.
+    CCamera* camera = state.cameraId >= 0 ? CCameraManager::GetCamera(state.cameraId) : nullptr;
+    CCameraManager::SetActiveCamera(camera ? state.cameraId : -1);
+    if (!camera) return false;
+    View_SetupCamera(camera, state.x, state.y, state.width, state.height, state.angle);
+    camera->SetViewMat(state.view);
+    camera->SetProjMat(state.projection);
+    camera->Apply();
+    return true;
+}
+
+bool SetupDefaultCamera(float x, float y, float width, float height, float angle) {
+    if (!CCameraManager::GetCamera(Room_GetDefaultCameraID())) return false;
+    View_SetupDefaultCamera(x, y, width, height, angle);
+    return true;
+}
+
+bool ActiveCamera(bool* orthographic) {
+    const CCamera* camera = CCameraManager::GetActiveCamera();
+    if (!camera) return false;
+    *orthographic = camera->IsOrthographic();
+    return true;
+}
+
+bool CameraMatrices(int32_t cameraId, float viewProj[16], float inverseViewProj[16]) {
+    CCamera* camera = CCameraManager::GetCamera(cameraId);
+    if (!camera) return false;
+    if (camera->IsViewBased()) camera->RebuildAtViewCentre();
+    const Matrix4x4 forward = camera->GetViewProjMat(), inverse = camera->GetInvViewProjMat();
+    std::memcpy(viewProj, forward.m, sizeof forward.m);
+    std::memcpy(inverseViewProj, inverse.m, sizeof inverse.m);
+    return true;
+}
+
+}  // namespace
+
+void Room_InstallHooks() {
+    Room_SetGuiProjection = Room_SetGuiProjectionNow;
+    Room_Name = Room_NameOf;
+    // The collector keeps the layer-script instance while a room is current.
+    GC_GetEngineRoots = [](GCEngineRoots* roots) {
+        roots->roomCurrent = Run_Room != nullptr;
+        roots->roomScratch = Layer_ScriptInstance();
+    };
+    g_SurfaceCameraHooks = SurfaceCameraHooks{SaveActiveCamera, RestoreActiveCamera, SetupDefaultCamera};
+    TiledDraw_ActiveCamera = ActiveCamera;
+    Window_CameraMatrices = CameraMatrices;
+    View_ApplicationSurface = [] { return g_ApplicationSurface; };
+}

@@ -1,0 +1,99 @@
+#include "run/run_install.h"
+
+#include <string>
+#include <vector>
+
+#include "core/gc_roots.h"
+#include "core/hooks.h"
+#include "core/object_base.h"
+#include "core/runtime_builtins.h"
+#include "net/async_load.h"
+#include "room/room.h"
+#include "run/builtin_vars.h"
+#include "run/event_names.h"
+#include "run/event_stages.h"
+#include "run/instance.h"
+#include "run/instance_iterator.h"
+#include "run/object.h"
+
+namespace {
+
+const CInstance* AsInstance(const HbObjectBase* obj) {
+    return obj && obj->m_kind == kObjectInstance ? static_cast<const CInstance*>(obj) : nullptr;
+}
+
+int32_t ActiveCount() {
+    return Run_Room ? Run_Room->m_active.count : 0;
+}
+
+int32_t CollectActive(CInstance** out, int32_t capacity) {
+    int32_t n = 0;
+    for (CInstance* i = Run_Room ? Run_Room->m_active.first : nullptr; i && n < capacity; i = i->m_roomNext)
+        if (!(i->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated))) out[n++] = i;
+    return n;
+}
+
+uint32_t FlagByte(const CInstance* instance) {
+    uint32_t flags = 0;
+    if (instance->m_instanceFlags & kInstanceFlagDeactivated) flags |= kInstanceDeactivated;
+    if (instance->m_instanceFlags & kInstanceDeleted) flags |= kInstanceDestroyed;
+    return flags;
+}
+
+CInstance* const* ObjectInstances(int32_t object_index, int32_t* count) {
+    static std::vector<CInstance*> collected;
+    collected.clear();
+    if (!Object_Exists(object_index)) {
+        *count = 0;
+        return nullptr;
+    }
+    InstanceIterator it;
+    for (InstanceIterator_Init(&it, object_index, nullptr, nullptr, false);
+         CInstance* i = InstanceIterator_Current(&it); InstanceIterator_Next(&it))
+        collected.push_back(i);
+    *count = static_cast<int32_t>(collected.size());
+    return collected.data();
+}
+
+// The core's hook hands out a pointer; the text lives until the next call on this thread.
+const char* EventName(int type, int subtype) {
+    thread_local std::string text;
+    text = Event_Name(type, subtype);
+    return text.c_str();
+}
+
+// "@@GetInstance@@": the first instance the target's iteration visits.
+CInstance* FirstOfTarget(CInstance* self, CInstance* other, int32_t target) {
+    InstanceIterator it;
+    InstanceIterator_Init(&it, target, self, other, false);
+    return InstanceIterator_Current(&it);
+}
+
+void ReleasePhysics(HbObjectBase* obj) {
+    if (obj && obj->m_kind == kObjectInstance) static_cast<CInstance*>(obj)->DestroyPhysicsBody();
+}
+
+}  // namespace
+
+void Run_InstallHooks() {
+    PerformAsyncEvent = Async_DeliverEvent;
+    Room_GetActiveInstanceCount = ActiveCount;
+    Room_CollectActiveInstances = CollectActive;
+    CInstance_FindById = InstanceIdMap_Find;
+    CInstance_GetFlags = FlagByte;
+    Object_GetInstances = ObjectInstances;
+    Object_GetName = [](int index) { return Object_Name(index); };
+    Event_GetName = EventName;
+    CInstance_GetId = [](const HbObjectBase* obj) {
+        const CInstance* instance = AsInstance(obj);
+        return instance ? instance->m_id : 0;
+    };
+    CInstance_GetDepth = [](const HbObjectBase* obj) {
+        const CInstance* instance = AsInstance(obj);
+        return instance ? static_cast<int>(instance->m_depth) : 0;
+    };
+    CInstance_ReleasePhysicsObject = ReleasePhysics;
+    BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
+    BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
+    Instance_GetFirstOfTarget = FirstOfTarget;
+}

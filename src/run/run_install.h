@@ -1,0 +1,7 @@
+// Points the hooks the run loop serves at it: the core's room active instances, instance-id map,
+// an instance's flags, depth and id, the instances of an object, object and event names, the first
+// instance of a target ("@@GetInstance@@"), the release of an instance's physics body and the two
+// families of built-in variables; and the request list's event delivery.
+#pragma once
+
+void Run_InstallHooks();

@@ -1,0 +1,26 @@
+#include "runner/hooks_install.h"
+
+#include "builtins/builtins_install.h"
+#include "data/data_install.h"
+#include "gfx/graphics_core.h"
+#include "input/io_state.h"
+#include "net/net_install.h"
+#include "platform/hooks.h"
+#include "room/room_install.h"
+#include "run/run_install.h"
+#include "runner/main_loop.h"
+#include "vm/vm_install.h"
+
+void Runner_InstallHooks() {
+    Dialog_RunModalPump = Window_ProcessModalEvents;
+    Data_InstallHooks();
+    Run_InstallHooks();
+    Graphics_InstallHooks();
+    Room_InstallHooks();
+    Input_InstallHooks();
+    Builtins_InstallHooks();
+    Net_InstallHooks();
+    VM_InstallHooks();
+    // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it
+    // just before the window is made, so that start-up messages before it reach the console.
+}

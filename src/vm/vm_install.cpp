@@ -1,0 +1,15 @@
+#include "vm/vm_install.h"
+
+#include "gfx/hooks.h"
+#include "vm/debug_event_log.h"
+#include "vm/debug_overlay.h"
+
+void VM_InstallHooks() {
+    DebugOverlay_Start = VMOverlay_Start;
+    DebugOverlay_FrameStart = VMOverlay_FrameStart;
+    DebugOverlay_FrameEnd = VMOverlay_FrameEnd;
+    DebugOverlay_BeginMarker = VMOverlay_BeginMarker;
+    DebugOverlay_EndMarker = VMOverlay_EndMarker;
+    Debug_EventLogActive = VMEventLog_Active;
+    Debug_LogEvent = VMEventLog_Add;
+}

@@ -1,0 +1,325 @@
+// Every hook a lower folder offers an upper one, and every loader service, after the runtime has
+// started on a real game file in this process: each entry whose owner is built must have been
+// installed by it, and each entry still waiting must still give its interim answer. A second test
+// reads the headers under src/ so that a hook added without an entry here fails too.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/builtin_variables.h"
+#include "core/call_dispatch.h"
+#include "core/console.h"
+#include "core/function_object.h"
+#include "core/game_state.h"
+#include "core/gc_collector.h"
+#include "core/gc_roots.h"
+#include "core/hooks.h"
+#include "core/js_conversions.h"
+#include "core/memory_manager.h"
+#include "core/object_base.h"
+#include "core/runtime_builtins.h"
+#include "core/script.h"
+#include "core/thread.h"
+#include "core/timing.h"
+#include "data/hooks.h"
+#include "gfx/effect_instance.h"
+#include "gfx/hooks.h"
+#include "gfx/surface.h"
+#include "gfx/texture_draw.h"
+#include "net/async_load.h"
+#include "platform/hooks.h"
+#include "platform/linux_window.h"
+#include "room/layer_update.h"
+#include "room/room_draw.h"
+#include "room/room_draw_layers.h"
+#include "room/tilemap_draw.h"
+#include "room/window_mapping.h"
+#include "run/builtin_vars_seams.h"
+#include "run/motion_planning.h"
+#include "runner/command_line.h"
+#include "runner/game_data.h"
+#include "runner/loader_services.h"
+#include "runner/startup.h"
+#include "support/one_room_game.h"
+#include "support/test_support.h"
+
+namespace {
+
+enum class Expect {
+    kInstalled,  // its owner is built: start-up replaces the default
+    kDefault,    // the default is the owner's own answer (a seam for tests, or nothing to do)
+    kWaiting,    // its owner is not built yet: the interim answer stays
+};
+
+struct Entry {
+    const char* name;
+    const void* (*read)();
+    Expect expect;
+    const char* owner;
+};
+
+template <typename Pointer>
+const void* Address(Pointer pointer) {
+    static_assert(sizeof pointer == sizeof(void*));
+    const void* address = nullptr;
+    std::memcpy(&address, &pointer, sizeof pointer);
+    return address;
+}
+
+#define HOOK(name, expect, owner)                                  \
+    {                                                              \
+#name, [] { return Address(name); }, Expect::expect, owner \
+    }
+#define MEMBER(global, member, expect, owner)                                             \
+    {                                                                                     \
+#global "." #member, [] { return Address(global.member); }, Expect::expect, owner \
+    }
+#define SERVICE(member, expect, owner)                                                                     \
+    {                                                                                                      \
+        "LoaderServices." #member, [] { return Address(Loader_Services().member); }, Expect::expect, owner \
+    }
+#define INSTALLED_BY(installer, getter, expect, owner)                      \
+    {                                                                       \
+#installer, [] { return Address(getter()); }, Expect::expect, owner \
+    }
+
+// The audit: every hook and service, whose it is and what start-up must have done with it.
+const std::vector<Entry>& Entries() {
+    static const std::vector<Entry> entries = {
+        // core
+        HOOK(Script_Find, kDefault, "scripts (core)"),
+        HOOK(JS_CallValue, kDefault, "function objects (core)"),
+        HOOK(GC_TimeHook, kDefault, "the time base (core)"),
+        HOOK(Thread_CreateHook, kDefault, "threads (core)"),
+        HOOK(Timing_OsSleepHook, kDefault, "the time base (core)"),
+        INSTALLED_BY(MemoryManager_SetFailureHandler, MemoryManager_GetFailureHandler, kInstalled,
+                     "InitGame (runner)"),
+        HOOK(Method_Builtin, kInstalled, "the method built-in (builtins)"),
+        // data
+        HOOK(RValue_Compare, kInstalled, "data"),
+        HOOK(DsGrid_Create, kInstalled, "data"),
+        HOOK(DsGrid_SetCellText, kInstalled, "data"),
+        HOOK(DsGrid_Destroy, kInstalled, "data"),
+        HOOK(DsGrid_GetSize, kInstalled, "data"),
+        HOOK(DsGrid_GetCellText, kInstalled, "data"),
+        // input
+        HOOK(IO_Clear, kInstalled, "input"),
+        // rendering back end
+        HOOK(Graphics_GetDepth, kInstalled, "rendering back end"),
+        HOOK(Graphics_PrepareForDialog, kInstalled, "rendering back end (nothing to do in OpenGL)"),
+        HOOK(BufferSurface_Exists, kInstalled, "rendering back end (surfaces)"),
+        HOOK(BufferSurface_GetWidth, kInstalled, "rendering back end (surfaces)"),
+        HOOK(BufferSurface_GetHeight, kInstalled, "rendering back end (surfaces)"),
+        HOOK(BufferSurface_ReadPixels, kInstalled, "rendering back end (surfaces)"),
+        HOOK(BufferSurface_WritePixels, kInstalled, "rendering back end (surfaces)"),
+        HOOK(EffectInstance_IsFXObject, kWaiting, "layer effects (subsystem 4)"),
+        HOOK(EffectInstance_GetHost, kWaiting, "layer effects (subsystem 4)"),
+        HOOK(Effect_CallMethod, kWaiting, "layer effects (subsystem 4)"),
+        HOOK(Gfx_BufferGet, kInstalled, "buffers (data)"),
+        HOOK(Gfx_BufferCreate, kInstalled, "buffers (data)"),
+        HOOK(Gfx_BufferFree, kInstalled, "buffers (data)"),
+        HOOK(DebugOverlay_Start, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_FrameStart, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_FrameEnd, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_BeginMarker, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_EndMarker, kInstalled, "debug overlay (vm)"),
+        HOOK(Debug_EventLogActive, kInstalled, "debug event log (vm)"),
+        HOOK(Debug_LogEvent, kInstalled, "debug event log (vm)"),
+        HOOK(Net_RegisterBufferAsyncFunctions, kInstalled, "asynchronous buffers (net)"),
+        HOOK(Net_ForgetAsyncLoadMap, kInstalled, "asynchronous loads (net)"),
+        HOOK(Window_DecodeIcon, kInstalled, "image codecs (gfx)"),
+        HOOK(Window_FreeIcon, kInstalled, "image codecs (gfx)"),
+        HOOK(Dialog_RunModalPump, kInstalled, "main loop (runner)"),
+        // rooms and views
+        HOOK(Room_SetGuiProjection, kInstalled, "room drawing"),
+        HOOK(Room_Name, kInstalled, "rooms"),
+        HOOK(GC_GetEngineRoots, kInstalled, "rooms (layers)"),
+        HOOK(TiledDraw_ActiveCamera, kInstalled, "view cameras (rooms)"),
+        HOOK(Window_CameraMatrices, kInstalled, "view cameras (rooms)"),
+        HOOK(View_ApplicationSurface, kInstalled, "view cameras (rooms)"),
+        MEMBER(g_SurfaceCameraHooks, saveActive, kInstalled, "view cameras (rooms)"),
+        MEMBER(g_SurfaceCameraHooks, restoreActive, kInstalled, "view cameras (rooms)"),
+        MEMBER(g_SurfaceCameraHooks, setupDefault, kInstalled, "view cameras (rooms)"),
+        MEMBER(g_RoomSpriteDrawers, draw, kDefault, "sprites"),
+        MEMBER(g_RoomSpriteDrawers, drawInstance, kDefault, "sprites"),
+        MEMBER(g_RoomSpriteDrawers, drawInstanceSimple, kDefault, "sprites"),
+        MEMBER(g_TilemapBatchCalls, reserve, kDefault, "rendering back end"),
+        MEMBER(g_TilemapBatchCalls, giveBack, kDefault, "rendering back end"),
+        MEMBER(g_LayerSpriteDrawCalls, drawPart, kDefault, "sprites"),
+        MEMBER(g_LayerSpriteDrawCalls, drawTiled, kDefault, "sprites"),
+        HOOK(Room_DrawLegacyDepthOrdered, kWaiting, "the legacy drawing pass of rooms (subsystem 6)"),
+        HOOK(Layer_SpriteSequence, kWaiting, "sequences (subsystem 14)"),
+        MEMBER(g_LayerElementRenderers, drawSequenceElement, kWaiting, "sequences (subsystem 14)"),
+        MEMBER(g_LayerElementRenderers, particleSystemDraw, kWaiting, "particle systems (subsystem 5)"),
+        // instances and the run loop
+        HOOK(Room_GetActiveInstanceCount, kInstalled, "run loop"),
+        HOOK(Room_CollectActiveInstances, kInstalled, "run loop"),
+        HOOK(CInstance_FindById, kInstalled, "run loop"),
+        HOOK(CInstance_GetFlags, kInstalled, "run loop"),
+        HOOK(Object_GetInstances, kInstalled, "run loop"),
+        HOOK(CInstance_GetId, kInstalled, "run loop"),
+        HOOK(CInstance_GetDepth, kInstalled, "run loop"),
+        HOOK(CInstance_ReleasePhysicsObject, kInstalled, "run loop"),
+        HOOK(Instance_GetFirstOfTarget, kInstalled, "run loop"),
+        HOOK(Object_GetName, kInstalled, "run loop"),
+        HOOK(Event_GetName, kInstalled, "run loop"),
+        HOOK(PerformAsyncEvent, kInstalled, "run loop"),
+        HOOK(BuiltinVar_RegisterInstanceVars, kInstalled, "run loop"),
+        HOOK(BuiltinVar_RegisterGlobals, kInstalled, "run loop"),
+        HOOK(Motion_PlaceMeeting, kDefault, "collisions (run loop)"),
+        HOOK(Motion_PlaceEmpty, kDefault, "collisions (run loop)"),
+        HOOK(Motion_PlaceFree, kDefault, "collisions (run loop)"),
+        // runner
+        HOOK(Window_CurrentRoomSize, kInstalled, "runner over rooms"),
+        HOOK(Window_RoomViewVisible, kInstalled, "runner over rooms"),
+        HOOK(g_ShowMessageDialog, kInstalled, "modal dialog (runner)"),
+        HOOK(g_ErrorFormDialog, kInstalled, "modal dialog (runner)"),
+        HOOK(g_DialogWindowCreate, kInstalled, "modal dialog (runner)"),
+        HOOK(g_DialogWindowDestroy, kInstalled, "modal dialog (runner)"),
+        HOOK(g_DialogWindowHandleEvent, kInstalled, "modal dialog (runner)"),
+        HOOK(g_DialogWindowIsVisible, kInstalled, "modal dialog (runner)"),
+        HOOK(g_DialogWindowRedraw, kInstalled, "modal dialog (runner)"),
+        // owners not built yet
+        HOOK(TimeLine_GetName, kWaiting, "timelines (subsystem 14)"),
+        HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
+        HOOK(Push_ProcessHook, kWaiting, "networking (subsystem 11)"),
+        HOOK(Http_ProcessHook, kWaiting, "networking (subsystem 11)"),
+        HOOK(Extension_FindFunctionId, kWaiting, "native extensions (subsystem 12)"),
+        HOOK(Extension_GetArgumentCount, kWaiting, "native extensions (subsystem 12)"),
+        HOOK(Extension_GetCallKind, kWaiting, "native extensions (subsystem 12)"),
+        HOOK(External_Call, kWaiting, "native extensions (subsystem 12)"),
+        HOOK(Extension_CallByScriptIndex, kWaiting, "native extensions (subsystem 12)"),
+        HOOK(VM_Execute, kWaiting, "bytecode interpreter (subsystem 17)"),
+        HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
+        // the loader's services
+        SERVICE(GameCode_GetInfo, kWaiting, "the compiled game (subsystem 15)"),
+        SERVICE(Input_ReadIni, kInstalled, "input"),
+        SERVICE(NativeLib_CallSymbol, kWaiting, "native extensions (subsystem 12)"),
+        SERVICE(Room_SetLastInstanceID, kInstalled, "rooms"),
+        SERVICE(Room_SetLastTileID, kInstalled, "rooms"),
+        SERVICE(Room_LoadOrder, kInstalled, "rooms"),
+        SERVICE(CameraManager_Reset, kInstalled, "rooms"),
+        SERVICE(Texture_CreateFromFileData, kInstalled, "textures"),
+        SERVICE(Texture_SetExtra, kInstalled, "textures"),
+        SERVICE(TextureGroups_Update, kInstalled, "textures"),
+        SERVICE(GR_D3D_Init, kInstalled, "rendering back end"),
+        SERVICE(Display_GetWidth, kInstalled, "window (runner)"),
+        SERVICE(Display_GetHeight, kInstalled, "window (runner)"),
+        SERVICE(Background_InitTextures, kInstalled, "backgrounds"),
+        SERVICE(Sprite_InitTextures, kInstalled, "sprites"),
+        SERVICE(GPUState_Push, kInstalled, "rendering back end"),
+        SERVICE(Audio_Init, kWaiting, "audio (subsystem 8)"),
+        SERVICE(Run_ResetGlobals, kInstalled, "run loop"),
+        SERVICE(Extension_Prepare, kWaiting, "native extensions (subsystem 12)"),
+        SERVICE(TimeLine_Prepare, kWaiting, "timelines (subsystem 14)"),
+        SERVICE(Object_Prepare, kInstalled, "objects (run loop)"),
+        SERVICE(Room_Prepare, kInstalled, "rooms"),
+        SERVICE(Sequence_Prepare, kWaiting, "sequences (subsystem 14)"),
+        SERVICE(Audio_Prepare, kWaiting, "audio (subsystem 8)"),
+    };
+    return entries;
+}
+
+// The hooks the headers under src/ declare: function-pointer globals (also through an alias),
+// the function-pointer members of hook records that are globals, the loader's services and the
+// installers that take a record or handler.
+std::set<std::string> DeclaredHooks() {
+    const std::regex pointer(R"(^extern [^;]*\(\*(\w+)\)\s*\()");
+    const std::regex alias(R"(^using (\w+) = [^;]*\(\*\)\s*\()");
+    const std::regex global(R"(^extern (\w+) (\w+);)");
+    const std::regex record(R"(^struct (\w+) \{)");
+    const std::regex member(R"(\(\*(\w+)\)\s*\()");
+    const std::regex installer(R"(^void (\w+_(Install\w*|Set\w*Handler))\((const \w+\*|\w+Handler) \w+\);)");
+    std::map<std::string, std::vector<std::string>> records;  // record type -> members
+    std::set<std::string> aliases;
+    std::vector<std::pair<std::string, std::string>> globals;  // type, name
+    std::set<std::string> found;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(TESSEL_SOURCE_DIR "/src")) {
+        if (file.path().extension() != ".h") continue;
+        std::ifstream in(file.path());
+        std::string current;  // the record being read
+        int depth = 0;
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, pointer)) found.insert(m[1]);
+            if (std::regex_search(line, m, alias)) aliases.insert(m[1]);
+            if (std::regex_search(line, m, global)) globals.emplace_back(m[1], m[2]);
+            if (std::regex_search(line, m, installer)) found.insert(m[1]);
+            if (current.empty() && std::regex_search(line, m, record)) {
+                current = m[1];
+                depth = 0;
+            }
+            if (current.empty()) continue;
+            for (char c : line) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            if (std::regex_search(line, m, member)) records[current].push_back(m[1]);
+            if (depth == 0) current.clear();
+        }
+    }
+    for (const auto& [type, name] : globals) {
+        if (aliases.count(type)) found.insert(name);
+        const auto members = records.find(type);
+        if (members == records.end()) continue;
+        for (const std::string& m : members->second) found.insert(name + "." + m);
+    }
+    for (const std::string& m : records["LoaderServices"]) found.insert("LoaderServices." + m);
+    return found;
+}
+
+class HooksInstalled : public tessel_test::SaveAreaTest {};
+
+TEST_F(HooksInstalled, StartUpInstallsEveryHookWhoseOwnerIsBuilt) {
+    TESSEL_REQUIRE_DISPLAY();
+    // Each test runs in a process of its own, so nothing has been installed yet.
+    std::vector<const void*> defaults;
+    for (const Entry& e : Entries()) defaults.push_back(e.read());
+
+    tessel_test::TempDir work;
+    ASSERT_EQ(chdir(work.Path().c_str()), 0);
+    pack::HeaderInfo header;
+    header.major_version = 2;
+    header.display_name = "Hook Audit";
+    tessel_test::WriteFileBytes("game.unx", tessel_test::OneRoomGame({}, header));
+    MemoryManager_Init();
+    CommandLine = "-game game.unx";
+    Runner_ParseCommandLine(CommandLine.c_str());
+    ASSERT_TRUE(InitGame());
+    Runner_Init();
+    ASSERT_TRUE(GameRunning) << "the game did not start";
+
+    for (size_t i = 0; i < Entries().size(); ++i) {
+        const Entry& e = Entries()[i];
+        const void* now = e.read();
+        switch (e.expect) {
+            case Expect::kInstalled:
+                EXPECT_TRUE(now && now != defaults[i]) << e.name << " is not installed by " << e.owner;
+                break;
+            case Expect::kDefault:
+                EXPECT_TRUE(now && now == defaults[i]) << e.name << " should keep its own default";
+                break;
+            case Expect::kWaiting:
+                EXPECT_EQ(now, defaults[i]) << e.name << " was installed: " << e.owner
+                                            << " has landed, so the entry must say kInstalled";
+                break;
+        }
+    }
+}
+
+TEST(HookAudit, EveryHookDeclaredUnderSrcHasAnEntry) {
+    const std::set<std::string> declared = DeclaredHooks();
+    std::set<std::string> listed;
+    for (const Entry& e : Entries()) listed.insert(e.name);
+    for (const std::string& name : declared) EXPECT_TRUE(listed.count(name)) << name << " has no entry";
+    for (const std::string& name : listed) EXPECT_TRUE(declared.count(name)) << name << " is not declared";
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
+#include "draw/hooks.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
@@ -16,8 +17,6 @@
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
 #include "platform/linux_window.h"
-#include "room/window_mapping.h"
-#include "run/builtin_vars_seams.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ uint32_t SurfacePixel(int32_t id, int x, int y) {
 
 uint32_t ScreenPixelAtRoom(const RValue* args) {
     int32_t sx = 0, sy = 0;
-    Window_RoomToScreenInView(View_CurrentIndex, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &sx, &sy);
+    Draw_RoomToScreen(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &sx, &sy);
     return Graphics_GetPixel(sx, sy);
 }
 
@@ -253,7 +252,7 @@ void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int, RValue* args) {
 namespace {
 void DrawTiled(int32_t id, float x, float y, float sx, float sy, uint32_t colour, float alpha) {
     int32_t roomWidth = 0, roomHeight = 0;
-    if (!Window_CurrentRoomSize || !Window_CurrentRoomSize(&roomWidth, &roomHeight)) return;
+    if (!Draw_CurrentRoomSize(&roomWidth, &roomHeight)) return;
     Surface_DrawTiled(id, true, true, colour, x, y, sx, sy, 0, 0, static_cast<float>(roomWidth),
                       static_cast<float>(roomHeight), alpha);
 }
@@ -318,8 +317,9 @@ void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int, RValue* args) {
 
 void F_ScreenSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
     const char* name = Arg_GetString(args, 0);
-    const WindowRect area = Window_GetAppSurfaceRect();
-    SaveScreen(name, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    Draw_AppSurfaceRect(&left, &top, &right, &bottom);
+    SaveScreen(name, left, top, right - left, bottom - top);
 }
 
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int, RValue* args) {

@@ -21,10 +21,11 @@
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "room/window_mapping.h"
 
 bool g_SurfaceDepthDisable = false;
 int32_t g_ApplicationSurface = kNoApplicationSurface;
+int32_t g_ApplicationWidth = 0, g_ApplicationHeight = 0;
+bool g_ApplicationSurfaceEnabled = false, g_ApplicationSurfaceDraw = false;
 bool g_ApplicationSurfaceWasEnabled = true;
 int32_t g_ApplicationSurfaceSavedWidth = 0, g_ApplicationSurfaceSavedHeight = 0;
 ApplicationSurfaceResize g_ApplicationSurfaceResize;

@@ -18,11 +18,13 @@ struct Surface {
     int32_t height = 0;
 };
 
-// The application surface, which the room drawing creates, resizes and frees each frame. Its
-// enabled and automatic-draw flags and its size are the window mapping's (g_ApplicationWidth...);
-// the id is kNoApplicationSurface while there is none.
+// The application surface, which the room drawing creates, resizes and frees each frame; the id is
+// kNoApplicationSurface while there is none.
 constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
 extern int32_t g_ApplicationSurface;
+// The application surface's size and its two flags (enabled, drawn to the window).
+extern int32_t g_ApplicationWidth, g_ApplicationHeight;
+extern bool g_ApplicationSurfaceEnabled, g_ApplicationSurfaceDraw;
 // Whether it was enabled in the previous frame, and the size it had when it was switched off.
 extern bool g_ApplicationSurfaceWasEnabled;
 extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;

@@ -24,8 +24,9 @@
 #include "room/room_list.h"
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
-#include "run/builtin_vars_seams.h"
 #include "run/game_commands.h"
+
+int32_t View_CurrentIndex = 0;
 
 Matrix4x4 g_GuiInverseMatrix = [] {
     Matrix4x4 m{};

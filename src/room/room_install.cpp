@@ -4,6 +4,7 @@
 
 #include "core/gc_roots.h"
 #include "core/hooks.h"
+#include "draw/hooks.h"
 #include "gfx/hooks.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
@@ -15,7 +16,6 @@
 #include "room/room_list.h"
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
-#include "run/builtin_vars_seams.h"
 #include "run/instance.h"
 
 namespace {
@@ -72,6 +72,19 @@ bool CameraMatrices(int32_t cameraId, float viewProj[16], float inverseViewProj[
 }  // namespace
 
 void Room_InstallHooks() {
+    Draw_RoomToScreen = [](float x, float y, int32_t* sx, int32_t* sy) {
+        Window_RoomToScreenInView(View_CurrentIndex, x, y, sx, sy);
+    };
+    Draw_CurrentRoomSize = [](int32_t* width, int32_t* height) {
+        return Window_CurrentRoomSize && Window_CurrentRoomSize(width, height);
+    };
+    Draw_AppSurfaceRect = [](int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+        const WindowRect area = Window_GetAppSurfaceRect();
+        *left = area.left;
+        *top = area.top;
+        *right = area.right;
+        *bottom = area.bottom;
+    };
     Room_SetGuiProjection = Room_SetGuiProjectionNow;
     Room_Name = Room_NameOf;
     // The collector keeps the layer-script instance while a room is current.
@@ -82,5 +95,4 @@ void Room_InstallHooks() {
     g_SurfaceCameraHooks = SurfaceCameraHooks{SaveActiveCamera, RestoreActiveCamera, SetupDefaultCamera};
     TiledDraw_ActiveCamera = ActiveCamera;
     Window_CameraMatrices = CameraMatrices;
-    View_ApplicationSurface = [] { return g_ApplicationSurface; };
 }

@@ -20,7 +20,6 @@
 #include "room/room_draw.h"
 #include "room/room_list.h"
 #include "room/window_mapping.h"
-#include "run/builtin_vars_seams.h"
 #include "run/instance.h"
 #include "run/object.h"
 

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
+#include "core/game_header.h"
 #include "core/path_text.h"
 #include "input/io_state.h"
-#include "core/game_header.h"
 #include "platform/linux_window.h"
 
-int32_t g_ApplicationWidth = 0, g_ApplicationHeight = 0;
-bool g_ApplicationSurfaceEnabled = false, g_ApplicationSurfaceDraw = false;
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 
 bool (*Window_CurrentRoomSize)(int32_t* width, int32_t* height) = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/colour.h"
+#include "gfx/surface.h"
 
 constexpr int kWindowViewRecords = 32;
 
@@ -19,9 +20,8 @@ struct WindowViewRecord {
     int32_t cameraId = -1;
 };
 
-// The application surface size and flags, and the port scale factors the room drawing sets.
-extern int32_t g_ApplicationWidth, g_ApplicationHeight;
-extern bool g_ApplicationSurfaceEnabled, g_ApplicationSurfaceDraw;
+// The port scale factors the room drawing sets (the application surface's size and flags are in
+// gfx/surface.h).
 extern float g_PortScaleX, g_PortScaleY;
 
 // What the mapping reads of its neighbours; each owner installs its own when it lands (the lead

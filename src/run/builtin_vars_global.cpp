@@ -24,12 +24,12 @@
 #include "core/script.h"
 #include "core/timing.h"
 #include "core/utf8.h"
+#include "gfx/surface.h"
 #include "input/io_state.h"
 #include "room/room.h"
 #include "room/room_list.h"
 #include "room/window_mapping.h"
 #include "run/builtin_vars.h"
-#include "run/builtin_vars_seams.h"
 #include "run/event_dispatch.h"
 #include "run/game_commands.h"
 #include "run/instance.h"
@@ -413,8 +413,8 @@ void Run_RegisterGlobalVars() {
         "error_last", [](CInstance*, int32_t, RValue* o) { return OutShared(o, Error_LastText()); },
         SetErrorLast);
     BuiltinVar_Register(
-        "application_surface",
-        [](CInstance*, int32_t, RValue* o) { return Out(o, View_ApplicationSurface()); }, nullptr);
+        "application_surface", [](CInstance*, int32_t, RValue* o) { return Out(o, g_ApplicationSurface); },
+        nullptr);
     BuiltinVar_Register("font_texture_page_size", GetFontTexturePageSize, [](CInstance*, int32_t, RValue* v) {
         return (g_GlobalVars.fontTexturePageSize = Arg_GetInt32(v, 0)), true;
     });

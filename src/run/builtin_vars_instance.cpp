@@ -6,6 +6,7 @@
 
 #include "core/arg_access.h"
 #include "core/builtin_variables.h"
+#include "core/game_header.h"
 #include "core/runtime_error.h"
 #include "draw/sprite.h"
 #include "net/async_load.h"
@@ -14,13 +15,12 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
-#include "run/builtin_vars_seams.h"
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"
+#include "run/event_dispatch.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/run_frame.h"
-#include "core/game_header.h"
 
 namespace {
 

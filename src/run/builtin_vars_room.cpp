@@ -13,8 +13,8 @@
 #include "draw/background.h"
 #include "gfx/graphics_view.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "run/builtin_vars.h"
-#include "run/builtin_vars_seams.h"
 
 namespace {
 

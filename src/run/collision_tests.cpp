@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/game_header.h"
 #include "draw/sprite.h"
 #include "run/instance.h"
-#include "core/game_header.h"
 
 namespace {
 

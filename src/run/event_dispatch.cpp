@@ -7,6 +7,8 @@
 #include "run/instance.h"
 #include "run/object.h"
 
+int32_t EventDataMapId = -1;
+
 int32_t g_EventRecursionDepth = 0;
 bool g_ArgumentRelative = false;
 

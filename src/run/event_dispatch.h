@@ -74,3 +74,7 @@ private:
     int savedObject_, savedType_, savedSubtype_;
     bool savedRelative_;
 };
+
+// The map of the event data being handled (sequence broadcasts, skeletal-animation and gesture
+// events); -1 outside such an event. Nothing sets it until those events are built.
+extern int32_t EventDataMapId;

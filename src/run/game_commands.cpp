@@ -9,8 +9,8 @@
 #include "core/rvalue.h"
 #include "draw/draw_state.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_list.h"
-#include "run/builtin_vars_seams.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
 

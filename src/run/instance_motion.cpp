@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/game_header.h"
 #include "draw/sprite.h"
 #include "run/collision_index.h"
 #include "run/instance.h"
-#include "core/game_header.h"
 
 namespace {
 

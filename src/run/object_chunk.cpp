@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/code_object.h"
-#include "run/object.h"
 #include "core/game_data_state.h"
+#include "run/object.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/chunk_registry.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
 #include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
-#include "core/chunk_registry.h"
 
 namespace {
 

@@ -33,6 +33,8 @@
 #include "run/room_flow.h"
 #include "run/saved_game.h"
 
+float g_FpsReal = 60.0f;
+
 int32_t DisplayResetCountdown = 0;
 bool Run_FramePacing = true;
 bool Run_WaitingForDebugger = false;

@@ -20,6 +20,7 @@
 #include "gfx/screen_read.h"
 #include "gfx/texture_draw.h"
 #include "room/room_draw.h"
+#include "room/room_install.h"
 #include "room/window_mapping.h"
 #include "support/script_error_catch.h"
 
@@ -53,6 +54,7 @@ protected:
         if (const char* old = std::getenv("HOME")) oldHome_ = old;
         setenv("HOME", home_->Path().c_str(), 1);
         Game_SetDisplayName("SurfaceBuiltins");
+        Room_InstallHooks();  // the window mapping behind the room-space built-ins, as start-up does
     }
     void TearDown() override {
         while (Surface_StackDepth() > 0) Surface_PopTarget();

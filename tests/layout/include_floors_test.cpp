@@ -119,12 +119,14 @@ TEST(IncludeFloors, CheckNamesFileAndLineOfEachUpwardInclude) {
 }
 
 // Headers are found by their folder, but a name that two folders share is read as the wrong one
-// at a glance and in every search: each header name is used once.
+// at a glance and in every search: each header name is used once. The one exception is hooks.h,
+// which every folder that calls upward has, always with its folder in front.
 TEST(IncludeFloors, NoTwoHeadersShareAFileName) {
     std::map<std::string, std::vector<std::string>> folders_of;
     for (const fs::directory_entry& entry :
          fs::recursive_directory_iterator(fs::path(TESSEL_SOURCE_DIR) / "src"))
-        if (entry.is_regular_file() && entry.path().extension() == ".h")
+        if (entry.is_regular_file() && entry.path().extension() == ".h" &&
+            entry.path().filename() != "hooks.h")
             folders_of[entry.path().filename().string()].push_back(
                 entry.path().parent_path().filename().string());
     std::string shared;

@@ -34,7 +34,6 @@
 #include "room/room_test_fixture.h"
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
-#include "run/builtin_vars_seams.h"
 #include "run/game_commands.h"
 
 namespace room_draw_test {

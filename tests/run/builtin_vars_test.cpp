@@ -14,7 +14,6 @@
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room_list.h"
-#include "run/builtin_vars_seams.h"
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"
 #include "run/variable_test_support.h"

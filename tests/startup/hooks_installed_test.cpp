@@ -30,6 +30,7 @@
 #include "core/thread.h"
 #include "core/timing.h"
 #include "data/hooks.h"
+#include "draw/hooks.h"
 #include "gfx/effect_instance.h"
 #include "gfx/hooks.h"
 #include "gfx/surface.h"
@@ -42,7 +43,6 @@
 #include "room/room_draw_layers.h"
 #include "room/tilemap_draw.h"
 #include "room/window_mapping.h"
-#include "run/builtin_vars_seams.h"
 #include "run/motion_planning.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
@@ -139,12 +139,14 @@ const std::vector<Entry>& Entries() {
         HOOK(Window_FreeIcon, kInstalled, "image codecs (gfx)"),
         HOOK(Dialog_RunModalPump, kInstalled, "main loop (runner)"),
         // rooms and views
+        HOOK(Draw_RoomToScreen, kInstalled, "window mapping (rooms)"),
+        HOOK(Draw_CurrentRoomSize, kInstalled, "window mapping (rooms)"),
+        HOOK(Draw_AppSurfaceRect, kInstalled, "window mapping (rooms)"),
         HOOK(Room_SetGuiProjection, kInstalled, "room drawing"),
         HOOK(Room_Name, kInstalled, "rooms"),
         HOOK(GC_GetEngineRoots, kInstalled, "rooms (layers)"),
         HOOK(TiledDraw_ActiveCamera, kInstalled, "view cameras (rooms)"),
         HOOK(Window_CameraMatrices, kInstalled, "view cameras (rooms)"),
-        HOOK(View_ApplicationSurface, kInstalled, "view cameras (rooms)"),
         MEMBER(g_SurfaceCameraHooks, saveActive, kInstalled, "view cameras (rooms)"),
         MEMBER(g_SurfaceCameraHooks, restoreActive, kInstalled, "view cameras (rooms)"),
         MEMBER(g_SurfaceCameraHooks, setupDefault, kInstalled, "view cameras (rooms)"),

@@ -1,0 +1,15 @@
+#include "draw/hooks.h"
+
+#include "platform/linux_window.h"
+
+void (*Draw_RoomToScreen)(float, float, int32_t*, int32_t*) = [](float x, float y, int32_t* sx, int32_t* sy) {
+    *sx = static_cast<int32_t>(x);
+    *sy = static_cast<int32_t>(y);
+};
+bool (*Draw_CurrentRoomSize)(int32_t*, int32_t*) = [](int32_t*, int32_t*) { return false; };
+void (*Draw_AppSurfaceRect)(int32_t*, int32_t*, int32_t*, int32_t*) = [](int32_t* left, int32_t* top,
+                                                                         int32_t* right, int32_t* bottom) {
+    *left = *top = 0;
+    *right = Window_GetWidth();
+    *bottom = Window_GetHeight();
+};

@@ -3,9 +3,9 @@
 #include "core/arg_access.h"
 #include "core/runtime_error.h"
 #include "draw/graphics_builtins_handlers.h"
+#include "draw/hooks.h"
 #include "draw/primitives.h"
 #include "gfx/colour.h"
-#include "run/path.h"
 
 namespace {
 
@@ -154,18 +154,18 @@ void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_DrawPath(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    const CPath* path = Path_Get(Arg_GetInt32(args, 0));
+    const CPath* path = Draw_FindPath(Arg_GetInt32(args, 0));
     if (!path) {
         Runtime_ErrorText("Trying to drawn non-existing path.");
         return;
     }
     // An absolute path is drawn where it lies: x and y are never read.
     if (Arg_GetBool(args, 3)) {
-        path->Draw(true, 0.0f, 0.0f);
+        Draw_DrawPath(path, true, 0.0f, 0.0f);
         return;
     }
     const auto p = ReadFloats<2>(args, 1);
-    path->Draw(false, p.v[0], p.v[1]);
+    Draw_DrawPath(path, false, p.v[0], p.v[1]);
 }
 
 void F_DrawPrimitiveBegin(RValue&, CInstance*, CInstance*, int, RValue* args) {

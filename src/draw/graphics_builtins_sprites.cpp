@@ -8,10 +8,9 @@
 #include "draw/draw_state.h"
 #include "draw/graphics_builtins.h"
 #include "draw/graphics_builtins_handlers.h"
+#include "draw/hooks.h"
 #include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
-#include "room/room.h"
-#include "run/instance.h"
 
 namespace {
 
@@ -24,12 +23,17 @@ uint32_t Colour(const RValue* args, int index) {
 
 // A negative subimage stands for the caller's image; with no caller there is none to read. Any
 // float image index converts (the low 32 bits of the whole number, as argument ints do).
+double ImageIndex(CInstance* self) {
+    SpritePose pose;
+    return self && Draw_InstancePose(self, nullptr, &pose) ? static_cast<double>(pose.imageIndex) : 0.0;
+}
+
 int32_t FlooredImage(CInstance* self) {
-    return self ? Real_ToInt32(std::floor(static_cast<double>(self->GetImageIndex()))) : 0;
+    return Real_ToInt32(std::floor(ImageIndex(self)));
 }
 
 int32_t TruncatedImage(CInstance* self) {
-    return self ? Real_ToInt32(static_cast<double>(self->GetImageIndex())) : 0;
+    return Real_ToInt32(ImageIndex(self));
 }
 
 // The subimage first, then the sprite; null (reported) when the sprite does not exist.
@@ -73,15 +77,16 @@ private:
 };
 
 void DrawInstanceSprite(CInstance* self) {
-    if (!self) return;
-    CSprite* sprite = Sprite_Data(self->m_spriteIndex);
+    SpritePose pose;
+    if (!self || !Draw_InstancePose(self, nullptr, &pose)) return;
+    CSprite* sprite = Sprite_Data(pose.spriteIndex);
     if (!sprite) {
         Runtime_ErrorText(kNoSprite);
         return;
     }
     DrawingInstance drawing(self);
-    sprite->Draw(self->m_blend, self->GetImageIndex(), self->m_x, self->m_y, self->m_xScale, self->m_yScale,
-                 self->m_angle, self->m_alpha);
+    sprite->Draw(pose.blend, pose.imageIndex, pose.x, pose.y, pose.xScale, pose.yScale, pose.angle,
+                 pose.alpha);
 }
 
 // The typed entries' lookup: their own report, and image_index truncated.
@@ -95,10 +100,17 @@ CSprite* TypedSprite(CInstance* self, int32_t index, int32_t* subimage) {
     return sprite;
 }
 
+bool InRoom() {
+    int32_t width = 0, height = 0;
+    return Draw_CurrentRoomSize(&width, &height);
+}
+
 void DrawTiledOverRoom(CSprite* sprite, int32_t subimage, uint32_t colour, float x, float y, float xscale,
                        float yscale, float alpha) {
-    sprite->DrawTiled(subimage, true, true, colour, x, y, xscale, yscale, 0, 0,
-                      static_cast<float>(Run_Room->m_width), static_cast<float>(Run_Room->m_height), alpha);
+    int32_t width = 0, height = 0;
+    if (!Draw_CurrentRoomSize(&width, &height)) return;
+    sprite->DrawTiled(subimage, true, true, colour, x, y, xscale, yscale, 0, 0, static_cast<float>(width),
+                      static_cast<float>(height), alpha);
 }
 
 }  // namespace
@@ -194,7 +206,7 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int, RValue* args
 }
 
 void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int, RValue* args) {
-    if (!Run_Room) return;
+    if (!InRoom()) return;
     int32_t sub = 0;
     CSprite* sprite = ResolveSprite(self, args, &sub);
     if (!sprite) return;
@@ -203,7 +215,7 @@ void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int, RValue* args) 
 }
 
 void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int, RValue* args) {
-    if (!Run_Room) return;
+    if (!InRoom()) return;
     int32_t sub = 0;
     CSprite* sprite = ResolveSprite(self, args, &sub);
     if (!sprite) return;

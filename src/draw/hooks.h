@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+class CInstance;
+class CPath;
+class CSequence;
+class CSprite;
+struct SpritePose;
+
 // Owner: rooms (Room_InstallHooks), the window mapping and the room drawing.
 // A room point to an application-surface pixel through the view being drawn; by default the point
 // itself, truncated.
@@ -12,3 +18,19 @@ extern void (*Draw_RoomToScreen)(float x, float y, int32_t* sx, int32_t* sy);
 extern bool (*Draw_CurrentRoomSize)(int32_t* width, int32_t* height);
 // The application surface's rectangle in the window; by default the whole window.
 extern void (*Draw_AppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+
+// Owner: sequences (Seq_InstallHooks).
+// A sprite's sequence from its record in the game data, with the origin it gives the sprite; null
+// (origin untouched) when none can be made, and the sprite then has no sequence.
+extern CSequence* (*Sprite_LoadSequence)(const uint8_t* record, float* x_origin, float* y_origin);
+// Frees a sequence Sprite_LoadSequence made.
+extern void (*Sprite_FreeSequence)(CSequence* sequence);
+
+// Owner: the run loop (Run_InstallHooks), its instances and paths.
+// Fills what drawing `drawn` (null: no sprite in particular) for the instance reads of it; false
+// (nothing written) by default, and then there is no instance to draw.
+extern bool (*Draw_InstancePose)(CInstance* instance, const CSprite* drawn, SpritePose* pose);
+// Path `index`; null when there is none (always, by default).
+extern const CPath* (*Draw_FindPath)(int32_t index);
+// Draws the path where it lies when `absolute`, else moved to start at x, y.
+extern void (*Draw_DrawPath)(const CPath* path, bool absolute, float x, float y);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/chunk_registry.h"
 #include "core/console.h"
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
@@ -14,12 +15,11 @@
 #include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "core/rvalue.h"
+#include "draw/hooks.h"
 #include "draw/nine_slice.h"
 #include "gfx/bitmap.h"
 #include "gfx/texture_table.h"
-#include "core/chunk_registry.h"
 #include "runner/loader_services.h"
-#include "seq/sequence_manager.h"
 
 namespace {
 
@@ -166,11 +166,12 @@ void ReadSequenceAndNineSlice(EntryReader& r, CSprite* s, uint32_t sequence, uin
             r.Fail(field, "sequence outside the file");
             return;
         }
-        auto* seq = new CSequence();
-        seq->Load(r.Image().Data() + sequence + 4);
-        s->m_xOrigin = static_cast<int32_t>(std::trunc(seq->m_xOrigin));
-        s->m_yOrigin = static_cast<int32_t>(std::trunc(seq->m_yOrigin));
-        s->m_sequence = seq;
+        float x_origin = static_cast<float>(s->m_xOrigin), y_origin = static_cast<float>(s->m_yOrigin);
+        if (CSequence* seq = Sprite_LoadSequence(r.Image().Data() + sequence + 4, &x_origin, &y_origin)) {
+            s->m_xOrigin = static_cast<int32_t>(std::trunc(x_origin));
+            s->m_yOrigin = static_cast<int32_t>(std::trunc(y_origin));
+            s->m_sequence = seq;
+        }
     }
     if (nine_slice != 0) {
         if (!r.Has(uint64_t{nine_slice}, kNineSliceRecord)) {
@@ -311,7 +312,7 @@ void CSprite::Clear() {
         m_framesOwned = false;
     }
     m_bitmaps.clear();
-    delete m_sequence;  // not a collected object until sequences land
+    Sprite_FreeSequence(m_sequence);  // not a collected object until sequences land
     m_sequence = nullptr;
     if (m_proxy) {
         m_proxy->Detach();

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "core/game_data_reader.h"
 #include "core/hash_map.h"
 #include "core/object_base.h"
 #include "draw/skeleton_sprite.h"
-#include "core/game_data_reader.h"
 
 class CBitmap32;
 class CInstance;
 class CNineSliceData;
 class CSequence;
+class CSkeletonInstance;
 class CSprite;
 struct GCDeferredLists;
 struct TPageEntry;
@@ -45,6 +46,16 @@ public:
 // Interim: only the bounds, until vector sprites land.
 struct VectorFrameData {
     float left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// What drawing an instance's sprite reads of the instance. The run loop fills it
+// (Instance_SpritePose); the skeleton instance is asked for only when a skeleton sprite is drawn.
+struct SpritePose {
+    int32_t spriteIndex = -1;
+    float x = 0, y = 0, xScale = 1, yScale = 1, angle = 0, alpha = 1, imageIndex = 0;
+    uint32_t blend = 0xFFFFFFu;
+    CSkeletonInstance* skeleton = nullptr;
+    CInstance* instance = nullptr;  // the skeleton's event target while it draws
 };
 
 class CSprite {
@@ -102,8 +113,8 @@ public:
     // Drawing. Colours are 0xBBGGRR, alpha 0..1, angles in degrees.
     void Draw(uint32_t colour, float frame, float x, float y, float x_scale, float y_scale, float angle,
               float alpha);
-    void DrawInstance(CInstance* instance);
-    void DrawInstanceSimple(CInstance* instance);
+    void DrawInstance(const SpritePose& pose);
+    void DrawInstanceSimple(const SpritePose& pose);
     void DrawSimple(int32_t frame, float x, float y);
     // Corners top-left, top-right, bottom-right, bottom-left.
     void DrawPos(int32_t frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3,

@@ -10,12 +10,12 @@
 #include "core/runtime_error.h"
 #include "core/timing.h"
 #include "draw/draw_state.h"
+#include "draw/hooks.h"
 #include "draw/nine_slice.h"
 #include "draw/sprite.h"
 #include "gfx/graphics_view.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
-#include "run/instance.h"
 
 namespace {
 
@@ -109,8 +109,11 @@ inline void DrawBitmapExt(CSprite* s, int32_t i, uint32_t colour, float x, float
     ProfilerSection section(kSectionSpriteDraw);
     float skeleton_frame = frame;
     if (s->m_type == kSpriteSkeleton) {
+        SpritePose pose;
         CSkeletonInstance* state =
-            g_SkeletonCurrentInstance ? g_SkeletonCurrentInstance->GetSkeletonInstance() : nullptr;
+            g_SkeletonCurrentInstance && Draw_InstancePose(g_SkeletonCurrentInstance, s, &pose)
+                ? pose.skeleton
+                : nullptr;
         float m = 0;
         if (state) {
             m = CSkeletonSprite::GetFrameCount(state, s);
@@ -160,25 +163,25 @@ void CSprite::Draw(uint32_t colour, float frame, float x, float y, float x_scale
     DrawBitmapExt(this, WrapFloatFrame(frame, m_frameCount), colour, x, y, x_scale, y_scale, angle, alpha);
 }
 
-void CSprite::DrawInstance(CInstance* instance) {
-    const float r = std::max(std::fabs(static_cast<float>(m_boundingRadius) * instance->m_xScale),
-                             std::fabs(static_cast<float>(m_boundingRadius) * instance->m_yScale));
-    if (m_type != kSpriteSkeleton && !Visible(r, instance->m_x, instance->m_y)) return;
+void CSprite::DrawInstance(const SpritePose& pose) {
+    const float r = std::max(std::fabs(static_cast<float>(m_boundingRadius) * pose.xScale),
+                             std::fabs(static_cast<float>(m_boundingRadius) * pose.yScale));
+    if (m_type != kSpriteSkeleton && !Visible(r, pose.x, pose.y)) return;
     if (m_frameCount <= 0) return;
     ProfilerSection section(kSectionSpriteDraw);
-    const float index = instance->GetImageIndex();
+    const float index = pose.imageIndex;
     const int32_t i = WrapTruncatedFrame(index, m_frameCount);
-    const float x = instance->m_x, y = instance->m_y, xs = instance->m_xScale, ys = instance->m_yScale;
-    const float angle = instance->m_angle, alpha = instance->m_alpha;
-    const uint32_t colour = instance->m_blend;
+    const float x = pose.x, y = pose.y, xs = pose.xScale, ys = pose.yScale;
+    const float angle = pose.angle, alpha = pose.alpha;
+    const uint32_t colour = pose.blend;
     switch (m_type) {
         case kSpriteVector:
             DrawVector(i, colour, m_xOrigin, m_yOrigin, x, y, xs, ys, angle, alpha);
             return;
         case kSpriteSkeleton: {
-            const float frames = CSkeletonSprite::GetFrameCount(instance->GetSkeletonInstance(), this);
+            const float frames = CSkeletonSprite::GetFrameCount(pose.skeleton, this);
             CInstance* was = g_SkeletonCurrentInstance;
-            g_SkeletonCurrentInstance = instance;
+            g_SkeletonCurrentInstance = pose.instance;
             CSkeletonSprite::Draw(m_skeleton.get(), colour, WrapFloat(index, frames), x, y, xs, ys, angle,
                                   alpha);
             g_SkeletonCurrentInstance = was;
@@ -236,21 +239,18 @@ void DrawSimpleAt(CSprite* s, int32_t i, float frame, float x, float y, CInstanc
 
 }  // namespace
 
-void CSprite::DrawInstanceSimple(CInstance* instance) {
-    if (m_type != kSpriteSkeleton &&
-        !Visible(static_cast<float>(m_boundingRadius), instance->m_x, instance->m_y))
-        return;
+void CSprite::DrawInstanceSimple(const SpritePose& pose) {
+    if (m_type != kSpriteSkeleton && !Visible(static_cast<float>(m_boundingRadius), pose.x, pose.y)) return;
     if (m_frameCount <= 0) return;
     ProfilerSection section(kSectionSpriteDrawSimple);
-    const float index = instance->GetImageIndex();
+    const float index = pose.imageIndex;
     const int32_t i = WrapTruncatedFrame(index, m_frameCount);
-    const float frames = m_type == kSpriteSkeleton
-                             ? CSkeletonSprite::GetFrameCount(instance->GetSkeletonInstance(), this)
-                             : static_cast<float>(m_frameCount);
+    const float frames = m_type == kSpriteSkeleton ? CSkeletonSprite::GetFrameCount(pose.skeleton, this)
+                                                   : static_cast<float>(m_frameCount);
     float wrapped = WrapFloat(index, frames);
     if (m_type != kSpriteSkeleton) wrapped = std::trunc(wrapped);
-    DrawSimpleAt(this, i, wrapped, instance->m_x, instance->m_y, instance,
-                 "Error attempting to draw sprite (9) %s\n", "Error attempting to draw sprite (8) %s\n");
+    DrawSimpleAt(this, i, wrapped, pose.x, pose.y, pose.instance, "Error attempting to draw sprite (9) %s\n",
+                 "Error attempting to draw sprite (8) %s\n");
 }
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) {

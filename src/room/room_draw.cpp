@@ -25,6 +25,7 @@
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
 #include "run/game_commands.h"
+#include "run/instance.h"
 
 int32_t View_CurrentIndex = 0;
 
@@ -40,8 +41,10 @@ RoomSpriteDrawers g_RoomSpriteDrawers = {
        uint32_t colour, float alpha) {
         sprite->Draw(colour, static_cast<float>(frame), x, y, x_scale, y_scale, angle, alpha);
     },
-    [](CSprite* sprite, CInstance* instance) { sprite->DrawInstance(instance); },
-    [](CSprite* sprite, CInstance* instance) { sprite->DrawInstanceSimple(instance); },
+    [](CSprite* sprite, CInstance* instance) { sprite->DrawInstance(Instance_SpritePose(instance, sprite)); },
+    [](CSprite* sprite, CInstance* instance) {
+        sprite->DrawInstanceSimple(Instance_SpritePose(instance, sprite));
+    },
 };
 void (*Room_DrawLegacyDepthOrdered)(const ViewBounds& rect) = nullptr;
 

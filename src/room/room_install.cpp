@@ -72,6 +72,16 @@ bool CameraMatrices(int32_t cameraId, float viewProj[16], float inverseViewProj[
 }  // namespace
 
 void Room_InstallHooks() {
+    Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
+        if (!Run_Room) return false;
+        *width = Run_Room->m_width;
+        *height = Run_Room->m_height;
+        return true;
+    };
+    Window_RoomViewVisible = [](int index) {
+        return Run_Room && index >= 0 && index < 8 && Run_Room->m_views[index] &&
+               Run_Room->m_views[index]->visible;
+    };
     Draw_RoomToScreen = [](float x, float y, int32_t* sx, int32_t* sy) {
         Window_RoomToScreenInView(View_CurrentIndex, x, y, sx, sy);
     };

@@ -9,8 +9,6 @@
 
 #include <unistd.h>
 
-#include "builtins/date_seam.h"
-#include "builtins/platform_variables.h"
 #include "core/arg_access.h"
 #include "core/array.h"
 #include "core/builtin_variables.h"
@@ -32,6 +30,7 @@
 #include "run/builtin_vars.h"
 #include "run/event_dispatch.h"
 #include "run/game_commands.h"
+#include "run/hooks.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/room_flow.h"
@@ -211,7 +210,7 @@ bool GetFontTexturePageSize(CInstance*, int32_t, RValue* out) {
 // A number of the broken-down current time.
 template <int std::tm::*Field, int Offset>
 bool GetCalendar(CInstance*, int32_t, RValue* out) {
-    const std::tm now = Date_GetCurrentTime();
+    const std::tm now = BuiltinVar_CurrentTime();
     return Out(out, now.*Field + Offset);
 }
 
@@ -419,5 +418,5 @@ void Run_RegisterGlobalVars() {
         return (g_GlobalVars.fontTexturePageSize = Arg_GetInt32(v, 0)), true;
     });
 
-    InitHobbVariables();
+    BuiltinVar_RegisterOSVariables();
 }

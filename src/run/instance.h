@@ -8,6 +8,9 @@
 #include "core/array_list.h"
 #include "core/object_base.h"
 
+class CSprite;
+struct SpritePose;
+
 class CObject;
 class CCode;
 class CPhysicsObject;
@@ -286,3 +289,7 @@ int32_t InstanceIdMap_Count();
 void InstanceIdMap_ForEach(void (*visit)(CInstance* instance, void* context), void* context);
 // Deletes every instance still in the map; the count ends at 0.
 void InstanceIdMap_DeleteAll();
+
+// What drawing `drawn` for the instance reads of it; the skeleton instance only for a skeleton
+// sprite, since asking for it makes one.
+SpritePose Instance_SpritePose(CInstance* instance, const CSprite* drawn);

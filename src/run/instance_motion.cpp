@@ -129,6 +129,22 @@ CSkeletonInstance* CInstance::GetSkeletonInstance() {
     return m_skeleton;
 }
 
+SpritePose Instance_SpritePose(CInstance* instance, const CSprite* drawn) {
+    SpritePose pose;
+    pose.spriteIndex = instance->m_spriteIndex;
+    pose.x = instance->m_x;
+    pose.y = instance->m_y;
+    pose.xScale = instance->m_xScale;
+    pose.yScale = instance->m_yScale;
+    pose.angle = instance->m_angle;
+    pose.alpha = instance->m_alpha;
+    pose.imageIndex = instance->GetImageIndex();
+    pose.blend = instance->m_blend;
+    if (drawn && drawn->m_type == kSpriteSkeleton) pose.skeleton = instance->GetSkeletonInstance();
+    pose.instance = instance;
+    return pose;
+}
+
 CSprite* CInstance::CollisionSprite() const {
     return Sprite_Data(m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex);
 }

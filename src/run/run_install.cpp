@@ -7,6 +7,8 @@
 #include "core/hooks.h"
 #include "core/object_base.h"
 #include "core/runtime_builtins.h"
+#include "draw/hooks.h"
+#include "draw/sprite.h"
 #include "net/async_load.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
@@ -15,6 +17,7 @@
 #include "run/instance.h"
 #include "run/instance_iterator.h"
 #include "run/object.h"
+#include "run/path.h"
 
 namespace {
 
@@ -96,4 +99,10 @@ void Run_InstallHooks() {
     BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
     BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
     Instance_GetFirstOfTarget = FirstOfTarget;
+    Draw_InstancePose = [](CInstance* instance, const CSprite* drawn, SpritePose* pose) {
+        *pose = Instance_SpritePose(instance, drawn);
+        return true;
+    };
+    Draw_FindPath = [](int32_t index) -> const CPath* { return Path_Get(index); };
+    Draw_DrawPath = [](const CPath* path, bool absolute, float x, float y) { path->Draw(absolute, x, y); };
 }

@@ -9,6 +9,7 @@
 #include "room/room_install.h"
 #include "run/run_install.h"
 #include "runner/main_loop.h"
+#include "seq/seq_install.h"
 #include "vm/vm_install.h"
 
 void Runner_InstallHooks() {
@@ -21,6 +22,7 @@ void Runner_InstallHooks() {
     Builtins_InstallHooks();
     Net_InstallHooks();
     VM_InstallHooks();
+    Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it
     // just before the window is made, so that start-up messages before it reach the console.
 }

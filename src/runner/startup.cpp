@@ -132,16 +132,6 @@ void InstallLoaderServices() {
     // readers' resets run in registration order, rooms before paths.
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
-    Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
-        if (!Run_Room) return false;
-        *width = Run_Room->m_width;
-        *height = Run_Room->m_height;
-        return true;
-    };
-    Window_RoomViewVisible = [](int index) {
-        return Run_Room && index >= 0 && index < 8 && Run_Room->m_views[index] &&
-               Run_Room->m_views[index]->visible;
-    };
     // Runner: tags and languages.
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();

@@ -46,6 +46,7 @@
 #include "run/instance.h"
 #include "run/path.h"
 #include "run/run_frame.h"
+#include "runner/hooks_install.h"
 #include "support/script_error_catch.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
@@ -336,6 +337,7 @@ protected:
         TESSEL_REQUIRE_DISPLAY();
         ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
         CreateDesktopWindow(kSize, kSize);
+        Runner_InstallHooks();  // the instances, paths and rooms the built-ins reach, as start-up does
         Graphics_ResetBatch();
         ASSERT_TRUE(GR_D3D_Init(nullptr, kSize, kSize, 0));
         ASSERT_TRUE(Start_Frame());

@@ -14,6 +14,7 @@
 #include "gfx/graphics_window_fixture.h"
 #include "gfx/texture_draw.h"
 #include "run/instance.h"
+#include "run/run_install.h"
 #include "seq/sequence_manager.h"
 
 namespace {
@@ -131,12 +132,12 @@ TEST_F(SpriteDrawTest, FrameSelection) {
     instance.m_spriteIndex = sprite_.m_index;
     instance.m_imageIndex = -0.5f;
     Graphics_Clear(0, 0, 1, 1.0f);
-    sprite_.DrawInstance(&instance);
+    sprite_.DrawInstance(Instance_SpritePose(&instance, &sprite_));
     Graphics_FlushBatch();
     EXPECT_EQ(FrameAt(24, 24), 0) << "the instance's image index is truncated toward zero";
     instance.m_imageIndex = 6.9f;
     Graphics_Clear(0, 0, 1, 1.0f);
-    sprite_.DrawInstanceSimple(&instance);
+    sprite_.DrawInstanceSimple(Instance_SpritePose(&instance, &sprite_));
     Graphics_FlushBatch();
     EXPECT_EQ(FrameAt(24, 24), 2);
 
@@ -300,12 +301,13 @@ TEST_F(SpriteDrawTest, TypeAndNineSlicePaths) {
     {
         CInstance drawing(0, 0, 2, 0, false);
         drawing.m_spriteIndex = sprite_.m_index;
+        Run_InstallHooks();  // the skeleton state of the running instance, as start-up does
         g_SkeletonCurrentInstance = &drawing;
         sprite_.Draw(kWhite, 9.5f, 0, 0, 1, 1, 0, 1);
         g_SkeletonCurrentInstance = nullptr;
         EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 1.5f);
         drawing.m_imageIndex = -2.5f;
-        sprite_.DrawInstance(&drawing);
+        sprite_.DrawInstance(Instance_SpritePose(&drawing, &sprite_));
         EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 1.5f) << "the image index wrapped likewise";
         EXPECT_EQ(g_SkeletonCurrentInstance, nullptr) << "the running instance is put back";
     }

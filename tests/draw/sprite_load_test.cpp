@@ -18,6 +18,7 @@
 #include "gfx/texture_table.h"
 #include "pack/chunk_writers.h"
 #include "pack/sprite_chunk_writer.h"
+#include "seq/seq_install.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,6 +32,7 @@ class SpriteLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Sprite_Init();
+        Seq_InstallHooks();  // the sequences sprite records hold, as start-up does
         Log().clear();
         g_DebuggerConsoleOutput = [](const char* text) { Log() += text; };
         wasOn_ = Console_LogFile(1).enabled;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "builtins/builtins_install.h"
 #include "core/array.h"
 #include "core/builtin_variables.h"
 #include "core/variable_names.h"
@@ -42,6 +43,7 @@ protected:
         run_test::Handle(player, kEventOther, 9, 1);
         ASSERT_EQ(run_test::LoadObjects({enemy, fast, player}), "");
         Run_InstallHooks();
+        Builtins_InstallHooks();
         Game_InitRunState();
         GlobalVars_Reset();
         BuiltinVar_Init();

@@ -43,6 +43,7 @@
 #include "room/room_draw_layers.h"
 #include "room/tilemap_draw.h"
 #include "room/window_mapping.h"
+#include "run/hooks.h"
 #include "run/motion_planning.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
@@ -138,6 +139,13 @@ const std::vector<Entry>& Entries() {
         HOOK(Window_DecodeIcon, kInstalled, "image codecs (gfx)"),
         HOOK(Window_FreeIcon, kInstalled, "image codecs (gfx)"),
         HOOK(Dialog_RunModalPump, kInstalled, "main loop (runner)"),
+        HOOK(Draw_InstancePose, kInstalled, "instances (run loop)"),
+        HOOK(Draw_FindPath, kInstalled, "paths (run loop)"),
+        HOOK(Draw_DrawPath, kInstalled, "paths (run loop)"),
+        HOOK(Sprite_LoadSequence, kInstalled, "sequences"),
+        HOOK(Sprite_FreeSequence, kInstalled, "sequences"),
+        HOOK(BuiltinVar_CurrentTime, kInstalled, "date built-ins (builtins)"),
+        HOOK(BuiltinVar_RegisterOSVariables, kInstalled, "platform built-ins (builtins)"),
         // rooms and views
         HOOK(Draw_RoomToScreen, kInstalled, "window mapping (rooms)"),
         HOOK(Draw_CurrentRoomSize, kInstalled, "window mapping (rooms)"),

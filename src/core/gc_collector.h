@@ -1,7 +1,9 @@
 // The generational collector: an incremental mark-and-sweep over the GC slot table that runs one
 // time-boxed step per frame on a generation g (covering every younger generation too), calls
 // dispose methods once, hands swept objects to "GC Thread" (gc_thread.h), and for g >= 2 promotes
-// and compacts the survivors. The roots are those of gc_roots.h.
+// and compacts the survivors. The roots are those of gc_roots.h. When a dispose method ran, the
+// collection frees nothing that time, since the method may have changed what is reachable. Every
+// swept object clears its weak references before it is freed, on either thread.
 #pragma once
 
 #include <cstdint>

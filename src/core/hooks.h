@@ -137,7 +137,7 @@ extern void (*Extension_CallByScriptIndex)(CInstance* self, CInstance* other, in
 // The time line's name, "<undefined>" when there is none (always, until timelines have names).
 extern const char* (*TimeLine_GetName)(int time_line_index);
 
-// ---- Dialogs (runner/dialog_window, Dialog_InstallHooks) ----
+// ---- Dialogs (platform/dialog_window, Dialog_InstallHooks) ----
 
 // The window's modal message box behind ShowMessage (which has already written the console line);
 // by default there is none.

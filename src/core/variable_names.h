@@ -2,7 +2,8 @@
 // and struct members are addressed by id: below 100000 a built-in variable, from 100000 a user
 // variable (its index in the user-name list, or in the old layout's list, + 100000). Holds the
 // global-name list, the user-name list, the old layout's list, one name -> id map, the
-// global-variable flags and the local-variable names of each code entry.
+// global-variable flags and the local-variable names of each code entry. Lookups compare the
+// names' texts, never only their hashes, so a user name is never taken for a built-in of equal hash.
 #pragma once
 
 #include <cstddef>

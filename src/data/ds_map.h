@@ -3,7 +3,9 @@
 // A chained hash table with a fixed bucket count (256 by default) that never rehashes. Keys hash
 // with the core's CRC-32 and match on an equal hash plus Value_Compare = 0 at DsPrecision, so
 // int32 5, int64 5 and real 5 are one key while 0 and -0, or "5" and 5, are two. Iteration runs
-// the buckets in index order and each chain in insertion order.
+// the buckets in index order and each chain in insertion order. Arrays, structs and pointers hash
+// by address, so their order changes from run to run. FindNext and FindPrevious search from the
+// first entry, so a whole walk with them is quadratic.
 //
 // The map table and map contents are guarded by "DsMutex": Clear (and so ReadText and the
 // destructor) takes it; the other operations run under the lock their caller holds.

@@ -1,6 +1,8 @@
 // Nested destruction: a list or map entry whose kind word carries kDsMarkMap or kDsMarkList holds
 // the id of a nested container, which is destroyed when its holder is cleared. The lookup is by id
-// at the time of the clear; a container already being destroyed is skipped, so cycles end.
+// at the time of the clear; a container already being destroyed is skipped, so cycles end. Ids are
+// reused lowest first, so a stale mark destroys whatever container holds that id by then: texts and
+// JSON trees carry only ids, so this is the rule, not a fault.
 #pragma once
 
 #include <cstdint>

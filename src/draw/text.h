@@ -1,7 +1,7 @@
 // Text: the current font and alignment, the built-in default font, the breaking of a UTF-8 text
 // into lines (with or without a wrapping width), measuring, and drawing lines through the font's
-// four line drawers. Every operation lays out afresh; nothing is cached between calls. Main
-// thread only.
+// four line drawers. Every operation lays out afresh; nothing is cached between calls. The
+// caller's text is never changed: '#' newlines are converted on a copy. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 // hold, frames built from a surface's pixels with the fixed 3-3-2 palette or with a palette the
 // NeuQuant quantiser learns for the frame, and the finished file handed over as a buffer or saved
 // into the save area. Each frame is encoded into the recording's output buffer as it is added, so
-// a recording holds compressed bytes only. Main thread only.
+// a recording holds compressed bytes only. Main thread only. The quantiser's learning and colour
+// search are built for AVX2 and for the baseline, picked at load time; both do the same IEEE and
+// integer operations, so a frame's bytes do not depend on the machine.
 #pragma once
 
 #include <cstddef>

@@ -34,7 +34,9 @@ struct GLCapabilities {
 const GLCapabilities& Graphics_Capabilities();
 
 // First GL set-up once the window and its context exist; false when the screen of that size
-// cannot be created. Bits 3 and 4 of `flags` are kept as options for other modules.
+// cannot be created. Bits 3 and 4 of `flags` are kept as options for other modules. Also keeps the
+// C heap from handing freed blocks of up to 32 MB back to the kernel: a software driver frees and
+// re-allocates megabytes every frame.
 bool Graphics_InitBackEnd(int width, int height, int flags);
 void Graphics_ShutdownBackEnd();
 bool Graphics_IsInitialised();

@@ -1,6 +1,7 @@
 // The keyboard and mouse state. The X11 handlers write a pending set between steps; IO_Update, at
 // the start of every step, turns it into the one per-step set that events, built-ins and built-in
-// variables read. Key codes are virtual-key codes 0..255 (0 no key, 1 any key in queries).
+// variables read, so a press and a release between two steps read as pressed and released in the
+// same step. Key codes are virtual-key codes 0..255 (0 no key, 1 any key in queries).
 // Everything is process-wide and main-thread only; bad codes, devices and buttons read as false
 // or 0 and writes to them are ignored.
 #pragma once

@@ -31,7 +31,9 @@ TilesetTextureParams Tileset_GetTextureParams(const CBackground* tileset);
 
 // Draws the cells of a tilemap. With a layer the grid starts at the layer offset plus the
 // element's position and the vertices take the current drawing depth; without one (draw_tilemap)
-// at (x, y) with `depth`. `view` is the culling rectangle.
+// at (x, y) with `depth`. `view` is the culling rectangle. Cells whose tile or frame lies outside
+// the tileset's frame table, and tilesets with a zero tile size, column count or crop size, draw
+// nothing.
 void Tilemap_Draw(const ViewBounds& view, const CLayer* layer, const CLayerTilemapElement* tilemap, float x,
                   float y, float depth);
 

@@ -2,7 +2,8 @@
 // instance_place, instance_number, instance_nearest/furthest, place_* and move_* built-ins.
 // A target is -3 (every instance of the room), an instance id (100000 and above) or an object
 // index with its descendants. With a list, every hit is appended as a ptr value and null is
-// returned; without one the first hit is returned.
+// returned; without one the first hit is returned. Each query keeps its state in its own search
+// context, so a callback that runs another query cannot disturb it.
 #pragma once
 
 #include <cstdint>

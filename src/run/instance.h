@@ -114,6 +114,8 @@ struct OrientedBox {
 class CInstance : public HbObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t object_index, bool add_to_object_lists);
+    // An instance deleted directly (the run-loop teardown) rather than freed by a collection
+    // unpins itself, leaves every remembered set and clears its weak references here.
     ~CInstance() override;
 
     bool GCMark(uint32_t* mark_bits, int32_t bit_count) override;

@@ -138,3 +138,25 @@ bool ReadEntryCount(ChunkReader& r, const GameDataChunk& chunk, int32_t* count, 
     *error = text;
     return false;
 }
+
+bool ReadU32List(const GameDataImage& image, const GameDataChunk& chunk, std::vector<uint32_t>* list,
+                 std::string* error) {
+    ChunkReader r(image, chunk);
+    const uint32_t count = r.U32();
+    if (r.Ok() && count > r.Remaining() / 4) r.Fail("count runs past the end of the chunk");
+    std::vector<uint32_t> entries;
+    for (uint32_t i = 0; r.Ok() && i < count; ++i) entries.push_back(r.U32());
+    if (!r.Ok()) {
+        *error = r.Error();
+        return false;
+    }
+    *list = std::move(entries);
+    return true;
+}
+
+std::string ChunkErrorAt(const GameDataChunk& chunk, uint64_t offset, const char* what) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.4s: %s at offset 0x%llx", chunk.tag, what,
+                  static_cast<unsigned long long>(offset));
+    return text;
+}

@@ -45,6 +45,14 @@ class ChunkReader;
 // past the end of the chunk", at the chunk's offset) when it cannot be read or cannot hold.
 bool ReadEntryCount(ChunkReader& r, const GameDataChunk& chunk, int32_t* count, std::string* error);
 
+// A list chunk of u32 values: u32 n, then n values. False with `error` set when the count runs past
+// the chunk.
+bool ReadU32List(const GameDataImage& image, const GameDataChunk& chunk, std::vector<uint32_t>* list,
+                 std::string* error);
+
+// "<TAG>: <what> at offset 0x…" for a file offset inside or after the chunk.
+std::string ChunkErrorAt(const GameDataChunk& chunk, uint64_t offset, const char* what);
+
 class ChunkReader {
 public:
     ChunkReader(const GameDataImage& image, const GameDataChunk& chunk);

@@ -6,14 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/chunk_registry.h"
 #include "core/little_endian.h"
 #include "core/path_text.h"
 #include "gfx/bitmap.h"
 #include "gfx/graphics_view.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
-#include "core/chunk_registry.h"
-#include "runner/loader_services.h"
 
 namespace {
 
@@ -214,7 +213,6 @@ void Background_FreeAll() {
 }
 
 void Background_RegisterWithLoader() {
-    Loader_Services().Background_InitTextures = Background_PrepareTextures;
     Runner_RegisterChunkReader("BGND", Background_Load, Background_Init);
 }
 

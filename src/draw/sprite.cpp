@@ -19,7 +19,6 @@
 #include "draw/nine_slice.h"
 #include "gfx/bitmap.h"
 #include "gfx/texture_table.h"
-#include "runner/loader_services.h"
 
 namespace {
 
@@ -688,7 +687,6 @@ void Sprite_FreeAll() {
 }
 
 void Sprite_RegisterWithLoader() {
-    Loader_Services().Sprite_InitTextures = Sprite_InitTextures;
     Runner_RegisterChunkReader("SPRT", Sprite_Load, Sprite_Init);
 }
 

@@ -12,7 +12,6 @@
 #include "gfx/embedded_image.h"
 #include "gfx/gl_texture.h"
 #include "gfx/texture_table.h"
-#include "runner/loader_services.h"
 
 int g_TextureDebugMessages = 0;
 
@@ -175,21 +174,6 @@ bool EmbeddedImage_ReadChunk(const GameDataImage& image, const GameDataChunk& ch
 }
 
 void Texture_RegisterWithLoader() {
-    LoaderServices& services = Loader_Services();
-    services.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
-        return static_cast<int32_t>(Texture_CreateFromPage(data, bound, scale));
-    };
-    // A version-2 record's extra value is the page's mip setting, and the page asks for mips.
-    services.Texture_SetExtra = [](int32_t id, uint32_t extra) {
-        GLTexture* texture = Texture_GetGLTexture(id);
-        if (!texture) return;
-        texture->mipSetting = static_cast<int>(extra);
-        texture->flags |= kTextureWantsMips;
-    };
-    services.TextureGroups_Update = [] {
-        const std::vector<int32_t>& pages = Runner_GameData().textures;
-        TextureGroup_ResolvePages(pages.data(), static_cast<int32_t>(pages.size()));
-    };
     Runner_RegisterChunkReader("TGIN", TextureGroup_ReadChunk, TextureGroup_FreeAll);
     Runner_RegisterChunkReader("EMBI", EmbeddedImage_ReadChunk, EmbeddedImage_FreeAll);
 }

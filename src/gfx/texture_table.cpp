@@ -4,12 +4,17 @@
 #include <cstring>
 #include <vector>
 
+#include "core/console.h"
+#include "core/game_data_reader.h"
+#include "core/game_data_state.h"
+#include "core/little_endian.h"
 #include "core/memory_manager.h"
+#include "core/path_text.h"
 #include "gfx/bitmap.h"
 #include "gfx/gl_texture.h"
 #include "gfx/surface.h"
+#include "gfx/texture_group.h"
 #include "gfx/vertex_batch.h"
-#include "core/game_data_state.h"
 
 TextureEntry* const* g_TextureSlots = nullptr;
 size_t g_TextureSlotCount = 0;
@@ -259,4 +264,54 @@ void TPageEntry_Register(TPageEntry* entry) {
 
 void TPageEntry_ClearRegistered() {
     RegisteredEntries().clear();
+}
+
+bool Texture_LoadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+    GameDataState& state = Runner_GameData();
+    std::vector<uint32_t> records;
+    if (!ReadU32List(image, chunk, &records, error)) return false;
+    const uint64_t record_size = GameDataV2 ? 12 : 8;
+    const uint8_t* data = image.Data();
+    std::vector<int32_t> textures;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint64_t record = records[i];
+        if (record + record_size > image.Size()) {
+            *error = ChunkErrorAt(chunk, chunk.offset + 4 + 4 * i, "texture record outside the file");
+            return false;
+        }
+        const uint32_t flags = LE_ReadU32(data + record);
+        const uint32_t extra = GameDataV2 ? LE_ReadU32(data + record + 4) : 0;
+        const uint64_t pixels = LE_ReadU32(data + record + record_size - 4);
+        if (pixels == 0 || pixels >= image.Size()) {
+            *error = ChunkErrorAt(chunk, record + record_size - 4, "texture image data outside the file");
+            return false;
+        }
+        // Never hand on more than the bytes that really follow the image data.
+        const size_t bound = std::min<uint64_t>(chunk.length, image.Size() - pixels);
+        const int32_t id = Texture_CreateFromPage(data + pixels, bound, (flags & 1) != 0);
+        // A version-2 record's extra value is the page's mip setting, and the page asks for mips.
+        if (GameDataV2 && extra != 0) {
+            if (GLTexture* texture = Texture_GetGLTexture(id)) {
+                texture->mipSetting = static_cast<int>(extra);
+                texture->flags |= kTextureWantsMips;
+            }
+        }
+        textures.push_back(id);
+    }
+    state.textures = textures;
+    if (state.haveTexturePages) {
+        for (uint32_t entry : state.texturePageEntries) {
+            uint8_t* at = state.image + entry + 20;
+            const int16_t index = static_cast<int16_t>(LE_ReadU16(at));
+            if (index < 0 || static_cast<size_t>(index) >= textures.size()) {
+                ReleaseConsole().Output("what!!!!\n");
+                continue;
+            }
+            const uint16_t id = static_cast<uint16_t>(textures[index]);
+            at[0] = static_cast<uint8_t>(id);
+            at[1] = static_cast<uint8_t>(id >> 8);
+        }
+    }
+    TextureGroup_ResolvePages(textures.data(), static_cast<int32_t>(textures.size()));
+    return true;
 }

@@ -3,6 +3,8 @@
 // shrinks while the game runs, so freed ids stay valid numbers. Main thread only.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -91,3 +93,11 @@ void Texture_EmptyTable();
 // Frees every used slot's GPU record, the table, and every surface record (game end).
 void Texture_FreeAll();
 int Texture_SlotCount();
+
+struct GameDataChunk;
+class GameDataImage;
+// The texture chunk "TXTR" (u32 n, n record offsets; a record is flags, in version 2 an extra
+// value, and the offset of its image file): a texture of each image, the extra value as the page's
+// mip setting, the texture-page entries of "TPAG" pointed at their textures and the texture groups
+// resolved. The walk calls it directly. False (error set) for a record or image outside the file.
+bool Texture_LoadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);

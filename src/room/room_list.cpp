@@ -15,7 +15,6 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runner/loader_services.h"
 
 int32_t Room_CursorFrame = 0;
 
@@ -290,14 +289,9 @@ void Room_FreeAll() {
 
 void Room_RegisterChunkReaders() {
     Runner_RegisterChunkReader("ROOM", Room_LoadChunk, Room_FreeAll);
-    LoaderServices& services = Loader_Services();
-    services.Room_LoadOrder = Room_LoadOrder;
-    services.Room_SetLastInstanceID = Room_SetLastInstanceID;
-    services.Room_SetLastTileID = Room_SetLastTileID;
-    services.Room_Prepare = Room_Prepare;
-    // Layer mode: the cameras of the last pass go and the default camera takes the first id.
-    services.CameraManager_Reset = [] {
-        CCameraManager::Reset();
-        Room_CreateDefaultCamera();
-    };
+}
+
+void Room_ResetCameras() {
+    CCameraManager::Reset();
+    Room_CreateDefaultCamera();
 }

@@ -94,7 +94,8 @@ extern int32_t Room_CursorFrame;
 // and the cursor frame is 0 again. The list ends empty.
 void Room_FreeAll();
 
-// Plugs the "ROOM" reader into the chunk walk, installs the `Room_Name` hook and the loader's room
-// services (header words, room order, prepare step, and in layer mode the camera manager's reset
-// with the default camera before the chunks are read).
+// Plugs the "ROOM" reader into the chunk walk.
 void Room_RegisterChunkReaders();
+// Layer mode, before the chunks are read: the cameras of the last pass go and the default camera
+// takes the first id.
+void Room_ResetCameras();

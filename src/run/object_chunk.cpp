@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/chunk_registry.h"
 #include "core/code_object.h"
 #include "core/game_data_state.h"
+#include "core/game_header.h"
 #include "run/object.h"
 
 namespace {
@@ -205,4 +207,19 @@ bool Object_Load(const GameDataImage& image, const GameDataChunk& chunk, int32_t
 
 bool Object_SpriteOverlayMarker() {
     return g_spriteOverlayMarker;
+}
+
+void Object_RegisterChunkReader() {
+    Runner_RegisterChunkReader(
+        "OBJT",
+        [](const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
+            return Object_Load(image, chunk, BytecodeVersion, error);
+        },
+        Object_FreeAll);
+}
+
+bool Object_PrepareAll() {
+    Object_SetHeaderOptions(static_cast<uint64_t>(g_GameHeader.value112));
+    Object_Prepare();
+    return true;
 }

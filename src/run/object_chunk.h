@@ -13,6 +13,11 @@
 // Fills the object table, links parents, merges inherited handlers and adds the internal object.
 // False with `error` naming "OBJT", the object index and the offset when the chunk is damaged;
 // the table is then left empty.
+// Plugs the "OBJT" reader into the chunk walk (with the header's bytecode version).
+void Object_RegisterChunkReader();
+// The prepare chain's step: the header's object options, then every object's events prepared.
+bool Object_PrepareAll();
+
 bool Object_Load(const GameDataImage& image, const GameDataChunk& chunk, int32_t bytecode_version,
                  std::string* error);
 

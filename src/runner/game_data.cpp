@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
+#include "audio/audio_seam.h"
 #include "core/chunk_registry.h"
 #include "core/code_object.h"
 #include "core/console.h"
@@ -18,29 +20,30 @@
 #include "core/runner_options.h"
 #include "core/save_area.h"
 #include "core/script.h"
+#include "draw/background.h"
 #include "draw/particle_seam.h"
+#include "draw/sprite.h"
+#include "ext/extension_seam.h"
+#include "gfx/gpu_state.h"
+#include "gfx/graphics_core.h"
+#include "gfx/texture_table.h"
+#include "input/io_state.h"
+#include "platform/linux_window.h"
+#include "room/room_list.h"
+#include "run/object_chunk.h"
+#include "run/room_flow.h"
 #include "runner/code_linking.h"
 #include "runner/header_options.h"
-#include "runner/loader_services.h"
+#include "runner/hooks.h"
 #include "runner/options_ini.h"
 #include "runner/script_chunk.h"
-
-LoaderServices& Loader_Services() {
-    static LoaderServices services;
-    return services;
-}
+#include "seq/sequence_manager.h"
+#include "seq/timeline_seam.h"
 
 namespace {
 
 bool TagIs(const GameDataChunk& chunk, const char* tag) {
     return std::memcmp(chunk.tag, tag, 4) == 0;
-}
-
-std::string ErrorAt(const GameDataChunk& chunk, uint64_t offset, const char* what) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%.4s: %s at offset 0x%llx", chunk.tag, what,
-                  static_cast<unsigned long long>(offset));
-    return text;
 }
 
 // The ".hbdebug" side file.
@@ -100,9 +103,7 @@ void RunPreGraphicsLibraries(const IniFile& ini) {
         }
         const IniEntry* arg = ini.FindKey(section.c_str(), "PreGraphicsInitArg");
         const std::string library = ExecutableDirectory() + "/" + name;
-        if (Loader_Services().NativeLib_CallSymbol)
-            Loader_Services().NativeLib_CallSymbol(library.c_str(), "PreGraphicsInitialisation",
-                                                   arg ? arg->value.c_str() : "");
+        NativeLib_CallSymbol(library.c_str(), "PreGraphicsInitialisation", arg ? arg->value.c_str() : "");
     }
 }
 
@@ -116,7 +117,7 @@ void ReadOptionsIni(const std::string& game_path) {
     if (!FileExists(path)) return;
     ReleaseConsole().Output("INIFile %s Exists, loading....\n", path.c_str());
     IniFile ini(path.c_str());
-    if (Loader_Services().Input_ReadIni) Loader_Services().Input_ReadIni(ini);
+    IO_ReadIniOptions(ini);
     RunnerOptions_ReadIni(ini);
     RunPreGraphicsLibraries(ini);
 }
@@ -232,27 +233,12 @@ struct MemoryContext {
 };
 
 // "GLOB" and "GMEN": u32 count, then the u32 entries.
-bool ReadList(const GameDataImage& image, const GameDataChunk& chunk, std::vector<uint32_t>* list,
-              std::string* error) {
-    ChunkReader r(image, chunk);
-    const uint32_t count = r.U32();
-    if (r.Ok() && count > r.Remaining() / 4) r.Fail("count runs past the end of the chunk");
-    std::vector<uint32_t> entries;
-    for (uint32_t i = 0; r.Ok() && i < count; ++i) entries.push_back(r.U32());
-    if (!r.Ok()) {
-        *error = r.Error();
-        return false;
-    }
-    *list = std::move(entries);
-    return true;
-}
-
 bool ReadTexturePages(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
     std::vector<uint32_t> entries;
-    if (!ReadList(image, chunk, &entries, error)) return false;
+    if (!ReadU32List(image, chunk, &entries, error)) return false;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (static_cast<uint64_t>(entries[i]) + 22 > image.Size()) {
-            *error = ErrorAt(chunk, chunk.offset + 4 + 4 * i, "texture-page entry outside the file");
+            *error = ChunkErrorAt(chunk, chunk.offset + 4 + 4 * i, "texture-page entry outside the file");
             return false;
         }
     }
@@ -275,12 +261,12 @@ bool Dispatch(const GameDataImage& image, const GameDataChunk& chunk, std::strin
     if (TagIs(chunk, "CODE")) return CODE_Prepare(state.image, state.size, chunk, error);
     if (TagIs(chunk, "FUNC")) return FUNC_Link(state.image, state.size, chunk, error);
     if (TagIs(chunk, "GLOB")) {
-        if (!ReadList(image, chunk, &state.globalInitScripts, error)) return false;
+        if (!ReadU32List(image, chunk, &state.globalInitScripts, error)) return false;
         std::vector<int32_t> codes(state.globalInitScripts.begin(), state.globalInitScripts.end());
         Script_SetGlobalInitialisers(codes.data(), static_cast<int32_t>(codes.size()));
         return true;
     }
-    if (TagIs(chunk, "GMEN")) return ReadList(image, chunk, &state.gameEndScripts, error);
+    if (TagIs(chunk, "GMEN")) return ReadU32List(image, chunk, &state.gameEndScripts, error);
     if (TagIs(chunk, "TPAG")) return ReadTexturePages(image, chunk, error);
     if (TagIs(chunk, "TXTR")) return Texture_LoadChunk(image, chunk, error);
     if (TagIs(chunk, "NINE")) {
@@ -305,15 +291,14 @@ bool Dispatch(const GameDataImage& image, const GameDataChunk& chunk, std::strin
 
 bool RunnerLoadGame() {
     GameDataState& state = Runner_GameData();
-    LoaderServices& services = Loader_Services();
     ReleaseConsole().Output("RunnerLoadGame: %s\n", RunnerOptions.gameFile.c_str());
 
     // Without a compiled game (tests of the data alone) there is no record to bind.
     delete state.codeInfo;
     state.codeInfo = nullptr;
-    if (services.GameCode_GetInfo) {
-        state.codeInfo = new GameCodeInfo();
-        services.GameCode_GetInfo(state.codeInfo);
+    auto info = std::make_unique<GameCodeInfo>();
+    if (GameCode_GetInfo(info.get())) {
+        state.codeInfo = info.release();
         // Code objects bind to their compiled entries when the chunk readers create them.
         GameCode_SetScriptTable(state.codeInfo->scripts, state.codeInfo->scriptCount);
         state.codeCount = static_cast<uint32_t>(std::max(0, state.codeInfo->scriptCount));
@@ -416,7 +401,8 @@ bool LoadGameData() {
     ChunkRegistry_RunResets();
     Script_Init();
     Options_SetDefaults();
-    if (GameDataV2 && Loader_Services().CameraManager_Reset) Loader_Services().CameraManager_Reset();
+    // Layer mode: the cameras of the last pass go and the default camera takes the first id.
+    if (GameDataV2) Room_ResetCameras();
 
     Runner_CreateGlobals(state.codeInfo);
     if (!state.image) return false;
@@ -437,93 +423,40 @@ bool LoadGameData() {
     return true;
 }
 
-bool Texture_LoadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
-    GameDataState& state = Runner_GameData();
-    LoaderServices& services = Loader_Services();
-    std::vector<uint32_t> records;
-    if (!ReadList(image, chunk, &records, error)) return false;
-    const uint64_t record_size = GameDataV2 ? 12 : 8;
-    const uint8_t* data = image.Data();
-    std::vector<int32_t> textures;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const uint64_t record = records[i];
-        if (record + record_size > image.Size()) {
-            *error = ErrorAt(chunk, chunk.offset + 4 + 4 * i, "texture record outside the file");
-            return false;
-        }
-        const uint32_t flags = LE_ReadU32(data + record);
-        const uint32_t extra = GameDataV2 ? LE_ReadU32(data + record + 4) : 0;
-        const uint64_t pixels = LE_ReadU32(data + record + record_size - 4);
-        if (pixels == 0 || pixels >= image.Size()) {
-            *error = ErrorAt(chunk, record + record_size - 4, "texture image data outside the file");
-            return false;
-        }
-        // Never hand on more than the bytes that really follow the image data.
-        const size_t bound = std::min<uint64_t>(chunk.length, image.Size() - pixels);
-        int32_t id = -1;
-        if (services.Texture_CreateFromFileData)
-            id = services.Texture_CreateFromFileData(data + pixels, bound, (flags & 1) != 0);
-        if (GameDataV2 && extra != 0 && services.Texture_SetExtra) services.Texture_SetExtra(id, extra);
-        textures.push_back(id);
-    }
-    state.textures = textures;
-    if (state.haveTexturePages) {
-        for (uint32_t entry : state.texturePageEntries) {
-            uint8_t* at = state.image + entry + 20;
-            const int16_t index = static_cast<int16_t>(LE_ReadU16(at));
-            if (index < 0 || static_cast<size_t>(index) >= textures.size()) {
-                ReleaseConsole().Output("what!!!!\n");
-                continue;
-            }
-            const uint16_t id = static_cast<uint16_t>(textures[index]);
-            at[0] = static_cast<uint8_t>(id);
-            at[1] = static_cast<uint8_t>(id >> 8);
-        }
-    }
-    if (services.TextureGroups_Update) services.TextureGroups_Update();
-    return true;
-}
-
 bool Runner_InitGraphics(void* window) {
-    LoaderServices& services = Loader_Services();
     ReleaseConsole().Output("GR_D3D_Init()\n");
-    int32_t width = g_WindowWidthFromHeader;
-    int32_t height = g_WindowHeightFromHeader;
-    if (services.Display_GetWidth) width = std::min(width, services.Display_GetWidth());
-    if (services.Display_GetHeight) height = std::min(height, services.Display_GetHeight());
-    if (services.GR_D3D_Init && !services.GR_D3D_Init(window, width, height, g_WindowFlags)) return false;
+    const int32_t width = std::min(g_WindowWidthFromHeader, static_cast<int32_t>(Display_GetWidth()));
+    const int32_t height = std::min(g_WindowHeightFromHeader, static_cast<int32_t>(Display_GetHeight()));
+    if (!GR_D3D_Init(window, width, height, g_WindowFlags)) return false;
     ReleaseConsole().Output("Background_InitTextures()\n");
-    if (services.Background_InitTextures) services.Background_InitTextures();
+    Background_PrepareTextures();
     ReleaseConsole().Output("Sprite_InitTextures()\n");
-    if (services.Sprite_InitTextures) services.Sprite_InitTextures();
+    Sprite_InitTextures();
     return true;
 }
 
 bool Runner_PrepareChain() {
-    LoaderServices& s = Loader_Services();
     tagIConsole& log = ReleaseConsole();
     auto failed = [](const char* message) {
         ShowMessage(message);
         return false;
     };
-    if (s.Audio_Init) s.Audio_Init();
-    if (s.Run_ResetGlobals) s.Run_ResetGlobals();
+    Audio_Init();
+    Run_ResetGlobals();
     log.Output("Extension_Prepare() \n");
-    if (s.Extension_Prepare && !s.Extension_Prepare()) return failed("Failed to prepare extension packages.");
+    if (!Extension_Prepare()) return failed("Failed to prepare extension packages.");
     log.Output("Script_Prepare() \n");
     if (!Script_Prepare()) return failed("Failed to compile the scripts.");
     log.Output("TimeLine_Prepare() \n");
-    if (s.TimeLine_Prepare && !s.TimeLine_Prepare())
-        return failed("Failed to compile the actions in the time lines.");
+    if (!TimeLine_Prepare()) return failed("Failed to compile the actions in the time lines.");
     log.Output("Object_Prepare() \n");
-    if (s.Object_Prepare && !s.Object_Prepare())
-        return failed("Failed to compile the actions in the objects.");
+    if (!Object_PrepareAll()) return failed("Failed to compile the actions in the objects.");
     log.Output("Room_Prepare() \n");
-    if (s.Room_Prepare) s.Room_Prepare();  // always succeeds
-    if (s.Sequence_Prepare && !s.Sequence_Prepare()) return failed("Failed to prepare Sequences");
-    if (s.Audio_Prepare) s.Audio_Prepare();
+    Room_Prepare();  // always succeeds
+    if (!Sequence_Prepare()) return failed("Failed to prepare Sequences");
+    Audio_Prepare();
     log.Output("InitGraphics() \n");
-    if (s.GPUState_Push) s.GPUState_Push();
+    GPUState::Push();
     log.Output("Finished PrepareGame() \n");
     return true;
 }

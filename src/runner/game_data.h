@@ -15,7 +15,6 @@
 #include "core/chunk_registry.h"
 #include "core/game_data_state.h"
 
-
 bool RunnerLoadGame();
 bool Runner_HeaderPrePass(uint8_t* image, size_t size);
 bool LoadGameData();
@@ -25,6 +24,3 @@ void Runner_FreeGameData();
 
 // The text of debug-information entry `index`; null out of range.
 const char* Debug_GetSourceText(int32_t index);
-
-// The texture chunk reader (exposed for its tests).
-bool Texture_LoadChunk(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);

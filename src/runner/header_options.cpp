@@ -13,7 +13,7 @@
 #include "core/timing.h"
 #include "core/variable_names.h"
 #include "draw/draw_state.h"
-#include "runner/loader_services.h"
+#include "room/room_list.h"
 #include "runner/startup.h"
 
 namespace {
@@ -104,11 +104,9 @@ bool Header_Read(const GameDataImage& image, const GameDataChunk& chunk, std::st
     if (!Finish(r, error)) return false;
     // Layer mode runs at the frame timer's rate, so every frame waits for its share of a second.
     if (GameDataV2) GameTimer.SetFPS(g_GameHeader.gameSpeed);
-    LoaderServices& services = Loader_Services();
-    if (services.Room_SetLastInstanceID) services.Room_SetLastInstanceID(last_instance);
-    if (services.Room_SetLastTileID) services.Room_SetLastTileID(last_tile);
-    if (services.Room_LoadOrder) return services.Room_LoadOrder(image, chunk, error);
-    return true;
+    Room_SetLastInstanceID(last_instance);
+    Room_SetLastTileID(last_tile);
+    return Room_LoadOrder(image, chunk, error);
 }
 
 void Options_SetDefaults() {

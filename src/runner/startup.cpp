@@ -75,7 +75,6 @@
 #include "runner/header_options.h"
 #include "runner/hooks_install.h"
 #include "runner/languages.h"
-#include "runner/loader_services.h"
 #include "runner/main_loop.h"
 #include "vm/vm_install.h"
 
@@ -96,43 +95,15 @@ void Guarded(Step step) {
     }
 }
 
-bool LoadObjects(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
-    return Object_Load(image, chunk, BytecodeVersion, error);
-}
-
-bool PrepareObjects() {
-    Object_SetHeaderOptions(static_cast<uint64_t>(g_GameHeader.value112));
-    Object_Prepare();
-    return true;
-}
-
-// The loader's services and chunk readers, by owner. Entries of owners not built yet stay null
-// (runner/loader_services.h names the owner each one waits for).
-void InstallLoaderServices() {
-    LoaderServices& services = Loader_Services();
-    // Rendering back end and the window's display.
-    services.GR_D3D_Init = [](void* window, int32_t width, int32_t height, uint32_t flags) {
-        return GR_D3D_Init(window, width, height, flags);
-    };
-    services.Display_GetWidth = [] { return static_cast<int32_t>(Display_GetWidth()); };
-    services.Display_GetHeight = [] { return static_cast<int32_t>(Display_GetHeight()); };
-    services.GPUState_Push = GPUState::Push;
-    Texture_RegisterWithLoader();  // TGIN, EMBI, the TXTR texture services
-    // Sprites and drawing.
+// The chunk readers, by owner. The readers' resets run in registration order, rooms before paths.
+void RegisterChunkReaders() {
+    Texture_RegisterWithLoader();  // TGIN, EMBI
     Background_RegisterWithLoader();
     Sprite_RegisterWithLoader();
     Font_RegisterWithLoader();
-    // Input.
-    services.Input_ReadIni = IO_ReadIniOptions;
-    // Instances, events and the run loop.
-    services.Run_ResetGlobals = Run_ResetGlobals;
-    services.Object_Prepare = PrepareObjects;
-    Runner_RegisterChunkReader("OBJT", LoadObjects, Object_FreeAll);
-    // Rooms: ROOM, the header's room words, the prepare step and the layer-mode cameras. The
-    // readers' resets run in registration order, rooms before paths.
+    Object_RegisterChunkReader();
     Room_RegisterChunkReaders();
     Path_RegisterChunkReaders();
-    // Runner: tags and languages.
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();
 }
@@ -148,7 +119,7 @@ bool InitGame() {
     Thread_SetMainThread();
     Guarded([] {
         Runner_InstallHooks();
-        InstallLoaderServices();
+        RegisterChunkReaders();
         Game_InitRunState();
         g_ApplicationSurfaceDraw = true;
         GlobalVars_Reset();

@@ -156,3 +156,7 @@ void CSequence::CollectMessageEvents(int32_t element_id, float rate, float playb
                                      float old_position, float new_position) {
     m_collected.push_back({element_id, rate, playback_speed, speed_factor, old_position, new_position});
 }
+
+bool Sequence_Prepare() {
+    return true;
+}

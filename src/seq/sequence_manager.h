@@ -95,3 +95,6 @@ public:
     // Destroys every instance and sequence, forgets the recorded events, capacity back to 1024.
     static void ResetForTest();
 };
+
+// The prepare chain's step for the sequences. Interim: true, there is nothing to prepare yet.
+bool Sequence_Prepare();

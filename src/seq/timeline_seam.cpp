@@ -24,3 +24,7 @@ int32_t TimeLine_AddForTest(CTimeLine* timeline) {
 void TimeLine_ClearForTest() {
     Table().clear();
 }
+
+bool TimeLine_Prepare() {
+    return true;
+}

@@ -23,3 +23,5 @@ CTimeLine* TimeLine_Get(int32_t index);
 // Appends a timeline (the table does not own it); its index.
 int32_t TimeLine_AddForTest(CTimeLine* timeline);
 void TimeLine_ClearForTest();
+// The prepare chain's step for the timelines' actions; true until timelines are read.
+bool TimeLine_Prepare();

@@ -13,7 +13,6 @@
 #include "gfx/texture_table.h"
 #include "pack/background_chunk_writer.h"
 #include "pack/chunk_writers.h"
-#include "runner/loader_services.h"
 #include "support/test_support.h"
 
 namespace {
@@ -183,7 +182,6 @@ TEST_F(BackgroundLoadTest, EmptyIdsAndLookupsOutsideTheTable) {
 
 TEST_F(BackgroundLoadTest, LifecycleThroughTheLoader) {
     Background_RegisterWithLoader();
-    EXPECT_EQ(Loader_Services().Background_InitTextures, &Background_PrepareTextures);
     std::string error;
     ASSERT_TRUE(Load(&error)) << error;
     ASSERT_TRUE(Load(&error)) << "a second load replaces the table: " << error;

@@ -19,7 +19,7 @@
 #include "run/run_frame.h"
 #include "run/variable_access.h"
 #include "runner/code_linking.h"
-#include "runner/loader_services.h"
+#include "runner/hooks.h"
 #include "runner/startup.h"
 
 namespace {
@@ -197,7 +197,10 @@ void GetInfo(GameCodeInfo* info) {
 
 // The compiled game announces itself to the loader before main runs.
 const bool g_installed = [] {
-    Loader_Services().GameCode_GetInfo = GetInfo;
+    GameCode_GetInfo = [](GameCodeInfo* info) {
+        GetInfo(info);
+        return true;
+    };
     return true;
 }();
 

@@ -4,7 +4,10 @@
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
+#include "gfx/gl_texture.h"
+#include "gfx/texture_table.h"
 #include "loader_test_support.h"
+#include "room/room_list.h"
 
 namespace {
 
@@ -31,17 +34,6 @@ TEST_F(HeaderOptionsTest, VersionSevenKeepsTheDefaultWindowAndAMissingProjectNam
 }
 
 TEST_F(HeaderOptionsTest, TheWalkReadsTheHeaderAgainAndHandsTheRoomsTheirWords) {
-    static int32_t last_instance, last_tile, rooms;
-    LoaderServices& s = Loader_Services();
-    s.Room_SetLastInstanceID = [](int32_t id) { last_instance = id; };
-    s.Room_SetLastTileID = [](int32_t id) { last_tile = id; };
-    s.Room_LoadOrder = [](const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
-        ChunkReader r(image, chunk);
-        r.Seek(pack::HeaderRoomOrderOffset(BytecodeVersion));
-        rooms = r.I32();
-        *error = r.Error();
-        return r.Ok();
-    };
     pack::GameDataWriter w;
     pack::HeaderInfo h;
     h.last_instance_id = 100123;
@@ -52,9 +44,12 @@ TEST_F(HeaderOptionsTest, TheWalkReadsTheHeaderAgainAndHandsTheRoomsTheirWords) 
     pack::WriteHeaderChunk(w, h);
     WriteGame(w);
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
-    EXPECT_EQ(last_instance, 100123);
-    EXPECT_EQ(last_tile, 10000456);
-    EXPECT_EQ(rooms, 3);
+    EXPECT_EQ(Room_GetLastInstanceID(), 100123);
+    EXPECT_EQ(Room_GetLastTileID(), 10000456);
+    ASSERT_EQ(Room_OrderCount(), 3);
+    EXPECT_EQ(Room_First(), 3);
+    EXPECT_EQ(Room_Next(3), 1);
+    EXPECT_EQ(Room_Last(), 2);
     EXPECT_EQ(g_GameHeader.gameId, 77u);
     EXPECT_EQ(g_GameHeader.headerFormat, 800);
     EXPECT_EQ(g_GameHeader.debuggerPort, 6502u);
@@ -171,28 +166,14 @@ TEST_F(HeaderOptionsTest, ExtraOptionsPastTheChunkStopTheLoad) {
     EXPECT_TRUE(Logged("OPTN: extra option count runs past the end of the chunk at offset 0x"));
 }
 
-struct Made {
-    std::vector<std::string> starts;
-    std::vector<size_t> bounds;
-    std::vector<bool> scales;
-    std::vector<std::pair<int32_t, uint32_t>> extras;
-};
-Made& MadeTextures() {
-    static Made made;
-    return made;
+// The image file a texture record points at, as the texture table keeps it.
+std::string Magic(int32_t id) {
+    const GLTexture* texture = Texture_GetGLTexture(id);
+    return texture && texture->source ? std::string(reinterpret_cast<const char*>(texture->source) + 1, 3)
+                                      : "";
 }
 
 TEST_F(HeaderOptionsTest, TexturesAreMadeFromTheirImagesAndThePagesPointAtThem) {
-    MadeTextures() = Made{};
-    LoaderServices& s = Loader_Services();
-    s.Texture_CreateFromFileData = [](const uint8_t* data, size_t bound, bool scale) {
-        Made& m = MadeTextures();
-        m.starts.emplace_back(reinterpret_cast<const char*>(data) + 1, 3);
-        m.bounds.push_back(bound);
-        m.scales.push_back(scale);
-        return static_cast<int32_t>(40 + m.starts.size());
-    };
-    s.Texture_SetExtra = [](int32_t id, uint32_t extra) { MadeTextures().extras.emplace_back(id, extra); };
     const std::vector<uint8_t> png = pack::EncodePng(2, 2, std::vector<uint8_t>(16, 0xFF));
     pack::GameDataWriter w;
     pack::WriteHeaderChunk(w, pack::HeaderInfo{});
@@ -204,27 +185,31 @@ TEST_F(HeaderOptionsTest, TexturesAreMadeFromTheirImagesAndThePagesPointAtThem) 
     pack::WriteTextureChunk(w, true, {{1, 0, png}, {0, 9, png}});
     WriteGame(w);
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
-    const Made& m = MadeTextures();
-    EXPECT_EQ(m.starts, (std::vector<std::string>{"PNG", "PNG"}));
-    EXPECT_EQ(m.scales, (std::vector<bool>{true, false}));
-    ASSERT_EQ(m.bounds.size(), 2u);
+    const std::vector<int32_t>& ids = Runner_GameData().textures;
+    ASSERT_EQ(ids.size(), 2u);
+    const GLTexture* scaled = Texture_GetGLTexture(ids[0]);
+    const GLTexture* full = Texture_GetGLTexture(ids[1]);
+    ASSERT_TRUE(scaled && full);
+    EXPECT_EQ(Magic(ids[0]), "PNG");
+    EXPECT_EQ(Magic(ids[1]), "PNG");
+    EXPECT_EQ(scaled->flags & kTextureFullSize, 0u) << "flag 1 lets the global scale halve the page";
+    EXPECT_NE(full->flags & kTextureFullSize, 0u);
     const uint32_t txtr_length = LE_ReadU32(Runner_GameData().image + ChunkPayload("TXTR") - 4);
-    EXPECT_EQ(m.bounds[0], txtr_length) << "the smaller of the chunk length and what remains";
-    EXPECT_LE(m.bounds[1], txtr_length);
-    EXPECT_EQ(m.extras, (std::vector<std::pair<int32_t, uint32_t>>{{42, 9}}));
-    EXPECT_EQ(Runner_GameData().textures, (std::vector<int32_t>{41, 42}));
+    EXPECT_EQ(scaled->sourceSize, txtr_length) << "the smaller of the chunk length and what remains";
+    EXPECT_LE(full->sourceSize, txtr_length);
+    EXPECT_EQ(scaled->mipSetting, 0);
+    EXPECT_EQ(scaled->flags & kTextureWantsMips, 0u) << "no extra value, no mips asked for";
+    EXPECT_EQ(full->mipSetting, 9);
+    EXPECT_NE(full->flags & kTextureWantsMips, 0u);
     const auto& entries = Runner_GameData().texturePageEntries;
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[0] + 20), 42);
-    EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[1] + 20), 41);
+    EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[0] + 20), ids[1]);
+    EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[1] + 20), ids[0]);
     EXPECT_EQ(LE_ReadU16(Runner_GameData().image + entries[2] + 20), 7);
     EXPECT_TRUE(Logged("what!!!!\n"));
 }
 
 TEST_F(HeaderOptionsTest, TexturesBeforeAnyPageAndVersionOneRecords) {
-    static int made = 0;
-    made = 0;
-    Loader_Services().Texture_CreateFromFileData = [](const uint8_t*, size_t, bool) { return made++; };
     pack::GameDataWriter w;
     pack::HeaderInfo h;
     h.major_version = 1;
@@ -233,7 +218,8 @@ TEST_F(HeaderOptionsTest, TexturesBeforeAnyPageAndVersionOneRecords) {
     WriteGame(w);
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
     EXPECT_FALSE(GameDataV2);
-    EXPECT_EQ(made, 1);
+    ASSERT_EQ(Runner_GameData().textures.size(), 1u);
+    EXPECT_EQ(Magic(Runner_GameData().textures[0]), "PNG");
     EXPECT_FALSE(Logged("what!!!!"));
 
     // A record whose image data lies outside the file.

@@ -186,13 +186,14 @@ TEST_F(LinkingTest, CompiledNamesAreBoundAfterTheWalk) {
     static GameCodeNameRecord* functions[] = {&known_f, &missing_f, nullptr};
     static GameCodeNameRecord script_record{"scr_unregistered", 55};
     static GameCodeScriptEntry scripts[] = {{"scr_unregistered", nullptr, &script_record}};
-    Loader_Services().GameCode_GetInfo = [](GameCodeInfo* info) {
+    GameCode_GetInfo = [](GameCodeInfo* info) {
         info->globalNameCount = 1;
         info->instanceSlotCount = 4;
         info->scriptCount = 1;
         info->variables = variables;
         info->functions = functions;
         info->scripts = scripts;
+        return true;
     };
     pack::GameDataWriter w;
     pack::WriteHeaderChunk(w, pack::HeaderInfo{});

@@ -18,7 +18,7 @@
 #include "runner/code_linking.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
-#include "runner/loader_services.h"
+#include "runner/hooks.h"
 #include "support/test_support.h"
 
 namespace loader_test {
@@ -56,7 +56,8 @@ protected:
 
     static void ResetState() {
         Runner_FreeGameData();
-        Loader_Services() = LoaderServices{};
+        static bool (*const no_compiled_game)(GameCodeInfo*) = GameCode_GetInfo;
+        GameCode_GetInfo = no_compiled_game;
         RunnerOptions = RunnerOptionsState{};
         g_GameHeader = GameHeader{};
         BytecodeVersion = 0;

@@ -47,7 +47,7 @@
 #include "run/motion_planning.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
-#include "runner/loader_services.h"
+#include "runner/hooks.h"
 #include "runner/startup.h"
 #include "support/one_room_game.h"
 #include "support/test_support.h"
@@ -82,10 +82,6 @@ const void* Address(Pointer pointer) {
 #define MEMBER(global, member, expect, owner)                                             \
     {                                                                                     \
 #global "." #member, [] { return Address(global.member); }, Expect::expect, owner \
-    }
-#define SERVICE(member, expect, owner)                                                                     \
-    {                                                                                                      \
-        "LoaderServices." #member, [] { return Address(Loader_Services().member); }, Expect::expect, owner \
     }
 #define INSTALLED_BY(installer, getter, expect, owner)                      \
     {                                                                       \
@@ -211,31 +207,8 @@ const std::vector<Entry>& Entries() {
         HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),
         HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
-        // the loader's services
-        SERVICE(GameCode_GetInfo, kWaiting, "the compiled game (subsystem 15)"),
-        SERVICE(Input_ReadIni, kInstalled, "input"),
-        SERVICE(NativeLib_CallSymbol, kWaiting, "native extensions (subsystem 12)"),
-        SERVICE(Room_SetLastInstanceID, kInstalled, "rooms"),
-        SERVICE(Room_SetLastTileID, kInstalled, "rooms"),
-        SERVICE(Room_LoadOrder, kInstalled, "rooms"),
-        SERVICE(CameraManager_Reset, kInstalled, "rooms"),
-        SERVICE(Texture_CreateFromFileData, kInstalled, "textures"),
-        SERVICE(Texture_SetExtra, kInstalled, "textures"),
-        SERVICE(TextureGroups_Update, kInstalled, "textures"),
-        SERVICE(GR_D3D_Init, kInstalled, "rendering back end"),
-        SERVICE(Display_GetWidth, kInstalled, "window (runner)"),
-        SERVICE(Display_GetHeight, kInstalled, "window (runner)"),
-        SERVICE(Background_InitTextures, kInstalled, "backgrounds"),
-        SERVICE(Sprite_InitTextures, kInstalled, "sprites"),
-        SERVICE(GPUState_Push, kInstalled, "rendering back end"),
-        SERVICE(Audio_Init, kWaiting, "audio (subsystem 8)"),
-        SERVICE(Run_ResetGlobals, kInstalled, "run loop"),
-        SERVICE(Extension_Prepare, kWaiting, "native extensions (subsystem 12)"),
-        SERVICE(TimeLine_Prepare, kWaiting, "timelines (subsystem 14)"),
-        SERVICE(Object_Prepare, kInstalled, "objects (run loop)"),
-        SERVICE(Room_Prepare, kInstalled, "rooms"),
-        SERVICE(Sequence_Prepare, kWaiting, "sequences (subsystem 14)"),
-        SERVICE(Audio_Prepare, kWaiting, "audio (subsystem 8)"),
+        // the runner
+        HOOK(GameCode_GetInfo, kWaiting, "the compiled game (subsystem 15)"),
     };
     return entries;
 }
@@ -281,7 +254,6 @@ std::set<std::string> DeclaredHooks() {
         if (members == records.end()) continue;
         for (const std::string& m : members->second) found.insert(name + "." + m);
     }
-    for (const std::string& m : records["LoaderServices"]) found.insert("LoaderServices." + m);
     return found;
 }
 

@@ -1,0 +1,3 @@
+#include "runner/hooks.h"
+
+bool (*GameCode_GetInfo)(GameCodeInfo*) = [](GameCodeInfo*) { return false; };

@@ -1,4 +1,4 @@
-// Every hook a lower folder offers an upper one, and every loader service, after the runtime has
+// Every hook a lower folder offers an upper one, after the runtime has
 // started on a real game file in this process: each entry whose owner is built must have been
 // installed by it, and each entry still waiting must still give its interim answer. A second test
 // reads the headers under src/ so that a hook added without an entry here fails too.

@@ -3,6 +3,8 @@
 // log, and a second X client that finds its window and talks to it as a window manager would.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -25,8 +27,12 @@ public:
 
     // Starts the program with `-debugoutput <log> -output <release log>` appended.
     void Start(const std::vector<std::string>& args);
-    // Waits until the log holds `text`; false after the time limit or when the program ended.
-    bool WaitForLog(const std::string& text, int timeout_ms = 10000) const;
+    // Waits until the log holds `text`. Fails after the time limit, or as soon as the program has
+    // ended, saying so with its exit status or signal.
+    ::testing::AssertionResult WaitForLog(const std::string& text, int timeout_ms = 10000) const;
+    // "" while the program runs (or was never started); else how it ended, as "exited with status
+    // 3" or "was killed by signal 11 (Segmentation fault)". Leaves the end for Wait to collect.
+    std::string Ended() const;
     // The debug log, then the release log (the release console writes only to "-output").
     std::string Log() const;
     // Standard output and error so far.

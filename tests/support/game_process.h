@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/waiting.h"
 
 namespace tessel_test {
 
@@ -29,7 +30,7 @@ public:
     void Start(const std::vector<std::string>& args);
     // Waits until the log holds `text`. Fails after the time limit, or as soon as the program has
     // ended, saying so with its exit status or signal.
-    ::testing::AssertionResult WaitForLog(const std::string& text, int timeout_ms = 10000) const;
+    ::testing::AssertionResult WaitForLog(const std::string& text, int timeout_ms = kWaitLimit.count()) const;
     // "" while the program runs (or was never started); else how it ended, as "exited with status
     // 3" or "was killed by signal 11 (Segmentation fault)". Leaves the end for Wait to collect.
     std::string Ended() const;
@@ -38,10 +39,10 @@ public:
     // Standard output and error so far.
     std::string Output() const;
     // Waits for the end (killing the program after the time limit: -1) and gives its exit status.
-    int Wait(int timeout_ms = 10000);
+    int Wait(int timeout_ms = kWaitLimit.count());
 
     // The program's game window (the mapped top-level window named `caption`), 0 when none.
-    unsigned long FindWindow(const std::string& caption, int timeout_ms = 5000) const;
+    unsigned long FindWindow(const std::string& caption, int timeout_ms = kWaitLimit.count()) const;
     // Sends WM_DELETE_WINDOW as the window manager's ClientMessage.
     void SendDelete(unsigned long window) const;
 

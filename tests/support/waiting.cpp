@@ -1,10 +1,11 @@
 #include "support/waiting.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace tessel_test {
@@ -23,11 +24,22 @@ pid_t CurrentThreadId() {
 }
 
 bool ThreadWaitsOnLock(pid_t tid) {
-    // The first field is the number of the system call the thread is blocked in ("running" or -1
+    // Plain system calls only: an allocation here could itself wait on the memory manager's lock
+    // of the thread being watched, and pass for the wait that is looked for.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", static_cast<int>(tid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[32];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return false;
+    text[n] = '\0';
+    // The first field is the number of the system call the thread is blocked in ("running", or -1
     // when it is in none).
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long number = -1;
-    return static_cast<bool>(in >> number) && number == SYS_futex;
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    return end != text && number == SYS_futex;
 }
 
 }  // namespace tessel_test

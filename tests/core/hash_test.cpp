@@ -58,12 +58,10 @@ TEST(KeyHashes, IntAndPointerValuesIn32Bits) {
         int32_t key;
         uint32_t hash;
     };
-    const IntCase ints[] = {
-        {0, 0x00000001u},         {1, 0x9E3779B2u}, {2, 0x3C6EF363u},  // 0x13C6EF362 loses its carry
-        {-1, 0x61C88650u},                                             // 2^32 - 0x9E3779B1 = 0x61C8864F
-        {INT32_MIN, 0x80000001u},                                      // 0x80000000 times an odd number
-        {123456789, 0x7FEAB886u},
-    };
+    // 2 gives 0x13C6EF362 less its carry; -1 gives 2^32 - 0x9E3779B1 = 0x61C8864F; INT32_MIN is
+    // 0x80000000 times an odd number.
+    const IntCase ints[] = {{0, 0x00000001u},  {1, 0x9E3779B2u},         {2, 0x3C6EF363u},
+                            {-1, 0x61C88650u}, {INT32_MIN, 0x80000001u}, {123456789, 0x7FEAB886u}};
     for (const IntCase& c : ints) EXPECT_EQ(Hash_Int(c.key), c.hash) << c.key;
 
     struct PtrCase {

@@ -92,10 +92,9 @@ void BM_DirectText(benchmark::State& state) {
     std::vector<const char*> texts(kArgs);
     Allocations allocations(state);
     for (auto _ : state) {
-        uintptr_t mix = 0;
-        for (int i = 0; i < kReads; ++i)
-            mix += reinterpret_cast<uintptr_t>(strings.args[i & (kArgs - 1)].str->m_text);
-        benchmark::DoNotOptimize(mix);
+        for (int i = 0; i < kReads; ++i) texts[i & (kArgs - 1)] = strings.args[i & (kArgs - 1)].str->m_text;
+        benchmark::DoNotOptimize(texts.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_DirectText)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 // Decode rate of a 2048 x 2048 RGBA texture page as PNG, "fioq" and "2zoq", against libpng's own
-// simplified reader (the PNG target) and a memcpy of the output (the ceiling).
+// simplified reader (the PNG target) and a memcpy of the output (the ceiling). The decoders and
+// the libpng reader each allocate the image they return and free it, as a game's load does.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -56,16 +58,18 @@ void BM_PngDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond);
 
+// Like PNG_Decode, each image gets an output buffer of its own, freed after it.
 void BM_PngSimplifiedApi(benchmark::State& state) {
     const std::vector<uint8_t>& page = PngPage();
-    std::vector<uint8_t> out(kBytes);
     for (auto _ : state) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         png_image_begin_read_from_memory(&image, page.data(), page.size());
         image.format = PNG_FORMAT_RGBA;
-        png_image_finish_read(&image, nullptr, out.data(), 0, nullptr);
-        benchmark::DoNotOptimize(out.data());
+        auto* out = static_cast<uint8_t*>(std::malloc(PNG_IMAGE_SIZE(image)));
+        png_image_finish_read(&image, nullptr, out, 0, nullptr);
+        benchmark::DoNotOptimize(out);
+        std::free(out);
     }
     Report(state);
 }

@@ -12,7 +12,6 @@
 #include "core/property_object.h"
 #include "core/ref_array.h"
 #include "core/temp_string.h"
-#include "core/timing.h"
 #include "core/variable_names.h"
 #include "core/weak_ref.h"
 
@@ -544,7 +543,7 @@ int32_t HbObjectBase_FreePoolsWithin(int64_t start, int64_t budget) {
             if (head) head->m_poolPrevious = nullptr;
             delete obj;
             ++total;
-            if (++count % 8 == 0 && Timing_Time() - start > budget) return total;
+            if (++count % 8 == 0 && GC_TimeHook() - start > budget) return total;
         }
     }
     return total;

@@ -161,8 +161,8 @@ private:
 // Deletes every object waiting in the pools.
 void HbObjectBase_FreePools();
 // Deletes pooled objects kind by kind while the frame has time: after every 8th object of a pool
-// the clock is read, and once more than `budget` microseconds have passed since `start` the rest
-// stays pooled. The number deleted.
+// the collector's clock (GC_TimeHook) is read, and once more than `budget` microseconds have passed
+// since `start` the rest stays pooled. The number deleted.
 int32_t HbObjectBase_FreePoolsWithin(int64_t start, int64_t budget);
 // Puts a list of freed objects (linked through m_poolNext, head to tail) in front of a kind's pool.
 void HbObjectBase_MergePool(int32_t object_kind, HbObjectBase* head, HbObjectBase* tail);

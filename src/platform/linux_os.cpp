@@ -1,5 +1,6 @@
 #include "platform/linux_os.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,23 +85,47 @@ bool Platform_OpenURL(const char* url) {
     }
     // Built before the fork: between fork and exec the children only make async-signal-safe calls.
     char* const argv[] = {const_cast<char*>(g_OpenURLProgram), const_cast<char*>(url), nullptr};
+    // The opener writes exec's error here; a successful exec closes the pipe with nothing in it.
+    int exec_error[2];
+    if (pipe2(exec_error, O_CLOEXEC) != 0) return false;
     pid_t child = fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        close(exec_error[0]);
+        close(exec_error[1]);
+        return false;
+    }
     if (child == 0) {
         // The opener runs in a grandchild that init adopts and reaps, so no zombie stays behind
         // and nothing changes how the process treats its other children.
         pid_t opener = fork();
         if (opener == 0) {
             execvp(argv[0], argv);
+            const int error = errno;
+            ssize_t written = write(exec_error[1], &error, sizeof error);
+            static_cast<void>(written);
             _exit(127);
         }
         _exit(opener < 0 ? 127 : 0);
     }
+    close(exec_error[1]);
     int status = 0;
+    bool waited = true;
     while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR) {
+            waited = false;
+            break;
+        }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int error = 0;
+    ssize_t got;
+    while ((got = read(exec_error[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(exec_error[0]);
+    if (got > 0) {
+        Console_Printf("url_open: cannot start \"%s\": %s\n", g_OpenURLProgram, std::strerror(error));
+        return false;
+    }
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 double Platform_GetOSVersion() {

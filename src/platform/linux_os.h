@@ -13,7 +13,8 @@ extern const char* g_OSVersionCommand;  // "lsb_release -r"
 // Hands a web or mail address to the desktop's opener without waiting for it. Only texts that
 // start with "http://", "https://" or "mailto:" (any case) are handed over; others are refused
 // with a debug-console line, so a script cannot open local files, launchers or options. False when
-// refused or when no process could be started.
+// refused, when no process could be started or when the opener cannot be run (a missing program
+// is reported on the debug console too).
 bool Platform_OpenURL(const char* url);
 
 // The number after the label of the last line "lsb_release -r" prints; -1 when the command cannot

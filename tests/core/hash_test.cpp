@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,16 +50,33 @@ TEST(Murmur3, PublishedVectorsAtEveryAlignment) {
     EXPECT_EQ(HashString(""), 0u);
 }
 
-TEST(KeyHashes, IntAndPointerFormulasIn32Bits) {
-    EXPECT_EQ(Hash_Int(0), 1u);
-    EXPECT_EQ(Hash_Int(1), 0x9E3779B2u);
-    EXPECT_EQ(Hash_Int(-1), static_cast<uint32_t>(0xFFFFFFFFu * 0x9E3779B1u + 1u));
-    EXPECT_EQ(Hash_Int(123456789), static_cast<uint32_t>(123456789u * 0x9E3779B1u + 1u));
+// Worked out by hand in 32-bit arithmetic: ints are multiplied by 0x9E3779B1 (2654435761,
+// Knuth's multiplicative constant) and pointers lose their low 6 bits and are multiplied by 7,
+// both plus 1.
+TEST(KeyHashes, IntAndPointerValuesIn32Bits) {
+    struct IntCase {
+        int32_t key;
+        uint32_t hash;
+    };
+    // 2 gives 0x13C6EF362 less its carry; -1 gives 2^32 - 0x9E3779B1 = 0x61C8864F; INT32_MIN is
+    // 0x80000000 times an odd number.
+    const IntCase ints[] = {{0, 0x00000001u},  {1, 0x9E3779B2u},         {2, 0x3C6EF363u},
+                            {-1, 0x61C88650u}, {INT32_MIN, 0x80000001u}, {123456789, 0x7FEAB886u}};
+    for (const IntCase& c : ints) EXPECT_EQ(Hash_Int(c.key), c.hash) << c.key;
 
-    EXPECT_EQ(Hash_Ptr(nullptr), 1u);
-    EXPECT_EQ(Hash_Ptr(reinterpret_cast<void*>(0x40)), 8u);
-    const uintptr_t high = 0x00007F12345678C0ull;
-    EXPECT_EQ(Hash_Ptr(reinterpret_cast<void*>(high)), static_cast<uint32_t>(high >> 6) * 7u + 1u);
+    struct PtrCase {
+        uintptr_t address;
+        uint32_t hash;
+    };
+    const PtrCase pointers[] = {
+        {0, 1u},
+        {0x3F, 1u},  // below 64: the same slot as null
+        {0x40, 8u},
+        // >> 6 is 0x1FC48D159E3, whose low 32 bits 0x48D159E3 times 7 are 0x1FDB97535.
+        {0x00007F12345678C0ull, 0xFDB97536u},
+    };
+    for (const PtrCase& c : pointers)
+        EXPECT_EQ(Hash_Ptr(reinterpret_cast<void*>(c.address)), c.hash) << std::hex << c.address;
 
     const char a[] = "name";
     std::string b = "name";

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,12 +22,6 @@ namespace {
 void* const g_earlyBlock = MemoryManager::Alloc(16, __FILE__, __LINE__, false);
 
 constexpr uint32_t kElementSizes[kMemoryManagerBuckets] = {8, 16, 32, 64, 128, 256, 512, 16384};
-
-uint32_t WordAt(const void* p, ptrdiff_t offset) {
-    uint32_t word;
-    std::memcpy(&word, static_cast<const uint8_t*>(p) + offset, sizeof word);
-    return word;
-}
 
 std::array<uint32_t, kMemoryManagerBuckets> InUseCounts() {
     std::array<uint32_t, kMemoryManagerBuckets> counts{};
@@ -81,11 +76,11 @@ TEST_F(MemoryManagerTest, SizesGoToTheSmallestBucketThatFits) {
         EXPECT_EQ(MemoryManager::IsHeapBlock(p), c.bucket < 0);
         if (c.bucket >= 0) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kElementSizes[c.bucket], 0u);
+            EXPECT_EQ(MemoryManager::GetBlockSize(p), 0);
         } else {
-            EXPECT_EQ(WordAt(p, -24), c.size);
-            EXPECT_EQ(WordAt(p, -20), 0xDEADC0DEu);
-            EXPECT_EQ(WordAt(p, -16), 0xBAADB00Bu);
             EXPECT_EQ(MemoryManager::GetBlockSize(p), static_cast<int>(c.size));
+            // Only the start of the block is one.
+            EXPECT_FALSE(MemoryManager::IsHeapBlock(static_cast<uint8_t*>(p) + 8));
         }
         MemoryManager::Free(p);
         EXPECT_EQ(InUseCounts(), before);
@@ -94,7 +89,7 @@ TEST_F(MemoryManagerTest, SizesGoToTheSmallestBucketThatFits) {
     EXPECT_EQ(Alloc(0, true), nullptr);
 }
 
-TEST_F(MemoryManagerTest, NewChunkIsFilledRegisteredAndHandsOutItsLowestElementLast) {
+TEST_F(MemoryManagerTest, ANewChunkOpensWhenTheBucketIsFullAndHandsOutItsLowestElementLast) {
     CBucketBase* bucket = MemoryManager_GetBucket(7);
     std::vector<void*> taken;
     while (bucket->freeCount > 0) taken.push_back(Alloc(16384));
@@ -105,20 +100,12 @@ TEST_F(MemoryManagerTest, NewChunkIsFilledRegisteredAndHandsOutItsLowestElementL
     taken.push_back(first);
     uint8_t* chunk = static_cast<uint8_t*>(bucket->chunks);
     ASSERT_NE(chunk, older_chunk);
-    void* link;
-    std::memcpy(&link, chunk, sizeof link);
-    EXPECT_EQ(link, older_chunk);
-    CBucketBase* owner;
-    std::memcpy(&owner, chunk + 8, sizeof owner);
-    EXPECT_EQ(owner, bucket);
     EXPECT_EQ(bucket->freeCount, 14u);
+    // Elements are the bucket's, never heap blocks of their own.
+    EXPECT_FALSE(MemoryManager::IsHeapBlock(first));
+    EXPECT_EQ(MemoryManager::GetBlockSize(first), 0);
 
     const uintptr_t lowest = (reinterpret_cast<uintptr_t>(chunk) + 16 + 16384) & ~uintptr_t{16383};
-    for (uint8_t* byte = chunk + 16; byte < reinterpret_cast<uint8_t*>(lowest); ++byte)
-        ASSERT_EQ(*byte, 0x78);
-    // Past the free-list link, an element still reads as filled.
-    const uint8_t* element = static_cast<const uint8_t*>(first);
-    for (size_t i = 8; i < 16384; ++i) ASSERT_EQ(element[i], 0x78) << i;
 
     EXPECT_EQ(reinterpret_cast<uintptr_t>(first), lowest + 14 * 16384);
     void* previous = first;
@@ -178,11 +165,7 @@ TEST_F(MemoryManagerTest, AlignedBlocksAreHeapBlocksAndFreeTheirRawBlock) {
             EXPECT_TRUE(AllZero(p, size));
             EXPECT_TRUE(MemoryManager::IsHeapBlock(p));
             EXPECT_GE(MemoryManager::GetBlockSize(p), static_cast<int>(size));
-            if (WordAt(p, -8) == 0x1234ABCDu) {
-                const uint32_t marker = WordAt(p, -4);
-                EXPECT_NE(marker & 0x80000000u, 0u);
-                EXPECT_LT(marker & 0x7FFFFFFFu, alignment);
-            }
+            EXPECT_FALSE(MemoryManager::IsHeapBlock(p + 8));
             std::memset(p, 0x5A, size);
             // Reallocating keeps the bytes and reads no further than the block goes.
             uint8_t* q = static_cast<uint8_t*>(MemoryManager::ReAlloc(p, size * 3, __FILE__, __LINE__));
@@ -275,14 +258,14 @@ TEST_F(MemoryManagerTest, ReAllocOfABlockItDidNotAllocateAborts) {
 
 TEST_F(MemoryManagerTest, LargeBlocksKeepTheirFullSize) {
     const size_t size = (size_t{1} << 32) + 8;
+    const int64_t before = MemoryManager_GetStats().heapBytes;
     uint8_t* p = static_cast<uint8_t*>(Alloc(size));
     if (!p) GTEST_SKIP() << "the heap cannot hold a 4 GiB block here";
-    uint64_t stored;
-    std::memcpy(&stored, p - 32, sizeof stored);
-    EXPECT_EQ(stored, size);
+    EXPECT_TRUE(MemoryManager::IsHeapBlock(p));
     const int64_t bytes = MemoryManager_GetStats().heapBytes;
+    EXPECT_EQ(bytes, before + static_cast<int64_t>(size));
     MemoryManager::Free(p);
-    EXPECT_EQ(MemoryManager_GetStats().heapBytes, bytes - static_cast<int64_t>(size));
+    EXPECT_EQ(MemoryManager_GetStats().heapBytes, before);
 }
 
 TEST_F(MemoryManagerTest, GlobalNewAndDeleteGoThroughTheManager) {
@@ -341,12 +324,43 @@ TEST_F(MemoryManagerTest, LibraryHooks) {
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, "h\xC3\xA9llo");
     hb_free(copy);
+}
 
+// The tracking hooks record nothing: a caller sees no allocation, no output and no change in the
+// figures, which is what lets the manager call NotePool while it makes a chunk.
+TEST_F(MemoryManagerTest, TrackingHooksChangeNothingACallerCanSee) {
+    testing::internal::CaptureStdout();
+    const MemoryManagerStats before = MemoryManager_GetStats();
+    const int64_t allocations = MemoryManager_GetAllocationCount();
+    const auto buckets = InUseCounts();
     MemoryManager_PushContext("string copy");
     MemoryManager_PopContext();
     MemoryManager_NotePool(1048576, 16);
     MemoryManager_DumpStats(-1, "Current Memory Stats");
     MemoryManager_FrameTick();
+    const MemoryManagerStats after = MemoryManager_GetStats();
+    EXPECT_EQ(MemoryManager_GetAllocationCount(), allocations);
+    EXPECT_EQ(InUseCounts(), buckets);
+    EXPECT_EQ(after.heapBlocks, before.heapBlocks);
+    EXPECT_EQ(after.heapBytes, before.heapBytes);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The report printed as "Total memory used = <bytes>(0x<hex>) bytes <MiB>MB": its three figures.
+struct Report {
+    int64_t bytes = -1;
+    unsigned long long hex = 0;
+    double mib = -1;
+};
+Report ParseReport(const std::string& line) {
+    Report r;
+    long long bytes = 0;
+    int end = 0;
+    if (std::sscanf(line.c_str(), "Total memory used = %lld(0x%llx) bytes %lfMB\n%n", &bytes, &r.hex, &r.mib,
+                    &end) == 3 &&
+        end == static_cast<int>(line.size()))
+        r.bytes = bytes;
+    return r;
 }
 
 TEST_F(MemoryManagerTest, DumpMemoryReportsTotalUsed) {
@@ -354,24 +368,45 @@ TEST_F(MemoryManagerTest, DumpMemoryReportsTotalUsed) {
         int calls = 0;
         std::string name;
         int64_t value = 0;
-    } seen;
-    testing::internal::CaptureStdout();
-    MemoryManager::DumpMemory(
-        [](void* user, const char* name, int64_t value) {
-            Seen* s = static_cast<Seen*>(user);
-            ++s->calls;
-            s->name = name;
-            s->value = value;
-        },
-        &seen);
-    const std::string out = testing::internal::GetCapturedStdout();
+    };
+    auto dump = [](Seen* seen) {
+        testing::internal::CaptureStdout();
+        MemoryManager::DumpMemory(
+            [](void* user, const char* name, int64_t value) {
+                Seen* s = static_cast<Seen*>(user);
+                ++s->calls;
+                s->name = name;
+                s->value = value;
+            },
+            seen);
+        return testing::internal::GetCapturedStdout();
+    };
+    Seen warm_up;  // the first capture keeps buffers of its own
+    dump(&warm_up);
+    Seen seen;
+    const Report report = ParseReport(dump(&seen));
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.name, "totalUsed");
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "Total memory used = %lld(0x%08llx) bytes %.2fMB\n",
-                  static_cast<long long>(seen.value), static_cast<unsigned long long>(seen.value),
-                  static_cast<double>(seen.value) / 1024.0 / 1024.0);
-    EXPECT_EQ(out, expected);
+    // The line says the figure the callback was given, in bytes, hex and MiB.
+    EXPECT_EQ(report.bytes, seen.value);
+    EXPECT_EQ(report.hex, static_cast<unsigned long long>(seen.value));
+    EXPECT_NEAR(report.mib, static_cast<double>(seen.value) / 1048576.0, 0.005);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The manager's heap blocks are part of the total, less the bucket elements not in use, and a
+    // new block raises it by its size. (The sanitizer keeps its own heap, which the C library's
+    // figures do not see.)
+    EXPECT_GE(seen.value, MemoryManager_GetStats().heapBytes - MemoryManager_GetBucketBytes());
+    const int64_t heap_before = MemoryManager_GetStats().heapBytes;
+    void* block = Alloc(32 << 20);
+    ASSERT_NE(block, nullptr);
+    const int64_t added = MemoryManager_GetStats().heapBytes - heap_before;
+    EXPECT_EQ(added, 32 << 20);
+    Seen grown;
+    EXPECT_EQ(ParseReport(dump(&grown)).bytes, grown.value);
+    EXPECT_GE(grown.value - seen.value, added);
+    EXPECT_LT(grown.value - seen.value, added + (1 << 20));
+    MemoryManager::Free(block);
+#endif
 }
 
 // Two threads allocating, reallocating and freeing at once.

@@ -1,21 +1,28 @@
 #include "core/save_area.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file_support.h"
 #include "core/memory_manager.h"
 #include "save_area_fixture.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -210,22 +217,72 @@ TEST_F(WholeFiles, ReadGivesTheBytesAndAZeroByte) {
     EXPECT_EQ(LoadSave_ReadSaveFile("folder", &size), nullptr);
 }
 
+// A file that shrinks while it is read: another thread cuts it to its first line as soon as the
+// reader has opened it, so the read can find fewer bytes than the size it was told. Where the cut
+// lands is the scheduler's choice, so the test reads until a read comes up short, and checks every
+// read on the way.
 TEST_F(WholeFiles, ShortReadReportsWhatWasRead) {
-    // sysfs files claim 4096 bytes and hold fewer.
-    const char* path = "/sys/kernel/mm/transparent_hugepage/enabled";
-    struct stat info;
-    if (stat(path, &info) != 0 || info.st_size != 4096) GTEST_SKIP() << "no sysfs file that reads short";
-    ::testing::internal::CaptureStdout();
-    size_t size = 0;
-    char* block = LoadSave_ReadFile(path, &size);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    ASSERT_NE(block, nullptr);
-    EXPECT_NE(out.find("read underflow detected"), std::string::npos);
-    EXPECT_GT(size, 0u);
-    EXPECT_LT(size, 4096u);
-    EXPECT_EQ(std::strlen(block), size);
-    for (size_t i = size; i <= 4096; ++i) ASSERT_EQ(block[i], '\0') << i;
-    MemoryManager::Free(block);
+    const std::string path = SaveFile("shrinking.dat");
+    Put(path, "");
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    const std::string kept = "first line\n";
+    std::string full(8 << 20, 'x');
+    full.replace(0, kept.size(), kept);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> cuts{0};
+    std::thread cutter([&] {
+        char events[4096];
+        while (!done) {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0 || read(watch, events, sizeof events) <= 0) continue;
+            if (ftruncate(fd, static_cast<off_t>(kept.size())) == 0) ++cuts;
+        }
+    });
+    int reads = 0;
+    bool came_up_short = false;
+    EXPECT_TRUE(tessel_test::WaitUntil([&] {
+        ++reads;
+        if (pwrite(fd, full.data(), full.size(), 0) != static_cast<ssize_t>(full.size())) return false;
+        const int cuts_before = cuts;
+        ::testing::internal::CaptureStdout();
+        size_t size = 0;
+        char* block = LoadSave_ReadFile(path.c_str(), &size);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        // This read's cut is made before the next read's file is written.
+        EXPECT_TRUE(tessel_test::WaitUntil([&] { return cuts > cuts_before; }));
+        if (!block) {
+            ADD_FAILURE() << "read " << reads << " gave nothing";
+            return true;
+        }
+        // The block holds the size the file had when it was measured, and a zero byte.
+        const int block_size = MemoryManager::GetBlockSize(block);
+        const size_t told = block_size > 0 ? static_cast<size_t>(block_size) - 1 : size;
+        const bool short_read = size < told;
+        EXPECT_EQ(out.find("read underflow detected") != std::string::npos, short_read) << "read " << reads;
+        // The cut keeps the first line; what the read found past it depends on when the cut came.
+        EXPECT_EQ(std::string(block, std::min(size, kept.size())), kept.substr(0, size)) << "read " << reads;
+        if (short_read) {
+            EXPECT_GT(size, 0u);
+            EXPECT_LE(std::strlen(block), size);
+            // Whatever was not read reads as zero, up to the end of the block.
+            EXPECT_EQ(std::count(block + size, block + told + 1, '\0'),
+                      static_cast<ptrdiff_t>(told + 1 - size));
+            came_up_short = true;
+        }
+        MemoryManager::Free(block);
+        return came_up_short || ::testing::Test::HasFailure();
+    })) << "no read came up short in "
+        << reads << " reads";
+    done = true;
+    cutter.join();
+    close(watch);
+    close(fd);
+    EXPECT_TRUE(came_up_short);
 }
 
 TEST_F(WholeFiles, ExistsDeleteAndBothPlaces) {

@@ -13,16 +13,19 @@
 #include "core/mutex.h"
 #include "core/ring_buffer.h"
 #include "core/timing.h"
+#include "support/waiting.h"
 
 namespace {
 
 struct LockProbe {
     Mutex* mutex;
     std::atomic<bool> locked{false};
+    std::atomic<pid_t> tid{0};
 };
 
 void TakeLock(Thread* thread) {
     LockProbe* probe = static_cast<LockProbe*>(thread->argument);
+    probe->tid = tessel_test::CurrentThreadId();
     probe->mutex->Lock();
     probe->locked = true;
     probe->mutex->Unlock();
@@ -36,7 +39,9 @@ TEST(MutexTest, IsRecursiveAndHeldUntilTheLastUnlock) {
     Thread other;
     ASSERT_TRUE(Thread::Start(&other, TakeLock, &probe, "probe", 0));
     mutex.Unlock();
-    Thread_Sleep(20);
+    // The other thread either waits for the lock or, wrongly, takes it.
+    EXPECT_TRUE(tessel_test::WaitUntil(
+        [&] { return probe.locked || (probe.tid && tessel_test::ThreadWaitsOnLock(probe.tid)); }));
     EXPECT_FALSE(probe.locked) << "another thread took the lock while it was still held once";
     mutex.Unlock();
     Thread::Join(&other);

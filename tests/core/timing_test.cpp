@@ -128,13 +128,28 @@ TEST(FrameTimerTest, AMeasuringTimerReportsTheRateOfItsLastTick) {
     CFrameTimer timer;
     timer.SetFPS(0);
     EXPECT_EQ(timer.lastTimestamp, 0);
-    EXPECT_DOUBLE_EQ(timer.GetFPS(), 30.0);
+    EXPECT_DOUBLE_EQ(timer.GetFPS(), 30.0);  // no tick measured yet
+    const CFrameTimer fresh;
+    EXPECT_DOUBLE_EQ(fresh.GetFPS(), 30.0);
+
+    // A tick measures the real time since the last one: at least the 2 ms slept.
+    timer.lastTimestamp = Timing_Time();
     Timing_Sleep(2000, true);
     timer.Tick();
-    ASSERT_GE(timer.lastDelta, 1);
-    EXPECT_DOUBLE_EQ(timer.GetFPS(), 1000000.0 / static_cast<double>(timer.lastDelta));
+    EXPECT_GE(timer.lastDelta, 2000);
     EXPECT_EQ(timer.accumulated, timer.lastDelta);
-    EXPECT_DOUBLE_EQ(GameTimer.GetFPS(), GameTimer.fixedRate > 0 ? GameTimer.fixedRate : 30.0);
+    EXPECT_LE(timer.GetFPS(), 500.0);
+
+    // The rate of a measured tick of known length.
+    struct Case {
+        int64_t delta;
+        double fps;
+    };
+    const Case cases[] = {{20000, 50.0}, {16000, 62.5}, {40000, 25.0}, {1, 1000000.0}, {0, 30.0}};
+    for (const Case& c : cases) {
+        timer.lastDelta = c.delta;
+        EXPECT_DOUBLE_EQ(timer.GetFPS(), c.fps) << c.delta;
+    }
 }
 
 }  // namespace

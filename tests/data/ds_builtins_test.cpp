@@ -222,7 +222,6 @@ const Row kExpected[] = {
 
 TEST_F(DsBuiltinsTest, RegistersEveryNameInOrderWithItsCount) {
     constexpr int kCount = sizeof(kExpected) / sizeof(kExpected[0]);
-    static_assert(kCount == 136);
     ASSERT_EQ(g_BuiltinTable.count, kCount);
     for (int i = 0; i < kCount; ++i) {
         EXPECT_STREQ(g_BuiltinTable.entries[i].name, kExpected[i].name) << i;

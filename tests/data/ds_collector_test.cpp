@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 #include "data_test_values.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -267,10 +267,7 @@ TEST_F(NestedListTest, TheLockIsReleasedWhenAClearUnwinds) {
         locked = true;
         DS_Unlock();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!locked && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(locked.load());
+    EXPECT_TRUE(tessel_test::WaitUntil([&] { return locked.load(); }));
     if (!locked) DS_Unlock();  // let the other thread finish rather than hang
     other.join();
 
@@ -285,13 +282,17 @@ TEST_F(NestedListTest, TheLockIsHeldForTheWholeClear) {
     const int32_t id_b = NewList(&b);
     a->Add(ListMark(id_b));
     DS_Lock();
+    std::atomic<pid_t> tid{0};
     std::atomic<bool> cleared{false};
     std::thread other([&] {
+        tid = tessel_test::CurrentThreadId();
         a->Clear();
         cleared = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(cleared.load());
+    // The clear either waits for the lock or, wrongly, finishes without it.
+    EXPECT_TRUE(
+        tessel_test::WaitUntil([&] { return cleared || (tid && tessel_test::ThreadWaitsOnLock(tid)); }));
+    EXPECT_FALSE(cleared.load()) << "the clear ran while another thread held the lock";
     DS_Unlock();
     other.join();
     EXPECT_TRUE(cleared.load());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 #include "ds_tables_fixture.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -304,17 +304,21 @@ TEST_F(MapTest, ClearingAMapDestroysTheListItMarksButDeletingTheKeyDoesNot) {
 TEST_F(MapTest, ClearTakesDsMutex) {
     CDS_Map map;
     map.Add(Real(1), Real(1));
-    std::atomic<bool> holding{false}, released{false};
+    const pid_t clearing = tessel_test::CurrentThreadId();
+    std::atomic<bool> holding{false}, released{false}, cleared{false};
     std::thread other([&] {
         DS_Lock();
         holding = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Lets go once the clear waits for the lock, or has wrongly finished without it.
+        tessel_test::WaitUntil([&] { return cleared || tessel_test::ThreadWaitsOnLock(clearing); });
         released = true;
         DS_Unlock();
     });
     while (!holding) std::this_thread::yield();
     map.Clear();  // waits for the other thread's hold
-    EXPECT_TRUE(released);
+    const bool after_the_hold = released;
+    cleared = true;
+    EXPECT_TRUE(after_the_hold) << "the clear did not wait for the lock";
     other.join();
 }
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -443,32 +443,37 @@ TEST_F(GraphicsBuiltinsTest, TheFamilyTakesItsIdsInOrderWithItsCountsAndTwins) {
     const int count = static_cast<int>(std::size(kFamily));
     ASSERT_EQ(count, kGraphicsBuiltinCount);
     ASSERT_EQ(g_BuiltinTable.count, count);
-    std::set<BuiltinHandler> handlers;
     for (int id = 0; id < count; ++id) {
         const BuiltinFunction& entry = g_BuiltinTable.entries[id];
         EXPECT_STREQ(entry.name, kFamily[id].name) << "id " << id;
         EXPECT_EQ(entry.argumentCount, kFamily[id].count) << kFamily[id].name;
-        handlers.insert(entry.handler);
+        EXPECT_NE(entry.handler, nullptr) << kFamily[id].name;
     }
-    EXPECT_EQ(handlers.size(), 222u);
 
-    // Every "colour" name has its "color" twin on the same handler.
+    // Names share a handler only as twins: each "colour" name with its "color" spelling, and
+    // skeleton_animation_get with its _ext form. Any other sharing is a name wired to the wrong
+    // handler.
+    auto twin_of = [](std::string name) {
+        const size_t at = name.find("colour");
+        if (at != std::string::npos) return name.replace(at, 6, "color");
+        return name == "skeleton_animation_get_ext" ? std::string("skeleton_animation_get") : name;
+    };
+    std::map<BuiltinHandler, std::string> first_name;
     int twins = 0;
     for (int id = 0; id < count; ++id) {
-        std::string name = g_BuiltinTable.entries[id].name;
-        const size_t at = name.find("colour");
-        if (at == std::string::npos) continue;
-        name.replace(at, 6, "color");
-        int32_t twin = -1;
-        ASSERT_TRUE(Builtin_FindId(name.c_str(), &twin)) << name;
-        EXPECT_EQ(g_BuiltinTable.entries[twin].handler, g_BuiltinTable.entries[id].handler) << name;
-        ++twins;
+        const BuiltinFunction& entry = g_BuiltinTable.entries[id];
+        const std::string twin = twin_of(entry.name);
+        if (twin != entry.name) {
+            int32_t twin_id = -1;
+            ASSERT_TRUE(Builtin_FindId(twin.c_str(), &twin_id)) << twin;
+            EXPECT_EQ(g_BuiltinTable.entries[twin_id].handler, entry.handler) << entry.name;
+            ++twins;
+            continue;
+        }
+        const auto [at, added] = first_name.emplace(entry.handler, entry.name);
+        EXPECT_TRUE(added) << entry.name << " runs the handler of " << at->second;
     }
-    EXPECT_EQ(twins, 31);
-    int32_t get = -1, get_ext = -1;
-    ASSERT_TRUE(Builtin_FindId("skeleton_animation_get", &get));
-    ASSERT_TRUE(Builtin_FindId("skeleton_animation_get_ext", &get_ext));
-    EXPECT_EQ(g_BuiltinTable.entries[get].handler, g_BuiltinTable.entries[get_ext].handler);
+    EXPECT_EQ(twins, 32);
     int32_t none = 0;
     EXPECT_FALSE(Builtin_FindId("tileset_get_texture", &none));
     EXPECT_FALSE(Builtin_FindId("tileset_get_uvs", &none));

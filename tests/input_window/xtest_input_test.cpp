@@ -10,16 +10,15 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
-#include "input/io_state.h"
 #include "core/game_header.h"
+#include "core/runner_options.h"
+#include "input/io_state.h"
 #include "platform/linux_window.h"
 #include "runner/main_loop.h"
-#include "core/runner_options.h"
+#include "support/waiting.h"
 #include "support/x_display.h"
 
 namespace {
@@ -220,11 +219,14 @@ TEST_F(XTestInput, ServerAutoRepeatOfAHeldKeyIsOnePressAndOneCharacter) {
     Open();
     Key(XK_a, true);
     XSync(user_, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string held = PumpSteps();
+    // The server repeats every 50 ms after the first 50: wait until three repeats have arrived.
+    std::string held;
+    ASSERT_TRUE(tessel_test::WaitUntil([&] {
+        held += PumpSteps();
+        return key_releases_ >= 3;
+    })) << "the server did not repeat the key";
     Key(XK_a, false);
     const std::string all = held + PumpSteps();
-    ASSERT_GE(key_releases_, 3) << "the server repeated the key";
     EXPECT_EQ(all, "+65 -65 ");
     EXPECT_EQ(std::string(IO_GetKeyboardString()), "a");
     EXPECT_EQ(HeldKeys(), "");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/gc_collector.h"
 #include "core/timing.h"
 #include "draw/draw_state.h"
 #include "draw/sprite.h"
@@ -25,6 +26,7 @@ protected:
     void TearDown() override {
         TimeLine_ClearForTest();
         GameTimer = CFrameTimer{};
+        GC_TimeHook = Timing_Time;
         RunLoopTest::TearDown();
     }
     // One room "r" of 640 x 480 with the given instances, started.
@@ -381,20 +383,46 @@ TEST_F(RunStepTest, FrameBudgetsAndRates) {
     EXPECT_EQ(Run_FrameBudget(50, 1000), 19000);
 }
 
+int64_t g_clock = 0;
+int64_t g_clockStep = 0;
+// The collector's clock stepped by the test: each reading moves it on by g_clockStep.
+int64_t SteppedClock() {
+    return g_clock += g_clockStep;
+}
+
 TEST_F(RunStepTest, SpareTimeFreesPooledObjectsUntilTheBudgetIsSpent) {
-    // A budget already spent stops after the first 8 of a pool.
     std::vector<HbObjectBase*> made;
-    for (int n = 0; n < 20; ++n) {
+    for (int n = 0; n < 40; ++n) {
         RValue value;
         RValue_NewStruct(&value);
         made.push_back(value.obj);
     }
     for (HbObjectBase* obj : made) HbObjectBase::FreeObject(obj, true);
-    const int32_t pooled = HbObjectBase_PoolCount(kObjectStruct);
-    ASSERT_GE(pooled, 20);
-    EXPECT_EQ(Run_FreePooledObjects(Timing_Time() - 10, 0), 8);
-    EXPECT_EQ(HbObjectBase_PoolCount(kObjectStruct), pooled - 8);
-    EXPECT_EQ(Run_FreePooledObjects(Timing_Time(), 1000000), pooled - 8);
+    int32_t pooled = HbObjectBase_PoolCount(kObjectStruct);
+    ASSERT_GE(pooled, 40);
+    GC_TimeHook = SteppedClock;
+    struct Case {
+        const char* name;
+        int64_t step, budget;
+        int32_t freed;
+    };
+    const Case cases[] = {
+        // The clock is read after every 8th object only.
+        {"budget spent at the first reading", 1000, 10, 8},
+        {"one microsecond per reading, two to spend", 1, 2, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_clock = 0;
+        g_clockStep = c.step;
+        EXPECT_EQ(Run_FreePooledObjects(0, c.budget), c.freed);
+        pooled -= c.freed;
+        EXPECT_EQ(HbObjectBase_PoolCount(kObjectStruct), pooled);
+    }
+    // While the clock stands still the budget is never spent: the pools empty.
+    g_clock = 0;
+    g_clockStep = 0;
+    EXPECT_EQ(Run_FreePooledObjects(0, 0), pooled);
     EXPECT_EQ(HbObjectBase_PoolCount(kObjectStruct), 0);
 }
 

@@ -10,7 +10,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "platform/linux_window.h"
 #include "runner/main_loop.h"
 #include "support/test_support.h"
+#include "support/waiting.h"
 #include "support/x_display.h"
 
 namespace {
@@ -52,15 +52,10 @@ private:
     void Run() {
         Display* display = tessel_test::OpenTestDisplay();
         if (!display) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < deadline) {
+        saw_ = tessel_test::WaitUntil([&] {
             XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, dialog_, &attributes) && attributes.map_state == IsViewable) {
-                saw_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return XGetWindowAttributes(display, dialog_, &attributes) && attributes.map_state == IsViewable;
+        });
         if (!saw_) {
             ++g_missedDialogs;
             Close(display);

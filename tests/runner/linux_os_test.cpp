@@ -3,18 +3,17 @@
 // test's own, glob and iconv over a temporary bundle and save area, and the GL strings of Mesa.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "builtins/file_find_seam.h"
 #include "builtins/platform_builtins.h"
@@ -75,16 +74,6 @@ std::string WriteScript(const TempDir& dir, const std::string& name, const std::
     return path;
 }
 
-// The file once a child has written it, or "" after about three seconds.
-std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 300; ++i) {
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && info.st_size > 0) return ReadFileText(path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "";
-}
-
 std::string TakeText(char* text) {
     std::string copy = text ? text : "";
     MemoryManager::Free(text);
@@ -105,34 +94,66 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(LinuxOsTest, OpenURLHandsTheAddressToXdgOpenAndLeavesNoChild) {
+// The opener runs in a grandchild left to init. Here the test process adopts orphans instead, so
+// every process a call started is its child once the call has returned: it can wait for their
+// ends and see that no other process was started.
+class OpenURLTest : public LinuxOsTest {
+protected:
+    void SetUp() override {
+        LinuxOsTest::SetUp();
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    void TearDown() override {
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        LinuxOsTest::TearDown();
+    }
+
+    // Waits for the end of the one process the last call started; its exit status.
+    static int WaitForOpener(pid_t* pid = nullptr) {
+        int status = 0;
+        pid_t ended;
+        while ((ended = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+        }
+        EXPECT_GT(ended, 0) << "no process was started";
+        if (pid) *pid = ended;
+        EXPECT_TRUE(NoChildLeft());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // True when this process has no child at all, running or ended; reaps nothing.
+    static bool NoChildLeft() {
+        siginfo_t info{};
+        return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+    }
+};
+
+TEST_F(OpenURLTest, HandsTheAddressToXdgOpenAndLeavesNoChild) {
     const std::string out = dir_.File("opened");
     ScopedEnv browser("BROWSER",
                       WriteScript(dir_, "browser", "printf '%s' \"$1\" > '" + out + "'\n").c_str());
     const char* url = "https://example.com/play?level=2&score=9";
     EXPECT_TRUE(Platform_OpenURL(url));
-    EXPECT_EQ(WaitForFile(out), url);
-    // The intermediate child has been waited for; the opener belongs to init.
-    int status;
-    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    // The intermediate child has been waited for: what is left is xdg-open, which starts the browser.
+    EXPECT_EQ(WaitForOpener(), 0);
+    EXPECT_EQ(ReadFileText(out), url);
 }
 
-TEST_F(LinuxOsTest, OpenURLStartsTheProgramWithTheAddressAsItsOnlyArgument) {
+TEST_F(OpenURLTest, StartsTheProgramWithTheAddressAsItsOnlyArgument) {
     const std::string out = dir_.File("args");
-    const std::string program = WriteScript(dir_, "opener", "printf '%s|' \"$#\" \"$@\" > '" + out + "'\n");
+    const std::string program =
+        WriteScript(dir_, "opener", "printf '%s|' \"$$\" \"$#\" \"$@\" > '" + out + "'\n");
     g_OpenURLProgram = program.c_str();
     struct Case {
         const char* url;
     } cases[] = {{"HTTP://EXAMPLE.COM/a b"}, {"mailto:band@example.com"}, {"Https://x.org/;rm -rf ~"}};
     for (const Case& c : cases) {
-        std::remove(out.c_str());
         EXPECT_TRUE(Platform_OpenURL(c.url)) << c.url;
-        EXPECT_EQ(WaitForFile(out), std::string("1|") + c.url + "|") << c.url;
+        pid_t opener = 0;
+        EXPECT_EQ(WaitForOpener(&opener), 0) << c.url;
+        EXPECT_EQ(ReadFileText(out), std::to_string(opener) + "|1|" + c.url + "|") << c.url;
     }
 }
 
-TEST_F(LinuxOsTest, OpenURLRefusesEverythingButWebAndMailAddresses) {
+TEST_F(OpenURLTest, RefusesEverythingButWebAndMailAddressesAndStartsNothing) {
     const std::string out = dir_.File("args");
     const std::string program = WriteScript(dir_, "opener", "printf '%s' \"$1\" > '" + out + "'\n");
     g_OpenURLProgram = program.c_str();
@@ -147,17 +168,32 @@ TEST_F(LinuxOsTest, OpenURLRefusesEverythingButWebAndMailAddresses) {
         Captured().clear();
         EXPECT_FALSE(Platform_OpenURL(url)) << (url ? url : "null");
         EXPECT_NE(Captured().find("url_open: refused"), std::string::npos) << (url ? url : "null");
+        // A started opener would be a child now, running or ended.
+        EXPECT_TRUE(NoChildLeft()) << (url ? url : "null");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     struct stat info;
     EXPECT_NE(stat(out.c_str(), &info), 0);
 }
 
-TEST_F(LinuxOsTest, OpenURLOfAMissingProgramStartsNothingAndReturns) {
-    g_OpenURLProgram = "/nonexistent/opener";
-    Platform_OpenURL("https://example.com");
-    int status;
-    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+TEST_F(OpenURLTest, AMissingProgramIsAFailureOnTheDebugConsole) {
+    for (const char* program : {"/nonexistent/opener", "no-such-opener-on-path"}) {
+        SCOPED_TRACE(program);
+        Captured().clear();
+        g_OpenURLProgram = program;
+        EXPECT_FALSE(Platform_OpenURL("https://example.com"));
+        EXPECT_EQ(Captured(),
+                  std::string("url_open: cannot start \"") + program + "\": No such file or directory\n");
+        // The process that could not run the program ends at once.
+        EXPECT_EQ(WaitForOpener(), 127);
+    }
+    // A file that is there but cannot be run is no opener either.
+    const std::string plain = dir_.File("plain");
+    WriteFileText(plain, "not a program\n");
+    g_OpenURLProgram = plain.c_str();
+    Captured().clear();
+    EXPECT_FALSE(Platform_OpenURL("https://example.com"));
+    EXPECT_NE(Captured().find("Permission denied"), std::string::npos) << Captured();
+    EXPECT_EQ(WaitForOpener(), 127);
 }
 
 TEST_F(LinuxOsTest, OSVersionReadsTheNumberOfTheLastLine) {

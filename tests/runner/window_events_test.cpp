@@ -9,10 +9,8 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "core/console.h"
 #include "core/game_header.h"
@@ -23,6 +21,7 @@
 #include "platform/linux_window.h"
 #include "runner/main_loop.h"
 #include "support/test_support.h"
+#include "support/waiting.h"
 #include "support/x_display.h"
 
 namespace {
@@ -329,7 +328,7 @@ protected:
         return 0;
     }
 
-    // Becomes the window manager, or false when another client already is one.
+    // Becomes the window manager of the test's own server; false when another client already is one.
     bool Redirect() {
         refused_ = false;
         previous_ = XSetErrorHandler(Refused);
@@ -348,11 +347,10 @@ protected:
     }
 
     // The next state request for the game window; other clients' requests are served as a
-    // window manager would, so their windows still appear. False after two seconds.
+    // window manager would, so their windows still appear. False after the harness's time limit.
     bool NextStateRequest(XClientMessageEvent* out) {
         Atom state = XInternAtom(other_, "_NET_WM_STATE", False);
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < end) {
+        return tessel_test::WaitUntil([&] {
             while (XPending(other_)) {
                 XEvent event;
                 XNextEvent(other_, &event);
@@ -368,9 +366,8 @@ protected:
                     return true;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return false;
+        });
     }
 
     static bool refused_;
@@ -381,7 +378,7 @@ bool FullscreenRequest::refused_ = false;
 
 TEST_F(FullscreenRequest, ReachesTheWindowManagerAndSetsTheSizeHints) {
     Open(0);
-    if (!Redirect()) GTEST_SKIP() << "another client is the window manager";
+    ASSERT_TRUE(Redirect()) << "another client is the window manager of the test's own X server";
     Atom fullscreen = XInternAtom(other_, "_NET_WM_STATE_FULLSCREEN", False);
 
     Window_SetFullscreen(true);

@@ -107,13 +107,29 @@ void GameProcess::Start(const std::vector<std::string>& args) {
     pid_ = pid;
 }
 
-bool GameProcess::WaitForLog(const std::string& text, int timeout_ms) const {
+::testing::AssertionResult GameProcess::WaitForLog(const std::string& text, int timeout_ms) const {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-        if (Log().find(text) != std::string::npos) return true;
+    for (;;) {
+        // Read before asking about the end: what the program wrote just before it ended counts.
+        const std::string ended = Ended();
+        if (Log().find(text) != std::string::npos) return ::testing::AssertionSuccess();
+        if (!ended.empty())
+            return ::testing::AssertionFailure()
+                   << "the program " << ended << " before its log held \"" << text << "\"";
+        if (!Before(end)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Before(end));
-    return false;
+    }
+    return ::testing::AssertionFailure()
+           << "the log did not hold \"" << text << "\" within " << timeout_ms << " ms";
+}
+
+std::string GameProcess::Ended() const {
+    if (pid_ <= 0) return "";
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+        return "";
+    if (info.si_code == CLD_EXITED) return "exited with status " + std::to_string(info.si_status);
+    return "was killed by signal " + std::to_string(info.si_status) + " (" + strsignal(info.si_status) + ")";
 }
 
 std::string GameProcess::Log() const {

@@ -3,10 +3,13 @@
 // log, and a second X client that finds its window and talks to it as a window manager would.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/waiting.h"
 
 namespace tessel_test {
 
@@ -25,17 +28,21 @@ public:
 
     // Starts the program with `-debugoutput <log> -output <release log>` appended.
     void Start(const std::vector<std::string>& args);
-    // Waits until the log holds `text`; false after the time limit or when the program ended.
-    bool WaitForLog(const std::string& text, int timeout_ms = 10000) const;
+    // Waits until the log holds `text`. Fails after the time limit, or as soon as the program has
+    // ended, saying so with its exit status or signal.
+    ::testing::AssertionResult WaitForLog(const std::string& text, int timeout_ms = kWaitLimit.count()) const;
+    // "" while the program runs (or was never started); else how it ended, as "exited with status
+    // 3" or "was killed by signal 11 (Segmentation fault)". Leaves the end for Wait to collect.
+    std::string Ended() const;
     // The debug log, then the release log (the release console writes only to "-output").
     std::string Log() const;
     // Standard output and error so far.
     std::string Output() const;
     // Waits for the end (killing the program after the time limit: -1) and gives its exit status.
-    int Wait(int timeout_ms = 10000);
+    int Wait(int timeout_ms = kWaitLimit.count());
 
     // The program's game window (the mapped top-level window named `caption`), 0 when none.
-    unsigned long FindWindow(const std::string& caption, int timeout_ms = 5000) const;
+    unsigned long FindWindow(const std::string& caption, int timeout_ms = kWaitLimit.count()) const;
     // Sends WM_DELETE_WINDOW as the window manager's ClientMessage.
     void SendDelete(unsigned long window) const;
 

@@ -14,13 +14,15 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST_F(VoxletTest, StartsWithNoThreadAndNoText) {
-    EXPECT_EQ(SpeakThread(), pthread_t{});
-    EXPECT_EQ(Input(), "");
+TEST_F(VoxletTest, LoadingStartsNoThreadAndNoSpeech) {
+    WriteStandIn(StandIn::kQuick);
+    EXPECT_EQ(ThreadCount(), threads_at_start_);
     // Nothing to stop: does nothing and returns 0, however often.
     EXPECT_EQ(speak_stop_(), 0.0);
     EXPECT_EQ(speak_stop_(), 0.0);
     EXPECT_TRUE(ThreadsBackToStart());
+    EXPECT_TRUE(Calls().empty()) << "espeak ran before anything was spoken";
+    EXPECT_TRUE(NoChildren());
 }
 
 // Every text reaches espeak as the one argument after "--", byte for byte, and nothing in it is
@@ -50,7 +52,6 @@ TEST_F(VoxletTest, TextReachesEspeakUnchangedAsOneArgument) {
         buffer.push_back('\0');
         ASSERT_EQ(speak_(buffer.data()), 0.0);
         std::memset(buffer.data(), 'X', buffer.size() - 1);
-        EXPECT_EQ(Input(), texts[i]);
 
         const std::vector<Call> calls = WaitForCalls(i + 1);
         ASSERT_EQ(calls.size(), i + 1);
@@ -68,7 +69,6 @@ TEST_F(VoxletTest, NullTextIsSpokenAsTheEmptyText) {
     ASSERT_EQ(speak_("before"), 0.0);
     WaitForCalls(1);
     ASSERT_EQ(speak_(nullptr), 0.0);
-    EXPECT_EQ(Input(), "");
     const std::vector<Call> calls = WaitForCalls(2);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].args, (Args{"--", ""}));
@@ -85,10 +85,9 @@ TEST_P(SpeakStopTest, EndsTheSpeakingProcessAndJoinsTheThread) {
     ASSERT_EQ(calls.size(), 1u);
     const pid_t pid = calls[0].pid;
     EXPECT_FALSE(ProcessGone(pid)) << "the stand-in should still be speaking";
-    EXPECT_NE(SpeakThread(), pthread_t{});
+    EXPECT_EQ(ThreadCount(), threads_at_start_ + 1) << "one thread waits for the speech";
 
     EXPECT_EQ(speak_stop_(), 0.0);
-    EXPECT_EQ(SpeakThread(), pthread_t{});
     EXPECT_TRUE(ProcessGone(pid));
     EXPECT_TRUE(NoChildren()) << "a speech process was left running or unreaped";
     EXPECT_TRUE(ThreadsBackToStart());
@@ -137,7 +136,6 @@ TEST_F(VoxletTest, SecondSpeakEndsTheFirstBeforeItStarts) {
     ASSERT_EQ(speak_("second"), 0.0);
     // The first process was ended and reaped inside the second Speak.
     EXPECT_TRUE(ProcessGone(first));
-    EXPECT_EQ(Input(), "second");
 
     const std::vector<Call> calls = WaitForCalls(2);
     ASSERT_EQ(calls.size(), 2u);

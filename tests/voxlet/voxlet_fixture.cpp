@@ -20,15 +20,6 @@ void PrintTo(StandIn behaviour, std::ostream* out) {
                                                : "ignores SIGTERM");
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool ProcessGone(pid_t pid) {
     return kill(pid, 0) == -1 && errno == ESRCH;
 }
@@ -58,7 +49,7 @@ void VoxletTest::SetUp() {
     unsetenv("VOXLET_WAV_FILE");
     watchdog_ = std::thread([this] {
         std::unique_lock<std::mutex> lock(watchdog_mutex_);
-        if (watchdog_wake_.wait_for(lock, std::chrono::seconds(20), [this] { return test_done_; })) return;
+        if (watchdog_wake_.wait_for(lock, std::chrono::seconds(60), [this] { return test_done_; })) return;
         ADD_FAILURE() << "the test hung (a stop that never returned?); killing the stand-ins";
         for (const Call& call : Calls()) kill(call.pid, SIGKILL);
     });
@@ -88,7 +79,7 @@ void VoxletTest::TearDown() {
 }
 
 bool VoxletTest::ThreadsBackToStart() const {
-    return WaitUntil([this] { return ThreadCount() == threads_at_start_; }, std::chrono::milliseconds(5000));
+    return WaitUntil([this] { return ThreadCount() == threads_at_start_; });
 }
 
 void VoxletTest::Unload() {

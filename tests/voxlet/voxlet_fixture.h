@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/waiting.h"
 
 namespace voxlet_test {
 
@@ -35,9 +35,7 @@ struct Call {
     std::vector<std::string> args;
 };
 
-// Polls until the condition holds or the deadline passes; true when it held.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+using tessel_test::WaitUntil;
 
 // True when no process has that id any more (it ended and was reaped).
 bool ProcessGone(pid_t pid);
@@ -70,8 +68,6 @@ protected:
     static bool LibraryLoaded();
 
     void* Symbol(const char* name) const;
-    pthread_t SpeakThread() const { return *static_cast<pthread_t*>(Symbol("speakThread")); }
-    const std::string& Input() const { return *static_cast<std::string*>(Symbol("input")); }
 
     const tessel_test::TempDir& Bin() const { return *bin_; }
     const tessel_test::TempDir& Work() const { return *work_; }

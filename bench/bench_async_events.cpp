@@ -8,6 +8,7 @@
 #include "core/memory_manager.h"
 #include "data/ds_map.h"
 #include "net/async_load.h"
+#include "net/hooks.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void Pass(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(g_delivered);
     Async_ClearRequests();
-    PerformAsyncEvent = nullptr;
+    PerformAsyncEvent = [](int32_t) {};
     state.SetItemsProcessed(state.iterations() * events);
 }
 

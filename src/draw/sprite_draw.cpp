@@ -14,6 +14,7 @@
 #include "draw/nine_slice.h"
 #include "draw/sprite.h"
 #include "gfx/graphics_view.h"
+#include "gfx/hooks.h"
 #include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 
@@ -55,7 +56,7 @@ int32_t WrapTruncatedFrame(float frame, int32_t count) {
 
 [[gnu::noinline]] bool ActiveCameraIsPerspective() {
     bool orthographic = true;
-    return TiledDraw_ActiveCamera && TiledDraw_ActiveCamera(&orthographic) && !orthographic;
+    return TiledDraw_ActiveCamera(&orthographic) && !orthographic;
 }
 
 // A culled sprite is still drawn in layer mode under a perspective camera.

@@ -1,6 +1,13 @@
 #include "gfx/hooks.h"
 
 void (*Room_SetGuiProjection)() = [] {};
+bool (*Surface_SaveActiveCamera)(SurfaceCameraState*) = [](SurfaceCameraState*) { return false; };
+bool (*Surface_RestoreActiveCamera)(const SurfaceCameraState&) = [](const SurfaceCameraState&) {
+    return false;
+};
+bool (*Surface_SetupDefaultCamera)(float, float, float, float, float) = [](float, float, float, float,
+                                                                           float) { return false; };
+bool (*TiledDraw_ActiveCamera)(bool*) = [](bool*) { return false; };
 
 IBuffer* (*Gfx_BufferGet)(int32_t) = [](int32_t) -> IBuffer* { return nullptr; };
 int32_t (*Gfx_BufferCreate)(int32_t, int32_t, int32_t) = [](int32_t, int32_t, int32_t) {

@@ -5,10 +5,21 @@
 #include <cstdint>
 
 class IBuffer;
+struct SurfaceCameraState;
 
 // Room (Room_InstallHooks): the whole window with the GUI projection, view and bounds; the surface
 // stack re-applies it when it returns to the window while g_DrawingGUI is on.
 extern void (*Room_SetGuiProjection)();
+// Room (Room_InstallHooks): the cameras as the target stack and the page tiler see them in layer
+// mode. Save fills the state from the active camera; Restore makes the saved camera active again
+// with its view and matrices, and applies it (false, no camera active afterwards, when the state
+// names no camera that still exists); SetupDefault points the default camera at the rectangle and
+// makes it active; ActiveCamera says whether one is active and whether its projection is
+// orthographic. Each answers false by default: no camera, and layer mode keeps the view area.
+extern bool (*Surface_SaveActiveCamera)(SurfaceCameraState* state);
+extern bool (*Surface_RestoreActiveCamera)(const SurfaceCameraState& state);
+extern bool (*Surface_SetupDefaultCamera)(float x, float y, float width, float height, float angle);
+extern bool (*TiledDraw_ActiveCamera)(bool* orthographic);
 
 // Data (Data_InstallHooks): the buffer table. Get answers null for an id naming no buffer, Create
 // -1 when no buffer was made; Free ignores ids outside the table.

@@ -30,7 +30,6 @@ bool g_ApplicationSurfaceWasEnabled = true;
 int32_t g_ApplicationSurfaceSavedWidth = 0, g_ApplicationSurfaceSavedHeight = 0;
 ApplicationSurfaceResize g_ApplicationSurfaceResize;
 bool g_DrawingGUI = false;
-SurfaceCameraHooks g_SurfaceCameraHooks;
 
 namespace {
 
@@ -78,22 +77,19 @@ bool IsApplicationSurface(int32_t id) {
 void SaveView(StackLevel* level) {
     level->view = g_ViewArea;
     level->camera = SurfaceCameraState{};
-    level->hasCamera =
-        GameDataV2 && g_SurfaceCameraHooks.saveActive && g_SurfaceCameraHooks.saveActive(&level->camera);
+    level->hasCamera = GameDataV2 && Surface_SaveActiveCamera(&level->camera);
 }
 
 void RestoreView(const StackLevel& level) {
     // With no camera saved this still makes no camera active, as it was at the push.
-    if (GameDataV2 && g_SurfaceCameraHooks.restoreActive &&
-        g_SurfaceCameraHooks.restoreActive(level.hasCamera ? level.camera : SurfaceCameraState{}))
+    if (GameDataV2 && Surface_RestoreActiveCamera(level.hasCamera ? level.camera : SurfaceCameraState{}))
         return;
     Graphics_SetViewArea(level.view.x, level.view.y, level.view.width, level.view.height, level.view.angle);
 }
 
 void SetTargetView(int width, int height) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    if (GameDataV2 && g_SurfaceCameraHooks.setupDefault && g_SurfaceCameraHooks.setupDefault(0, 0, w, h, 0))
-        return;
+    if (GameDataV2 && Surface_SetupDefaultCamera(0, 0, w, h, 0)) return;
     Graphics_SetViewArea(0, 0, w, h, 0);
 }
 

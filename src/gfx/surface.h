@@ -46,25 +46,13 @@ extern bool g_DrawingGUI;
 constexpr int kSurfaceStackLevels = 17;
 constexpr int kSurfaceTargetSlots = 4;
 
-// What a stack level keeps of the active camera in layer mode.
+// What a stack level keeps of the active camera in layer mode (the cameras are reached through
+// gfx/hooks.h).
 struct SurfaceCameraState {
     int32_t cameraId = -1;
     float x = 0, y = 0, width = 0, height = 0, angle = 0;
     Matrix4x4 view, projection;
 };
-
-// The cameras as the target stack sees them in layer mode, installed by the view cameras
-// (room/view_camera.h) at start-up; with null hooks layer mode keeps the view area as well.
-struct SurfaceCameraHooks {
-    // Fills the state from the active camera; false when no camera is active.
-    bool (*saveActive)(SurfaceCameraState* state) = nullptr;
-    // Makes the saved camera active again with its view and matrices, and applies it; false
-    // (no camera active afterwards) when the state names no camera that still exists.
-    bool (*restoreActive)(const SurfaceCameraState& state) = nullptr;
-    // Points the default camera at the rectangle and makes it active; false without one.
-    bool (*setupDefault)(float x, float y, float width, float height, float angle) = nullptr;
-};
-extern SurfaceCameraHooks g_SurfaceCameraHooks;
 
 // Set by surface_depth_disable: new render targets get no depth and stencil buffers.
 extern bool g_SurfaceDepthDisable;

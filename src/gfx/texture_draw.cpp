@@ -7,10 +7,9 @@
 #include "gfx/colour.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
+#include "gfx/hooks.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-
-bool (*TiledDraw_ActiveCamera)(bool* orthographic) = nullptr;
 
 namespace {
 
@@ -363,8 +362,7 @@ bool TPageEntry_DrawTiled(TPageEntry* e, bool horizontal, bool vertical, uint32_
     TextureEntry* page = PageOf(e);
     if (!page) return false;
     bool orthographic = true;
-    if (GameDataV2 && TiledDraw_ActiveCamera && TiledDraw_ActiveCamera(&orthographic) && !orthographic)
-        horizontal = vertical = false;
+    if (GameDataV2 && TiledDraw_ActiveCamera(&orthographic) && !orthographic) horizontal = vertical = false;
     if (!horizontal && !vertical) return TPageEntry_DrawExt(e, colour, xo, yo, x, y, sx, sy, 0.0f, alpha);
 
     const float tileWidth = e->ow * sx;

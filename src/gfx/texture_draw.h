@@ -42,7 +42,3 @@ bool Texture_DrawTiled(int id, bool horizontal, bool vertical, uint32_t colour, 
 // The untrimmed image repeated over the view-area bounds, in runs as long as the batch holds.
 bool TPageEntry_DrawTiled(TPageEntry* entry, bool horizontal, bool vertical, uint32_t colour, float xo,
                           float yo, float x, float y, float sx, float sy, float alpha);
-
-// Layer mode: whether a camera is active, and then whether its projection is orthographic.
-// Installed by the view cameras at start-up (room/view_camera.h); null reads as no active camera.
-extern bool (*TiledDraw_ActiveCamera)(bool* orthographic);

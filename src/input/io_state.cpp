@@ -13,7 +13,7 @@
 #include "core/memory_manager.h"
 #include "core/runner_options.h"
 #include "core/utf8.h"
-#include "input/input_hooks.h"
+#include "input/input_seam.h"
 
 int32_t IO_WindowMouseX = 0;
 int32_t IO_WindowMouseY = 0;

@@ -9,13 +9,12 @@
 #include "data/ds_id_table.h"
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
+#include "net/hooks.h"
+#include "net/net_seam.h"
 
 HTTP_REQ_CONTEXT* g_pAsyncRequestList = nullptr;
 int32_t g_AsyncRequestId = 0;
 int32_t AsyncLoadMapId = -1;
-void (*PerformAsyncEvent)(int32_t kind) = nullptr;
-void (*Push_ProcessHook)() = nullptr;
-void (*Http_ProcessHook)() = nullptr;
 
 namespace {
 
@@ -83,7 +82,7 @@ void Deliver(HTTP_REQ_CONTEXT* record, HTTP_REQ_CONTEXT* previous) {
     AsyncLoadMapId = -1;
     if (record->completion) {
         const int32_t kind = record->completion(record, record->userData, &AsyncLoadMapId);
-        if (IsDeliveredKind(kind) && PerformAsyncEvent) PerformAsyncEvent(kind);
+        if (IsDeliveredKind(kind)) PerformAsyncEvent(kind);
     }
     if (AsyncLoadMapId >= 0) DsMap_Destroy(AsyncLoadMapId);
     AsyncLoadMapId = -1;
@@ -183,8 +182,8 @@ HTTP_REQ_CONTEXT* Async_FindRequest(bool (*visit)(HTTP_REQ_CONTEXT* record, void
 }
 
 void HandleAsyncEvents() {
-    if (Push_ProcessHook) Push_ProcessHook();
-    if (Http_ProcessHook) Http_ProcessHook();
+    Push_Process();
+    Http_Process();
     MutexGuard http(Async_HttpMutex());
     DsLockScope ds;
     HTTP_REQ_CONTEXT* previous = nullptr;

@@ -80,14 +80,6 @@ extern int32_t AsyncLoadMapId;
 // "HttpMutex" (recursive), created on first use.
 Mutex* Async_HttpMutex();
 
-// Raises Other event `kind` (60..75, never 65) for the sequences and instances; installed by the
-// run loop. Interim: null drops the event.
-extern void (*PerformAsyncEvent)(int32_t kind);
-// Run at the start of each pass: the push-notification queue and the HTTP poll. Interim: null
-// until push notifications and HTTP (networking, subsystem 11) land.
-extern void (*Push_ProcessHook)();
-extern void (*Http_ProcessHook)();
-
 // Posts map `mapId` as event `kind`, in posting order; the map (and the buffer) are freed after
 // the event. Safe from any thread.
 void Async_PostMapEvent(int mapId, int kind);

@@ -5,3 +5,7 @@ void Network_FreeAllSockets() {}
 void InitNetworkingFunctions() {}
 void InitPushFunctions() {}
 void Network_Process() {}
+
+void Push_Process() {}
+
+void Http_Process() {}

@@ -8,3 +8,6 @@ void InitNetworkingFunctions();
 void InitPushFunctions();
 // The step's socket poll.
 void Network_Process();
+// Run at the start of each pass of the request list: the push-notification queue and the HTTP poll.
+void Push_Process();
+void Http_Process();

@@ -6,12 +6,11 @@
 #include "core/timing.h"
 #include "draw/background.h"
 #include "draw/sprite.h"
+#include "room/hooks.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "run/instance.h"
 #include "seq/sequence_manager.h"
-
-CSequence* (*Layer_SpriteSequence)(const CSprite* sprite) = nullptr;
 
 namespace {
 
@@ -63,12 +62,10 @@ void AdvanceSequence(CLayerSpriteElement* e, const CSprite* sprite, CSequence* s
 }
 
 void AnimateSprite(CLayerSpriteElement* e, Step& step) {
-    if (Layer_SpriteSequence) {
-        const CSprite* sprite = Sprite_Data(e->m_spriteIndex);
-        if (CSequence* sequence = sprite ? Layer_SpriteSequence(sprite) : nullptr) {
-            AdvanceSequence(e, sprite, sequence);
-            return;
-        }
+    const CSprite* sprite = Sprite_Data(e->m_spriteIndex);
+    if (CSequence* sequence = Layer_SpriteSequence(sprite)) {
+        AdvanceSequence(e, sprite, sequence);
+        return;
     }
     e->m_imageIndex = AdvanceImage(e->m_imageIndex, e->m_imageSpeed, e->m_speedType, step.fps);
     e->m_imageIndex = Layer_WrapImageIndex(e->m_imageIndex, step.frames.Of(e->m_spriteIndex));

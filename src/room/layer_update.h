@@ -20,8 +20,3 @@ inline float Layer_WrapImageIndex(float image_index, int32_t frame_count) {
     if (image_index < 0) return image_index + n;
     return image_index;
 }
-
-// Interim until sprites carry their own sequence: the sequence a sprite's frames come from (its
-// first track a sprite-frames track), or null. Null by default: no sprite has one. Waits for
-// sequences (subsystem 14).
-extern CSequence* (*Layer_SpriteSequence)(const CSprite* sprite);

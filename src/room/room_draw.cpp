@@ -22,6 +22,7 @@
 #include "room/room.h"
 #include "room/room_draw_layers.h"
 #include "room/room_list.h"
+#include "room/room_seam.h"
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
 #include "run/game_commands.h"
@@ -46,7 +47,6 @@ RoomSpriteDrawers g_RoomSpriteDrawers = {
         sprite->DrawInstanceSimple(Instance_SpritePose(instance, sprite));
     },
 };
-void (*Room_DrawLegacyDepthOrdered)(const ViewBounds& rect) = nullptr;
 
 namespace {
 
@@ -327,7 +327,7 @@ void DrawTheRoom(const ViewBounds& rect) {
         Room_DrawLayers(rect);
     } else {
         Graphics_SetDepth(12000.0f);
-        if (Room_DrawLegacyDepthOrdered) Room_DrawLegacyDepthOrdered(rect);
+        Room_DrawLegacyDepthOrdered(rect);
         Graphics_SetDepth(-12000.0f);
         Graphics_SetDepth(-13000.0f);
     }

@@ -80,10 +80,5 @@ struct RoomSpriteDrawers {
 };
 extern RoomSpriteDrawers g_RoomSpriteDrawers;
 
-// The depth-ordered drawing of a room without layers (between the background depth 12000 and
-// the foreground depth -12000); null draws nothing. Waits for the legacy drawing pass of rooms
-// (subsystem 6).
-extern void (*Room_DrawLegacyDepthOrdered)(const ViewBounds& rect);
-
 // The view being drawn (0 outside the views loop).
 extern int32_t View_CurrentIndex;

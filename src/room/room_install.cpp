@@ -102,7 +102,9 @@ void Room_InstallHooks() {
         roots->roomCurrent = Run_Room != nullptr;
         roots->roomScratch = Layer_ScriptInstance();
     };
-    g_SurfaceCameraHooks = SurfaceCameraHooks{SaveActiveCamera, RestoreActiveCamera, SetupDefaultCamera};
+    Surface_SaveActiveCamera = SaveActiveCamera;
+    Surface_RestoreActiveCamera = RestoreActiveCamera;
+    Surface_SetupDefaultCamera = SetupDefaultCamera;
     TiledDraw_ActiveCamera = ActiveCamera;
     Window_CameraMatrices = CameraMatrices;
 }

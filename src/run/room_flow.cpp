@@ -18,7 +18,7 @@
 #include "draw/draw_state.h"
 #include "ext/extension_seam.h"
 #include "gfx/gpu_state.h"
-#include "input/input_hooks.h"
+#include "input/input_seam.h"
 #include "platform/linux_window.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"

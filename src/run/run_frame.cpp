@@ -17,7 +17,7 @@
 #include "draw/particle_seam.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
-#include "input/input_hooks.h"
+#include "input/input_seam.h"
 #include "input/io_state.h"
 #include "net/net_seam.h"
 #include "platform/linux_window.h"

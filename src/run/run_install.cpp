@@ -10,6 +10,7 @@
 #include "draw/hooks.h"
 #include "draw/sprite.h"
 #include "net/async_load.h"
+#include "net/hooks.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
 #include "run/event_names.h"

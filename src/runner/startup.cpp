@@ -43,7 +43,7 @@
 #include "gfx/graphics_core.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
-#include "input/input_hooks.h"
+#include "input/input_seam.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
 #include "net/net_install.h"

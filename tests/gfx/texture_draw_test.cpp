@@ -1,6 +1,7 @@
 // The textured-quad drawers: what they write into the batch (corners, vertex order, texture
 // coordinates, colours), their refusals, the tiling drawers' counts and runs, and real pixels.
 #include "gfx/texture_draw.h"
+#include "gfx/hooks.h"
 
 #include <cmath>
 #include <vector>
@@ -32,7 +33,7 @@ protected:
     }
     void TearDown() override {
         g_CornerIdMode = false;
-        TiledDraw_ActiveCamera = nullptr;
+        TiledDraw_ActiveCamera = [](bool*) { return false; };
         GameDataV2 = false;
         GraphicsWindowTest::TearDown();
     }
@@ -258,7 +259,7 @@ TEST_F(TextureDrawTest, PageTilingCoversTheViewInBatchSizedRuns) {
     ExpectAt(0, 8, 11);
     Graphics_FlushBatch();
 
-    TiledDraw_ActiveCamera = nullptr;
+    TiledDraw_ActiveCamera = [](bool*) { return false; };
     GameDataV2 = false;
     TPageEntry flat = Entry();
     flat.ow = 0;

@@ -1,6 +1,7 @@
 // The asynchronous request list: records, posted events, the consumer's pass and producers on
 // other threads.
 #include "net/async_load.h"
+#include "net/hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ protected:
         PerformAsyncEvent = Record;
     }
     void TearDown() override {
-        PerformAsyncEvent = nullptr;
+        PerformAsyncEvent = [](int32_t) {};
         g_onEvent = nullptr;
         Async_ClearRequests();
         Buffer_FreeAll();

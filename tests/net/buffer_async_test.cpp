@@ -15,6 +15,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_map.h"
 #include "net/async_load.h"
+#include "net/hooks.h"
 #include "support/script_error_catch.h"
 
 namespace {
@@ -62,7 +63,7 @@ protected:
     }
     void TearDown() override {
         g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
-        PerformAsyncEvent = nullptr;
+        PerformAsyncEvent = [](int32_t) {};
         Async_ClearRequests();
         BufferAsync_Reset();
         for (RValue& text : texts_) RValue_Free(&text);

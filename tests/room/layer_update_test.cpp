@@ -4,6 +4,7 @@
 
 #include "core/timing.h"
 #include "draw/background.h"
+#include "room/hooks.h"
 #include "room/layer_update.h"
 #include "room_test_fixture.h"
 #include "seq/sequence_manager.h"
@@ -221,7 +222,7 @@ TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
     sequence.m_spriteFrames.clear();
     room_.UpdateLayers();
     EXPECT_FLOAT_EQ(e->m_imageIndex, -1);
-    Layer_SpriteSequence = nullptr;
+    Layer_SpriteSequence = [](const CSprite*) -> CSequence* { return nullptr; };
     g_framesSequence = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "gfx/gl_backend.h"
 #include "gfx/graphics_view.h"
 #include "gfx/graphics_window_fixture.h"
+#include "gfx/hooks.h"
 #include "gfx/matrix.h"
 #include "gfx/render_target.h"
 #include "gfx/surface.h"
@@ -46,8 +47,10 @@ protected:
     }
     void TearDown() override {
         GameDataV2 = false;
-        g_SurfaceCameraHooks = SurfaceCameraHooks{};
-        TiledDraw_ActiveCamera = nullptr;
+        Surface_SaveActiveCamera = [](SurfaceCameraState*) { return false; };
+        Surface_RestoreActiveCamera = [](const SurfaceCameraState&) { return false; };
+        Surface_SetupDefaultCamera = [](float, float, float, float, float) { return false; };
+        TiledDraw_ActiveCamera = [](bool*) { return false; };
         Window_CameraMatrices = nullptr;
         if (Window_GetDisplay()) {
             while (Surface_StackDepth() > 0) Surface_PopTarget();

@@ -21,6 +21,7 @@
 #include "gfx/effect_instance.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_window_fixture.h"
+#include "gfx/hooks.h"
 #include "gfx/render_target.h"
 #include "gfx/surface.h"
 #include "gfx/vertex_batch.h"
@@ -145,7 +146,9 @@ protected:
         g_RunState.cursorSprite = -1;
         CCameraManager::Reset();
         Room_SetDefaultCameraID(-1);
-        g_SurfaceCameraHooks = SurfaceCameraHooks{};
+        Surface_SaveActiveCamera = [](SurfaceCameraState*) { return false; };
+        Surface_RestoreActiveCamera = [](const SurfaceCameraState&) { return false; };
+        Surface_SetupDefaultCamera = [](float, float, float, float, float) { return false; };
         Window_CameraMatrices = nullptr;
         Script_Free();
         RoomInstancesFixture::TearDown();

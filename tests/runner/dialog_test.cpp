@@ -13,6 +13,7 @@
 #include "core/hooks.h"
 #include "data/ds_map.h"
 #include "net/async_load.h"
+#include "net/hooks.h"
 #include "platform/dialog_window.h"
 #include "runner/dialog_queue.h"
 #include "support/test_support.h"
@@ -71,7 +72,7 @@ protected:
     }
     void TearDown() override {
         g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
-        PerformAsyncEvent = nullptr;
+        PerformAsyncEvent = [](int32_t) {};
         Async_ClearRequests();
         DialogWindow_Destroy();
         if (display_) {

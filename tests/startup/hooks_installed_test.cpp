@@ -36,8 +36,10 @@
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
 #include "net/async_load.h"
+#include "net/hooks.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
+#include "room/hooks.h"
 #include "room/layer_update.h"
 #include "room/room_draw.h"
 #include "room/room_draw_layers.h"
@@ -151,9 +153,9 @@ const std::vector<Entry>& Entries() {
         HOOK(GC_GetEngineRoots, kInstalled, "rooms (layers)"),
         HOOK(TiledDraw_ActiveCamera, kInstalled, "view cameras (rooms)"),
         HOOK(Window_CameraMatrices, kInstalled, "view cameras (rooms)"),
-        MEMBER(g_SurfaceCameraHooks, saveActive, kInstalled, "view cameras (rooms)"),
-        MEMBER(g_SurfaceCameraHooks, restoreActive, kInstalled, "view cameras (rooms)"),
-        MEMBER(g_SurfaceCameraHooks, setupDefault, kInstalled, "view cameras (rooms)"),
+        HOOK(Surface_SaveActiveCamera, kInstalled, "view cameras (rooms)"),
+        HOOK(Surface_RestoreActiveCamera, kInstalled, "view cameras (rooms)"),
+        HOOK(Surface_SetupDefaultCamera, kInstalled, "view cameras (rooms)"),
         MEMBER(g_RoomSpriteDrawers, draw, kDefault, "sprites"),
         MEMBER(g_RoomSpriteDrawers, drawInstance, kDefault, "sprites"),
         MEMBER(g_RoomSpriteDrawers, drawInstanceSimple, kDefault, "sprites"),
@@ -161,7 +163,6 @@ const std::vector<Entry>& Entries() {
         MEMBER(g_TilemapBatchCalls, giveBack, kDefault, "rendering back end"),
         MEMBER(g_LayerSpriteDrawCalls, drawPart, kDefault, "sprites"),
         MEMBER(g_LayerSpriteDrawCalls, drawTiled, kDefault, "sprites"),
-        HOOK(Room_DrawLegacyDepthOrdered, kWaiting, "the legacy drawing pass of rooms (subsystem 6)"),
         HOOK(Layer_SpriteSequence, kWaiting, "sequences (subsystem 14)"),
         MEMBER(g_LayerElementRenderers, drawSequenceElement, kWaiting, "sequences (subsystem 14)"),
         MEMBER(g_LayerElementRenderers, particleSystemDraw, kWaiting, "particle systems (subsystem 5)"),
@@ -196,8 +197,6 @@ const std::vector<Entry>& Entries() {
         // owners not built yet
         HOOK(TimeLine_GetName, kWaiting, "timelines (subsystem 14)"),
         HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
-        HOOK(Push_ProcessHook, kWaiting, "networking (subsystem 11)"),
-        HOOK(Http_ProcessHook, kWaiting, "networking (subsystem 11)"),
         HOOK(Extension_FindFunctionId, kWaiting, "native extensions (subsystem 12)"),
         HOOK(Extension_GetArgumentCount, kWaiting, "native extensions (subsystem 12)"),
         HOOK(Extension_GetCallKind, kWaiting, "native extensions (subsystem 12)"),

@@ -1,4 +1,4 @@
-#include "input/input_hooks.h"
+#include "input/input_seam.h"
 
 void Gamepad_Update() {}
 void Gamepad_Quit() {}

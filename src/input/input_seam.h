@@ -1,6 +1,7 @@
 // Input services of later modules that the key and mouse state already calls: the gamepads, the
 // virtual keys, the gesture recogniser and the run loop's per-frame and per-room bookkeeping.
-// Interim: each does nothing until its module lands under these names.
+// Interim: each does nothing until the gamepad, virtual-key and gesture modules land under these
+// names.
 #pragma once
 
 void Gamepad_Update();

@@ -1,0 +1,3 @@
+#include "room/hooks.h"
+
+CSequence* (*Layer_SpriteSequence)(const CSprite*) = [](const CSprite*) -> CSequence* { return nullptr; };

@@ -1,0 +1,3 @@
+#include "room/room_seam.h"
+
+void Room_DrawLegacyDepthOrdered(const ViewBounds&) {}

@@ -11,7 +11,7 @@
 #include "core/little_endian.h"
 #include "core/rvalue.h"
 #include "draw/background.h"
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"

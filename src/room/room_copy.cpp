@@ -9,7 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"

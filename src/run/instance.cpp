@@ -8,7 +8,7 @@
 #include "core/script_objects.h"
 #include "core/variable_names.h"
 #include "draw/sprite.h"
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 #include "room/room.h"
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"

@@ -4,7 +4,7 @@
 #include "core/console.h"
 #include "core/runtime_error.h"
 #include "draw/sprite.h"
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 #include "room/room.h"
 #include "run/instance.h"
 #include "run/object.h"

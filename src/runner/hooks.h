@@ -4,7 +4,7 @@
 
 struct GameCodeInfo;
 
-// Owner: the compiled game (the program's main, before the first pass).
+// Owner: the compiled game (the program's own code, before the first pass).
 // Fills the record of the game's compiled scripts; false (record untouched) when the program has no
 // compiled game, and the game data is then run alone.
 extern bool (*GameCode_GetInfo)(GameCodeInfo* info);

@@ -11,7 +11,7 @@
 #include "core/little_endian.h"
 #include "draw/background.h"
 #include "pack/room_chunk_writer.h"
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_install.h"

@@ -10,7 +10,7 @@
 #include "draw/sprite.h"
 #include "gfx/graphics_view.h"
 #include "input/io_state.h"
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room_list.h"

@@ -2,7 +2,7 @@
 #include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "draw/sprite.h"
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 #include "run/collision_index.h"
 #include "run/instance_iterator.h"
 #include "run_test_support.h"

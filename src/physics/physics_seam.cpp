@@ -1,4 +1,4 @@
-#include "physics/physics_world.h"
+#include "physics/physics_seam.h"
 
 #include <algorithm>
 

@@ -32,4 +32,3 @@ struct GameDataState {
     std::string firstPath;
 };
 GameDataState& Runner_GameData();
-

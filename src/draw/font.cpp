@@ -11,14 +11,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "core/chunk_registry.h"
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/utf8.h"
 #include "draw/sprite.h"
 #include "gfx/texture_table.h"
-#include "core/chunk_registry.h"
-#include "core/game_header.h"
 
 int g_FontTexturePageSize = 1024;
 bool g_FontAddEnableAA = true;

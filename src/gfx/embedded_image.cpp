@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/texture_table.h"
 #include "core/game_data_reader.h"
+#include "gfx/texture_table.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "core/console.h"
-#include "input/io_state.h"
 #include "core/runner_options.h"
+#include "input/io_state.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/game_state.h"
 #include "core/memory_manager.h"
+#include "core/runner_options.h"
 #include "core/save_area.h"
 #include "platform/hooks.h"
-#include "core/game_header.h"
-#include "core/runner_options.h"
 
 int32_t DeviceWidth = 0, DeviceHeight = 0;
 int32_t g_ClientWidth = 0, g_ClientHeight = 0;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/conversions.h"
+#include "core/game_data_reader.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "room/layer_manager.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
-#include "core/game_data_reader.h"
 
 namespace {
 

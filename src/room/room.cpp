@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/console.h"
+#include "core/game_data_state.h"
 #include "core/gc_roots.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
@@ -17,7 +18,6 @@
 #include "run/instance.h"
 #include "run/instance_destroy.h"
 #include "run/object.h"
-#include "core/game_data_state.h"
 
 CRoom* Run_Room = nullptr;
 

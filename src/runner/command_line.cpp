@@ -7,7 +7,6 @@
 #include "core/console.h"
 #include "core/game_state.h"
 
-
 namespace {
 
 std::vector<std::string> g_parameters;

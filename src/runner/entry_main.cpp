@@ -8,9 +8,9 @@
 #include "core/game_state.h"
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
+#include "platform/linux_window.h"
 #include "run/room_flow.h"
 #include "runner/command_line.h"
-#include "platform/linux_window.h"
 #include "runner/main_loop.h"
 #include "runner/startup.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/game_state.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
@@ -17,9 +18,8 @@
 #include "gfx/vertex_batch.h"
 #include "input/io_state.h"
 #include "input/io_x11.h"
-#include "run/run_frame.h"
-#include "core/game_header.h"
 #include "platform/linux_window.h"
+#include "run/run_frame.h"
 
 bool SplashActive = false;
 bool ErrorAbort = false;

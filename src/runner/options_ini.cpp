@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/ini_file.h"
 #include "core/console.h"
+#include "core/ini_file.h"
 #include "core/runner_options.h"
 
 namespace {

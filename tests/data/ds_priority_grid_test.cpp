@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/error_checking.h"
 #include "core/random.h"
 #include "core/stream.h"
 #include "data/ds_gc_proxy.h"
 #include "data/ds_grid.h"
 #include "data/ds_priority.h"
 #include "ds_tables_fixture.h"
-#include "core/error_checking.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_header.h"
 #include "core/path_text.h"
 #include "draw/font.h"
 #include "draw/sprite.h"
@@ -14,7 +15,6 @@
 #include "gfx/graphics_window_fixture.h"
 #include "pack/chunk_writers.h"
 #include "pack/sprite_chunk_writer.h"
-#include "core/game_header.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/game_data_reader.h"
+#include "core/game_header.h"
 #include "core/little_endian.h"
 #include "draw/font.h"
 #include "gfx/texture_table.h"
 #include "pack/chunk_writers.h"
 #include "pack/font_chunk_writer.h"
-#include "core/game_data_reader.h"
-#include "core/game_header.h"
 #include "support/test_support.h"
 
 namespace font_test {

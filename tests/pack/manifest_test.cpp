@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "pack/manifest.h"
 #include "core/game_data_reader.h"
+#include "pack/manifest.h"
 #include "support/test_support.h"
 
 namespace {

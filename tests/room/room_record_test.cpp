@@ -1,10 +1,10 @@
 #include <cstring>
 
+#include "core/game_data_state.h"
 #include "core/little_endian.h"
 #include "core/path_text.h"
 #include "room/room_list.h"
 #include "run/run_test_support.h"
-#include "core/game_data_state.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/game_header.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
@@ -17,7 +18,6 @@
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"
 #include "run/variable_test_support.h"
-#include "core/game_header.h"
 
 using variable_test::kEnemy;
 using variable_test::kPlayer;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/game_header.h"
 #include "draw/sprite.h"
 #include "run/collision_index.h"
 #include "run_test_support.h"
-#include "core/game_header.h"
 
 namespace run_test {
 

@@ -1,8 +1,8 @@
 // The checked reader refuses what a damaged file holds, naming the chunk and the offset.
 #include <gtest/gtest.h>
 
-#include "pack/game_data_writer.h"
 #include "core/game_data_reader.h"
+#include "pack/game_data_writer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "core/game_header.h"
 #include "core/path_text.h"
 #include "input/io_state.h"
-#include "core/game_header.h"
 #include "platform/linux_window.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/game_data_reader.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
-#include "core/game_data_reader.h"
 
 namespace tessel_test {
 

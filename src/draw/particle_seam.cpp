@@ -3,3 +3,5 @@
 void ParticleSystem_UpdateAll() {}
 
 void ParticleShapes_RebuildTextures() {}
+
+void ParticleSystem_Draw(int32_t) {}

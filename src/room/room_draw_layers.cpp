@@ -9,12 +9,14 @@
 #include "core/game_header.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
+#include "draw/particle_seam.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "gfx/effect_instance.h"
 #include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
 #include "room/camera_manager.h"
+#include "room/hooks.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -26,7 +28,6 @@
 
 bool g_LayerForceDrawDepth = false;
 float g_LayerForcedDepth = 0.0f;
-LayerElementRenderers g_LayerElementRenderers;
 
 void Layer_ForceDrawDepth(bool force, float depth) {
     g_LayerForceDrawDepth = force;
@@ -293,7 +294,6 @@ bool Layer_DrawInstanceElement(CLayerInstanceElement* element) {
 void Room_DrawLayers(const ViewBounds& rect) {
     CRoom* room = Run_Room;
     if (!room) return;
-    const LayerElementRenderers& r = g_LayerElementRenderers;
     for (CLayer* layer = room->m_layerLast; layer;) {
         CLayer* next = layer->m_blink;
         if (layer->m_visible) {
@@ -333,15 +333,13 @@ void Room_DrawLayers(const ViewBounds& rect) {
                         Tilemap_Draw(rect, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
                         break;
                     case eLayerElementType_ParticleSystem:
-                        if (r.particleSystemDraw)
-                            r.particleSystemDraw(static_cast<CLayerParticleElement*>(element)->m_systemID);
+                        ParticleSystem_Draw(static_cast<CLayerParticleElement*>(element)->m_systemID);
                         break;
                     case eLayerElementType_Tile:
                         Layer_DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(element));
                         break;
                     case eLayerElementType_Sequence:
-                        if (r.drawSequenceElement)
-                            r.drawSequenceElement(rect, layer, static_cast<CLayerSequenceElement*>(element));
+                        Layer_DrawSequenceElement(rect, layer, static_cast<CLayerSequenceElement*>(element));
                         break;
                     default:
                         break;

@@ -39,13 +39,3 @@ bool Layer_DrawInstanceElement(CLayerInstanceElement* element);
 extern bool g_LayerForceDrawDepth;
 extern float g_LayerForcedDepth;
 void Layer_ForceDrawDepth(bool force, float depth);
-
-// The renderers of sequence elements and particle systems, until those land (sequences, subsystem
-// 14; particle systems, subsystem 5). Backgrounds, tile sets, tilemaps and tiles draw through
-// tilemap_draw.h. Null draws nothing.
-struct LayerElementRenderers {
-    void (*drawSequenceElement)(const ViewBounds& rect, CLayer* layer,
-                                CLayerSequenceElement* element) = nullptr;  // Layer_DrawSequenceElement
-    void (*particleSystemDraw)(int32_t system_id) = nullptr;                // ParticleSystem_Draw
-};
-extern LayerElementRenderers g_LayerElementRenderers;

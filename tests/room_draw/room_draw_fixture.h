@@ -138,7 +138,6 @@ protected:
     void TearDown() override {
         CloseWindow();
         g_RoomSpriteDrawers = {};
-        g_LayerElementRenderers = {};
         EffectInstance_GetHost = nullptr;
         Effect_CallMethod = nullptr;
         Layer_ForceDrawDepth(false, 0);

@@ -164,8 +164,7 @@ const std::vector<Entry>& Entries() {
         MEMBER(g_LayerSpriteDrawCalls, drawPart, kDefault, "sprites"),
         MEMBER(g_LayerSpriteDrawCalls, drawTiled, kDefault, "sprites"),
         HOOK(Layer_SpriteSequence, kWaiting, "sequences (subsystem 14)"),
-        MEMBER(g_LayerElementRenderers, drawSequenceElement, kWaiting, "sequences (subsystem 14)"),
-        MEMBER(g_LayerElementRenderers, particleSystemDraw, kWaiting, "particle systems (subsystem 5)"),
+        HOOK(Layer_DrawSequenceElement, kWaiting, "sequences (subsystem 14)"),
         // instances and the run loop
         HOOK(Room_GetActiveInstanceCount, kInstalled, "run loop"),
         HOOK(Room_CollectActiveInstances, kInstalled, "run loop"),

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,10 +41,25 @@ bool IsSource(const fs::path& path) {
     return ext == ".h" || ext == ".cpp";
 }
 
+// The folder of a quoted include (`#include "gfx/surface.h"` gives "gfx"); false for any other line,
+// angle-bracket includes and names without a folder.
+bool IncludedFolder(const std::string& line, std::string* folder) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return false;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') return false;
+    const size_t slash = line.find('/', at + 1);
+    const size_t close = line.find('"', at + 1);
+    if (slash == std::string::npos || close == std::string::npos || slash > close) return false;
+    *folder = line.substr(at + 1, slash - at - 1);
+    return !folder->empty();
+}
+
 // Every include of `root`'s folders that does not point to a lower floor; unknown folders (of the
 // includer or the included) are reported too.
 std::vector<Violation> FindViolations(const fs::path& root, std::vector<std::string>* unknown_folders) {
-    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([a-z0-9_]+)/[^"]+")re");
     std::vector<Violation> found;
     for (const fs::directory_entry& folder : fs::directory_iterator(root)) {
         if (!folder.is_directory()) continue;
@@ -60,9 +74,8 @@ std::vector<Violation> FindViolations(const fs::path& root, std::vector<std::str
             std::ifstream in(file.path());
             std::string line;
             for (int number = 1; std::getline(in, line); ++number) {
-                std::smatch match;
-                if (!std::regex_search(line, match, kInclude)) continue;
-                const std::string to = match[1].str();
+                std::string to;
+                if (!IncludedFolder(line, &to)) continue;
                 if (to == from) continue;
                 const auto to_floor = kFloors.find(to);
                 const bool allowed = to_floor != kFloors.end() && (to_floor->second < from_floor->second ||

@@ -3,6 +3,8 @@
 // installed by it, and each entry still waiting must still give its interim answer. A second test
 // reads the headers under src/ so that a hook added without an entry here fails too.
 #include <gtest/gtest.h>
+// g++ 12 warns inside std::regex's own code with the sanitizers on (a false maybe-uninitialized).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <unistd.h>
 
 #include <cstring>

@@ -21,17 +21,23 @@ float AdvanceImage(float image_index, float image_speed, int32_t speed_type, flo
     return image_index;
 }
 
-// The last sprite's frame count: neighbouring elements mostly show the same sprite, and nothing
-// changes sprites while the layers update.
+// The last sprite's frame count and sequence: neighbouring elements mostly show the same sprite,
+// and nothing changes sprites while the layers update.
 struct FrameCounts {
     int32_t sprite = -1;
     int32_t count = 0;
+    const CSprite* data = nullptr;
+    CSequence* sequence = nullptr;
 
+    void Load(int32_t sprite_index) {
+        if (sprite_index == sprite) return;
+        sprite = sprite_index;
+        count = Layer_GetSpriteFrameCount(sprite_index);
+        data = Sprite_Data(sprite_index);
+        sequence = Layer_SpriteSequence(data);
+    }
     int32_t Of(int32_t sprite_index) {
-        if (sprite_index != sprite) {
-            sprite = sprite_index;
-            count = Layer_GetSpriteFrameCount(sprite_index);
-        }
+        Load(sprite_index);
         return count;
     }
 };
@@ -62,9 +68,9 @@ void AdvanceSequence(CLayerSpriteElement* e, const CSprite* sprite, CSequence* s
 }
 
 void AnimateSprite(CLayerSpriteElement* e, Step& step) {
-    const CSprite* sprite = Sprite_Data(e->m_spriteIndex);
-    if (CSequence* sequence = Layer_SpriteSequence(sprite)) {
-        AdvanceSequence(e, sprite, sequence);
+    step.frames.Load(e->m_spriteIndex);
+    if (CSequence* sequence = step.frames.sequence) {
+        AdvanceSequence(e, step.frames.data, sequence);
         return;
     }
     e->m_imageIndex = AdvanceImage(e->m_imageIndex, e->m_imageSpeed, e->m_speedType, step.fps);

@@ -9,15 +9,6 @@
 
 PotentialSettings g_PotentialSettings;
 
-bool (*Motion_PlaceMeeting)(CInstance*, float, float, int32_t) =
-    [](CInstance* i, float x, float y, int32_t target) { return Instance_PlaceMeeting(i, target, x, y); };
-bool (*Motion_PlaceEmpty)(CInstance*, float, float) = [](CInstance* i, float x, float y) {
-    return Instance_PlaceEmpty(i, kMPTargetAll, x, y);
-};
-bool (*Motion_PlaceFree)(CInstance*, float, float) = [](CInstance* i, float x, float y) {
-    return Instance_PlaceFree(i, x, y);
-};
-
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -61,8 +52,8 @@ float DirectionTo(float x0, float y0, float x1, float y1) {
 }
 
 bool Motion_PlaceIsFree(CInstance* instance, int32_t target, bool check_all, float x, float y) {
-    if (target != kMPTargetAll) return !Motion_PlaceMeeting(instance, x, y, target);
-    return check_all ? Motion_PlaceEmpty(instance, x, y) : Motion_PlaceFree(instance, x, y);
+    if (target != kMPTargetAll) return !Instance_PlaceMeeting(instance, target, x, y);
+    return check_all ? Instance_PlaceEmpty(instance, kMPTargetAll, x, y) : Instance_PlaceFree(instance, x, y);
 }
 
 bool Motion_LinearStep(CInstance* instance, int32_t target, bool check_all, float xgoal, float ygoal,

@@ -19,15 +19,11 @@ extern PotentialSettings g_PotentialSettings;
 // The collision target of all instances.
 constexpr int32_t kMPTargetAll = -3;
 
-// The collision queries the free test uses: the run loop's place_meeting, place_empty and
-// place_free; tests may point them at a world of their own.
-extern bool (*Motion_PlaceMeeting)(CInstance* instance, float x, float y, int32_t target);
-extern bool (*Motion_PlaceEmpty)(CInstance* instance, float x, float y);
-extern bool (*Motion_PlaceFree)(CInstance* instance, float x, float y);
-
 // Degrees counter-clockwise as seen on screen (y down) from (x0, y0) toward (x1, y1).
 float DirectionTo(float x0, float y0, float x1, float y1);
 
+// A single target is tested with place_meeting; every instance with place_empty when check_all
+// is set, else with place_free (solid instances only).
 bool Motion_PlaceIsFree(CInstance* instance, int32_t target, bool check_all, float x, float y);
 bool Motion_LinearStep(CInstance* instance, int32_t target, bool check_all, float xgoal, float ygoal,
                        float speed);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 #include "collision_test_support.h"
 #include "run/motion_planning.h"
@@ -9,49 +8,23 @@
 
 namespace {
 
-// Until the collision queries land, the free test is answered from the walls the test placed:
-// the mover's 32 x 32 square at (x, y) must not meet any of them.
-std::vector<CInstance*> g_Walls;
-int g_Asked = 0;
-
-bool MeetsWall(CInstance*, float x, float y) {
-    ++g_Asked;
-    for (CInstance* wall : g_Walls)
-        if (wall->CollisionRectangle(true, x - 16, y - 16, x + 15, y + 15)) return true;
-    return false;
-}
-
+// The planners ask the real collision queries: walls are solid instances showing the 32 x 32
+// square, as the mover does, entered in the collision index.
 class MotionPlanningTest : public run_test::CollisionTest {
 protected:
     void SetUp() override {
         CollisionTest::SetUp();
-        g_Walls.clear();
-        g_Asked = 0;
-        saved_[0] = reinterpret_cast<void*>(Motion_PlaceFree);
-        saved_[1] = reinterpret_cast<void*>(Motion_PlaceEmpty);
-        saved_[2] = reinterpret_cast<void*>(Motion_PlaceMeeting);
-        Motion_PlaceFree = [](CInstance* i, float x, float y) { return !MeetsWall(i, x, y); };
-        Motion_PlaceEmpty = [](CInstance* i, float x, float y) { return !MeetsWall(i, x, y); };
-        Motion_PlaceMeeting = [](CInstance* i, float x, float y, int32_t) { return MeetsWall(i, x, y); };
+        Collision_RebuildTree(true);
         g_PotentialSettings = PotentialSettings{};
         mover_ = At(run_test::kPlain, 100, 100);
     }
     void TearDown() override {
-        Motion_PlaceFree = reinterpret_cast<bool (*)(CInstance*, float, float)>(saved_[0]);
-        Motion_PlaceEmpty = reinterpret_cast<bool (*)(CInstance*, float, float)>(saved_[1]);
-        Motion_PlaceMeeting = reinterpret_cast<bool (*)(CInstance*, float, float, int32_t)>(saved_[2]);
-        g_Walls.clear();
         g_PotentialSettings = PotentialSettings{};
         CollisionTest::TearDown();
     }
-    CInstance* Wall(float x, float y) {
-        CInstance* w = At(run_test::kSolid, x, y);
-        g_Walls.push_back(w);
-        return w;
-    }
+    CInstance* Wall(float x, float y) { return At(run_test::kSolid, x, y); }
     CInstance* mover_ = nullptr;
     CPath path_;
-    void* saved_[3] = {};
 };
 
 TEST(DirectionToTest, ScreenAngles) {
@@ -82,6 +55,14 @@ TEST_F(MotionPlanningTest, FreeTestPicksTheQueryByTarget) {
     EXPECT_FALSE(Motion_PlaceIsFree(mover_, kMPTargetAll, true, 120, 100));
     EXPECT_FALSE(Motion_PlaceIsFree(mover_, run_test::kSolid, true, 120, 100));
     EXPECT_TRUE(Motion_PlaceIsFree(mover_, run_test::kSolid, true, 60, 100));
+    // A plain instance blocks only when every instance counts or when it is the target.
+    At(run_test::kPlain, 100, 160);
+    EXPECT_TRUE(Motion_PlaceIsFree(mover_, kMPTargetAll, false, 100, 140));
+    EXPECT_FALSE(Motion_PlaceIsFree(mover_, kMPTargetAll, true, 100, 140));
+    EXPECT_TRUE(Motion_PlaceIsFree(mover_, run_test::kSolid, false, 100, 140));
+    EXPECT_FALSE(Motion_PlaceIsFree(mover_, run_test::kPlain, false, 100, 140));
+    EXPECT_EQ(mover_->m_x, 100);
+    EXPECT_EQ(mover_->m_y, 100);
 }
 
 TEST_F(MotionPlanningTest, LinearStep) {
@@ -157,14 +138,19 @@ TEST_F(MotionPlanningTest, PotentialStepTurnsAroundAWallOrOnTheSpot) {
 }
 
 TEST_F(MotionPlanningTest, PotentialPath) {
+    // Bad arguments are refused before any planning: the given path and the mover stay as they were.
     path_.AddPoint(1, 2, 3);
+    mover_->SetDirection(77);
     EXPECT_FALSE(Motion_PotentialPath(mover_, &path_, kMPTargetAll, false, 200, 100, 4, 0.5f));
     EXPECT_FALSE(Motion_PotentialPath(mover_, &path_, kMPTargetAll, false, 200, 100, 0, 2));
     EXPECT_FALSE(Motion_PotentialPath(mover_, nullptr, kMPTargetAll, false, 200, 100, 4, 2));
-    EXPECT_EQ(path_.GetNumberOfPoints(), 1);
-    EXPECT_EQ(g_Asked, 0);
+    ASSERT_EQ(path_.GetNumberOfPoints(), 1);
+    EXPECT_EQ(path_.GetPoint(0).x, 1);
+    EXPECT_EQ(path_.GetPoint(0).y, 2);
+    EXPECT_EQ(mover_->m_x, 100);
+    EXPECT_EQ(mover_->m_y, 100);
+    EXPECT_EQ(mover_->m_direction, 77);
 
-    mover_->SetDirection(77);
     ASSERT_TRUE(Motion_PotentialPath(mover_, &path_, kMPTargetAll, false, 200, 100, 10, 4));
     EXPECT_EQ(path_.GetPoint(path_.GetNumberOfPoints() - 1).x, 200);
     EXPECT_EQ(mover_->m_x, 100);

@@ -48,7 +48,6 @@
 #include "room/tilemap_draw.h"
 #include "room/window_mapping.h"
 #include "run/hooks.h"
-#include "run/motion_planning.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
 #include "runner/hooks.h"
@@ -182,9 +181,6 @@ const std::vector<Entry>& Entries() {
         HOOK(PerformAsyncEvent, kInstalled, "run loop"),
         HOOK(BuiltinVar_RegisterInstanceVars, kInstalled, "run loop"),
         HOOK(BuiltinVar_RegisterGlobals, kInstalled, "run loop"),
-        HOOK(Motion_PlaceMeeting, kDefault, "collisions (run loop)"),
-        HOOK(Motion_PlaceEmpty, kDefault, "collisions (run loop)"),
-        HOOK(Motion_PlaceFree, kDefault, "collisions (run loop)"),
         // runner
         HOOK(Window_CurrentRoomSize, kInstalled, "runner over rooms"),
         HOOK(Window_RoomViewVisible, kInstalled, "runner over rooms"),

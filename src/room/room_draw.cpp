@@ -26,7 +26,6 @@
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
 #include "run/game_commands.h"
-#include "run/instance.h"
 
 int32_t View_CurrentIndex = 0;
 
@@ -37,16 +36,6 @@ Matrix4x4 g_GuiInverseMatrix = [] {
 }();
 GuiSettings g_GuiSettings;
 int32_t g_CursorFrame = 0;
-RoomSpriteDrawers g_RoomSpriteDrawers = {
-    [](CSprite* sprite, int32_t frame, float x, float y, float x_scale, float y_scale, float angle,
-       uint32_t colour, float alpha) {
-        sprite->Draw(colour, static_cast<float>(frame), x, y, x_scale, y_scale, angle, alpha);
-    },
-    [](CSprite* sprite, CInstance* instance) { sprite->DrawInstance(Instance_SpritePose(instance, sprite)); },
-    [](CSprite* sprite, CInstance* instance) {
-        sprite->DrawInstanceSimple(Instance_SpritePose(instance, sprite));
-    },
-};
 
 namespace {
 
@@ -170,7 +159,7 @@ void DrawView(CRoom* room, int index) {
 
 void DrawCursor() {
     const int32_t index = g_RunState.cursorSprite;
-    if (!Sprite_Exists(index) || !g_RoomSpriteDrawers.draw) return;
+    if (!Sprite_Exists(index)) return;
     Matrix4x4 view = Identity();
     view.m[3][0] = static_cast<float>(g_ClientWidth) * -0.5f;
     view.m[3][1] = static_cast<float>(g_ClientHeight) * -0.5f;
@@ -178,8 +167,9 @@ void DrawCursor() {
     Graphics_SetMatrix(kMatrixView, &view);
     const uint8_t culling = Graphics_CullingOff;
     Graphics_CullingOff = 1;
-    g_RoomSpriteDrawers.draw(Sprite_Data(index), g_CursorFrame, static_cast<float>(IO_GetRawMouseX(0)),
-                             static_cast<float>(IO_GetRawMouseY(0)), 1, 1, 0, 0xFFFFFF, 1);
+    Sprite_Data(index)->Draw(0xFFFFFF, static_cast<float>(g_CursorFrame),
+                             static_cast<float>(IO_GetRawMouseX(0)), static_cast<float>(IO_GetRawMouseY(0)),
+                             1, 1, 0, 1);
     Graphics_CullingOff = culling;
 }
 

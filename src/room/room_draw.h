@@ -8,9 +8,6 @@
 #include "gfx/graphics_view.h"
 #include "gfx/matrix.h"
 
-class CInstance;
-class CSprite;
-
 // Subtypes of the Draw event type (8).
 enum DrawEventNumber : int32_t {
     kDrawEventDraw = 0,
@@ -68,17 +65,6 @@ void Display_SetGuiMaximise(float scale_x, float scale_y, double offset_x, doubl
 
 // The cursor sprite's frame, one more per drawn frame.
 extern int32_t g_CursorFrame;
-
-// The sprite drawing the room uses: a sprite element's and the cursor's frame, an instance's
-// sprite with its transform, or the simple form without one. They are the sprite's own draws;
-// tests may put watchers in their place. Null draws nothing.
-struct RoomSpriteDrawers {
-    void (*draw)(CSprite* sprite, int32_t frame, float x, float y, float x_scale, float y_scale, float angle,
-                 uint32_t colour, float alpha) = nullptr;
-    void (*drawInstance)(CSprite* sprite, CInstance* instance) = nullptr;
-    void (*drawInstanceSimple)(CSprite* sprite, CInstance* instance) = nullptr;
-};
-extern RoomSpriteDrawers g_RoomSpriteDrawers;
 
 // The view being drawn (0 outside the views loop).
 extern int32_t View_CurrentIndex;

@@ -282,12 +282,10 @@ bool Layer_DrawInstanceElement(CLayerInstanceElement* element) {
     }
     CSprite* sprite = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Data(instance->m_spriteIndex) : nullptr;
     if (!sprite) return false;
-    const RoomSpriteDrawers& drawers = g_RoomSpriteDrawers;
-    if (instance->m_instanceFlags & kInstanceSimpleTransform) {
-        if (drawers.drawInstanceSimple) drawers.drawInstanceSimple(sprite, instance);
-    } else if (drawers.drawInstance) {
-        drawers.drawInstance(sprite, instance);
-    }
+    if (instance->m_instanceFlags & kInstanceSimpleTransform)
+        sprite->DrawInstanceSimple(Instance_SpritePose(instance, sprite));
+    else
+        sprite->DrawInstance(Instance_SpritePose(instance, sprite));
     return false;
 }
 
@@ -321,12 +319,11 @@ void Room_DrawLayers(const ViewBounds& rect) {
                         break;
                     case eLayerElementType_Sprite: {
                         auto* e = static_cast<CLayerSpriteElement*>(element);
-                        if (Sprite_Exists(e->m_spriteIndex) && g_RoomSpriteDrawers.draw)
-                            g_RoomSpriteDrawers.draw(Sprite_Data(e->m_spriteIndex),
-                                                     static_cast<int32_t>(std::floor(e->m_imageIndex)),
-                                                     e->m_x + layer->m_xoffset, e->m_y + layer->m_yoffset,
-                                                     e->m_imageScaleX, e->m_imageScaleY, e->m_imageAngle,
-                                                     e->m_imageBlend, e->m_imageAlpha);
+                        if (Sprite_Exists(e->m_spriteIndex))
+                            Sprite_Data(e->m_spriteIndex)
+                                ->Draw(e->m_imageBlend, std::floor(e->m_imageIndex),
+                                       e->m_x + layer->m_xoffset, e->m_y + layer->m_yoffset, e->m_imageScaleX,
+                                       e->m_imageScaleY, e->m_imageAngle, e->m_imageAlpha);
                         break;
                     }
                     case eLayerElementType_Tilemap:

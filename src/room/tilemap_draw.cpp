@@ -17,20 +17,6 @@
 #include "room/room.h"
 
 TilemapBatchCalls g_TilemapBatchCalls = {&Graphics_ReserveVertices, &Graphics_ReturnVertices};
-LayerSpriteDrawCalls g_LayerSpriteDrawCalls = {
-    [](CSprite* sprite, int32_t frame, uint32_t colour, float left, float top, float width, float height,
-       float x, float y, float xscale, float yscale, float alpha) {
-        sprite->DrawPart(frame, colour, left, top, width, height, x, y, xscale, yscale, alpha);
-        return true;
-    },
-    [](CSprite* sprite, int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y,
-       float xscale, float yscale, float area_left, float area_top, float area_width, float area_height,
-       float alpha) {
-        sprite->DrawTiled(frame, horizontal, vertical, colour, x, y, xscale, yscale, area_left, area_top,
-                          area_width, area_height, alpha);
-        return true;
-    },
-};
 
 namespace {
 
@@ -197,13 +183,12 @@ void DrawTile(const ViewBounds& view, const CLayer* layer, int32_t sprite_index,
               int32_t left, int32_t top, int32_t width, int32_t height, float xscale, float yscale,
               uint32_t colour, float alpha) {
     CSprite* sprite = Sprite_Data(sprite_index);
-    if (!sprite || !g_LayerSpriteDrawCalls.drawPart) return;
+    if (!sprite) return;
     const float px = x + layer->m_xoffset, py = y + layer->m_yoffset;
     if (!TileMeetsView(view, px, py, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale))
         return;
-    g_LayerSpriteDrawCalls.drawPart(sprite, 0, colour, static_cast<float>(left), static_cast<float>(top),
-                                    static_cast<float>(width), static_cast<float>(height), px, py, xscale,
-                                    yscale, alpha);
+    sprite->DrawPart(0, colour, static_cast<float>(left), static_cast<float>(top), static_cast<float>(width),
+                     static_cast<float>(height), px, py, xscale, yscale, alpha);
 }
 
 // The whole target in one colour, through identity matrices.
@@ -332,12 +317,11 @@ void Layer_DrawBackgroundElement(const ViewBounds& view, const CLayer* layer,
         if (sprite->m_height > 0)
             yscale = static_cast<float>(Run_Room->m_height) / static_cast<float>(sprite->m_height);
     }
-    if (!g_LayerSpriteDrawCalls.drawTiled) return;
     const int32_t xo = sprite->m_xOrigin, yo = sprite->m_yOrigin;
     sprite->m_xOrigin = sprite->m_yOrigin = 0;
-    g_LayerSpriteDrawCalls.drawTiled(sprite, TruncateToInt32(d->imageIndex), d->htiled, d->vtiled, d->blend,
-                                     layer->m_xoffset, layer->m_yoffset, xscale, yscale, view.left, view.top,
-                                     view.right - view.left, view.bottom - view.top, d->alpha);
+    sprite->DrawTiled(TruncateToInt32(d->imageIndex), d->htiled, d->vtiled, d->blend, layer->m_xoffset,
+                      layer->m_yoffset, xscale, yscale, view.left, view.top, view.right - view.left,
+                      view.bottom - view.top, d->alpha);
     sprite->m_xOrigin = xo;
     sprite->m_yOrigin = yo;
 }

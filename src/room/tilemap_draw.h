@@ -13,7 +13,6 @@ class CLayerBackgroundElement;
 class CLayerOldTilemapElement;
 class CLayerTileElement;
 class CLayerTilemapElement;
-class CSprite;
 struct GLTexture;
 
 // Where a tileset's tile cells lie on its texture. Direct: every cell is addressed by texture
@@ -50,15 +49,3 @@ struct TilemapBatchCalls {
     void (*giveBack)(int count);
 };
 extern TilemapBatchCalls g_TilemapBatchCalls;
-
-// The two sprite draws the tiles and backgrounds need, in the sprite's own argument order (frame,
-// colour, part, position, scales, alpha; frame, tiling, colour, position, scales, area, alpha).
-// They are CSprite::DrawPart and CSprite::DrawTiled; tests may put watchers in their place.
-struct LayerSpriteDrawCalls {
-    bool (*drawPart)(CSprite* sprite, int32_t frame, uint32_t colour, float left, float top, float width,
-                     float height, float x, float y, float xscale, float yscale, float alpha);
-    bool (*drawTiled)(CSprite* sprite, int32_t frame, bool horizontal, bool vertical, uint32_t colour,
-                      float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
-                      float areaWidth, float areaHeight, float alpha);
-};
-extern LayerSpriteDrawCalls g_LayerSpriteDrawCalls;

@@ -3,6 +3,8 @@
 // tileset texture parameters, layer backgrounds (stretched, and the plain colour fill) and tiles.
 #include "room/tilemap_draw.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -356,32 +358,31 @@ TEST_F(TilemapDrawTest, TrimmedTilesetsDrawEachCellWhole) {
     }
 }
 
-// What the sprite draws were handed.
-struct SpriteCall {
-    CSprite* sprite;
-    int32_t frame;
-    bool h, v;
-    uint32_t colour;
-    float x, y, xscale, yscale;
-    float area[4];
-    float alpha;
-    int32_t originX, originY;  // the sprite's origin during the call
-};
-std::vector<SpriteCall>& Calls() {
-    static std::vector<SpriteCall> calls;
-    return calls;
+// The background and tile sprite's frames: 32 x 32, each a left and a right half of colours of its
+// own, so the frame, the position, the scale and the tiling read back from the window.
+constexpr uint32_t kMagenta = 0xFFFF00FFu, kGrey = 0xFF808080u;
+constexpr uint32_t kLeftHalf[4] = {kRed, kBlue, kWhite, kMagenta};
+constexpr uint32_t kRightHalf[4] = {kGreen, kCyan, kYellow, kGrey};
+
+// 0xBBGGRR `texel` tinted by `blend` at `alpha` over black, as the window reads it.
+uint32_t Tinted(uint32_t texel, uint32_t blend, float alpha) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const float t = static_cast<float>((texel >> shift) & 0xFF),
+                    b = static_cast<float>((blend >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(std::lround(t * b / 255.0f * alpha)) << shift;
+    }
+    return out;
 }
-bool RecordTiled(CSprite* s, int32_t frame, bool h, bool v, uint32_t colour, float x, float y, float xs,
-                 float ys, float al, float at, float aw, float ah, float alpha) {
-    Calls().push_back(
-        {s, frame, h, v, colour, x, y, xs, ys, {al, at, aw, ah}, alpha, s->m_xOrigin, s->m_yOrigin});
-    return true;
-}
-bool RecordPart(CSprite* s, int32_t frame, uint32_t colour, float left, float top, float w, float h, float x,
-                float y, float xs, float ys, float alpha) {
-    Calls().push_back(
-        {s, frame, false, false, colour, x, y, xs, ys, {left, top, w, h}, alpha, s->m_xOrigin, s->m_yOrigin});
-    return true;
+// Each channel within 2 of the expected.
+::testing::AssertionResult CloseTo(uint32_t seen, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((seen >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF);
+        if (d < -2 || d > 2)
+            return ::testing::AssertionFailure()
+                   << std::hex << "seen 0x" << seen << ", expected 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class LayerElementDrawTest : public TilemapDrawTest {
@@ -389,25 +390,28 @@ protected:
     void SetUp() override {
         TilemapDrawTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Calls().clear();
-        g_LayerSpriteDrawCalls = {&RecordPart, &RecordTiled};
         Sprite_ClearForTest();
-        sprite_.m_width = sprite_.m_height = 256;
+        for (int i = 0; i < 4; ++i)
+            sprite_.m_textures.push_back(
+                MakeTexture(32, 32, [i](int x, int) { return x < 16 ? kLeftHalf[i] : kRightHalf[i]; }));
+        sprite_.m_frameCount = 4;
+        sprite_.m_width = sprite_.m_height = 32;
         sprite_.m_xOrigin = 10;
         sprite_.m_yOrigin = 20;
         spriteIndex_ = Sprite_AddForTest(&sprite_);
         savedRoom_ = Run_Room;
-        room_.m_width = 1024;
-        room_.m_height = 768;
+        room_.m_width = 128;  // four and three times the sprite
+        room_.m_height = 96;
         Run_Room = &room_;
         element_.m_pBackground = &data_;
         data_.spriteIndex = spriteIndex_;
+        Graphics_Clear(0, 0, 1, 1.0f);
     }
     void TearDown() override {
         element_.m_pBackground = nullptr;
         Run_Room = savedRoom_;
         Sprite_ClearForTest();
-        g_LayerSpriteDrawCalls = {nullptr, nullptr};
+        sprite_.FreeTextures();
         TilemapDrawTest::TearDown();
     }
 
@@ -421,29 +425,32 @@ protected:
 
 TEST_F(LayerElementDrawTest, StretchedBackgroundsTileAtTheRoomOverSpriteScale) {
     layer_.m_xoffset = 5;
-    layer_.m_yoffset = -6;
+    layer_.m_yoffset = 6;
     data_.stretch = true;
     data_.htiled = true;
     data_.imageIndex = 2.7f;
-    data_.blend = 0x123456;
-    data_.alpha = 0.25f;
-    Layer_DrawBackgroundElement({1, 2, 301, 402}, &layer_, &element_);
-    ASSERT_EQ(Calls().size(), 1u);
-    const SpriteCall& c = Calls()[0];
-    EXPECT_EQ(c.frame, 2);
-    EXPECT_FLOAT_EQ(c.xscale, 4);
-    EXPECT_FLOAT_EQ(c.yscale, 3);
-    EXPECT_TRUE(c.h);
-    EXPECT_FALSE(c.v);
-    EXPECT_FLOAT_EQ(c.x, 5);
-    EXPECT_FLOAT_EQ(c.y, -6);
-    EXPECT_EQ(c.originX, 0);
-    EXPECT_EQ(c.originY, 0);
+    data_.blend = 0x80FFC0;
+    data_.alpha = 0.5f;
+    Layer_DrawBackgroundElement({1, 2, 101, 102}, &layer_, &element_);
+    Graphics_FlushBatch();
     EXPECT_EQ(sprite_.m_xOrigin, 10) << "restored";
     EXPECT_EQ(sprite_.m_yOrigin, 20);
-    EXPECT_EQ(std::vector<float>(c.area, c.area + 4), (std::vector<float>{1, 2, 300, 400}));
-    EXPECT_EQ(c.colour, 0x123456u);
-    EXPECT_FLOAT_EQ(c.alpha, 0.25f);
+    // Frame 2 at 4 x 3 from the layer offset, its origin taken as 0: 128 x 96 copies at x = -123,
+    // 5 (the area ends before the next at 133), one row from y = 6.
+    const uint32_t left = Tinted(Seen(kLeftHalf[2]), 0x80FFC0, 0.5f);
+    const uint32_t right = Tinted(Seen(kRightHalf[2]), 0x80FFC0, 0.5f);
+    struct Probe {
+        int x, y;
+        uint32_t expected;
+        const char* what;
+    };
+    for (const Probe& p : {Probe{6, 7, left, "top-left of the copy at the offset"},
+                           Probe{67, 100, left, "end of its left half"},
+                           Probe{70, 7, right, "its right half"}, Probe{131, 100, right, "its bottom-right"},
+                           Probe{3, 50, right, "the copy before"}, Probe{135, 50, 0, "no copy past the area"},
+                           Probe{50, 4, 0, "nothing above"}, Probe{50, 103, 0, "not tiled down"}}) {
+        EXPECT_TRUE(CloseTo(Pixel(p.x, p.y), p.expected)) << p.what;
+    }
 
     struct Case {
         const char* what;
@@ -453,23 +460,31 @@ TEST_F(LayerElementDrawTest, StretchedBackgroundsTileAtTheRoomOverSpriteScale) {
     };
     data_.xscale = 1.5f;
     data_.yscale = 0.5f;
-    for (const Case& k : {Case{"not stretched", 256, 256, false, 1.5f, 0.5f},
-                          Case{"sprite without width", 0, 256, true, 1.5f, 3},
-                          Case{"sprite without height", 256, 0, true, 4, 0.5f}}) {
+    data_.blend = 0xFFFFFF;
+    data_.alpha = 1;
+    for (const Case& k : {Case{"not stretched", 32, 32, false, 1.5f, 0.5f},
+                          Case{"sprite without width", 0, 32, true, 1.5f, 3},
+                          Case{"sprite without height", 32, 0, true, 4, 0.5f}}) {
         SCOPED_TRACE(k.what);
-        Calls().clear();
         sprite_.m_width = k.sprite_w;
         sprite_.m_height = k.sprite_h;
         data_.stretch = k.stretch;
+        Graphics_Clear(0, 0, 1, 1.0f);
         Layer_DrawBackgroundElement(kWindow, &layer_, &element_);
-        ASSERT_EQ(Calls().size(), 1u);
-        EXPECT_FLOAT_EQ(Calls()[0].xscale, k.xscale);
-        EXPECT_FLOAT_EQ(Calls()[0].yscale, k.yscale);
+        Graphics_FlushBatch();
+        // The left half ends 16 * xscale and the row 32 * yscale from the offset.
+        const int half_end = 5 + static_cast<int>(16 * k.xscale),
+                  row_end = 6 + static_cast<int>(32 * k.yscale);
+        EXPECT_EQ(Pixel(half_end - 2, 7), Seen(kLeftHalf[2]));
+        EXPECT_EQ(Pixel(half_end + 1, 7), Seen(kRightHalf[2]));
+        EXPECT_EQ(Pixel(7, row_end - 2), Seen(kLeftHalf[2]));
+        EXPECT_EQ(Pixel(7, row_end + 1), 0u);
     }
-    Calls().clear();
+    Graphics_Clear(0, 0, 1, 1.0f);
     data_.visible = false;
     Layer_DrawBackgroundElement(kWindow, &layer_, &element_);
-    EXPECT_TRUE(Calls().empty()) << "invisible";
+    Graphics_FlushBatch();
+    EXPECT_EQ(Pixel(7, 7), 0u) << "invisible";
 }
 
 TEST_F(LayerElementDrawTest, ABackgroundWithoutASpriteFillsTheTarget) {
@@ -503,7 +518,6 @@ TEST_F(LayerElementDrawTest, ABackgroundWithoutASpriteFillsTheTarget) {
     Graphics_GetMatrix(kMatrixProjection, &after);
     EXPECT_EQ(std::memcmp(&after, &projection_before, sizeof after), 0);
     EXPECT_EQ(GPUState::GetRenderState(kRenderCullMode), 2u) << "culling back on";
-    EXPECT_TRUE(Calls().empty());
     GPU_SetCulling(false);
 }
 
@@ -526,7 +540,7 @@ TEST_F(LayerElementDrawTest, TilesDrawWhenTheirShiftedRectangleMeetsTheView) {
     for (bool element : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(element ? "tile element: " : "legacy tile: ") + c.what);
-            Calls().clear();
+            Graphics_ResetBatch();
             const int32_t sprite = c.sprite ? spriteIndex_ : spriteIndex_ + 4;
             const ViewBounds view = {0, 0, c.view_right, 100};
             if (element) {
@@ -535,8 +549,8 @@ TEST_F(LayerElementDrawTest, TilesDrawWhenTheirShiftedRectangleMeetsTheView) {
                 tile.m_index = sprite;
                 tile.m_x = c.x;
                 tile.m_w = tile.m_h = 16;
-                tile.m_xo = 32;
-                tile.m_yo = 48;
+                tile.m_xo = 16;
+                tile.m_yo = 8;
                 tile.m_xscale = c.xscale;
                 tile.m_blend = 0x00FF00;
                 tile.m_alpha = 0.5f;
@@ -547,8 +561,8 @@ TEST_F(LayerElementDrawTest, TilesDrawWhenTheirShiftedRectangleMeetsTheView) {
                 t = RoomTileRecord{};
                 t.x = c.x;
                 t.backgroundIndex = sprite;
-                t.left = 32;
-                t.top = 48;
+                t.left = 16;
+                t.top = 8;
                 t.width = t.height = 16;
                 t.xScale = c.xscale;
                 t.yScale = 1;
@@ -560,15 +574,23 @@ TEST_F(LayerElementDrawTest, TilesDrawWhenTheirShiftedRectangleMeetsTheView) {
                 set.m_blocksFirst = set.m_blocksLast = &block;
                 Layer_DrawOldTilemapElement(view, &layer_, &set);
             }
-            ASSERT_EQ(Calls().size(), c.drawn ? 1u : 0u);
+            // One quad of frame 0's part (16, 8, 16, 16) at the shifted position, green at half alpha.
+            ASSERT_EQ(PendingCount(), c.drawn ? 6 : 0);
             if (!c.drawn) continue;
-            const SpriteCall& call = Calls()[0];
-            EXPECT_EQ(call.frame, 0);
-            EXPECT_FLOAT_EQ(call.x, c.x - 100);
-            EXPECT_FLOAT_EQ(call.xscale, c.xscale);
-            EXPECT_EQ(std::vector<float>(call.area, call.area + 4), (std::vector<float>{32, 48, 16, 16}));
-            EXPECT_EQ(call.colour, 0x00FF00u);
-            EXPECT_FLOAT_EQ(call.alpha, 0.5f);
+            EXPECT_EQ(g_VertexBatch.texture, Texture_GetEntry(sprite_.m_textures[0])->texture);
+            const float left = c.x - 100, right = left + 16 * c.xscale;
+            float box[4] = {1e9f, 1e9f, -1e9f, -1e9f}, uv[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+            for (int i = 0; i < 6; ++i) {
+                const TexturedVertex& v = Pending()[i];
+                box[0] = std::min(box[0], v.x), box[1] = std::min(box[1], v.y);
+                box[2] = std::max(box[2], v.x), box[3] = std::max(box[3], v.y);
+                uv[0] = std::min(uv[0], v.u), uv[1] = std::min(uv[1], v.v);
+                uv[2] = std::max(uv[2], v.u), uv[3] = std::max(uv[3], v.v);
+                EXPECT_EQ(v.colour, 0x7F00FF00u) << i;
+            }
+            EXPECT_EQ(std::vector<float>(box, box + 4),
+                      (std::vector<float>{std::min(left, right), 0, std::max(left, right), 16}));
+            EXPECT_EQ(std::vector<float>(uv, uv + 4), (std::vector<float>{0.5f, 0.25f, 1, 0.75f}));
         }
     }
 }

@@ -3,6 +3,8 @@
 // globals of layer scripts and the dispatch shortcut.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/function_object.h"
 #include "room_draw_fixture.h"
 
@@ -59,8 +61,7 @@ TEST_F(LayerDrawTest, LayersDrawDeepestFirstEachInsideItsBeginAndEndProtocol) {
 TEST_F(LayerDrawTest, InstanceElementsDrawTheirEventOrTheirSpriteAndADeactivatedOneEndsTheWalk) {
     // a: a Draw event; b: only a sprite; c: nothing to draw; d: a sprite, after the deactivated one.
     LoadObjects({{0, 72, 73}, {}, {}, {}});
-    CSprite sprite;
-    const int32_t spriteIndex = Sprite_AddForTest(&sprite);
+    FrameSprite frames;
     CLayer* layer = CLayerManager::AddLayer(&room_, 0, "things");
     CInstance* after = On(layer, 3);
     CInstance* stopper = On(layer, 1);
@@ -69,20 +70,48 @@ TEST_F(LayerDrawTest, InstanceElementsDrawTheirEventOrTheirSpriteAndADeactivated
     CInstance* simple = On(layer, 1);
     CInstance* transformed = On(layer, 1);
     CInstance* drawn = On(layer, 0);
-    for (CInstance* i : {after, stopper, simple, transformed}) i->m_spriteIndex = spriteIndex;
+    // Each in a square of its own, showing a frame of its own.
+    float x = 20;
+    for (CInstance* i : {after, stopper, sequenced, simple, transformed, drawn}) {
+        i->m_spriteIndex = frames.index;
+        i->m_x = x, i->m_y = 40;
+        x += 40;
+    }
+    transformed->m_imageIndex = 1;
+    simple->m_imageIndex = 2;
     transformed->m_instanceFlags &= ~kInstanceSimpleTransform;
+    transformed->m_xScale = 2;
+    // The simple form draws at scale 1 whatever the instance says: a scale it ignores shows which
+    // form drew.
     simple->m_instanceFlags |= kInstanceSimpleTransform;
+    simple->m_xScale = 2;
     sequenced->m_instanceFlags |= kInstanceSequenceCreated;
     static CInstance* current = nullptr;
     EventAction() = [](CInstance*, int) { current = g_SkeletonCurrentInstance; };
     stopper->SetDeactivated(true);  // still in place: the walk stops at it
     (void)nothing;
 
+    Graphics_Clear(0, 0, 1, 1.0f);
     Room_DrawLayers(kRect);
-    EXPECT_EQ(Joined(),
-              "a0 instance:" + std::to_string(transformed->m_id) + " simple:" + std::to_string(simple->m_id));
+    Graphics_FlushBatch();
+    EXPECT_EQ(Joined(), "a0");
     EXPECT_EQ(current, drawn) << "the current drawing instance during its Draw event";
     EXPECT_EQ(g_SkeletonCurrentInstance, nullptr);
+    struct Seen {
+        const char* what;
+        const CInstance* instance;
+        int at0, at12;  // the frame 0 and 12 pixels right of its position, -1 for none
+    };
+    for (const Seen& c :
+         {Seen{"transformed, twice as wide", transformed, 1, 1}, Seen{"simple", simple, 2, -1},
+          Seen{"its Draw event instead", drawn, -1, -1}, Seen{"a sequence's", sequenced, -1, -1},
+          Seen{"deactivated", stopper, -1, -1}, Seen{"after the deactivated one", after, -1, -1}}) {
+        SCOPED_TRACE(c.what);
+        const int px = static_cast<int>(c.instance->m_x), py = static_cast<int>(c.instance->m_y);
+        EXPECT_EQ(FrameAt(px + 1, py + 1), c.at0);
+        EXPECT_EQ(FrameAt(px + 12, py + 1), c.at12);
+        EXPECT_EQ(FrameAt(px - 1, py + 1), -1) << "nothing left of it";
+    }
 
     // A sequence's instance still gets Draw Begin and Draw End.
     Log().clear();
@@ -91,19 +120,24 @@ TEST_F(LayerDrawTest, InstanceElementsDrawTheirEventOrTheirSpriteAndADeactivated
 }
 
 TEST_F(LayerDrawTest, SpriteElementsDrawAtTheirPositionPlusTheLayerOffset) {
-    CSprite sprite;
-    const int32_t spriteIndex = Sprite_AddForTest(&sprite);
+    FrameSprite frames;
     CLayer* layer = CLayerManager::AddLayer(&room_, 0, "sprites");
     layer->m_xoffset = 5, layer->m_yoffset = 7;
-    for (int32_t index : {spriteIndex, 99}) {  // 99 names no sprite
+    for (int32_t index : {frames.index, 99}) {  // 99 names no sprite
         CLayerSpriteElement* element = CLayerManager::NewSpriteElement();
         element->m_spriteIndex = index;
         element->m_imageIndex = 2.7f;
         element->m_x = 10, element->m_y = 20;
         CLayerManager::AddElement(&room_, layer, element, false);
     }
+    Graphics_Clear(0, 0, 1, 1.0f);
     Room_DrawLayers(kRect);
-    EXPECT_EQ(Joined(), "sprite:2@15,27");
+    Graphics_FlushBatch();
+    // Frame 2 over (15, 27) to (22, 34).
+    EXPECT_EQ(FrameAt(15, 27), 2);
+    EXPECT_EQ(FrameAt(22, 34), 2);
+    for (auto [x, y] : {std::pair{14, 27}, std::pair{15, 26}, std::pair{23, 34}, std::pair{22, 35}})
+        EXPECT_EQ(Pixel(x, y), 0u) << x << "," << y;
 }
 
 TEST_F(LayerDrawTest, AForcedDepthReplacesEveryLayersDepth) {

@@ -1,6 +1,6 @@
 // Shared by the room-drawing suites: a layer-mode room that is the current room, the run loop's
 // objects whose draw events append to a log, a script that does the same, recording shader
-// built-ins and sprite drawers, and a real window under Xvfb.
+// built-ins, a sprite whose frames are solid colours, and a real window under Xvfb.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "gfx/hooks.h"
 #include "gfx/render_target.h"
 #include "gfx/surface.h"
+#include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "platform/linux_window.h"
 #include "room/layer.h"
@@ -80,16 +81,32 @@ inline void ShaderReset(RValue&, CInstance*, CInstance*, int, RValue*) {
     Log().push_back("shader_reset");
 }
 
-inline void DrawSprite(CSprite*, int32_t frame, float x, float y, float, float, float, uint32_t, float) {
-    Log().push_back("sprite:" + std::to_string(frame) + "@" + std::to_string(static_cast<int>(x)) + "," +
-                    std::to_string(static_cast<int>(y)) + (Graphics_CullingOff ? "/nocull" : ""));
-}
-inline void DrawInstance(CSprite*, CInstance* instance) {
-    Log().push_back("instance:" + std::to_string(instance->m_id));
-}
-inline void DrawInstanceSimple(CSprite*, CInstance* instance) {
-    Log().push_back("simple:" + std::to_string(instance->m_id));
-}
+// Frame colours of FrameSprite as texels and as the window reads them back (0xBBGGRR): yellow,
+// cyan, magenta, white; none of them is the room's or the window's colour.
+constexpr uint32_t kFrameTexel[4] = {0xFF00FFFFu, 0xFFFFFF00u, 0xFFFF00FFu, 0xFFFFFFFFu};
+constexpr int kFrameSize = 8;
+
+// An 8 x 8 sprite of four frames, each one solid colour, so which frame was drawn and where reads
+// back from the window. Its textures go with it.
+struct FrameSprite {
+    FrameSprite() {
+        for (uint32_t texel : kFrameTexel) {
+            const std::vector<uint32_t> pixels(kFrameSize * kFrameSize, texel);
+            sprite.m_textures.push_back(
+                Texture_CreateFromData(kFrameSize, kFrameSize, pixels.data(), pixels.size() * 4));
+        }
+        sprite.m_frameCount = 4;
+        sprite.m_width = sprite.m_height = kFrameSize;
+        sprite.m_boundingRadius = CSprite::BoundingRadius(kFrameSize, kFrameSize, 0, 0);
+        index = Sprite_AddForTest(&sprite);
+    }
+    ~FrameSprite() { sprite.FreeTextures(); }
+    FrameSprite(const FrameSprite&) = delete;
+    FrameSprite& operator=(const FrameSprite&) = delete;
+
+    CSprite sprite;
+    int32_t index = -1;
+};
 
 class RoomDrawTest : public room_test::RoomInstancesFixture {
 protected:
@@ -118,7 +135,6 @@ protected:
         int32_t id = -1;
         if (!Builtin_FindId("shader_set", &id)) Builtin_Register("shader_set", ShaderSet, 1);
         if (!Builtin_FindId("shader_reset", &id)) Builtin_Register("shader_reset", ShaderReset, 0);
-        g_RoomSpriteDrawers = {DrawSprite, DrawInstance, DrawInstanceSimple};
 
         TESSEL_REQUIRE_DISPLAY();
         ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
@@ -137,7 +153,6 @@ protected:
 
     void TearDown() override {
         CloseWindow();
-        g_RoomSpriteDrawers = {};
         EffectInstance_GetHost = nullptr;
         Effect_CallMethod = nullptr;
         Layer_ForceDrawDepth(false, 0);
@@ -198,6 +213,13 @@ protected:
     }
 
     static uint32_t Pixel(int x, int y) { return Graphics_GetPixel(x, y) & 0xFFFFFFu; }
+    // The FrameSprite frame seen at a window pixel, -1 for none of them.
+    static int FrameAt(int x, int y) {
+        const uint32_t p = Pixel(x, y);
+        for (int i = 0; i < 4; ++i)
+            if (p == (kFrameTexel[i] & 0xFFFFFFu)) return i;
+        return -1;
+    }
 
     CCamera* defaultCamera_ = nullptr;
 };

@@ -347,20 +347,28 @@ TEST_F(DrawRoomTest, TheGuiViewScalesOffsetsAndInvertsAsItsSettingsSay) {
 }
 
 TEST_F(DrawRoomTest, TheCursorSpriteIsDrawnAtTheMouseInWindowPixelsWithoutCulling) {
-    CSprite cursor;
-    g_RunState.cursorSprite = Sprite_AddForTest(&cursor);
-    IO_SetRawMouse(0, 33, 44);
-    static Matrix4x4 view;
-    g_RoomSpriteDrawers.draw = [](CSprite* s, int32_t frame, float x, float y, float xs, float ys, float a,
-                                  uint32_t colour, float alpha) {
-        Graphics_GetMatrix(kMatrixView, &view);
-        DrawSprite(s, frame, x, y, xs, ys, a, colour, alpha);
-    };
+    FrameSprite cursor;
+    g_RunState.cursorSprite = cursor.index;
+    // A GUI a quarter of the window: its bounds end well left of and above the mouse, so only a
+    // draw without culling shows the cursor there.
+    g_GuiSettings.width = kWidth / 2;
+    g_GuiSettings.height = kHeight / 2;
+    IO_SetRawMouse(0, 250, 200);
     g_CursorFrame = 5;
-    DrawRoom();
-    DrawRoom();
-    EXPECT_EQ(Joined(), "sprite:5@33,44/nocull sprite:6@33,44/nocull");
+    for (int frame : {1, 2}) {  // frames 5 and 6 of four
+        SCOPED_TRACE(frame);
+        DrawRoom();
+        Graphics_FlushBatch();
+        EXPECT_EQ(FrameAt(250, 200), frame);
+        EXPECT_EQ(FrameAt(257, 207), frame);
+        EXPECT_EQ(FrameAt(249, 200), -1);
+        EXPECT_EQ(FrameAt(250, 199), -1);
+        EXPECT_EQ(FrameAt(258, 207), -1);
+    }
     EXPECT_EQ(Graphics_CullingOff, 0);
+    // The cursor's view is the last one set.
+    Matrix4x4 view;
+    Graphics_GetMatrix(kMatrixView, &view);
     EXPECT_FLOAT_EQ(view.m[3][0], -kWidth * 0.5f);
     EXPECT_FLOAT_EQ(view.m[3][1], -kHeight * 0.5f);
     EXPECT_FLOAT_EQ(view.m[3][2], 16000);

@@ -157,13 +157,8 @@ const std::vector<Entry>& Entries() {
         HOOK(Surface_SaveActiveCamera, kInstalled, "view cameras (rooms)"),
         HOOK(Surface_RestoreActiveCamera, kInstalled, "view cameras (rooms)"),
         HOOK(Surface_SetupDefaultCamera, kInstalled, "view cameras (rooms)"),
-        MEMBER(g_RoomSpriteDrawers, draw, kDefault, "sprites"),
-        MEMBER(g_RoomSpriteDrawers, drawInstance, kDefault, "sprites"),
-        MEMBER(g_RoomSpriteDrawers, drawInstanceSimple, kDefault, "sprites"),
         MEMBER(g_TilemapBatchCalls, reserve, kDefault, "rendering back end"),
         MEMBER(g_TilemapBatchCalls, giveBack, kDefault, "rendering back end"),
-        MEMBER(g_LayerSpriteDrawCalls, drawPart, kDefault, "sprites"),
-        MEMBER(g_LayerSpriteDrawCalls, drawTiled, kDefault, "sprites"),
         HOOK(Layer_SpriteSequence, kWaiting, "sequences (subsystem 14)"),
         HOOK(Layer_DrawSequenceElement, kWaiting, "sequences (subsystem 14)"),
         // instances and the run loop

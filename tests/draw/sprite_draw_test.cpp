@@ -15,6 +15,7 @@
 #include "gfx/texture_draw.h"
 #include "run/instance.h"
 #include "run/run_install.h"
+#include "seq/seq_install.h"
 #include "seq/sequence_manager.h"
 
 namespace {
@@ -124,6 +125,7 @@ TEST_F(SpriteDrawTest, FrameSelection) {
     EXPECT_EQ(DrawnFrame(-1), 2);
     EXPECT_EQ(DrawnFrame(-4.5f), 1);
     sprite_.m_frameCount = 4;
+    Seq_InstallHooks();  // the sprite frees its sequence through the sequences, as start-up wires it
     sprite_.m_sequence = new CSequence();
     EXPECT_EQ(DrawnFrame(-1), -1) << "a negative frame of a sprite with a sequence draws nothing";
     EXPECT_EQ(DrawnFrame(1), 1);

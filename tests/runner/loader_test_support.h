@@ -15,6 +15,7 @@
 #include "core/runner_options.h"
 #include "core/save_area.h"
 #include "core/variable_names.h"
+#include "room/camera_manager.h"
 #include "runner/code_linking.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
@@ -56,6 +57,7 @@ protected:
 
     static void ResetState() {
         Runner_FreeGameData();
+        CCameraManager::Reset();  // a layer-mode load makes the default camera
         static bool (*const no_compiled_game)(GameCodeInfo*) = GameCode_GetInfo;
         GameCode_GetInfo = no_compiled_game;
         RunnerOptions = RunnerOptionsState{};

@@ -48,12 +48,14 @@
 #include "room/tilemap_draw.h"
 #include "room/window_mapping.h"
 #include "run/hooks.h"
+#include "run/room_flow.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
 #include "runner/hooks.h"
 #include "runner/startup.h"
 #include "support/one_room_game.h"
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -252,6 +254,8 @@ class HooksInstalled : public tessel_test::SaveAreaTest {};
 
 TEST_F(HooksInstalled, StartUpInstallsEveryHookWhoseOwnerIsBuilt) {
     TESSEL_REQUIRE_DISPLAY();
+    // The driver stays loaded after the window goes, so its own allocations keep their names.
+    ASSERT_NE(tessel_test::KeepGLDriverLoaded(), nullptr);
     // Each test runs in a process of its own, so nothing has been installed yet.
     std::vector<const void*> defaults;
     for (const Entry& e : Entries()) defaults.push_back(e.read());
@@ -285,6 +289,11 @@ TEST_F(HooksInstalled, StartUpInstallsEveryHookWhoseOwnerIsBuilt) {
                 break;
         }
     }
+    // The pass ends as the program's does, so nothing it loaded outlives it.
+    Run_End();
+    Runner_Shutdown();
+    EndGame();
+    Window_Destroy();
 }
 
 TEST(HookAudit, EveryHookDeclaredUnderSrcHasAnEntry) {

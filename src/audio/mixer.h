@@ -306,5 +306,9 @@ private:
     MixerContext* m_context;
 };
 
+// The context of a call that reads or writes `count` ids in the caller's array: none without a
+// context or with a count below 1, and none with AL_INVALID_VALUE when the array is missing.
+MixerContext* Mixer_ArrayCallContext(const MixerLock& lock, int count, const void* ids);
+
 // Frees a buffer record that is already out of every list, with its owned data and name.
 void Mixer_FreeBuffer(MixerBuffer* buffer);

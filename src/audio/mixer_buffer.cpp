@@ -66,12 +66,8 @@ extern "C" {
 
 void alGenBuffers(int count, uint32_t* ids) {
     MixerLock lock;
-    MixerContext* context = lock.Context();
-    if (!context || count < 1) return;
-    if (!ids) {
-        Mixer_SetError(context, AL_INVALID_VALUE);
-        return;
-    }
+    MixerContext* context = Mixer_ArrayCallContext(lock, count, ids);
+    if (!context) return;
     for (int i = 0; i < count; ++i) {
         auto* buffer = new MixerBuffer;
         buffer->id = context->nextBufferId++;
@@ -83,12 +79,8 @@ void alGenBuffers(int count, uint32_t* ids) {
 
 void alDeleteBuffers(int count, const uint32_t* ids) {
     MixerLock lock;
-    MixerContext* context = lock.Context();
-    if (!context || count < 1) return;
-    if (!ids) {
-        Mixer_SetError(context, AL_INVALID_VALUE);
-        return;
-    }
+    MixerContext* context = Mixer_ArrayCallContext(lock, count, ids);
+    if (!context) return;
     for (int i = 0; i < count; ++i) {
         MixerBuffer* buffer = Mixer_FindBuffer(context, ids[i]);
         if (!buffer || buffer->inUse != 0) continue;

@@ -51,6 +51,14 @@ void Mixer_SetError(MixerContext* context, int code) {
     g_MixerError.store(code, std::memory_order_release);
 }
 
+MixerContext* Mixer_ArrayCallContext(const MixerLock& lock, int count, const void* ids) {
+    MixerContext* context = lock.Context();
+    if (!context || count < 1) return nullptr;
+    if (ids) return context;
+    Mixer_SetError(context, AL_INVALID_VALUE);
+    return nullptr;
+}
+
 extern "C" {
 
 MixerContext* alcCreateContext(ALCdevice_struct* device, const int* /*attributes*/) {

@@ -221,13 +221,6 @@ void Play(MixerContext* context, MixerSource* source) {
     source->framesToAdvance = 0;
 }
 
-// An id array the caller passes with a positive count must be there.
-bool CheckIds(MixerContext* context, const void* ids) {
-    if (ids) return true;
-    Mixer_SetError(context, AL_INVALID_VALUE);
-    return false;
-}
-
 }  // namespace
 
 MixerSource* Mixer_FindSource(MixerContext* context, uint32_t id) {
@@ -268,9 +261,8 @@ extern "C" {
 
 void alGenSources(int count, uint32_t* ids) {
     MixerLock lock;
-    MixerContext* context = lock.Context();
-    if (!context || count < 1) return;
-    if (!CheckIds(context, ids)) return;
+    MixerContext* context = Mixer_ArrayCallContext(lock, count, ids);
+    if (!context) return;
     for (int i = 0; i < count; ++i) {
         MixerSource* source = context->freeSources;
         if (source) {
@@ -287,9 +279,8 @@ void alGenSources(int count, uint32_t* ids) {
 
 void alDeleteSources(int count, const uint32_t* ids) {
     MixerLock lock;
-    MixerContext* context = lock.Context();
-    if (!context || count < 1) return;
-    if (!CheckIds(context, ids)) return;
+    MixerContext* context = Mixer_ArrayCallContext(lock, count, ids);
+    if (!context) return;
     for (int i = 0; i < count; ++i) {
         MixerSource* source = Mixer_FindSource(context, ids[i]);
         if (!source) continue;
@@ -405,9 +396,8 @@ void alSourcePlay(uint32_t id) {
 
 void alSourcePlayv(int count, const uint32_t* ids) {
     MixerLock lock;
-    MixerContext* context = lock.Context();
-    if (!context || count < 1) return;
-    if (!CheckIds(context, ids)) return;
+    MixerContext* context = Mixer_ArrayCallContext(lock, count, ids);
+    if (!context) return;
     for (int i = 0; i < count; ++i) {
         MixerSource* source = Mixer_FindSource(context, ids[i]);
         if (!source) continue;
@@ -437,8 +427,7 @@ void alSourceQueueBuffers(uint32_t id, int count, const uint32_t* buffers) {
     MixerLock lock;
     MixerContext* context = lock.Context();
     MixerSource* source = Mixer_FindSource(context, id);
-    if (!source || count < 1) return;
-    if (!CheckIds(context, buffers)) return;
+    if (!source || !Mixer_ArrayCallContext(lock, count, buffers)) return;
     for (int i = 0; i < count; ++i) {
         MixerBuffer* buffer = Mixer_FindBuffer(context, buffers[i]);
         if (!buffer) continue;

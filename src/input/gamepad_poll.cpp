@@ -1,7 +1,7 @@
 #include "input/gamepad_poll.h"
 
 #include <cstdint>
-#include <vector>
+#include <cstring>
 
 #include "input/evdev_joystick.h"
 #include "input/gamepad.h"
@@ -14,9 +14,12 @@ constexpr int kLayoutAxes = 4;
 
 int64_t g_StepCounter = 0;
 
-// Scratch arrays reused every step.
-std::vector<float> g_Buttons, g_Axes;
-std::vector<uint8_t> g_ButtonClaimed, g_AxisClaimed;
+// Scratch arrays of the translation, sized for the most a device can report (8-bit counts).
+constexpr int kMaxRaw = 256;
+float g_Buttons[kLayoutButtons + kMaxRaw];
+float g_Axes[kLayoutAxes + kMaxRaw];
+uint8_t g_ButtonClaimed[kMaxRaw];
+uint8_t g_AxisClaimed[kMaxRaw];
 
 float AxisAsButton(int16_t raw) {
     return (raw / 32768.0f + 1.0f) * 0.5f;
@@ -65,21 +68,17 @@ float AxisFromSlot(const JoystickDevice& device, const MappingSlot& slot) {
 }  // namespace
 
 void Gamepad_ApplyRaw(CGamepad* pad, const JoystickDevice& device) {
-    g_Buttons.resize(device.buttonCount);
-    g_Axes.resize(device.axisCount);
     for (int i = 0; i < device.buttonCount; ++i) g_Buttons[i] = device.buttons[i] != 0 ? 1.0f : 0.0f;
     for (int i = 0; i < device.axisCount; ++i) g_Axes[i] = AxisAsButton(device.axes[i]);
     pad->SetCounts(device.buttonCount, device.axisCount, device.hatCount);
-    pad->UpdateState(g_Buttons.data(), g_Axes.data(), device.hats);
+    pad->UpdateState(g_Buttons, g_Axes, device.hats);
 }
 
 void Gamepad_ApplyMapping(CGamepad* pad, const JoystickDevice& device) {
     const GamepadMapping* mapping = pad->mapping;
     if (!mapping) return;
-    g_ButtonClaimed.assign(device.buttonCount, 0);
-    g_AxisClaimed.assign(device.axisCount, 0);
-    g_Buttons.resize(kLayoutButtons + device.buttonCount);
-    g_Axes.resize(kLayoutAxes + device.axisCount);
+    std::memset(g_ButtonClaimed, 0, device.buttonCount);
+    std::memset(g_AxisClaimed, 0, device.axisCount);
     for (int b = 0; b < kLayoutButtons; ++b) {
         const int slot = b < 16 ? b : kMappingSlotBack;
         g_Buttons[b] = ButtonFromSlot(device, mapping->slots[slot]);
@@ -94,7 +93,7 @@ void Gamepad_ApplyMapping(CGamepad* pad, const JoystickDevice& device) {
         if (!g_AxisClaimed[i]) g_Axes[axes++] = device.axes[i] / 32768.0f;
     }
     pad->SetCounts(buttons, axes, device.hatCount);
-    pad->UpdateState(g_Buttons.data(), g_Axes.data(), device.hats);
+    pad->UpdateState(g_Buttons, g_Axes, device.hats);
 }
 
 void Gamepad_Update() {

@@ -375,3 +375,27 @@ TEST_F(EvdevSlots, RealDeviceCallsRejectPlainFilesWithoutLeakingDescriptors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EvdevSlots, VanishedAndShutDownSlotsCloseTheirDescriptors) {
+    rig_.PlugAt(0, TestPad());
+    rig_.PlugAt(1, TestPad());
+    Init();
+    EXPECT_EQ(rig_.Backend().OpenCount(), 2);
+    rig_.Unplug(0);
+    testing::internal::CaptureStdout();
+    Gamepad_Update();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(Joystick_Slot(0)->IsOpen());
+    EXPECT_EQ(rig_.Backend().OpenCount(), 1);
+    testing::internal::CaptureStdout();
+    Gamepad_Quit();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Attempting to set gamepadcount to 0\n");
+    EXPECT_EQ(Gamepad_GetCount(), 0);
+    EXPECT_EQ(Gamepad_Get(1), nullptr);
+    EXPECT_EQ(rig_.Backend().OpenCount(), 0);
+    EXPECT_FALSE(Joystick_Slot(1)->IsOpen());
+}
+
+}  // namespace

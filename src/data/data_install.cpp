@@ -3,8 +3,10 @@
 #include "core/hooks.h"
 #include "data/buffer_table.h"
 #include "data/ds_grid.h"
+#include "data/ds_map.h"
 #include "data/value_compare.h"
 #include "gfx/hooks.h"
+#include "input/hooks.h"
 
 void Data_InstallHooks() {
     RValue_Compare = Value_CompareSlow;
@@ -16,4 +18,5 @@ void Data_InstallHooks() {
     Gfx_BufferGet = Buffer_Get;
     Gfx_BufferCreate = Buffer_Create;
     Gfx_BufferFree = Buffer_Free;
+    Input_CreateMapWithPairs = DsMap_CreateWithPairs;
 }

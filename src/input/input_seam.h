@@ -1,11 +1,8 @@
-// Input services of later modules that the key and mouse state already calls: the gamepads, the
-// virtual keys, the gesture recogniser and the run loop's per-frame and per-room bookkeeping.
-// Interim: each does nothing until the gamepad, virtual-key and gesture modules land under these
-// names.
+// Input services of later modules that the key and mouse state already calls: the virtual keys,
+// the gesture recogniser and the run loop's per-frame and per-room bookkeeping.
+// Interim: each does nothing until the virtual-key and gesture modules land under these names.
 #pragma once
 
-void Gamepad_Update();
-void Gamepad_Quit();
 void IO_UpdateVirtualKeys();
 // Gesture recognition, the first part of the mouse stage.
 void Gesture_Update();
@@ -14,5 +11,3 @@ void Gestures_Free();
 void Input_EndFrame();
 // The per-device transient state, cleared at room end.
 void Input_ResetTransient();
-// A system asynchronous event for every connected gamepad (after a restart).
-void Gamepad_AnnounceConnected();

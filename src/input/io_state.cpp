@@ -13,6 +13,8 @@
 #include "core/memory_manager.h"
 #include "core/runner_options.h"
 #include "core/utf8.h"
+#include "input/evdev_joystick.h"
+#include "input/gamepad_poll.h"
 #include "input/input_seam.h"
 
 int32_t IO_WindowMouseX = 0;

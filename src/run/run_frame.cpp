@@ -17,6 +17,7 @@
 #include "draw/particle_seam.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
+#include "input/gamepad.h"
 #include "input/input_seam.h"
 #include "input/io_state.h"
 #include "net/net_seam.h"

@@ -43,6 +43,7 @@
 #include "gfx/graphics_core.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
+#include "input/evdev_joystick.h"
 #include "input/input_seam.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
@@ -211,6 +212,8 @@ void InitTSKFunctions() {
     out.Output("Sound..");
     out.Output("Physics..");
     out.Output("Gamepad..");
+    // The gamepad built-ins register here once they exist; the loading after them runs already.
+    Gamepad_StartUp();
     out.Output("Buffers..");
     InitBufferFunctions();
     Gif_RegisterFunctions();

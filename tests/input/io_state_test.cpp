@@ -369,8 +369,8 @@ TEST_F(IOState, ToggleInterpreterAndARawFrameFileThatCannotOpen) {
     IO_ToggleInterpreter();
     IO_ToggleInterpreter();
     EXPECT_EQ(log, "VM DISABLED\nVM ENABLED\n");
-    log.clear();
     IO_End();
+    log.clear();  // IO_End's own lines (the gamepads') are not the point here
     RunnerOptions.playback = true;
     RunnerOptions.playbackFile = "/nonexistent/dir/frames.raw";
     IO_Init();

@@ -37,6 +37,7 @@
 #include "gfx/hooks.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
+#include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
 #include "platform/hooks.h"
@@ -114,6 +115,9 @@ const std::vector<Entry>& Entries() {
         HOOK(DsGrid_GetCellText, kInstalled, "data"),
         // input
         HOOK(IO_Clear, kInstalled, "input"),
+        HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),
+        HOOK(Input_PostMapEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(Input_GetPlatformType, kWaiting, "platform built-ins (subsystem 9)"),
         // rendering back end
         HOOK(Graphics_GetDepth, kInstalled, "rendering back end"),
         HOOK(Graphics_PrepareForDialog, kInstalled, "rendering back end (nothing to do in OpenGL)"),

@@ -43,12 +43,17 @@ RAW = {
 }
 
 
+CYCLE = bytes(range(251))
+
+
 def pattern(n):
-    return bytes(i % 251 for i in range(n))
+    return (CYCLE * (n // 251 + 1))[:n]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass

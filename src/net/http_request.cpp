@@ -59,9 +59,14 @@ void AddHeaderLine(const char* line, size_t length, void* context) {
     record->headerList = curl_slist_append(record->headerList, std::string(line, length).c_str());
 }
 
-// size x count, false when it does not fit.
-bool ByteCount(size_t size, size_t count, size_t* n) {
-    return !__builtin_mul_overflow(size, count, n);
+// The n = size x count bytes libcurl hands over and what `held` becomes with them; false when that
+// would pass `limit` (the sizes are 32-bit).
+bool GrowsWithin(int32_t held, size_t size, size_t count, int32_t limit, size_t* n, int32_t* total) {
+    if (__builtin_mul_overflow(size, count, n) || held > limit || *n > static_cast<size_t>(limit - held)) {
+        return false;
+    }
+    *total = held + static_cast<int32_t>(*n);
+    return true;
 }
 
 // The oldest queued record: records are pushed at the head, so the last one in list order.
@@ -172,20 +177,20 @@ void FinishRunning(HTTP_REQ_CONTEXT_LINUX* record) {
         std::strncpy(record->errorBuffer, curl_easy_strerror(result), sizeof record->errorBuffer - 1);
     }
     if (record->errorBuffer[0]) Console_Printf("Http Error: %s\n", record->errorBuffer);
-    record->state = kAsyncStateFinished;
     record->httpStatus = static_cast<int32_t>(code);
     HttpReq_ParseResponseHeaders(record, record->responseHeaderText);
     DropTransfer(record);
+    record->state = kAsyncStateFinished;
 }
 
 }  // namespace
 
 HTTP_REQ_CONTEXT_LINUX::~HTTP_REQ_CONTEXT_LINUX() {
+    // Deleted while its transfer runs (the list cleared without a shutdown): libcurl lets go first.
+    DropTransfer(this);
     MemoryManager::Free(method);
     MemoryManager::Free(responseHeaderText);
     curl_slist_free_all(headerList);
-    // Deleted while its transfer runs (the list cleared without a shutdown): libcurl lets go first.
-    DropTransfer(this);
 }
 
 void Http_Get(const char* url, int, AsyncCompletion completion, AsyncCleanup cleanup, void* userData) {
@@ -214,12 +219,11 @@ void Http_Request(const char* url, const char* method, const char* headerText, c
 size_t Http_WriteCallback(char* data, size_t size, size_t count, void* context) {
     auto* record = static_cast<HTTP_REQ_CONTEXT_LINUX*>(context);
     size_t n = 0;
-    // The sizes are 32-bit: a reply that would pass the limit ends here with what arrived.
-    if (!ByteCount(size, count, &n) || n > static_cast<size_t>(g_replyLimit)) return 0;
-    const int64_t total = static_cast<int64_t>(record->received) + static_cast<int64_t>(n);
-    if (total > g_replyLimit) return 0;
+    int32_t total = 0;
+    // A reply that would pass the limit ends here with what arrived.
+    if (!GrowsWithin(record->received, size, count, g_replyLimit, &n, &total)) return 0;
     if (total >= record->bufferSize) {
-        const int32_t grown = static_cast<int32_t>(total + kInitialBufferSize);
+        const int32_t grown = total + kInitialBufferSize;
         auto* block = static_cast<uint8_t*>(
             MemoryManager::Alloc(static_cast<size_t>(grown), __FILE__, __LINE__, false));
         if (record->received > 0) std::memcpy(block, record->buffer, static_cast<size_t>(record->received));
@@ -229,20 +233,19 @@ size_t Http_WriteCallback(char* data, size_t size, size_t count, void* context) 
         if (g_bHttpUsed) Console_Printf("Growing http buffer to %d bytes\n", grown);
     }
     if (n > 0) std::memcpy(record->buffer + record->received, data, n);
-    record->received = static_cast<int32_t>(total);
+    record->received = total;
     return n;
 }
 
 size_t Http_HeaderCallback(char* data, size_t size, size_t count, void* context) {
     auto* record = static_cast<HTTP_REQ_CONTEXT_LINUX*>(context);
     size_t n = 0;
-    if (!ByteCount(size, count, &n) || n > static_cast<size_t>(kHttpMaxHeaderBytes)) return 0;
-    const int64_t total = static_cast<int64_t>(record->responseHeaderLength) + static_cast<int64_t>(n);
-    if (total > kHttpMaxHeaderBytes) return 0;
+    int32_t total = 0;
+    if (!GrowsWithin(record->responseHeaderLength, size, count, kHttpMaxHeaderBytes, &n, &total)) return 0;
     MemoryManager::SetLength(&record->responseHeaderText, static_cast<size_t>(total) + 1, __FILE__, __LINE__);
     if (n > 0) std::memcpy(record->responseHeaderText + record->responseHeaderLength, data, n);
     record->responseHeaderText[total] = 0;
-    record->responseHeaderLength = static_cast<int32_t>(total);
+    record->responseHeaderLength = total;
     return n;
 }
 

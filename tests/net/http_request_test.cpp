@@ -362,6 +362,8 @@ TEST_F(Http, RepliesReachTheCompletionAsTheyCame) {
         {Url("/nowhere"), 404, "no such path", false},
         {Url("/status/302"), 302, "", false},  // not followed
         {"http://127.0.0.1:" + std::to_string(tessel_test::ClosedPort()) + "/", 0, "", true},
+        {"", 0, "", true},
+        {"http://[::1", 0, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

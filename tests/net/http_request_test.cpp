@@ -472,12 +472,13 @@ TEST_F(Http, APeerThatStopsTalkingHoldsTheQueueOnlyUntilItsTimeOut) {
 }
 
 TEST_F(Http, ADownloadThatKeepsMovingIsNeverCut) {
-    Http_SetTimeouts(500, 1);
-    // Six bytes a third of a second apart: longer than both limits, never slower than the stall.
-    Get(Url("/trickle/6/300"));
+    // libcurl measures the speed once a second, so the stall limit here is a few seconds: twenty
+    // bytes a quarter second apart take longer than both limits and never move slower than allowed.
+    Http_SetTimeouts(500, 3);
+    Get(Url("/trickle/20/250"));
     ASSERT_TRUE(PumpUntil(1));
     EXPECT_EQ(g_replies[0].status, 200);
-    EXPECT_EQ(g_replies[0].body, Pattern(6));
+    EXPECT_EQ(g_replies[0].body, Pattern(20));
     EXPECT_EQ(Console().find("Http Error"), std::string::npos) << Console();
 }
 

@@ -21,6 +21,7 @@
 #include "net/async_load.h"
 #include "net/hooks.h"
 #include "net/http_headers.h"
+#include "net/map_poster.h"
 #include "support/http_peer.h"
 #include "support/test_support.h"
 #include "support/waiting.h"
@@ -593,23 +594,8 @@ TEST_F(Http, ARecordDeletedWhileItsTransferRunsLetsGoOfIt) {
 TEST_F(Http, RequestsAndMapEventsOfAnotherThreadNeitherDeadlockNorGetLost) {
     constexpr int kPosts = 300;
     constexpr int kRequests = 5;
-    static std::atomic<int> s_posted;
-    s_posted = 0;
-    struct Producer {
-        static void Run(Thread*) {
-            for (int i = 0; i < kPosts; ++i) {
-                int map;
-                {
-                    DsLockScope lock;
-                    map = DsMap_CreateWithPairs(1, "tag", static_cast<double>(i), nullptr);
-                }
-                Async_PostMapEvent(map, kAsyncSocial);
-                ++s_posted;
-            }
-        }
-    };
-    Thread producer;
-    ASSERT_TRUE(Thread::Start(&producer, Producer::Run, nullptr, "producer", 0));
+    tessel_test::MapPoster producer(kPosts, kAsyncSocial);
+    ASSERT_TRUE(producer.Start());
     for (int i = 0; i < kRequests; ++i) {
         // As the built-ins do: read the header map under "DsMutex", let go, then request.
         std::string headers;
@@ -620,12 +606,12 @@ TEST_F(Http, RequestsAndMapEventsOfAnotherThreadNeitherDeadlockNorGetLost) {
         Http_Request(Url("/echo").c_str(), "GET", headers.c_str(), nullptr, CopyReply, nullptr, nullptr, 0);
         HandleAsyncEvents();
     }
-    const bool done = tessel_test::WaitUntil([] {
+    const bool done = tessel_test::WaitUntil([&producer] {
         HandleAsyncEvents();
-        return g_replies.size() >= static_cast<size_t>(kRequests) && s_posted == kPosts &&
+        return g_replies.size() >= static_cast<size_t>(kRequests) && producer.Posted() == kPosts &&
                std::count(g_events.begin(), g_events.end(), kAsyncSocial) == kPosts;
     });
-    Thread::Join(&producer);
+    producer.Join();
     ASSERT_TRUE(done);
     for (int i = 0; i < kRequests; ++i)
         EXPECT_EQ(ParseEcho(g_replies[i].body).Header("X-Request"), std::to_string(i));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/memory_manager.h"
 #include "core/mutex.h"
@@ -10,6 +11,8 @@
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 #include "net/hooks.h"
+#include "net/http_headers.h"
+#include "net/http_request.h"
 #include "net/net_seam.h"
 
 HTTP_REQ_CONTEXT* g_pAsyncRequestList = nullptr;
@@ -159,18 +162,19 @@ void Async_FinishRequest(const char* text, int status, int id) {
     }
 }
 
-void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
+void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, const char* text) {
     if (!record || !text) return;
     DsLockScope lock;
     CDS_Map* map = DsMap_Get(record->headerMap);
     if (!map) return;
-    char* save = nullptr;
-    for (char* token = strtok_r(text, "\r\n", &save); token; token = strtok_r(nullptr, "\r\n", &save)) {
-        char* separator = std::strstr(token, ": ");
-        if (!separator) continue;
-        *separator = 0;
-        map->AddStringKey(token, separator + 2, 0.0);
-    }
+    Http_ParseResponseHeaderBytes(
+        text, std::strlen(text),
+        [](const char* key, size_t key_length, const char* value, size_t value_length, void* context) {
+            // The map keeps the first value of a repeated header.
+            static_cast<CDS_Map*>(context)->AddStringKey(std::string(key, key_length).c_str(),
+                                                         std::string(value, value_length).c_str(), 0.0);
+        },
+        map);
 }
 
 HTTP_REQ_CONTEXT* Async_FindRequest(bool (*visit)(HTTP_REQ_CONTEXT* record, void* context), void* context) {

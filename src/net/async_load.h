@@ -89,9 +89,8 @@ void Async_PostCallback(AsyncCompletion completion, void* userData);
 // Finishes every record with this id: state 7, the status, and the text copied into its buffer
 // (terminated inside it; nothing copied into a record without a buffer).
 void Async_FinishRequest(const char* text, int status, int id);
-// Adds "Key: value" lines of `text` (modified in place) to the record's header map; the first
-// occurrence of a key wins.
-void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text);
+// Adds "Key: value" lines of `text` to the record's header map; the first occurrence of a key wins.
+void HttpReq_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, const char* text);
 // Calls visit(record, context) for each record under "HttpMutex", from the head, until it returns
 // true; the record it stopped at, or null.
 HTTP_REQ_CONTEXT* Async_FindRequest(bool (*visit)(HTTP_REQ_CONTEXT* record, void* context), void* context);

@@ -1,11 +1,8 @@
 #include "net/net_seam.h"
 
-void Http_Shutdown() {}
 void Network_FreeAllSockets() {}
 void InitNetworkingFunctions() {}
 void InitPushFunctions() {}
 void Network_Process() {}
 
 void Push_Process() {}
-
-void Http_Process() {}

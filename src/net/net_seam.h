@@ -1,13 +1,11 @@
 // Interim networking entry points of start-up and shutdown: they do nothing until the socket
-// table, HTTP and push notifications land under these names.
+// table and push notifications land under these names.
 #pragma once
 
-void Http_Shutdown();
 void Network_FreeAllSockets();
 void InitNetworkingFunctions();
 void InitPushFunctions();
 // The step's socket poll.
 void Network_Process();
-// Run at the start of each pass of the request list: the push-notification queue and the HTTP poll.
+// Run at the start of each pass of the request list: the push-notification queue.
 void Push_Process();
-void Http_Process();

@@ -47,6 +47,7 @@
 #include "input/input_seam.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
+#include "net/http_request.h"
 #include "net/net_install.h"
 #include "net/net_seam.h"
 #include "platform/dialog_window.h"

@@ -15,6 +15,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
+#include "net/map_poster.h"
 
 namespace {
 
@@ -212,24 +213,11 @@ TEST_F(AsyncList, ResponseHeadersKeepTheFirstValueAndNeedColonBlank) {
 
 TEST_F(AsyncList, AProducerThreadPostingDuringPassesIsNeitherBlockedForeverNorLost) {
     constexpr int kPosts = 500;
-    struct Producer {
-        static void Run(Thread*) {
-            for (int i = 0; i < kPosts; ++i) {
-                // The header-map road: read under "DsMutex", release it, then make the record.
-                int map;
-                {
-                    DsLockScope lock;
-                    map = DsMap_CreateWithPairs(1, "tag", static_cast<double>(i), nullptr);
-                }
-                Async_PostMapEvent(map, 70);
-            }
-        }
-    };
-    Thread producer;
-    ASSERT_TRUE(Thread::Start(&producer, Producer::Run, nullptr, "producer", 0));
+    tessel_test::MapPoster producer(kPosts, 70);
+    ASSERT_TRUE(producer.Start());
     for (int pass = 0; pass < 100000 && g_delivered.size() < static_cast<size_t>(kPosts); ++pass)
         HandleAsyncEvents();
-    Thread::Join(&producer);
+    producer.Join();
     HandleAsyncEvents();
     ASSERT_EQ(g_delivered.size(), static_cast<size_t>(kPosts));
     for (int i = 0; i < kPosts; ++i) EXPECT_EQ(g_delivered[i].tag, i);

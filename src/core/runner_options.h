@@ -38,8 +38,8 @@ struct RunnerOptionsState {
     // How secure map files bind to the machine: the index whose identifier byte picks the mixing
     // position, and the 8-bit constants mixed into the byte there at an even or odd position.
     // Files written with other values do not load.
-    int32_t secureMapIndex = 5;        // "SecureMapIndex", 0 or more
-    int32_t secureMapMixEven = 0xA7;   // "SecureMapMixEven", 0 to 255
-    int32_t secureMapMixOdd = 0x39;    // "SecureMapMixOdd", 0 to 255
+    int32_t secureMapIndex = 5;       // "SecureMapIndex", 0 or more
+    int32_t secureMapMixEven = 0xA7;  // "SecureMapMixEven", 0 to 255
+    int32_t secureMapMixOdd = 0x39;   // "SecureMapMixOdd", 0 to 255
 };
 extern RunnerOptionsState RunnerOptions;

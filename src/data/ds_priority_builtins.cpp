@@ -51,7 +51,8 @@ void F_DsPrioritySize(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 
 void F_DsPriorityEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    if (CDS_Priority* queue = LivePriority(Arg_GetInt32(args, 0))) SetReal(result, queue->Empty() ? 1.0 : 0.0);
+    if (CDS_Priority* queue = LivePriority(Arg_GetInt32(args, 0)))
+        SetReal(result, queue->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsPriorityAdd(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -76,7 +77,8 @@ void F_DsPriorityDeleteMin(RValue& result, CInstance*, CInstance*, int, RValue* 
 }
 
 void F_DsPriorityFindMin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    if (CDS_Priority* queue = LivePriority(Arg_GetInt32(args, 0))) SetCopyOrUndefined(result, queue->FindMin());
+    if (CDS_Priority* queue = LivePriority(Arg_GetInt32(args, 0)))
+        SetCopyOrUndefined(result, queue->FindMin());
 }
 
 void F_DsPriorityDeleteMax(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -84,7 +86,8 @@ void F_DsPriorityDeleteMax(RValue& result, CInstance*, CInstance*, int, RValue* 
 }
 
 void F_DsPriorityFindMax(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    if (CDS_Priority* queue = LivePriority(Arg_GetInt32(args, 0))) SetCopyOrUndefined(result, queue->FindMax());
+    if (CDS_Priority* queue = LivePriority(Arg_GetInt32(args, 0)))
+        SetCopyOrUndefined(result, queue->FindMax());
 }
 
 void F_DsPriorityWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -103,7 +103,7 @@ int LoadSecureContent(const char* bytes, size_t size) {
 
 }  // namespace
 
-void DsMap_SecureHeaderOf(const char* identifier, size_t length, char out[kSecureMapHeaderLength + 1]) {
+bool DsMap_SecureHeaderOf(const char* identifier, size_t length, char out[kSecureMapHeaderLength + 1]) {
     const RunnerOptionsState& options = RunnerOptions;
     size_t n = 0;
     int selected = 0;  // the terminator of an empty identifier
@@ -119,23 +119,27 @@ void DsMap_SecureHeaderOf(const char* identifier, size_t length, char out[kSecur
     char k[16];
     const int k_length = std::snprintf(k, sizeof k, "%03d", selected ^ mix);
     const size_t a_length = length + static_cast<size_t>(k_length);
-    WipedBlock a{static_cast<char*>(MemoryManager::Alloc(a_length + 1, __FILE__, __LINE__, true)), a_length + 1};
-    SHA1Context d1{}, d2{};
-    if (a.bytes) {
-        std::memcpy(a.bytes, identifier, n);
-        std::memcpy(a.bytes + n, k, static_cast<size_t>(k_length));
-        std::memcpy(a.bytes + n + k_length, identifier + n, length - n);
-        Digest(a.bytes, a_length + 1, d1);
+    WipedBlock a{static_cast<char*>(MemoryManager::Alloc(a_length + 1, __FILE__, __LINE__, true)),
+                 a_length + 1};
+    if (!a.bytes) {
+        Wipe(k, sizeof k);
+        return false;
     }
+    std::memcpy(a.bytes, identifier, n);
+    std::memcpy(a.bytes + n, k, static_cast<size_t>(k_length));
+    std::memcpy(a.bytes + n + k_length, identifier + n, length - n);
+    SHA1Context d1, d2;
+    Digest(a.bytes, a_length + 1, d1);
     Digest(k, static_cast<size_t>(k_length) + 1, d2);
     for (int i = 0; i < 5; ++i) {
-        std::snprintf(out + 16 * i, 9, "%08x", a.bytes ? d1.hash[i] : 0u);
+        std::snprintf(out + 16 * i, 9, "%08x", d1.hash[i]);
         std::snprintf(out + 16 * i + 8, 9, "%08x", d2.hash[i]);
     }
     out[kSecureMapHeaderLength] = '\0';
     Wipe(k, sizeof k);
     Wipe(&d1, sizeof d1);
     Wipe(&d2, sizeof d2);
+    return true;
 }
 
 char* DsMap_SecureHeader() {
@@ -144,7 +148,10 @@ char* DsMap_SecureHeader() {
     WipedBlock identifier{id, std::strlen(id)};
     auto* header =
         static_cast<char*>(MemoryManager::Alloc(kSecureMapHeaderLength + 1, __FILE__, __LINE__, true));
-    if (header) DsMap_SecureHeaderOf(identifier.bytes, identifier.length, header);
+    if (header && !DsMap_SecureHeaderOf(identifier.bytes, identifier.length, header)) {
+        MemoryManager::Free(header);
+        return nullptr;
+    }
     return header;
 }
 

@@ -23,8 +23,9 @@ extern int g_SecureMapIdPathCount;
 // byte, picks the position n in 0 .. length - 1 (a negative remainder has the length added; an
 // empty identifier uses 0); K is M[n] (signed) exclusive-or the even or odd mixing constant, as
 // "%03d"; A is M with K inserted before n. The digests of A and of K, each with its zero byte,
-// are printed word by word in turn ("%08x"). Every intermediate text is wiped.
-void DsMap_SecureHeaderOf(const char* identifier, size_t length, char out[kSecureMapHeaderLength + 1]);
+// are printed word by word in turn ("%08x"). Every intermediate text is wiped. False when the
+// memory for A cannot be had.
+bool DsMap_SecureHeaderOf(const char* identifier, size_t length, char out[kSecureMapHeaderLength + 1]);
 // This machine's header: a new text (memory manager) the caller frees; null when it cannot be had.
 char* DsMap_SecureHeader();
 // True when the 80 characters equal this machine's header.

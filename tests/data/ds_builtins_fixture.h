@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
 #include "core/arg_access.h"
+#include "core/builtin_table.h"
 #include "data/ds_ids.h"
 #include "ds_tables_fixture.h"
 

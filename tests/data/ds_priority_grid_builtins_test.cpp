@@ -30,7 +30,8 @@ protected:
     static double Numbered(int width, int height) {
         const double g = Num("ds_grid_create", {Real(width), Real(height)});
         for (int x = 0; x < width; ++x)
-            for (int y = 0; y < height; ++y) Call("ds_grid_set", {Real(g), Real(x), Real(y), Real(10 * x + y)});
+            for (int y = 0; y < height; ++y)
+                Call("ds_grid_set", {Real(g), Real(x), Real(y), Real(10 * x + y)});
         return g;
     }
     static std::string Cells(double g) {
@@ -40,7 +41,8 @@ protected:
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 RValue v = Call("ds_grid_get", {Real(g), Real(x), Real(y)});
-                out += v.Kind() == kValueString ? RValue_StringText(&v) : std::to_string(static_cast<int>(v.real));
+                out += v.Kind() == kValueString ? RValue_StringText(&v)
+                                                : std::to_string(static_cast<int>(v.real));
                 out += x + 1 < w ? "," : "";
                 RValue_Free(&v);
             }
@@ -97,7 +99,8 @@ TEST_F(PriorityGridBuiltinsTest, PriorityQueues) {
     Call("ds_priority_clear", {Real(q)});
     EXPECT_EQ(Num("ds_priority_size", {Real(q)}), 0);
     Call("ds_priority_destroy", {Real(q)});
-    for (const char* name : {"ds_priority_destroy", "ds_priority_size", "ds_priority_find_min", "ds_priority_write"})
+    for (const char* name :
+         {"ds_priority_destroy", "ds_priority_size", "ds_priority_find_min", "ds_priority_write"})
         EXPECT_EQ(Error(name, {Real(q)}), kDead) << name;
 }
 
@@ -132,19 +135,27 @@ TEST_F(PriorityGridBuiltinsTest, TheLegacyFlagIsABooleanForQueuesAndAnIntegerFor
 TEST_F(PriorityGridBuiltinsTest, CheckingSetAndGetReportCellsOutsideTheGridOnTheConsole) {
     const double g = Num("ds_grid_create", {Real(5), Real(5)});
     std::string error = "unset";
-    const std::string set_line = ConsoleOf([&] { error = Error("ds_grid_set", {Real(g), Real(5), Real(0), Real(1)}); });
+    const std::string set_line = ConsoleOf([&] {
+        error = Error("ds_grid_set", {Real(g), Real(5), Real(0), Real(1)});
+    });
     EXPECT_EQ(error, "");
     EXPECT_EQ(set_line, "Grid 0, index out of bounds writing [5,0] - size is [5,5]\n");
     RValue got = Undefined();
     const std::string get_line = ConsoleOf([&] { got = Call("ds_grid_get", {Real(g), Real(0), Real(5)}); });
     EXPECT_EQ(get_line, "Grid 0, index out of bounds reading [0,5] - size is [5,5]\n");
     EXPECT_EQ(got.Kind(), kValueUndefined);
-    EXPECT_EQ(ConsoleOf([&] { Call("ds_grid_set", {Real(g), Real(-1), Real(2), Real(1)}); }),
+    EXPECT_EQ(ConsoleOf([&] {
+                  Call("ds_grid_set", {Real(g), Real(-1), Real(2), Real(1)});
+              }),
               "Grid 0, index out of bounds writing [-1,2] - size is [5,5]\n");
     // add and multiply outside the grid write the "writing" line too.
-    EXPECT_EQ(ConsoleOf([&] { Call("ds_grid_add", {Real(g), Real(0), Real(7), Real(1)}); }),
+    EXPECT_EQ(ConsoleOf([&] {
+                  Call("ds_grid_add", {Real(g), Real(0), Real(7), Real(1)});
+              }),
               "Grid 0, index out of bounds writing [0,7] - size is [5,5]\n");
-    EXPECT_EQ(ConsoleOf([&] { Call("ds_grid_multiply", {Real(g), Real(9), Real(9), Real(1)}); }),
+    EXPECT_EQ(ConsoleOf([&] {
+                  Call("ds_grid_multiply", {Real(g), Real(9), Real(9), Real(1)});
+              }),
               "Grid 0, index out of bounds writing [9,9] - size is [5,5]\n");
     EXPECT_EQ(Num("ds_grid_get_sum", {Real(g), Real(0), Real(0), Real(4), Real(4)}), 0) << "nothing changed";
 
@@ -168,7 +179,9 @@ TEST_F(PriorityGridBuiltinsTest, SetPostGivesTheOldValueAndSetPreTheNewOne) {
     EXPECT_EQ(Text("ds_grid_get", {Real(g), Real(1), Real(1)}), "b");
     EXPECT_EQ(Text("ds_grid_set_pre", {Real(g), Real(1), Real(1), String("c")}), "c");
     EXPECT_EQ(Text("ds_grid_get", {Real(g), Real(1), Real(1)}), "c");
-    EXPECT_EQ(ConsoleOf([&] { Call("ds_grid_set_post", {Real(g), Real(3), Real(0), String("x")}); }),
+    EXPECT_EQ(ConsoleOf([&] {
+                  Call("ds_grid_set_post", {Real(g), Real(3), Real(0), String("x")});
+              }),
               "Grid 0, index out of bounds writing [3,0] - size is [3,3]\n");
 }
 
@@ -217,9 +230,11 @@ TEST_F(PriorityGridBuiltinsTest, GridRegionFormsNeedBothGridsLive) {
         Call("ds_grid_clear", {Real(g), Real(1)});
         Call(c.name, {Real(g), Real(source), Real(0), Real(0), Real(1), Real(0), Real(1), Real(1)});
         EXPECT_EQ(Cells(g), c.cells) << c.name;
-        EXPECT_EQ(Error(c.name, {Real(g), Real(99), Real(0), Real(0), Real(1), Real(0), Real(1), Real(1)}), kDead);
-        EXPECT_EQ(Error(c.name, {Real(99), Real(source), Real(0), Real(0), Real(1), Real(0), Real(1), Real(1)}),
+        EXPECT_EQ(Error(c.name, {Real(g), Real(99), Real(0), Real(0), Real(1), Real(0), Real(1), Real(1)}),
                   kDead);
+        EXPECT_EQ(
+            Error(c.name, {Real(99), Real(source), Real(0), Real(0), Real(1), Real(0), Real(1), Real(1)}),
+            kDead);
         EXPECT_EQ(Cells(g), c.cells) << c.name << " unchanged by the failed calls";
         Call("ds_grid_destroy", {Real(g)});
         Call("ds_grid_destroy", {Real(source)});
@@ -344,7 +359,9 @@ TEST_F(PriorityGridBuiltinsTest, ReleaseModeBindsTheFastHandlersAndBack) {
     };
     for (const Case& c : cases) {
         std::string error = "unset";
-        EXPECT_EQ(ConsoleOf([&] { error = Error("ds_grid_set", {Real(c.id), Real(c.x), Real(c.y), Real(9)}); }),
+        EXPECT_EQ(ConsoleOf([&] {
+                      error = Error("ds_grid_set", {Real(c.id), Real(c.x), Real(c.y), Real(9)});
+                  }),
                   c.set_line);
         EXPECT_EQ(error, "");
         RValue got = Real(1);
@@ -376,7 +393,8 @@ TEST_F(PriorityGridBuiltinsTest, CompiledCodeAccessorsFollowTheCheckingSwitch) {
         EXPECT_EQ(out.Kind(), kValueUndefined);
         // A dead id: the message while checking, else the console line.
         std::string error = "unset";
-        const std::string console = ConsoleOf([&] { error = ErrorOf([&] { DsGrid_SetValue(5, 0, 0, &seven); }); });
+        const std::string console =
+            ConsoleOf([&] { error = ErrorOf([&] { DsGrid_SetValue(5, 0, 0, &seven); }); });
         EXPECT_EQ(error, checking ? kDead : "") << checking;
         EXPECT_EQ(console, checking ? "" : "Grid 5, index out of bounds writing [0,0] - size is [0,0]\n");
         out = Real(1);

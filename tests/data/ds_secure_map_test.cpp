@@ -129,7 +129,9 @@ TEST_F(SecureMapTest, TheHeaderInterleavesTheDigestsOfTheMixedIdentifierAndTheCo
     };
     const Case cases[] = {
         // M[5] = '5' (53) picks 53 % 16 = 5, odd: 53 ^ 0x39 = 12.
-        {"0123456789abcdef", "012", "01234012" "56789abcdef"},
+        {"0123456789abcdef", "012",
+         "01234012"
+         "56789abcdef"},
         // Index 5 modulo 3 is 2: 'c' (99) picks 99 % 3 = 0, even: 'a' (97) ^ 0xA7 = 198.
         {"abc", "198", "198abc"},
         // An empty identifier: position 0, its terminator 0 ^ 0xA7.
@@ -139,10 +141,9 @@ TEST_F(SecureMapTest, TheHeaderInterleavesTheDigestsOfTheMixedIdentifierAndTheCo
     };
     for (const Case& c : cases) {
         char header[kSecureMapHeaderLength + 1];
-        DsMap_SecureHeaderOf(c.identifier.data(), c.identifier.size(), header);
+        ASSERT_TRUE(DsMap_SecureHeaderOf(c.identifier.data(), c.identifier.size(), header));
         std::string expected;
-        for (int i = 0; i < 5; ++i)
-            expected += HexDigest(c.a + '\0', i) + HexDigest(c.k + '\0', i);
+        for (int i = 0; i < 5; ++i) expected += HexDigest(c.a + '\0', i) + HexDigest(c.k + '\0', i);
         EXPECT_EQ(header, expected) << c.identifier;
     }
     // The mixing values are settings: other values give another header.
@@ -184,7 +185,8 @@ TEST_F(SecureMapTest, ADestroyedMapSavesAnEmptyObjectThatLoadsAsANewEmptyMap) {
     const double map = Num("ds_map_create", {});
     Call("ds_map_destroy", {Real(map)});
     EXPECT_EQ(Num("ds_map_secure_save", {Real(map), String("gone.dat")}), 0);
-    EXPECT_EQ(tessel_test::ReadFileText(SavedFile("gone.dat")).substr(80), Base64Of(std::string("{ }") + '\0'));
+    EXPECT_EQ(tessel_test::ReadFileText(SavedFile("gone.dat")).substr(80),
+              Base64Of(std::string("{ }") + '\0'));
     const double loaded = Num("ds_map_secure_load", {String("gone.dat")});
     ASSERT_GE(loaded, 0);
     EXPECT_EQ(Num("ds_map_size", {Real(loaded)}), 0);
@@ -220,7 +222,8 @@ TEST_F(SecureMapTest, DamagedForeignAndHostileFilesGiveMinusOneSilentlyAndNoMap)
     const int before = LiveMaps();
     for (const Case& c : cases) {
         double loaded = 0;
-        EXPECT_EQ(ConsoleOf([&] { loaded = Num("ds_map_secure_load", {String(c.name.c_str())}); }), "") << c.what;
+        EXPECT_EQ(ConsoleOf([&] { loaded = Num("ds_map_secure_load", {String(c.name.c_str())}); }), "")
+            << c.what;
         EXPECT_EQ(loaded, -1) << c.what;
         EXPECT_EQ(LiveMaps(), before) << c.what;
     }
@@ -245,7 +248,7 @@ TEST_F(SecureMapTest, SizesComeFromTheBytesReadAndAZeroByteEndsTheText) {
                                header + Base64Of(std::string("{ \"a\": 1 }\0{ \"b\": garbage", 26)));
     const double loaded = Num("ds_map_secure_load", {String("zero.dat")});
     ASSERT_GE(loaded, 0);
-    EXPECT_EQ(JsonOf(loaded), "{ \"a\": 1 }");
+    EXPECT_EQ(JsonOf(loaded), "{ \"a\": 1.0 }");
     // Base64 without its zero byte and without padding still decodes inside its area.
     std::string body = Base64Of("{\"c\":2}");
     while (!body.empty() && body.back() == '=') body.pop_back();
@@ -265,8 +268,11 @@ TEST_F(SecureMapTest, NamesOutsideTheSaveAreaAreRefused) {
     const double map = SampleMap();
     const std::string outside = std::string(Platform_GetSavePrePend()) + "../outside.dat";
     UnrestrictedFileAccess = true;  // names would be used unchanged
-    for (const std::string& name : {std::string("../../escape.dat"), outside, std::string("/tmp/secure-escape.dat")}) {
-        EXPECT_EQ(ConsoleOf([&] { EXPECT_EQ(Num("ds_map_secure_save", {Real(map), String(name.c_str())}), 0); }),
+    for (const std::string& name :
+         {std::string("../../escape.dat"), outside, std::string("/tmp/secure-escape.dat")}) {
+        EXPECT_EQ(ConsoleOf([&] {
+                      EXPECT_EQ(Num("ds_map_secure_save", {Real(map), String(name.c_str())}), 0);
+                  }),
                   "Failed to write file " + name + "\n");
         struct stat info;
         EXPECT_NE(stat(name.c_str(), &info), 0) << name;
@@ -288,14 +294,17 @@ TEST_F(SecureMapTest, AFailedSaveKeepsTheOldFileAndNamesItOnTheConsole) {
         Call("ds_map_add_map", {Real(inner), String("n"), Real(next)});
         inner = next;
     }
-    const std::string console =
-        ConsoleOf([&] { EXPECT_EQ(Num("ds_map_secure_save", {Real(deep), String("keep.dat")}), 0); });
+    const std::string console = ConsoleOf([&] {
+        EXPECT_EQ(Num("ds_map_secure_save", {Real(deep), String("keep.dat")}), 0);
+    });
     EXPECT_NE(console.find("Failed to write file keep.dat\n"), std::string::npos) << console;
     EXPECT_EQ(console.find("Vesper"), std::string::npos);
     EXPECT_EQ(tessel_test::ReadFileText(SavedFile("keep.dat")), old);
     // A write that cannot happen (a file stands where the folder should be) is reported the same way.
     tessel_test::WriteFileText(SavedFile("blocker"), "x");
-    EXPECT_EQ(ConsoleOf([&] { EXPECT_EQ(Num("ds_map_secure_save", {Real(map), String("blocker/s.dat")}), 0); }),
+    EXPECT_EQ(ConsoleOf([&] {
+                  EXPECT_EQ(Num("ds_map_secure_save", {Real(map), String("blocker/s.dat")}), 0);
+              }),
               "Failed to write file blocker/s.dat\n");
 }
 

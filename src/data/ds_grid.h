@@ -46,6 +46,12 @@ public:
     RValue* Cell(int32_t x, int32_t y) {
         return x >= 0 && y >= 0 && x < m_width && y < m_height ? &m_cells[Index(x, y)] : nullptr;
     }
+    // The same for coordinates taken as 64 bits, compared unsigned (negative is outside).
+    RValue* CellAt(uint64_t x, uint64_t y) {
+        return m_cells && x < static_cast<uint64_t>(m_width) && y < static_cast<uint64_t>(m_height)
+                   ? &m_cells[x + y * static_cast<uint64_t>(m_width)]
+                   : nullptr;
+    }
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }
 

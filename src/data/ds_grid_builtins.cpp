@@ -131,6 +131,61 @@ void DiskSearch(RValue& result, RValue* args, Search search) {
     if (a.grid) (a.grid->*search)(&result, args[4], a.xm, a.ym, a.r);
 }
 
+// Scripts walk grids cell by cell every frame, so ds_grid_get and ds_grid_set first try a leaf
+// path: id and coordinates that are numbers naming a live grid and a cell inside it (taken as 64
+// bits and compared unsigned), and values that own nothing, moved as 16 plain bytes. Everything
+// else, including every failure, takes the full path of the bound form.
+inline RValue* QuickCell(const RValue* args) {
+    if (((args[0].kind | args[1].kind | args[2].kind) & kValueKindMask) != kValueNumber) return nullptr;
+    CDS_Grid* grid = DsGridTable().Get(Real_ToInt64(args[0].real));
+    if (!grid) return nullptr;
+    return grid->CellAt(static_cast<uint64_t>(Real_ToInt64(args[1].real)),
+                        static_cast<uint64_t>(Real_ToInt64(args[2].real)));
+}
+
+// Two 8-byte halves, as values are built: a 16-byte load of a value just stored in halves would
+// wait for the stores to retire instead of taking them from the store buffer.
+inline void CopyPlain(RValue* destination, const RValue* source) {
+    destination->v64 = source->v64;
+    destination->flags = source->flags;
+    destination->kind = source->kind;
+}
+
+// A value that a plain copy stores: nothing to count and nothing the collector must see.
+inline bool Plain(uint32_t kind) {
+    return !RValue_IsManaged(kind) && (kind & kValueKindMask) != kValueAccessor;
+}
+
+inline bool QuickGet(RValue& result, const RValue* args) {
+    if (RValue_IsManaged(result.kind)) return false;
+    const RValue* cell = QuickCell(args);
+    if (!cell || RValue_IsManaged(cell->kind)) return false;
+    CopyPlain(&result, cell);
+    return true;
+}
+
+inline bool QuickSet(const RValue* args) {
+    if (!Plain(args[3].kind)) return false;
+    RValue* cell = QuickCell(args);
+    if (!cell || RValue_IsManaged(cell->kind)) return false;
+    CopyPlain(cell, &args[3]);
+    return true;
+}
+
+[[gnu::noipa]] void GridSetChecked(RValue*, RValue* args) {
+    int32_t id, x, y;
+    if (CDS_Grid* grid = CellArguments(args, &id, &x, &y)) StoreChecked(grid, id, x, y, args[3]);
+}
+
+[[gnu::noipa]] void GridGetChecked(RValue& result, RValue* args) {
+    int32_t id, x, y;
+    CDS_Grid* grid = CellArguments(args, &id, &x, &y);
+    if (!grid) return;
+    const RValue* cell = grid->Cell(x, y);
+    if (!cell) OutOfBounds(kReading, id, x, y, grid);
+    SetCopyOrUndefined(result, cell);
+}
+
 }  // namespace
 
 void F_DsGridCreate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -172,12 +227,15 @@ void F_DsGridClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (CDS_Grid* grid = LiveGrid(Arg_GetInt32(args, 0))) grid->Fill(args[1]);
 }
 
-void F_DsGridSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    int32_t id, x, y;
-    if (CDS_Grid* grid = CellArguments(args, &id, &x, &y)) StoreChecked(grid, id, x, y, args[3]);
+void F_DsGridSet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    if (QuickSet(args)) [[likely]]
+        return;
+    GridSetChecked(&result, args);
 }
 
 void F_DsGridSetUnchecked(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (QuickSet(args)) [[likely]]
+        return;
     DsGrid_SetValue(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
 }
 
@@ -242,15 +300,14 @@ void F_DsGridMultiplyGridRegion(RValue&, CInstance*, CInstance*, int, RValue* ar
 }
 
 void F_DsGridGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    int32_t id, x, y;
-    CDS_Grid* grid = CellArguments(args, &id, &x, &y);
-    if (!grid) return;
-    const RValue* cell = grid->Cell(x, y);
-    if (!cell) OutOfBounds(kReading, id, x, y, grid);
-    SetCopyOrUndefined(result, cell);
+    if (QuickGet(result, args)) [[likely]]
+        return;
+    GridGetChecked(result, args);
 }
 
 void F_DsGridGetUnchecked(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    if (QuickGet(result, args)) [[likely]]
+        return;
     DsGrid_GetValue(&result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
@@ -331,8 +388,11 @@ void F_DsGridSort(RValue&, CInstance*, CInstance*, int, RValue* args) {
 
 void DsGrid_SetValue(int id, int x, int y, const RValue* value) {
     CDS_Grid* grid = DsGridTable().Get(id);
-    if (grid && grid->Cell(x, y)) [[likely]] {
-        grid->SetCell(x, y, *value);
+    if (RValue* cell = grid ? grid->Cell(x, y) : nullptr) [[likely]] {
+        if (Plain(value->kind) && !RValue_IsManaged(cell->kind))
+            CopyPlain(cell, value);
+        else
+            grid->SetCell(x, y, *value);
         return;
     }
     if (!grid && ErrorChecking)

@@ -1,8 +1,11 @@
 #include "core/error_checking.h"
 
+#include "core/hooks.h"
+
 bool ErrorChecking = true;
 
 void Runner_SetReleaseMode(bool checks) {
-    // The grid accessors read the flag on each access, so storing it selects them.
+    // The flag first: the grid accessors and warnings read it on each access.
     ErrorChecking = checks;
+    DsGrid_SelectAccessors(checks);
 }

@@ -112,6 +112,7 @@ bool NoGridSize(int, int*, int*) {
 const char* NoCellText(int, int, int) {
     return nullptr;
 }
+void NoSelect(bool) {}
 
 // Built-in library.
 
@@ -179,6 +180,7 @@ bool (*DsGrid_SetCellText)(int, int, int, const char*) = NoCell;
 void (*DsGrid_Destroy)(int) = NoGridDestroy;
 bool (*DsGrid_GetSize)(int, int*, int*) = NoGridSize;
 const char* (*DsGrid_GetCellText)(int, int, int) = NoCellText;
+void (*DsGrid_SelectAccessors)(bool) = NoSelect;
 
 void (*Method_Builtin)(RValue&, CInstance*, CInstance*, int, RValue*) = NoMethod;
 int (*Asset_GetIndexByName)(const char*, int*) = NoAsset;

@@ -105,6 +105,9 @@ extern void (*DsGrid_Destroy)(int id);
 // The sizes (false for no such grid), and the text in a cell (null when the cell holds no text).
 extern bool (*DsGrid_GetSize)(int id, int* width, int* height);
 extern const char* (*DsGrid_GetCellText)(int id, int x, int y);
+// Binds the script names "ds_grid_set" and "ds_grid_get" to their checking handlers (check) or to
+// the fast ones. Called by Runner_SetReleaseMode only. By default nothing is bound.
+extern void (*DsGrid_SelectAccessors)(bool check);
 
 // ---- Built-in library (builtins/, Builtins_InstallHooks) ----
 

@@ -35,5 +35,11 @@ struct RunnerOptionsState {
     // From options.ini, section "Linux".
     std::string displayName;            // the window caption; empty: the header's display name
     int orientation[4] = {0, 0, 0, 0};  // landscape, landscape flipped, portrait, portrait flipped
+    // How secure map files bind to the machine: the index whose identifier byte picks the mixing
+    // position, and the 8-bit constants mixed into the byte there at an even or odd position.
+    // Files written with other values do not load.
+    int32_t secureMapIndex = 5;       // "SecureMapIndex", 0 or more
+    int32_t secureMapMixEven = 0xA7;  // "SecureMapMixEven", 0 to 255
+    int32_t secureMapMixOdd = 0x39;   // "SecureMapMixOdd", 0 to 255
 };
 extern RunnerOptionsState RunnerOptions;

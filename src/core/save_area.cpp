@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,11 @@ int LoadSave_GetSaveFilePath(char* out, const char* name) {
     return Compose(out, prefix, rest, true);
 }
 
+bool LoadSave_IsInSaveArea(const char* path) {
+    const char* prefix = Platform_GetSavePrePend();
+    return path && prefix[0] && StartsWith(path, prefix) && !HasParentComponent(path);
+}
+
 int LoadSave_GetBundleFilePath(char* out, const char* name) {
     if (!out) return -1;
     if (!name) return Refuse(out);
@@ -221,7 +227,7 @@ int LoadSave_GetBundleFilePath(char* out, const char* name) {
     return Compose(out, bundle, rest, true);
 }
 
-char* LoadSave_ReadFile(const char* path, size_t* size) {
+char* LoadSave_ReadFileLimited(const char* path, size_t limit, size_t* size) {
     if (size) *size = 0;
     if (!path) return nullptr;
     FILE* file = std::fopen(path, "rb");
@@ -232,7 +238,9 @@ char* LoadSave_ReadFile(const char* path, size_t* size) {
     // Only regular files have a size to read; a directory opens but reads nothing.
     if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(file, 0, SEEK_END) == 0)
         length = std::ftell(file);
-    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    // long is 64 bits here, so the size of any file compares whole against the limit.
+    static_assert(sizeof(long) >= 8);
+    if (length < 0 || static_cast<unsigned long>(length) > limit || std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         return nullptr;
     }
@@ -256,6 +264,10 @@ char* LoadSave_ReadFile(const char* path, size_t* size) {
     // The block is cleared, so whatever was not read reads as zero and the text ends at `done`.
     if (size) *size = done;
     return block;
+}
+
+char* LoadSave_ReadFile(const char* path, size_t* size) {
+    return LoadSave_ReadFileLimited(path, SIZE_MAX - 1, size);
 }
 
 char* LoadSave_ReadSaveFile(const char* name, size_t* size) {

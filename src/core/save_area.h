@@ -50,6 +50,10 @@ constexpr size_t LoadSave_PathBufferSize = 2048;
 // 0, or -1 with an empty result for null, a name with a ".." component or a result that does not
 // fit. `out` holds LoadSave_PathBufferSize bytes.
 int LoadSave_GetSaveFilePath(char* out, const char* name);
+// True when a mapped path lies in the save area: it starts with the save prefix (which is not
+// empty) and has no ".." component. Names used unchanged (UnrestrictedFileAccess, g_WritablePaths)
+// may lie anywhere; callers that must stay in the save area test the mapped path with this.
+bool LoadSave_IsInSaveArea(const char* path);
 // Maps a name into the bundle: "assets/" and the lower-cased name (a leading "assets/" dropped
 // first), backslashes as '/'. Fails as LoadSave_GetSaveFilePath does.
 int LoadSave_GetBundleFilePath(char* out, const char* name);
@@ -57,6 +61,8 @@ int LoadSave_GetBundleFilePath(char* out, const char* name);
 // Reads a whole file by its real path into a block of size + 1 bytes ending in a zero byte
 // (memory manager; the caller frees it); null when it cannot be opened. `size` may be null.
 char* LoadSave_ReadFile(const char* path, size_t* size);
+// As LoadSave_ReadFile, refusing (null) a file of more than `limit` bytes before anything is read.
+char* LoadSave_ReadFileLimited(const char* path, size_t limit, size_t* size);
 char* LoadSave_ReadSaveFile(const char* name, size_t* size);
 char* LoadSave_ReadBundleFile(const char* name, size_t* size);
 bool LoadSave_SaveFileExists(const char* name);

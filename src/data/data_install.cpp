@@ -15,6 +15,7 @@ void Data_InstallHooks() {
     DsGrid_Destroy = DsGridService_Destroy;
     DsGrid_GetSize = DsGridService_GetSize;
     DsGrid_GetCellText = DsGridService_GetCellText;
+    DsGrid_SelectAccessors = DsGridService_SelectAccessors;
     Gfx_BufferGet = Buffer_Get;
     Gfx_BufferCreate = Buffer_Create;
     Gfx_BufferFree = Buffer_Free;

@@ -9,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
+#include "data/ds_builtin_support.h"
 #include "data/ds_gc_proxy.h"
 #include "data/ds_id_table.h"
 #include "data/ds_ids.h"
@@ -16,122 +17,10 @@
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 #include "data/ds_queue.h"
+#include "data/ds_secure_map.h"
 #include "data/ds_stack.h"
 
-namespace {
-
-constexpr uint32_t kDsMarks = kDsMarkMap | kDsMarkList;
-
-// The container of a live id; otherwise the id message and null. The result is left alone, so a
-// preset result stays.
-template <typename T>
-T* LiveOrReport(DsIdTable<T>& table, int32_t id) {
-    T* container = table.Get(id);
-    if (!container) Runtime_ErrorText("Data structure with index does not exist.");
-    return container;
-}
-
-// The id must lie inside the table; a freed slot there is no error (the list and map destroys).
-template <typename T>
-bool InsideOrReport(const DsIdTable<T>& table, int32_t id) {
-    if (id >= 0 && id < table.Count()) return true;
-    Runtime_ErrorText("Data structure with index does not exist.");
-    return false;
-}
-
-void SetUndefined(RValue& result) {
-    RValue_Free(&result);
-    RValue_MakeUndefined(&result);
-}
-
-void SetReal(RValue& result, double real) {
-    result = RValue_Real(real);
-}
-
-void SetBool(RValue& result, bool flag) {
-    RValue value = RValue_Real(flag ? 1.0 : 0.0);
-    value.kind = kValueBool;
-    result = value;
-}
-
-// A copy of a value held by a container, without the nesting marks; undefined for none.
-void SetCopyOrUndefined(RValue& result, const RValue* value) {
-    if (!value) {
-        SetUndefined(result);
-        return;
-    }
-    result = *value;
-    result.kind &= ~kDsMarks;
-}
-
-// A copy the container made for the caller (not yet counted by anyone else) moves into the result.
-void SetTaken(RValue& result, RValue& taken) {
-    RValue_Free(&result);
-    result = RValue_Undefined();
-    result.v64 = taken.v64;
-    result.flags = taken.flags;
-    result.kind = taken.kind & ~kDsMarks;
-}
-
-// A container's hex text (freed here) becomes a new string.
-void SetText(RValue& result, char* text) {
-    if (!text) return;
-    RValue_AssignString(&result, text);
-    MemoryManager::Free(text);
-}
-
-// The optional third argument of the _read built-ins.
-bool LegacyFlag(int argc, RValue* args) {
-    return argc > 2 && Arg_GetInt32(args, 2) > 0;
-}
-
-template <typename T>
-void Destroy(DsIdTable<T>& table, int32_t id) {
-    if (T* container = LiveOrReport(table, id)) {
-        table.Release(id);
-        delete container;
-    }
-}
-
-template <typename T>
-void Copy(DsIdTable<T>& table, RValue* args) {
-    const int32_t id = Arg_GetInt32(args, 0);
-    const int32_t source_id = Arg_GetInt32(args, 1);
-    T* target = table.Get(id);
-    T* source = table.Get(source_id);
-    if (!target || !source) {
-        Runtime_ErrorText("Data structure with index does not exist.");
-        return;
-    }
-    if (target != source) target->CopyFrom(source);
-}
-
-// The text argument of a _read built-in; false when its reader reported an error that returned
-// (errors suppressed), so the container is left as it was instead of reading the default "".
-bool ReadTextArgument(RValue* args, const char** text) {
-    const bool earlier = g_RuntimeErrorFlag;
-    g_RuntimeErrorFlag = false;
-    *text = Arg_GetString(args, 1);
-    const bool failed = g_RuntimeErrorFlag;
-    g_RuntimeErrorFlag = earlier || failed;
-    return !failed;
-}
-
-template <typename T>
-void ReadSequence(DsIdTable<T>& table, int argc, RValue* args) {
-    const int32_t id = Arg_GetInt32(args, 0);
-    const char* text = nullptr;
-    const bool readable = ReadTextArgument(args, &text);
-    const bool legacy = LegacyFlag(argc, args);
-    if (!readable) return;
-    if (T* container = LiveOrReport(table, id)) container->ReadText(text, legacy);
-}
-
-}  // namespace
-
-void F_DsNotYetAvailable(RValue&, CInstance*, CInstance*, int, RValue*) {
-    Runtime_Error("%s is not yet available", CurrentBuiltinName ? CurrentBuiltinName : "this function");
-}
+using namespace ds_builtin;
 
 // Stacks.
 
@@ -184,7 +73,7 @@ void F_DsStackWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_DsStackRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    ReadSequence(DsStackTable(), argc, args);
+    ReadText(DsStackTable(), argc, args, LegacyFlag);
 }
 
 // Queues.
@@ -246,7 +135,7 @@ void F_DsQueueWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_DsQueueRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    ReadSequence(DsQueueTable(), argc, args);
+    ReadText(DsQueueTable(), argc, args, LegacyFlag);
 }
 
 // Lists.
@@ -408,7 +297,7 @@ void F_DsListWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_DsListRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    ReadSequence(DsListTable(), argc, args);
+    ReadText(DsListTable(), argc, args, LegacyFlag);
 }
 
 void F_DsListSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -779,68 +668,68 @@ const DsBuiltinRow kDsBuiltins[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
-    {"ds_map_secure_save", F_DsNotYetAvailable, 2},
-    {"ds_map_secure_load", F_DsNotYetAvailable, 1},
-    {"ds_map_secure_load_buffer", F_DsNotYetAvailable, 1},
-    {"ds_map_secure_save_buffer", F_DsNotYetAvailable, 2},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
 
-    {"ds_priority_create", F_DsNotYetAvailable, 0},
-    {"ds_priority_destroy", F_DsNotYetAvailable, 1},
-    {"ds_priority_clear", F_DsNotYetAvailable, 1},
-    {"ds_priority_copy", F_DsNotYetAvailable, 2},
-    {"ds_priority_size", F_DsNotYetAvailable, 1},
-    {"ds_priority_empty", F_DsNotYetAvailable, 1},
-    {"ds_priority_add", F_DsNotYetAvailable, 3},
-    {"ds_priority_change_priority", F_DsNotYetAvailable, 3},
-    {"ds_priority_find_priority", F_DsNotYetAvailable, 2},
-    {"ds_priority_delete_value", F_DsNotYetAvailable, 2},
-    {"ds_priority_delete_min", F_DsNotYetAvailable, 1},
-    {"ds_priority_find_min", F_DsNotYetAvailable, 1},
-    {"ds_priority_delete_max", F_DsNotYetAvailable, 1},
-    {"ds_priority_find_max", F_DsNotYetAvailable, 1},
-    {"ds_priority_write", F_DsNotYetAvailable, 1},
-    {"ds_priority_read", F_DsNotYetAvailable, 2},
+    {"ds_priority_create", F_DsPriorityCreate, 0},
+    {"ds_priority_destroy", F_DsPriorityDestroy, 1},
+    {"ds_priority_clear", F_DsPriorityClear, 1},
+    {"ds_priority_copy", F_DsPriorityCopy, 2},
+    {"ds_priority_size", F_DsPrioritySize, 1},
+    {"ds_priority_empty", F_DsPriorityEmpty, 1},
+    {"ds_priority_add", F_DsPriorityAdd, 3},
+    {"ds_priority_change_priority", F_DsPriorityChangePriority, 3},
+    {"ds_priority_find_priority", F_DsPriorityFindPriority, 2},
+    {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2},
+    {"ds_priority_delete_min", F_DsPriorityDeleteMin, 1},
+    {"ds_priority_find_min", F_DsPriorityFindMin, 1},
+    {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
+    {"ds_priority_find_max", F_DsPriorityFindMax, 1},
+    {"ds_priority_write", F_DsPriorityWrite, 1},
+    {"ds_priority_read", F_DsPriorityRead, 2},
 
-    {"ds_grid_create", F_DsNotYetAvailable, 2},
-    {"ds_grid_destroy", F_DsNotYetAvailable, 1},
-    {"ds_grid_copy", F_DsNotYetAvailable, 2},
-    {"ds_grid_resize", F_DsNotYetAvailable, 3},
-    {"ds_grid_width", F_DsNotYetAvailable, 1},
-    {"ds_grid_height", F_DsNotYetAvailable, 1},
-    {"ds_grid_clear", F_DsNotYetAvailable, 2},
-    {"ds_grid_set", F_DsNotYetAvailable, 4},
-    {"ds_grid_set_pre", F_DsNotYetAvailable, 4},
-    {"ds_grid_set_post", F_DsNotYetAvailable, 4},
-    {"ds_grid_add", F_DsNotYetAvailable, 4},
-    {"ds_grid_multiply", F_DsNotYetAvailable, 4},
-    {"ds_grid_set_region", F_DsNotYetAvailable, 6},
-    {"ds_grid_add_region", F_DsNotYetAvailable, 6},
-    {"ds_grid_multiply_region", F_DsNotYetAvailable, 6},
-    {"ds_grid_set_disk", F_DsNotYetAvailable, 5},
-    {"ds_grid_add_disk", F_DsNotYetAvailable, 5},
-    {"ds_grid_multiply_disk", F_DsNotYetAvailable, 5},
-    {"ds_grid_set_grid_region", F_DsNotYetAvailable, 8},
-    {"ds_grid_add_grid_region", F_DsNotYetAvailable, 8},
-    {"ds_grid_multiply_grid_region", F_DsNotYetAvailable, 8},
-    {"ds_grid_get", F_DsNotYetAvailable, 3},
-    {"ds_grid_get_sum", F_DsNotYetAvailable, 5},
-    {"ds_grid_get_max", F_DsNotYetAvailable, 5},
-    {"ds_grid_get_min", F_DsNotYetAvailable, 5},
-    {"ds_grid_get_mean", F_DsNotYetAvailable, 5},
-    {"ds_grid_get_disk_sum", F_DsNotYetAvailable, 4},
-    {"ds_grid_get_disk_max", F_DsNotYetAvailable, 4},
-    {"ds_grid_get_disk_min", F_DsNotYetAvailable, 4},
-    {"ds_grid_get_disk_mean", F_DsNotYetAvailable, 4},
-    {"ds_grid_value_exists", F_DsNotYetAvailable, 6},
-    {"ds_grid_value_x", F_DsNotYetAvailable, 6},
-    {"ds_grid_value_y", F_DsNotYetAvailable, 6},
-    {"ds_grid_value_disk_exists", F_DsNotYetAvailable, 5},
-    {"ds_grid_value_disk_x", F_DsNotYetAvailable, 5},
-    {"ds_grid_value_disk_y", F_DsNotYetAvailable, 5},
-    {"ds_grid_shuffle", F_DsNotYetAvailable, 1},
-    {"ds_grid_write", F_DsNotYetAvailable, 1},
-    {"ds_grid_read", F_DsNotYetAvailable, 2},
-    {"ds_grid_sort", F_DsNotYetAvailable, 3},
+    {"ds_grid_create", F_DsGridCreate, 2},
+    {"ds_grid_destroy", F_DsGridDestroy, 1},
+    {"ds_grid_copy", F_DsGridCopy, 2},
+    {"ds_grid_resize", F_DsGridResize, 3},
+    {"ds_grid_width", F_DsGridWidth, 1},
+    {"ds_grid_height", F_DsGridHeight, 1},
+    {"ds_grid_clear", F_DsGridClear, 2},
+    {"ds_grid_set", F_DsGridSet, 4},
+    {"ds_grid_set_pre", F_DsGridSetPre, 4},
+    {"ds_grid_set_post", F_DsGridSetPost, 4},
+    {"ds_grid_add", F_DsGridAdd, 4},
+    {"ds_grid_multiply", F_DsGridMultiply, 4},
+    {"ds_grid_set_region", F_DsGridSetRegion, 6},
+    {"ds_grid_add_region", F_DsGridAddRegion, 6},
+    {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6},
+    {"ds_grid_set_disk", F_DsGridSetDisk, 5},
+    {"ds_grid_add_disk", F_DsGridAddDisk, 5},
+    {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5},
+    {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
+    {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
+    {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
+    {"ds_grid_get", F_DsGridGet, 3},
+    {"ds_grid_get_sum", F_DsGridGetSum, 5},
+    {"ds_grid_get_max", F_DsGridGetMax, 5},
+    {"ds_grid_get_min", F_DsGridGetMin, 5},
+    {"ds_grid_get_mean", F_DsGridGetMean, 5},
+    {"ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4},
+    {"ds_grid_get_disk_max", F_DsGridGetDiskMax, 4},
+    {"ds_grid_get_disk_min", F_DsGridGetDiskMin, 4},
+    {"ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4},
+    {"ds_grid_value_exists", F_DsGridValueExists, 6},
+    {"ds_grid_value_x", F_DsGridValueX, 6},
+    {"ds_grid_value_y", F_DsGridValueY, 6},
+    {"ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5},
+    {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5},
+    {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
+    {"ds_grid_shuffle", F_DsGridShuffle, 1},
+    {"ds_grid_write", F_DsGridWrite, 1},
+    {"ds_grid_read", F_DsGridRead, 2},
+    {"ds_grid_sort", F_DsGridSort, 3},
 };
 
 }  // namespace

@@ -1,13 +1,10 @@
-// The script built-ins of stacks, queues, lists and maps. Each reads its arguments, then checks
-// the id ("Data structure with index does not exist."), then calls one container operation.
-// InitDSFunctions (ds_ids.h) registers them with the rest of the ds_* family.
+// The script built-ins of stacks, queues, lists, maps, priority queues and grids. Each reads its
+// arguments, then checks the id ("Data structure with index does not exist."), then calls one
+// container operation. InitDSFunctions (ds_ids.h) registers them with the rest of the ds_* family;
+// the secure-map built-ins are in ds_secure_map.h.
 #pragma once
 
 #include "core/object_base.h"
-
-// The handler behind the ds_* names whose family has not landed yet: reports the running
-// built-in's name as not yet available.
-void F_DsNotYetAvailable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 #define TESSEL_DS_HANDLER(name) \
     void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -92,5 +89,76 @@ TESSEL_DS_HANDLER(F_DsMapFindFirst);
 TESSEL_DS_HANDLER(F_DsMapFindLast);
 TESSEL_DS_HANDLER(F_DsMapWrite);
 TESSEL_DS_HANDLER(F_DsMapRead);
+
+// Priority queues (ds_priority_builtins.cpp). They run on the main thread without a lock.
+TESSEL_DS_HANDLER(F_DsPriorityCreate);
+TESSEL_DS_HANDLER(F_DsPriorityDestroy);
+TESSEL_DS_HANDLER(F_DsPriorityClear);
+TESSEL_DS_HANDLER(F_DsPriorityCopy);
+TESSEL_DS_HANDLER(F_DsPrioritySize);
+TESSEL_DS_HANDLER(F_DsPriorityEmpty);
+TESSEL_DS_HANDLER(F_DsPriorityAdd);
+TESSEL_DS_HANDLER(F_DsPriorityChangePriority);
+TESSEL_DS_HANDLER(F_DsPriorityFindPriority);
+TESSEL_DS_HANDLER(F_DsPriorityDeleteValue);
+TESSEL_DS_HANDLER(F_DsPriorityDeleteMin);
+TESSEL_DS_HANDLER(F_DsPriorityFindMin);
+TESSEL_DS_HANDLER(F_DsPriorityDeleteMax);
+TESSEL_DS_HANDLER(F_DsPriorityFindMax);
+TESSEL_DS_HANDLER(F_DsPriorityWrite);
+// The legacy flag is read as a boolean (a real above 0.5), unlike the other _read built-ins.
+TESSEL_DS_HANDLER(F_DsPriorityRead);
+
+// Grids (ds_grid_builtins.cpp), main thread only. ds_grid_set and ds_grid_get have a checking
+// form (registered first) and a fast one; DsGrid_SelectAccessors (core/hooks.h) swaps them.
+TESSEL_DS_HANDLER(F_DsGridCreate);
+TESSEL_DS_HANDLER(F_DsGridDestroy);
+TESSEL_DS_HANDLER(F_DsGridCopy);
+TESSEL_DS_HANDLER(F_DsGridResize);
+TESSEL_DS_HANDLER(F_DsGridWidth);
+TESSEL_DS_HANDLER(F_DsGridHeight);
+TESSEL_DS_HANDLER(F_DsGridClear);
+// Checking: the id message for a dead id; a cell outside the grid writes "Grid %d, index out of
+// bounds writing [%d,%d] - size is [%d,%d]\n" on the debug console and changes nothing.
+TESSEL_DS_HANDLER(F_DsGridSet);
+// Fast: one id lookup and one unsigned bounds compare. A dead id or an outside cell changes
+// nothing and writes the console line (a dead id as size [0,0]), so no script can write outside
+// the cells.
+TESSEL_DS_HANDLER(F_DsGridSetUnchecked);
+TESSEL_DS_HANDLER(F_DsGridSetPre);
+TESSEL_DS_HANDLER(F_DsGridSetPost);
+TESSEL_DS_HANDLER(F_DsGridAdd);
+TESSEL_DS_HANDLER(F_DsGridMultiply);
+TESSEL_DS_HANDLER(F_DsGridSetRegion);
+TESSEL_DS_HANDLER(F_DsGridAddRegion);
+TESSEL_DS_HANDLER(F_DsGridMultiplyRegion);
+TESSEL_DS_HANDLER(F_DsGridSetDisk);
+TESSEL_DS_HANDLER(F_DsGridAddDisk);
+TESSEL_DS_HANDLER(F_DsGridMultiplyDisk);
+TESSEL_DS_HANDLER(F_DsGridSetGridRegion);
+TESSEL_DS_HANDLER(F_DsGridAddGridRegion);
+TESSEL_DS_HANDLER(F_DsGridMultiplyGridRegion);
+// Checking and fast forms as for ds_grid_set, with the "reading" line; an outside cell or a dead
+// id gives undefined.
+TESSEL_DS_HANDLER(F_DsGridGet);
+TESSEL_DS_HANDLER(F_DsGridGetUnchecked);
+TESSEL_DS_HANDLER(F_DsGridGetSum);
+TESSEL_DS_HANDLER(F_DsGridGetMax);
+TESSEL_DS_HANDLER(F_DsGridGetMin);
+TESSEL_DS_HANDLER(F_DsGridGetMean);
+TESSEL_DS_HANDLER(F_DsGridGetDiskSum);
+TESSEL_DS_HANDLER(F_DsGridGetDiskMax);
+TESSEL_DS_HANDLER(F_DsGridGetDiskMin);
+TESSEL_DS_HANDLER(F_DsGridGetDiskMean);
+TESSEL_DS_HANDLER(F_DsGridValueExists);
+TESSEL_DS_HANDLER(F_DsGridValueX);
+TESSEL_DS_HANDLER(F_DsGridValueY);
+TESSEL_DS_HANDLER(F_DsGridValueDiskExists);
+TESSEL_DS_HANDLER(F_DsGridValueDiskX);
+TESSEL_DS_HANDLER(F_DsGridValueDiskY);
+TESSEL_DS_HANDLER(F_DsGridShuffle);
+TESSEL_DS_HANDLER(F_DsGridWrite);
+TESSEL_DS_HANDLER(F_DsGridRead);
+TESSEL_DS_HANDLER(F_DsGridSort);
 
 #undef TESSEL_DS_HANDLER

@@ -46,6 +46,12 @@ public:
     RValue* Cell(int32_t x, int32_t y) {
         return x >= 0 && y >= 0 && x < m_width && y < m_height ? &m_cells[Index(x, y)] : nullptr;
     }
+    // The same for coordinates taken as 64 bits, compared unsigned (negative is outside).
+    RValue* CellAt(uint64_t x, uint64_t y) {
+        return m_cells && x < static_cast<uint64_t>(m_width) && y < static_cast<uint64_t>(m_height)
+                   ? &m_cells[x + y * static_cast<uint64_t>(m_width)]
+                   : nullptr;
+    }
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }
 
@@ -125,3 +131,15 @@ bool DsGridService_SetCellText(int id, int x, int y, const char* text);
 void DsGridService_Destroy(int id);
 bool DsGridService_GetSize(int id, int* width, int* height);
 const char* DsGridService_GetCellText(int id, int x, int y);
+
+// The cell accessors of compiled code. One id lookup and one bounds compare (negative coordinates
+// are outside): a cell outside the grid is left alone (the get gives undefined) and writes the
+// "writing" or "reading" console line of ds_grid_set / ds_grid_get. A dead id reports "Data
+// structure with index does not exist." while ErrorChecking is on, else writes the console line
+// with size [0,0]; nothing is ever stored outside the cells.
+void DsGrid_SetValue(int id, int x, int y, const RValue* value);
+RValue* DsGrid_GetValue(RValue* result, int id, int x, int y);
+
+// Binds "ds_grid_set" and "ds_grid_get" to their checking handlers (check) or to the fast ones;
+// behind the core's DsGrid_SelectAccessors, which Runner_SetReleaseMode calls.
+void DsGridService_SelectAccessors(bool check);

@@ -1,5 +1,7 @@
 #include "runner/options_ini.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +16,21 @@ int OrientationValue(const char* text) {
     if (std::strcmp(text, "True") == 0) return 1;
     if (std::strcmp(text, "False") == 0) return 0;
     return std::strtol(text, nullptr, 10) != 0 ? 1 : 0;
+}
+
+// A base-10 integer from low to high into `out`; other text leaves it as it was.
+void ReadBoundedInt(const IniFile& ini, const char* key, long low, long high, int32_t* out) {
+    const IniEntry* e = ini.FindKey("Linux", key);
+    if (!e) return;
+    const char* text = e->value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
+        DebugConsole().Output("INI %s ignored: expected a number from %ld to %ld\n", key, low, high);
+        return;
+    }
+    *out = static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -35,4 +52,7 @@ void RunnerOptions_ReadIni(const IniFile& ini) {
     }
     if (const IniEntry* e = ini.FindKey("Linux", "Trace"))
         RunnerOptions.trace = std::strtol(e->value.c_str(), nullptr, 10) != 0;
+    ReadBoundedInt(ini, "SecureMapIndex", 0, INT32_MAX, &RunnerOptions.secureMapIndex);
+    ReadBoundedInt(ini, "SecureMapMixEven", 0, 255, &RunnerOptions.secureMapMixEven);
+    ReadBoundedInt(ini, "SecureMapMixOdd", 0, 255, &RunnerOptions.secureMapMixOdd);
 }

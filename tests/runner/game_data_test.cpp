@@ -162,6 +162,34 @@ TEST_F(GameDataTest, OptionsIniSetsTheRunnerOptionsOfSectionLinux) {
     EXPECT_FALSE(RunnerOptions.trace) << "Trace=0 turns tracing off";
 }
 
+TEST_F(GameDataTest, OptionsIniSetsTheSecureMapMixingWithinTheirRanges) {
+    const RunnerOptionsState defaults;
+    EXPECT_EQ(defaults.secureMapIndex, 5);
+    EXPECT_EQ(defaults.secureMapMixEven, 0xA7);
+    EXPECT_EQ(defaults.secureMapMixOdd, 0x39);
+    struct Case {
+        const char* lines;
+        int32_t index, even, odd;
+    };
+    const Case cases[] = {
+        {"SecureMapIndex=12\nSecureMapMixEven=0\nSecureMapMixOdd=255\n", 12, 0, 255},
+        {"SecureMapIndex=-1\nSecureMapMixEven=256\nSecureMapMixOdd=7x\n", 5, 0xA7, 0x39},
+        {"SecureMapMixOdd=\n", 5, 0xA7, 0x39},
+    };
+    for (const Case& c : cases) {
+        RunnerOptions = RunnerOptionsState{};
+        pack::GameDataWriter w;
+        pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+        WriteGame(w);
+        tessel_test::WriteFileText("assets/options.ini", std::string("[Linux]\n") + c.lines);
+        ASSERT_TRUE(LoadAndPrePass());
+        EXPECT_EQ(RunnerOptions.secureMapIndex, c.index) << c.lines;
+        EXPECT_EQ(RunnerOptions.secureMapMixEven, c.even) << c.lines;
+        EXPECT_EQ(RunnerOptions.secureMapMixOdd, c.odd) << c.lines;
+    }
+    EXPECT_TRUE(Logged("INI SecureMapIndex ignored: expected a number from 0 to 2147483647\n"));
+}
+
 TEST_F(GameDataTest, PreGraphicsLibrariesAreTakenOnlyAsBareNamesFromTheBundle) {
     pack::GameDataWriter w;
     pack::WriteHeaderChunk(w, pack::HeaderInfo{});

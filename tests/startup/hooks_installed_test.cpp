@@ -113,6 +113,7 @@ const std::vector<Entry>& Entries() {
         HOOK(DsGrid_Destroy, kInstalled, "data"),
         HOOK(DsGrid_GetSize, kInstalled, "data"),
         HOOK(DsGrid_GetCellText, kInstalled, "data"),
+        HOOK(DsGrid_SelectAccessors, kInstalled, "data"),
         // input
         HOOK(IO_Clear, kInstalled, "input"),
         HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),

@@ -135,6 +135,9 @@ struct Needle {
         int64_t ignored = 0;
         const char* walk = text;
         if (canonical) canonical = WalkCanonical(walk, end, ignored) && walk == end;
+        // A needle cut short at its end is searched code point by code point: its bytes are not
+        // a terminated text of their own.
+        if (text[bytes] != '\0') canonical = false;
     }
     const char* text;
     size_t bytes = 0;
@@ -149,24 +152,21 @@ template <typename Visit>
 void ForEachMatch(const char* from, int64_t position, const Needle& needle, Visit visit) {
     if (needle.codePoints == 0) return;
     if (needle.canonical) {
-        // Byte matches found with find, checked to start on a boundary by walking well-formed
+        // Byte matches found with strstr, checked to start on a boundary by walking well-formed
         // code points up to them; any other sequence on the way sends the search to the slow path.
-        const std::string_view text(from);
-        const std::string_view bytes(needle.text, needle.bytes);
+        // After the last match the rest is walked too, so no irregular spelling is missed.
         const char* walk = from;
         int64_t walked = position;
-        size_t search = 0;
         for (;;) {
-            const size_t found = text.find(bytes, search);
-            const char* limit = found == std::string_view::npos ? from + text.size() : from + found;
+            const char* found = std::strstr(walk, needle.text);
+            const char* limit = found ? found : walk + std::strlen(walk);
             if (!WalkCanonical(walk, limit, walked)) break;
-            if (found == std::string_view::npos) return;
+            if (!found) return;
             if (walk == limit) {
                 if (!visit(walk, walked)) return;
                 walk += UTF8_SequenceLength(static_cast<uint8_t>(*walk));
                 ++walked;
             }
-            search = static_cast<size_t>(walk - from);
         }
         // Matches visited so far lie in well-formed text, so the slow path finds them again: a
         // visit with no match tells the caller to start over.

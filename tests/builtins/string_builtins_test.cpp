@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -241,7 +243,19 @@ TEST_F(StringBuiltinsTest, CaseMappingUnderTheUsersLocale) {
         {"string_lower", {"\xE2\x84\xAA"}, "k"},
         {"string_upper", {"1-2"}, "1-2"},
     });
-    // The process locale is never switched.
+    // The process locale is never switched: a thread that watches it while the main thread maps
+    // texts sees "C" throughout.
+    std::atomic<bool> stop{false};
+    std::atomic<int> switched{0};
+    std::thread watcher([&] {
+        while (!stop.load()) {
+            if (std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") != 0) switched.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) Call(i % 2 ? "string_upper" : "string_lower", {"\xC3\xA9t\xC3\xA9"});
+    stop.store(true);
+    watcher.join();
+    EXPECT_EQ(switched.load(), 0);
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
     if (saved)
         setenv("LANG", saved_lang.c_str(), 1);

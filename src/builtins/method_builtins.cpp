@@ -89,7 +89,3 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
     method->m_name = script->m_name;
     if (script->IsConstructor()) method->m_flags |= kObjectIsConstructor;
 }
-
-void InitMethodFunctions() {
-    Builtin_Register("method", F_Method, 2);
-}

@@ -144,6 +144,16 @@ void RValue_AssignString(RValue* value, const char* text) {
     RValue_InitString(value, text);
 }
 
+void RValue_AssignString(RValue* value, const char* text, size_t length) {
+    RValue_Free(value);
+    value->flags = 0;
+    RefString* record =
+        static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
+    if (record) record->Init(text, length);
+    value->str = record;
+    value->kind = kValueString;
+}
+
 void RValue_SetStringShared(RValue* value, RefString* record) {
     RValue_Free(value);
     if (record) RefString::AddRef(record);

@@ -207,6 +207,8 @@ inline RValue RValue_Real(double real) {
 void RValue_InitString(RValue* value, const char* text);
 // Releases the old content, then value := string kind, flags 0, with a new record for the text.
 void RValue_AssignString(RValue* value, const char* text);
+// As RValue_AssignString, for the first `length` bytes of the text.
+void RValue_AssignString(RValue* value, const char* text, size_t length);
 // Releases the old content, then value := string kind sharing the record (one more reference).
 void RValue_SetStringShared(RValue* value, RefString* record);
 // The text of a string value: "" for a released value or a null record or text.

@@ -4,14 +4,6 @@ namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
-// Sequence length by lead byte. Stray continuation bytes and 0xF8-0xFF lead 2- or 3-byte sequences.
-int SequenceLength(uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead & 0x20) return 3;
-    return 2;
-}
-
 bool IsContinuation(uint8_t byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -26,7 +18,7 @@ uint32_t UTF8_Decode(const char** cursor) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(*cursor);
     const uint8_t lead = p[0];
     if (lead == 0) return 0;
-    const int length = SequenceLength(lead);
+    const int length = UTF8_SequenceLength(lead);
     uint32_t c;
     switch (length) {
         case 1:

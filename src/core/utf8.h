@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+// Bytes of the sequence that a lead byte starts: 1 below 0x80, 4 for 0xF0-0xF7, else 3 when bit 5
+// is set and 2 otherwise (stray continuation bytes and 0xF8-0xFF lead 2- or 3-byte sequences).
+inline int UTF8_SequenceLength(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xF0 && lead <= 0xF7) return 4;
+    return (lead & 0x20) ? 3 : 2;
+}
+
 // Decodes the sequence at the cursor and moves the cursor past it. At the terminator it returns 0
 // and leaves the cursor there.
 uint32_t UTF8_Decode(const char** cursor);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "builtins/math_builtins.h"
-#include "builtins/method_builtins.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
@@ -206,7 +205,6 @@ void InitTSKFunctions() {
     out.Output("3D..");
     out.Output("Particle..");
     out.Output("Misc..");
-    InitMethodFunctions();
     JS_RegisterRuntimeBuiltins();
     out.Output("DS..");
     InitDSFunctions();

@@ -65,7 +65,7 @@ protected:
         g_seen = Seen{};
         g_watched = nullptr;
         Builtin_Register("add", AddHandler, 2);
-        InitMethodFunctions();
+        Builtin_Register("method", F_Method, 2);
         Builtins_InstallHooks();
         GameCode_SetScriptTable(g_entries, 2);
         const ScriptRecord records[] = {

@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         g_seen = Seen{};
-        InitMethodFunctions();
+        Builtin_Register("method", F_Method, 2);
         Builtins_InstallHooks();
         JS_RegisterRuntimeBuiltins();
         GameCode_SetScriptTable(g_entries, 2);

@@ -81,10 +81,22 @@ bool VARI_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::str
     uint32_t at = 0;
     uint32_t record_size = 12;
     if (NewChunkLayout) {
+        // The two counts size the variable tables and the global object: each names variables
+        // that have a record, so neither can exceed the records the chunk holds.
+        const uint32_t records = (chunk.length - 12) / 20;
+        const int32_t globals = static_cast<int32_t>(LE_ReadU32(p));
+        const int32_t instances = static_cast<int32_t>(LE_ReadU32(p + 4));
+        if (globals < 0 || !CountFits(static_cast<uint64_t>(globals), 1, records))
+            return Fail(
+                error, chunk, chunk.offset,
+                "global variable count " + std::to_string(globals) + " runs past the end of the chunk");
+        if (instances < 0 || !CountFits(static_cast<uint64_t>(instances), 1, records))
+            return Fail(
+                error, chunk, chunk.offset + 4,
+                "instance variable count " + std::to_string(instances) + " runs past the end of the chunk");
         VariableChunkCounts& counts = g_VariableChunkCounts;
-        counts.globals = static_cast<int32_t>(LE_ReadU32(p));
-        counts.instances = static_cast<int32_t>(LE_ReadU32(p + 4));
-        if (counts.instances == 0) counts.instances = 2;
+        counts.globals = globals;
+        counts.instances = instances == 0 ? 2 : instances;
         counts.maxLocals = static_cast<int32_t>(LE_ReadU32(p + 8));
         Variable_InitTables(counts.globals,
                             static_cast<int32_t>((static_cast<uint64_t>(chunk.length) + 7) / 20),

@@ -126,10 +126,7 @@ uint32_t ChunkReader::Count(uint32_t entry_size, const char* what) {
 bool ChunkReader::CheckCount(int64_t count, uint32_t entry_size, const char* what) {
     if (!ok_) return false;
     if (count >= 0 && CountFits(static_cast<uint64_t>(count), entry_size, Remaining())) return true;
-    char detail[64];
-    std::snprintf(detail, sizeof detail, " %lld %s", static_cast<long long>(count),
-                  count < 0 ? "is negative" : "runs past the end of the chunk");
-    Fail(std::string(what) + detail);
+    Fail(std::string(what) + (count < 0 ? " is negative" : " runs past the end of the chunk"));
     return false;
 }
 
@@ -152,7 +149,7 @@ bool ReadEntryCount(ChunkReader& r, const GameDataChunk& chunk, int32_t* count, 
         *error = r.Error();
         return false;
     }
-    if (*count >= 0 && static_cast<uint64_t>(*count) * 4 <= r.Remaining()) return true;
+    if (*count >= 0 && CountFits(static_cast<uint64_t>(*count), 4, r.Remaining())) return true;
     char text[120];
     std::snprintf(text, sizeof text, "%.4s: entry count %" PRId32 " %s at offset 0x%" PRIx32, chunk.tag,
                   *count, *count < 0 ? "is negative" : "runs past the end of the chunk", chunk.offset);

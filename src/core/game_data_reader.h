@@ -74,7 +74,7 @@ public:
     const char* String(const char* what);
 
     // A u32 count of entries of `entry_size` bytes each that follow inside the chunk; 0 with
-    // "<what> <n> runs past the end of the chunk" when they cannot fit.
+    // "<what> runs past the end of the chunk" when they cannot fit.
     uint32_t Count(uint32_t entry_size, const char* what);
     // The same check for a count already read (a signed count below 0 never fits).
     bool CheckCount(int64_t count, uint32_t entry_size, const char* what);

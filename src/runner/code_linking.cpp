@@ -39,7 +39,7 @@ enum class Chain { VariableOld, VariableNew, FunctionOld, FunctionNew };
 // the image before anything is written there, and the count can never exceed the image's words.
 bool PatchChain(uint8_t* image, size_t size, const GameDataChunk& chunk, const char* name, uint32_t count,
                 uint32_t first, Chain chain, int32_t value, std::string* error) {
-    if (count > size / 4)
+    if (!CountFits(count, 4, size))
         return Fail(error, chunk, first, "use count of \"" + std::string(name) + "\" exceeds the file");
     int64_t use = first;
     for (uint32_t i = 0; i < count; ++i) {
@@ -140,10 +140,10 @@ bool FUNC_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::str
         if (chunk.length < 4)
             return Fail(error, chunk, chunk.offset, "function count past the end of the chunk");
         const uint32_t count = LE_ReadU32(p);
+        if (!CountFits(count, 12, chunk.length - 4))
+            return Fail(error, chunk, chunk.offset, "function count runs past the end of the chunk");
         at = 4;
         end = 4 + 12 * static_cast<uint64_t>(count);
-        if (end > chunk.length)
-            return Fail(error, chunk, chunk.offset, "function count runs past the end of the chunk");
     }
     for (; end - at >= 12; at += 12) {
         const uint8_t* r = p + at;
@@ -179,7 +179,7 @@ bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::
     const uint8_t* p = image + chunk.offset;
     if (chunk.length < 4) return Fail(error, chunk, chunk.offset, "code count past the end of the chunk");
     const uint32_t count = LE_ReadU32(p);
-    if (count > (chunk.length - 4) / 4)
+    if (!CountFits(count, 4, chunk.length - 4))
         return Fail(error, chunk, chunk.offset, "code count runs past the end of the chunk");
     const uint64_t record_size = NewChunkLayout ? 20 : 8;
     for (uint32_t i = 0; i < count; ++i) {

@@ -1,11 +1,16 @@
 #include "fuzz_game.h"
 
+#include "pack/background_chunk_writer.h"
 #include "pack/chunk_writers.h"
+#include "pack/font_chunk_writer.h"
 #include "pack/game_data_writer.h"
 #include "pack/metadata_chunk_writers.h"
 #include "pack/object_chunk_writer.h"
 #include "pack/path_chunk_writer.h"
 #include "pack/room_chunk_writer.h"
+#include "pack/sprite_chunk_writer.h"
+#include "pack/texture_group_writers.h"
+#include "pack/texture_page_writers.h"
 
 namespace fuzz_game {
 
@@ -92,6 +97,82 @@ std::vector<uint8_t> Build(bool layers) {
         }
     }
     pack::WriteRoomChunk(w, rooms, header.bytecode_version);
+    return w.Build();
+}
+
+std::vector<uint8_t> BuildGraphics() {
+    pack::GameDataWriter w;
+    pack::HeaderInfo header;
+    pack::WriteHeaderChunk(w, header);
+
+    // Page entries: x, y, w, h, offsets, crop, original size, texture. The default header is
+    // version-2 data, whose texture records carry the extra word.
+    std::vector<pack::TexturePageEntry> entries(3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        pack::TexturePageEntry& e = entries[i];
+        e.fields[0] = static_cast<uint16_t>(i * 4);
+        e.fields[2] = e.fields[6] = e.fields[8] = 4;
+        e.fields[3] = e.fields[7] = e.fields[9] = 4;
+        e.fields[10] = static_cast<uint16_t>(i == 2 ? 1 : 0);
+    }
+    pack::WriteTexturePageChunk(w, entries);
+    std::vector<uint8_t> rgba(16 * 4 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37);
+    pack::WriteTextureChunk(w, true,
+                            {{0, 0, pack::EncodePng(16, 4, rgba)}, {0, 0, pack::EncodeQoiPage(16, 4, rgba)}});
+
+    pack::SpriteRecord sprite;
+    sprite.name = "sPlayer";
+    sprite.width = sprite.height = 4;
+    sprite.bbox_right = sprite.bbox_bottom = 3;
+    sprite.collision_kind = 1;
+    sprite.x_origin = 2;
+    sprite.frames = {0, 1};
+    sprite.masks = {std::vector<uint8_t>(16, 1), {1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1}};
+    pack::SpriteRecord sliced = sprite;
+    sliced.name = "sPanel";
+    sliced.masks.clear();
+    sliced.collision_kind = 0;
+    sliced.extended = true;
+    sliced.has_nine_slice = true;
+    sliced.nine_slice = {1, 1, 1, 1, true, {0, 1, 2, 3, 4}};
+    pack::WriteSpriteChunk(w, 2, {sprite, sliced});
+
+    pack::BackgroundRecord tiles;
+    tiles.name = "tsGround";
+    tiles.page_entry = 2;
+    tiles.tile_width = tiles.tile_height = 2;
+    tiles.tile_columns = 2;
+    tiles.frames_per_tile = 1;
+    tiles.tile_count = 4;
+    tiles.tile_ids = {0, 1, 2, 3};
+    pack::WriteBackgroundChunk(w, {tiles});
+
+    pack::FontRecord font;
+    font.name = "fMain";
+    font.face = "Sans";
+    font.page_entry = 1;
+    font.last = 66;
+    pack::FontGlyphRecord a, b;
+    a.code = 65;
+    a.w = a.h = 2;
+    a.shift = 3;
+    a.kerning = {{66, -1}};
+    b.code = 66;
+    b.x = 2;
+    b.w = b.h = 2;
+    b.shift = 3;
+    font.glyphs = {a, b};
+    pack::WriteFontChunk(w, {font}, true);
+
+    pack::TextureGroupRecord group;
+    group.name = "Default";
+    group.pages = {0, 1};
+    group.sprites = {0, 1};
+    group.fonts = {0};
+    group.tilesets = {0};
+    pack::WriteTextureGroupChunk(w, 1, {group});
+    pack::WriteEmbeddedImageChunk(w, 1, {{"particle", 0}, {"", -1}});
     return w.Build();
 }
 

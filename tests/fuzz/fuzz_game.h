@@ -11,4 +11,8 @@ namespace fuzz_game {
 // tiles; with `layers` the rooms also carry layers (background, instances, assets, tilemap).
 std::vector<uint8_t> Build(bool layers);
 
+// The header, then the graphics chunks: texture pages and textures (a PNG and a QOI page),
+// sprites with masks and a nine-slice, a tileset, a font, texture groups and embedded images.
+std::vector<uint8_t> BuildGraphics();
+
 }  // namespace fuzz_game

@@ -121,6 +121,7 @@ Bytes EncodeGif(int width, int height, bool two_frames) {
 void GameDataSeeds() {
     Write("fuzz_game_data", "rooms", fuzz_game::Build(false));
     Write("fuzz_game_data", "layers", fuzz_game::Build(true));
+    Write("fuzz_game_data", "graphics", fuzz_game::BuildGraphics());
     // Bytecode with its variable and function use chains.
     pack::GameDataWriter w;
     pack::WriteHeaderChunk(w, pack::HeaderInfo{});

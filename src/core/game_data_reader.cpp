@@ -112,6 +112,24 @@ const char* ChunkReader::String(const char* what) {
     return text;
 }
 
+uint32_t ChunkReader::Count(uint32_t entry_size, const char* what) {
+    const uint32_t at = position_;
+    const uint32_t count = U32();
+    if (!ok_) return 0;
+    const uint32_t after = position_;
+    position_ = at;
+    if (!CheckCount(count, entry_size, what)) return 0;
+    position_ = after;
+    return count;
+}
+
+bool ChunkReader::CheckCount(int64_t count, uint32_t entry_size, const char* what) {
+    if (!ok_) return false;
+    if (count >= 0 && CountFits(static_cast<uint64_t>(count), entry_size, Remaining())) return true;
+    Fail(std::string(what) + (count < 0 ? " is negative" : " runs past the end of the chunk"));
+    return false;
+}
+
 void ChunkReader::Skip(uint32_t count) {
     if (Take(count, "field")) position_ += count;
 }
@@ -131,7 +149,7 @@ bool ReadEntryCount(ChunkReader& r, const GameDataChunk& chunk, int32_t* count, 
         *error = r.Error();
         return false;
     }
-    if (*count >= 0 && static_cast<uint64_t>(*count) * 4 <= r.Remaining()) return true;
+    if (*count >= 0 && CountFits(static_cast<uint64_t>(*count), 4, r.Remaining())) return true;
     char text[120];
     std::snprintf(text, sizeof text, "%.4s: entry count %" PRId32 " %s at offset 0x%" PRIx32, chunk.tag,
                   *count, *count < 0 ? "is negative" : "runs past the end of the chunk", chunk.offset);
@@ -142,8 +160,7 @@ bool ReadEntryCount(ChunkReader& r, const GameDataChunk& chunk, int32_t* count, 
 bool ReadU32List(const GameDataImage& image, const GameDataChunk& chunk, std::vector<uint32_t>* list,
                  std::string* error) {
     ChunkReader r(image, chunk);
-    const uint32_t count = r.U32();
-    if (r.Ok() && count > r.Remaining() / 4) r.Fail("count runs past the end of the chunk");
+    const uint32_t count = r.Count(4, "count");
     std::vector<uint32_t> entries;
     for (uint32_t i = 0; r.Ok() && i < count; ++i) entries.push_back(r.U32());
     if (!r.Ok()) {

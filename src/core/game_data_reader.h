@@ -36,6 +36,13 @@ private:
     size_t size_;
 };
 
+// True when `count` entries of `entry_size` bytes each fit in `bytes`. Every count a reader takes
+// from the file passes this (or ChunkReader::Count) before it sizes anything, so a huge count is
+// refused instead of allocated.
+constexpr bool CountFits(uint64_t count, uint64_t entry_size, uint64_t bytes) {
+    return entry_size == 0 || count <= bytes / entry_size;
+}
+
 // A cursor over one chunk's payload with checked little-endian reads. After the first failed read
 // every later read fails too and yields 0, so a reader can check Ok() once at the end.
 class ChunkReader;
@@ -65,6 +72,12 @@ public:
     float F32();
     // A string offset, checked against the image; `what` names the field in the error.
     const char* String(const char* what);
+
+    // A u32 count of entries of `entry_size` bytes each that follow inside the chunk; 0 with
+    // "<what> runs past the end of the chunk" when they cannot fit.
+    uint32_t Count(uint32_t entry_size, const char* what);
+    // The same check for a count already read (a signed count below 0 never fits).
+    bool CheckCount(int64_t count, uint32_t entry_size, const char* what);
 
     void Skip(uint32_t count);
     // Moves to a payload position (0 is the first payload byte).

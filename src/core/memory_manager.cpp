@@ -23,7 +23,15 @@ namespace {
 constexpr uint32_t kSizeMagic = 0xDEADC0DE;
 constexpr uint32_t kHeaderMagic = 0xBAADB00B;
 constexpr uint32_t kAlignedMagic = 0x1234ABCD;
+#ifdef TESSEL_MEMORY_PASSTHROUGH
+// The fuzz build: no buckets and no header, so every block is the C allocator's own and a
+// sanitizer sees its exact bounds.
+constexpr bool kPassThrough = true;
+constexpr size_t kHeaderBytes = 0;
+#else
+constexpr bool kPassThrough = false;
 constexpr size_t kHeaderBytes = 32;
+#endif
 constexpr size_t kLargestSmallRequest = 512;
 constexpr size_t kLargeBucketSize = 16384;
 
@@ -248,6 +256,7 @@ uint8_t* TakeHeapBlock(size_t size, bool clear) {
     uint8_t* raw =
         static_cast<uint8_t*>(clear ? std::calloc(1, size + kHeaderBytes) : std::malloc(size + kHeaderBytes));
     if (!raw) return nullptr;
+    if constexpr (kPassThrough) return raw;
     const uint64_t size64 = size;
     const uint32_t fields[3] = {static_cast<uint32_t>(size), kSizeMagic, kHeaderMagic};
     std::memcpy(raw, &size64, sizeof size64);
@@ -426,7 +435,13 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char*, in
     if (size == 0) return nullptr;
     // Aligned requests always take the heap path, so a padded size never lands in a bucket.
     uint8_t* aligned = nullptr;
-    if (std::has_single_bit(alignment) && size <= SIZE_MAX - (alignment - 1)) {
+    if (kPassThrough && std::has_single_bit(alignment)) {
+        void* block = nullptr;
+        if (posix_memalign(&block, std::max(alignment, sizeof(void*)), size) == 0) {
+            ManagerLock lock;
+            if (RegisterHeapBlock(static_cast<uint8_t*>(block), size)) aligned = static_cast<uint8_t*>(block);
+        }
+    } else if (std::has_single_bit(alignment) && size <= SIZE_MAX - (alignment - 1)) {
         ManagerLock lock;
         if (uint8_t* block = HeapAlloc(size + alignment - 1, false)) {
             const uintptr_t address = reinterpret_cast<uintptr_t>(block);
@@ -477,7 +492,7 @@ void MemoryManager::DumpMemory(void (*callback)(void* user, const char* name, in
 
 void MemoryManager_Init() {
     ManagerLock lock;
-    g_bucketsEnabled.store(true, std::memory_order_relaxed);
+    g_bucketsEnabled.store(!kPassThrough, std::memory_order_relaxed);
 }
 
 void MemoryManager_SetFailureHandler(MemoryFailureHandler handler) {

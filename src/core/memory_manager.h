@@ -2,7 +2,9 @@
 // and operator delete included. After MemoryManager_Init, requests of 1-512 bytes and of exactly
 // 16384 bytes come from fixed-size buckets; everything else is a C-heap block with a 32-byte header.
 // The recursive "MemoryManagerMutex" guards the buckets, the chunk registry, the map of live heap
-// blocks and the statistics; the C heap's own calls are made outside it.
+// blocks and the statistics; the C heap's own calls are made outside it. Built with
+// TESSEL_MEMORY_PASSTHROUGH (the fuzz build) there are no buckets and no headers: every block is
+// the C allocator's own, so a sanitizer sees its exact bounds.
 #pragma once
 
 #include <cstddef>

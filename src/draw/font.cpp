@@ -448,7 +448,7 @@ bool Font_Load(const GameDataImage& image, const GameDataChunk& chunk, std::stri
         *error = r.Error();
         return false;
     }
-    if (uint64_t{count} * 4 > r.Remaining()) {
+    if (!CountFits(count, 4, r.Remaining())) {
         char text[120];
         std::snprintf(text, sizeof text,
                       "FONT: font count %" PRIu32 " runs past the end of the chunk at offset 0x%" PRIx32,

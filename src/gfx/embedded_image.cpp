@@ -33,7 +33,7 @@ bool EmbeddedImage_Load(const GameDataImage& image, const GameDataChunk& chunk, 
         *error = ErrorAt(chunk.offset, "unsupported version");
         return false;
     }
-    if (count > r.Remaining() / 8) {
+    if (!CountFits(count, 8, r.Remaining())) {
         *error = ErrorAt(chunk.offset + 4, "image count runs past the end of the chunk");
         return false;
     }

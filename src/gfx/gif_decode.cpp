@@ -1,6 +1,7 @@
 #include <gif_lib.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -22,16 +23,50 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
     return count;
 }
 
-// The transparent index of the last graphics-control block with its flag set, or -1.
-int TransparentIndex(const SavedImage& image) {
-    int index = -1;
-    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& block = image.ExtensionBlocks[i];
-        if (block.Function == GRAPHICS_EXT_FUNC_CODE && block.ByteCount == 4 && (block.Bytes[0] & 1)) {
-            index = block.Bytes[3];
+// The first image's descriptor, its raster (de-interlaced) and the transparent index of the last
+// graphics-control block before it that has its flag set. Records after the first image are never
+// read, and the raster is sized only once the descriptor is known to fit kMaxImageSize.
+struct FirstImage {
+    GifImageDesc desc{};
+    std::vector<GifPixelType> raster;
+    int transparent = -1;
+};
+
+bool ReadFirstImage(GifFileType* gif, FirstImage* image) {
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == TERMINATE_RECORD_TYPE) return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            // A block is its length byte, then its bytes.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4 && (block[1] & 1))
+                image->transparent = block[4];
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+            continue;
         }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+        const GifImageDesc& desc = gif->Image;
+        if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > kMaxImageSize || desc.Height > kMaxImageSize)
+            return false;
+        image->desc = desc;
+        image->raster.resize(static_cast<size_t>(desc.Width) * static_cast<size_t>(desc.Height));
+        GifPixelType* rows = image->raster.data();
+        if (desc.Interlace) {
+            constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int y = kStart[pass]; y < desc.Height; y += kStep[pass])
+                    if (DGifGetLine(gif, rows + static_cast<size_t>(y) * desc.Width, desc.Width) == GIF_ERROR)
+                        return false;
+        } else if (DGifGetLine(gif, rows, desc.Width * desc.Height) == GIF_ERROR) {
+            return false;
+        }
+        return true;
     }
-    return index;
 }
 
 }  // namespace
@@ -42,11 +77,6 @@ uint32_t* ReadGIF(const void* data, size_t length, int* width, int* height) {
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &error);
     if (!gif) return nullptr;
-    if (DGifSlurp(gif) == GIF_ERROR || gif->ImageCount < 1) {
-        DGifCloseFile(gif, &error);
-        DebugConsole().Output("ReadGIF :: a GIF error occured\n");
-        return nullptr;
-    }
     const int screenWidth = gif->SWidth;
     const int screenHeight = gif->SHeight;
     if (screenWidth <= 0 || screenHeight <= 0 || screenWidth > kMaxImageSize ||
@@ -54,19 +84,24 @@ uint32_t* ReadGIF(const void* data, size_t length, int* width, int* height) {
         DGifCloseFile(gif, &error);
         return nullptr;
     }
+    FirstImage image;
+    if (!ReadFirstImage(gif, &image)) {
+        DGifCloseFile(gif, &error);
+        DebugConsole().Output("ReadGIF :: a GIF error occured\n");
+        return nullptr;
+    }
     const size_t count = static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight);
     auto* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, true));
 
-    const SavedImage& image = gif->SavedImages[0];
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    if (map && image.RasterBits) {
-        const int transparent = TransparentIndex(image);
-        const GifImageDesc& desc = image.ImageDesc;
+    const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+    if (map) {
+        const int transparent = image.transparent;
+        const GifImageDesc& desc = image.desc;
         // Only the image's own raster is read; it lands at its place on the screen, clipped.
         for (int y = 0; y < desc.Height; ++y) {
             const int screenY = desc.Top + y;
             if (screenY < 0 || screenY >= screenHeight) continue;
-            const GifByteType* row = image.RasterBits + static_cast<size_t>(y) * desc.Width;
+            const GifPixelType* row = image.raster.data() + static_cast<size_t>(y) * desc.Width;
             auto* out = reinterpret_cast<uint8_t*>(pixels + static_cast<size_t>(screenY) * screenWidth);
             for (int x = 0; x < desc.Width; ++x) {
                 const int screenX = desc.Left + x;

@@ -103,7 +103,7 @@ bool TextureGroup_Load(const GameDataImage& image, const GameDataChunk& chunk, s
         return false;
     }
     if (count <= 0) return true;
-    if (static_cast<uint32_t>(count) > r.Remaining() / 4) {
+    if (!CountFits(static_cast<uint32_t>(count), 4, r.Remaining())) {
         *error = ErrorAt(chunk.offset + 4, "group count runs past the end of the chunk");
         return false;
     }

@@ -64,6 +64,13 @@ struct RoomTileRecord {
 };
 
 // Byte layout of the instance and tile entries (48 bytes each) and of a room record.
+// The largest magnitude a room size or a view or port coordinate read from a file may have, so a
+// sum of two of them (a port's right edge, say) stays well inside 32 bits.
+constexpr int32_t kRoomCoordinateLimit = 1 << 24;
+constexpr bool RoomCoordinateInRange(int64_t value) {
+    return value >= -kRoomCoordinateLimit && value <= kRoomCoordinateLimit;
+}
+
 constexpr uint32_t kRoomEntrySize = 48;
 constexpr uint32_t kRoomInstanceCreationCode = 0x10;
 constexpr uint32_t kRoomInstancePreCreateCode = 0x2C;

@@ -142,6 +142,28 @@ bool CRoom::LoadFromChunk(const GameDataImage& image, uint32_t record, int32_t r
     if (flags >= kSequenceVersion && !r.IndexList(r.U32(at + kSequenceList), "sequence", &sequences))
         return false;
 
+    // Sizes and view coordinates are added and multiplied later; refuse what cannot be a room.
+    struct Field {
+        uint64_t at;
+        std::string what;
+    };
+    std::vector<Field> coordinates = {{at + kWidth, "width"}, {at + kHeight, "height"}};
+    for (size_t i = 0; i < views.size(); ++i) {
+        const std::string view = "view " + std::to_string(i) + " ";
+        for (const auto& [offset, name] : {std::pair{0x04u, "x"},
+                                           {0x08u, "y"},
+                                           {0x0Cu, "width"},
+                                           {0x10u, "height"},
+                                           {0x14u, "port x"},
+                                           {0x18u, "port y"},
+                                           {0x1Cu, "port width"},
+                                           {0x20u, "port height"}})
+            coordinates.push_back({uint64_t{views[i]} + offset, view + name});
+    }
+    for (const Field& f : coordinates)
+        if (!RoomCoordinateInRange(r.I32(f.at)))
+            return r.Fail(f.what + " " + std::to_string(r.I32(f.at)) + " is out of range", f.at);
+
     Clear();
     // The image is the runner's writable buffer: the instance entries' code words and an empty
     // instance list's word are rewritten in place.

@@ -83,8 +83,7 @@ bool Room_Load(const GameDataImage& image, const GameDataChunk& chunk, const Roo
                std::string* error) {
     ChunkReader r(image, chunk);
     const uint32_t count = r.U32();
-    if (r.Ok() && count > r.Remaining() / 4)
-        r.Fail("room table of " + std::to_string(count) + " rooms runs past the end of the chunk");
+    r.CheckCount(count, 4, ("room table of " + std::to_string(count) + " rooms").c_str());
     std::vector<uint32_t> records(r.Ok() ? count : 0);
     for (uint32_t& record : records) record = r.U32();
     if (!r.Ok()) {
@@ -201,8 +200,7 @@ bool Room_LoadOrder(const GameDataImage& image, const GameDataChunk& header, std
     r.Seek(Room_OrderOffset(version));
     const int32_t count = r.I32();
     if (r.Ok() && count < 0) r.Fail("room order has a negative count " + std::to_string(count));
-    if (r.Ok() && static_cast<uint32_t>(count) > r.Remaining() / 4)
-        r.Fail("room order of " + std::to_string(count) + " rooms runs past the end of the chunk");
+    if (r.Ok()) r.CheckCount(count, 4, ("room order of " + std::to_string(count) + " rooms").c_str());
     std::vector<int32_t> order(r.Ok() ? static_cast<size_t>(count) : 0);
     for (int32_t& entry : order) entry = r.I32();
     if (!r.Ok()) {

@@ -126,10 +126,11 @@ bool ReadBackground(Reader& in, RoomBackground* b) {
 
 bool ReadView(Reader& in, RoomView* v) {
     int32_t x = 0, y = 0, w = 0, h = 0;
-    if (!in.Bool("view visible", &v->visible) || !in.S32("view x", &x) || !in.S32("view y", &y) ||
-        !in.S32("view width", &w) || !in.S32("view height", &h) || !in.S32("view port x", &v->portX) ||
-        !in.S32("view port y", &v->portY) || !in.S32("view port width", &v->portWidth) ||
-        !in.S32("view port height", &v->portHeight) || !in.F32("view angle", &v->angle) ||
+    if (!in.Bool("view visible", &v->visible) || !in.Coordinate("view x", &x) ||
+        !in.Coordinate("view y", &y) || !in.Coordinate("view width", &w) ||
+        !in.Coordinate("view height", &h) || !in.Coordinate("view port x", &v->portX) ||
+        !in.Coordinate("view port y", &v->portY) || !in.Coordinate("view port width", &v->portWidth) ||
+        !in.Coordinate("view port height", &v->portHeight) || !in.F32("view angle", &v->angle) ||
         !in.S32("view border h", &v->borderH) || !in.S32("view border v", &v->borderV) ||
         !in.S32("view speed h", &v->speedH) || !in.S32("view speed v", &v->speedV) ||
         !in.S32("view object", &v->objectFollowed) || !in.S32("view surface", &v->surfaceId) ||
@@ -253,10 +254,10 @@ bool CRoom::Deserialise(IBuffer* buffer, bool is_current_room, std::string* erro
     Reader in(buffer, error);
     char* caption = nullptr;
     char* creation_code = nullptr;
-    bool ok = in.String("caption", &caption) && in.S32("width", &m_width) && in.S32("height", &m_height) &&
-              in.S32("speed", &m_speed) && in.Bool("persistent", &m_persistent) &&
-              in.U32("colour", &m_colour) && in.Bool("show colour", &m_showColour) &&
-              in.String("creation code", &creation_code);
+    bool ok = in.String("caption", &caption) && in.Coordinate("width", &m_width) &&
+              in.Coordinate("height", &m_height) && in.S32("speed", &m_speed) &&
+              in.Bool("persistent", &m_persistent) && in.U32("colour", &m_colour) &&
+              in.Bool("show colour", &m_showColour) && in.String("creation code", &creation_code);
     MemoryManager::Free(m_caption);
     MemoryManager::Free(m_creationCodeText);
     m_caption = caption;

@@ -10,6 +10,7 @@
 
 #include "core/buffer.h"
 #include "core/memory_manager.h"
+#include "room/room.h"
 
 namespace saved_room {
 
@@ -73,6 +74,13 @@ public:
             text = nullptr;
         }
         *out = text;
+        return true;
+    }
+    // A room size or a view or port coordinate: refused outside kRoomCoordinateLimit.
+    bool Coordinate(const char* field, int32_t* out) {
+        const int32_t at = buffer_->position;
+        if (!S32(field, out)) return false;
+        if (!RoomCoordinateInRange(*out)) return FailAt(field, "out of range", at);
         return true;
     }
     // A count of records of at least `min_bytes` each, refused when negative or when the bytes

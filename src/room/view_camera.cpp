@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/gc_roots.h"
@@ -237,16 +238,19 @@ void Room_UpdateViews() {
 void Room_UpdateWindowSize() {
     const CRoom* room = Run_Room;
     if (!room) return;
-    int32_t width = room->m_width, height = room->m_height;
+    // Scripts can set any port, so the edges are summed in 64 bits and the size kept to 32.
+    int64_t wide = room->m_width, high = room->m_height;
     if (room->m_viewsEnabled) {
-        width = height = 8;
+        wide = high = 8;
         for (int i = 0; i < 8; ++i) {
             const RoomView* view = room->m_views[i];
             if (!view || !view->visible) continue;
-            width = std::max(width, view->portX + view->portWidth);
-            height = std::max(height, view->portY + view->portHeight);
+            wide = std::max(wide, int64_t{view->portX} + view->portWidth);
+            high = std::max(high, int64_t{view->portY} + view->portHeight);
         }
     }
+    int32_t width = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
+    int32_t height = static_cast<int32_t>(std::clamp<int64_t>(high, INT32_MIN, INT32_MAX));
     if (Display_GetWidth() > 0) width = std::min(width, Display_GetWidth());
     if (Display_GetHeight() > 0) height = std::min(height, Display_GetHeight());
     if (width != Window_GetRenderWidth() || height != Window_GetRenderHeight())

@@ -42,6 +42,13 @@ enum InstanceFlags : uint32_t {
     kInstanceInDeactivatedList = 0x80000,
 };
 
+// Where the engine keeps an instance: the room list it sits in, the collision tree, its layer, the
+// pending object-change queue, a room change carrying it, and the deleted and destroyed marks.
+// Only the engine's own placement sets these; a saved game never does.
+constexpr uint32_t kInstancePlacementBits = kInstanceDeleted | kInstanceFlagDestroyed | kInstanceCarried |
+                                            kInstanceOnLayer | kInstanceInTree | kInstanceObjectChange |
+                                            kInstanceInDeactivatedList;
+
 // The path and timeline record, made on first need.
 struct InstancePathState {
     int32_t pathIndex = -1;

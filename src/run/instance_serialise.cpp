@@ -53,8 +53,6 @@ private:
     bool ok_ = true;
 };
 
-// Membership of this process's structures (a layer, the collision tree), never the saved game's.
-constexpr uint32_t kPlaceholderBits = kInstanceOnLayer | kInstanceInTree;
 // A variable's slot id and the smallest value.
 constexpr int64_t kMinVariableBytes = 8;
 
@@ -80,7 +78,7 @@ bool CInstance::Serialise(IBuffer* buffer) {
     if (m_instanceFlags & kInstanceBBoxDirty) Compute_BoundingBox(this, true);
     Out out(buffer);
     out.S32(m_id);
-    out.U32(m_instanceFlags & ~kInstanceInTree);
+    out.U32(m_instanceFlags & ~kInstancePlacementBits);
     out.S32(m_objectIndex);
     out.S32(m_spriteIndex);
     for (float v : {m_imageIndex, m_imageSpeed, m_xScale, m_yScale, m_angle, m_alpha}) out.F32(v);
@@ -125,8 +123,9 @@ bool CInstance::Deserialise(IBuffer* buffer, bool add_to_object_lists) {
     const int32_t object_index = in.S32();
     if (!in.Ok()) return false;
     SetObjectIndex(object_index, add_to_object_lists && !(saved_flags & kInstanceFlagDeactivated));
-    // Solid and visible stay as the player left them, not as the object starts them.
-    m_instanceFlags = (saved_flags & ~kPlaceholderBits) | (m_instanceFlags & kPlaceholderBits);
+    // Solid and visible stay as the player left them, not as the object starts them; where the
+    // instance is kept stays as the placeholder has it, and the room reading it places it.
+    m_instanceFlags = (saved_flags & ~kInstancePlacementBits) | (m_instanceFlags & kInstancePlacementBits);
     m_skeletonLengthCache = -1.0f;
     m_spriteIndex = in.S32();
     for (float* v : {&m_imageIndex, &m_imageSpeed, &m_xScale, &m_yScale, &m_angle, &m_alpha}) *v = in.F32();

@@ -172,9 +172,7 @@ bool Object_Load(const GameDataImage& image, const GameDataChunk& chunk, int32_t
     Object_FreeAll();
     g_spriteOverlayMarker = false;
     ChunkReader reader(image, chunk);
-    const uint32_t count = reader.U32();
-    if (reader.Ok() && count > reader.Remaining() / 4)
-        reader.Fail("object count runs past the end of the chunk");
+    const uint32_t count = reader.Count(4, "object count");
     for (uint32_t i = 0; reader.Ok() && i < count; ++i) {
         const uint32_t offset = reader.U32();
         const int32_t index = static_cast<int32_t>(i);

@@ -343,10 +343,8 @@ void Path_FreeAll() {
 bool Path_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
     Path_FreeAll();
     ChunkReader reader(image, chunk);
-    const uint32_t count = reader.U32();
-    // Each entry needs its offset word; refuse a count the payload cannot hold before allocating.
-    if (reader.Ok() && uint64_t{count} * 4 > reader.Remaining())
-        reader.Fail("path count past the end of the chunk");
+    // Each entry needs its offset word; a count the payload cannot hold is refused before allocating.
+    const uint32_t count = reader.Count(4, "path count");
     if (reader.Ok() && count > 0) Resize(static_cast<int32_t>(count));
     const uint64_t payloadStart = chunk.offset;
     const uint64_t payloadEnd = payloadStart + chunk.length;

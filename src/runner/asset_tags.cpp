@@ -107,7 +107,7 @@ bool ReadRecord(const GameDataImage& image, uint32_t offset, std::string* error)
     ChunkReader record(image, at);
     const int32_t key = record.I32();
     const uint32_t k = record.U32();
-    if (record.Ok() && k > record.Remaining() / 4)
+    if (record.Ok() && !CountFits(k, 4, record.Remaining()))
         return Fail(record, error, "asset record tag count too large");
     TagList* list = NewTagList(static_cast<int32_t>(k));
     for (uint32_t j = 0; record.Ok() && j < k; ++j) {
@@ -150,14 +150,16 @@ bool Tags_LoadChunk(const GameDataImage& image, const GameDataChunk& chunk, std:
         return true;
     }
     const uint32_t n = reader.U32();
-    if (reader.Ok() && n > reader.Remaining() / 4) return Fail(reader, error, "tag count too large");
+    if (reader.Ok() && !CountFits(n, 4, reader.Remaining()))
+        return Fail(reader, error, "tag count too large");
     for (uint32_t i = 0; reader.Ok() && i < n; ++i) {
         const char* name = reader.String("tag name");
         if (reader.Ok() && !name) return Fail(reader, error, "tag name missing");
         if (name) g_NamePool->Insert(name, name);
     }
     const uint32_t m = reader.U32();
-    if (reader.Ok() && m > reader.Remaining() / 4) return Fail(reader, error, "asset record count too large");
+    if (reader.Ok() && !CountFits(m, 4, reader.Remaining()))
+        return Fail(reader, error, "asset record count too large");
     for (uint32_t i = 0; reader.Ok() && i < m; ++i) {
         const uint32_t offset = reader.U32();
         if (!reader.Ok()) break;

@@ -39,7 +39,7 @@ enum class Chain { VariableOld, VariableNew, FunctionOld, FunctionNew };
 // the image before anything is written there, and the count can never exceed the image's words.
 bool PatchChain(uint8_t* image, size_t size, const GameDataChunk& chunk, const char* name, uint32_t count,
                 uint32_t first, Chain chain, int32_t value, std::string* error) {
-    if (count > size / 4)
+    if (!CountFits(count, 4, size))
         return Fail(error, chunk, first, "use count of \"" + std::string(name) + "\" exceeds the file");
     int64_t use = first;
     for (uint32_t i = 0; i < count; ++i) {
@@ -81,10 +81,22 @@ bool VARI_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::str
     uint32_t at = 0;
     uint32_t record_size = 12;
     if (NewChunkLayout) {
+        // The two counts size the variable tables and the global object: each names variables
+        // that have a record, so neither can exceed the records the chunk holds.
+        const uint32_t records = (chunk.length - 12) / 20;
+        const int32_t globals = static_cast<int32_t>(LE_ReadU32(p));
+        const int32_t instances = static_cast<int32_t>(LE_ReadU32(p + 4));
+        if (globals < 0 || !CountFits(static_cast<uint64_t>(globals), 1, records))
+            return Fail(
+                error, chunk, chunk.offset,
+                "global variable count " + std::to_string(globals) + " runs past the end of the chunk");
+        if (instances < 0 || !CountFits(static_cast<uint64_t>(instances), 1, records))
+            return Fail(
+                error, chunk, chunk.offset + 4,
+                "instance variable count " + std::to_string(instances) + " runs past the end of the chunk");
         VariableChunkCounts& counts = g_VariableChunkCounts;
-        counts.globals = static_cast<int32_t>(LE_ReadU32(p));
-        counts.instances = static_cast<int32_t>(LE_ReadU32(p + 4));
-        if (counts.instances == 0) counts.instances = 2;
+        counts.globals = globals;
+        counts.instances = instances == 0 ? 2 : instances;
         counts.maxLocals = static_cast<int32_t>(LE_ReadU32(p + 8));
         Variable_InitTables(counts.globals,
                             static_cast<int32_t>((static_cast<uint64_t>(chunk.length) + 7) / 20),
@@ -128,10 +140,10 @@ bool FUNC_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::str
         if (chunk.length < 4)
             return Fail(error, chunk, chunk.offset, "function count past the end of the chunk");
         const uint32_t count = LE_ReadU32(p);
+        if (!CountFits(count, 12, chunk.length - 4))
+            return Fail(error, chunk, chunk.offset, "function count runs past the end of the chunk");
         at = 4;
         end = 4 + 12 * static_cast<uint64_t>(count);
-        if (end > chunk.length)
-            return Fail(error, chunk, chunk.offset, "function count runs past the end of the chunk");
     }
     for (; end - at >= 12; at += 12) {
         const uint8_t* r = p + at;
@@ -167,7 +179,7 @@ bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::
     const uint8_t* p = image + chunk.offset;
     if (chunk.length < 4) return Fail(error, chunk, chunk.offset, "code count past the end of the chunk");
     const uint32_t count = LE_ReadU32(p);
-    if (count > (chunk.length - 4) / 4)
+    if (!CountFits(count, 4, chunk.length - 4))
         return Fail(error, chunk, chunk.offset, "code count runs past the end of the chunk");
     const uint64_t record_size = NewChunkLayout ? 20 : 8;
     for (uint32_t i = 0; i < count; ++i) {

@@ -151,12 +151,10 @@ void ReadDebugFile(const std::string& game_path) {
         ReleaseConsole().Output("Process Chunk: %.4s   %d\n", chunk.tag, static_cast<int>(chunk.length));
         ChunkReader r(file, chunk);
         if (TagIs(chunk, "DBGI")) {
-            const uint32_t n = r.U32();
-            if (r.Ok() && n > r.Remaining() / 4) r.Fail("entry count runs past the end of the chunk");
+            const uint32_t n = r.Count(4, "entry count");
             const uint32_t entries = chunk.offset + r.Position();
             r.Skip(4 * n);
-            const uint32_t m = r.U32();
-            if (r.Ok() && m > r.Remaining() / 4) r.Fail("text count runs past the end of the chunk");
+            const uint32_t m = r.Count(4, "text count");
             if (r.Ok()) {
                 g_Debug.entryCount = n;
                 g_Debug.entries = entries;
@@ -372,16 +370,14 @@ bool Runner_HeaderPrePass(uint8_t* image, size_t size) {
         } else if (TagIs(chunk, "CODE")) {
             ReleaseConsole().Output("Code_Load()\n");
             ChunkReader r(file, chunk);
-            const uint32_t count = r.U32();
-            if (r.Ok() && count > r.Remaining() / 4) r.Fail("code count runs past the end of the chunk");
+            const uint32_t count = r.Count(4, "code count");
             if (!r.Ok()) return Stop(r.Error());
             state.haveCode = true;
             state.codeCount = count;
         } else if (TagIs(chunk, "STRG")) {
             ReleaseConsole().Output("ID_STRG\n");
             ChunkReader r(file, chunk);
-            const uint32_t count = r.U32();
-            if (r.Ok() && count > r.Remaining() / 4) r.Fail("string count runs past the end of the chunk");
+            const uint32_t count = r.Count(4, "string count");
             if (!r.Ok()) return Stop(r.Error());
             state.stringCount = count;
             state.stringEntries = chunk.offset + 4;

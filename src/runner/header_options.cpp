@@ -197,8 +197,7 @@ bool Options_Read(const GameDataImage& image, const GameDataChunk& chunk, std::s
     if (RunnerOptions.inAWindow) o.flags[kOptionFlagFullscreen] = false;
 
     r.Seek(extras_at);
-    const uint32_t count = r.U32();
-    if (r.Ok() && count > r.Remaining() / 8) r.Fail("extra option count runs past the end of the chunk");
+    const uint32_t count = r.Count(8, "extra option count");
     std::vector<const char*> names, values;
     for (uint32_t i = 0; r.Ok() && i < count; ++i) {
         names.push_back(r.String("extra option name"));

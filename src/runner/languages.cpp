@@ -44,7 +44,8 @@ bool Language_LoadChunk(const GameDataImage& image, const GameDataChunk& chunk, 
     if (reader.Ok() && (language_count < 1 || entry_count < 1)) return true;
     const uint64_t words = static_cast<uint64_t>(entry_count) +
                            static_cast<uint64_t>(language_count) * (static_cast<uint64_t>(entry_count) + 2);
-    if (reader.Ok() && words > reader.Remaining() / 4) reader.Fail("language table larger than the chunk");
+    if (reader.Ok() && !CountFits(words, 4, reader.Remaining()))
+        reader.Fail("language table larger than the chunk");
     if (!reader.Ok()) {
         if (error) *error = reader.Error();
         return false;

@@ -7,9 +7,7 @@
 
 bool Script_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
     ChunkReader reader(image, chunk);
-    const uint32_t count = reader.U32();
-    if (reader.Ok() && count > reader.Remaining() / 4)
-        reader.Fail("script count runs past the end of the chunk");
+    const uint32_t count = reader.Count(4, "script count");
     std::vector<ScriptRecord> records;
     if (reader.Ok()) records.resize(count, ScriptRecord{nullptr, 0});
     for (uint32_t i = 0; reader.Ok() && i < count; ++i) {

@@ -457,6 +457,36 @@ TEST_F(ImageDecodeTest, BadGifsGiveNull) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ReadGIF :: a GIF error occured\n");
 }
 
+// An image descriptor claims 50873 x 51800 pixels in a 40-byte file. Only the first image is read,
+// and its raster is sized only once its descriptor fits: a later huge image never makes the
+// decoder ask for gigabytes, and a huge first one is a damaged file.
+TEST_F(ImageDecodeTest, AGifImageOfGigabytesIsNeverAllocated) {
+    const std::vector<uint8_t> huge = {0x2C, 0,    0,    0,    0,    0xB9, 0xC6, 0x58,
+                                       0xCA, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00};
+    GifSpec spec;
+    spec.screenWidth = spec.width = 2;
+    spec.screenHeight = spec.height = 1;
+    spec.globalMap = {1, 2, 3, 4, 5, 6};
+    spec.indices = {1, 0};
+    std::vector<uint8_t> file = WriteGif(spec);
+    ASSERT_EQ(file.back(), 0x3B);
+    file.pop_back();
+    std::vector<uint8_t> later = file;
+    later.insert(later.end(), huge.begin(), huge.end());
+    int w = 0, h = 0;
+    uint32_t* pixels = ReadGIF(later.data(), later.size(), &w, &h);
+    ASSERT_NE(pixels, nullptr) << "the first image stands whatever follows it";
+    EXPECT_EQ(Bytes(pixels, w, h), (Rgba{4, 5, 6, 255, 1, 2, 3, 255}));
+    MemoryManager::Free(pixels);
+
+    // The screen and its map, then the huge descriptor first.
+    std::vector<uint8_t> first(file.begin(), file.begin() + 13 + 6);
+    first.insert(first.end(), huge.begin(), huge.end());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadGIF(first.data(), first.size(), &w, &h), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ReadGIF :: a GIF error occured\n");
+}
+
 uint32_t Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return r | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
            static_cast<uint32_t>(a) << 24;

@@ -311,6 +311,27 @@ TEST_F(RoomChunkTest, DamagedChunksStopWithAMessage) {
              LE_WriteU32(b.data() + list + 4, static_cast<uint32_t>(b.size() - 20));
          },
          "ROOM: room 0: instance entry 0 runs past the end of the game data at offset 0x"},
+        // Sizes and ports are summed later (a port's right edge); out of range they are refused.
+        {"port x near the top of 32 bits",
+         {base},
+         [](std::vector<uint8_t>& b, uint32_t, uint32_t record) {
+             const uint32_t list = LE_ReadU32(b.data() + record + 0x2C);
+             LE_WriteU32(b.data() + LE_ReadU32(b.data() + list + 4) + 0x14, 0x7FFFFFF0u);
+         },
+         "ROOM: room 0: view 0 port x 2147483632 is out of range at offset 0x"},
+        {"negative port height",
+         {base},
+         [](std::vector<uint8_t>& b, uint32_t, uint32_t record) {
+             const uint32_t list = LE_ReadU32(b.data() + record + 0x2C);
+             LE_WriteU32(b.data() + LE_ReadU32(b.data() + list + 4) + 0x20, 0x80000000u);
+         },
+         "ROOM: room 0: view 0 port height -2147483648 is out of range at offset 0x"},
+        {"room width",
+         {base},
+         [](std::vector<uint8_t>& b, uint32_t, uint32_t record) {
+             LE_WriteU32(b.data() + record + 0x08, 0x40000000u);
+         },
+         "ROOM: room 0: width 1073741824 is out of range at offset 0x"},
         {"nine views", nine({base}, true), nullptr,
          "ROOM: room 0: view list has 9 entries (at most 8) at offset 0x"},
         {"nine backgrounds", nine({base}, false), nullptr,

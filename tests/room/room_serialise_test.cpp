@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -448,6 +449,40 @@ TEST_F(RoomSerialiseTest, CountsBeyondTheDataAreRefusedByName) {
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(loaded->m_layerFirst, nullptr) << c.name;
     }
+}
+
+// Room sizes, views and ports are summed when the window is fitted to the room; a saved value out
+// of range is refused by name instead of overflowing there.
+TEST_F(RoomSerialiseTest, SizesAndPortsOutOfRangeAreRefusedByName) {
+    room_.m_width = 0x5A5A1;
+    room_.m_views[3]->viewHeight = 0x5A5A2;
+    room_.m_views[3]->portX = 0x5A5A3;
+    room_.m_views[3]->portWidth = 0x5A5A4;
+    const Bytes bytes = Save(room_);
+    struct Case {
+        int32_t marker, value;
+        const char* error;
+    };
+    for (const Case& c : {Case{0x5A5A1, 0x7FFFFFFF, "saved room: width: out of range"},
+                          Case{0x5A5A2, -0x40000000, "saved room: view height: out of range"},
+                          Case{0x5A5A3, 0x7FFFFFF0, "saved room: view port x: out of range"},
+                          Case{0x5A5A4, INT32_MIN, "saved room: view port width: out of range"}}) {
+        Bytes edited = bytes;
+        size_t at = 0;
+        while (at + 4 <= edited.size() && std::memcmp(&edited[at], &c.marker, 4) != 0) ++at;
+        ASSERT_LT(at + 4, edited.size()) << c.error;
+        std::memcpy(&edited[at], &c.value, 4);
+        CRoom* loaded = ExtraRoom();
+        SavedBuffer saved(edited);
+        std::string error;
+        EXPECT_FALSE(loaded->Deserialise(&saved.buffer, true, &error)) << c.error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    CRoom* loaded = ExtraRoom();
+    SavedBuffer saved(bytes);
+    std::string error;
+    ASSERT_TRUE(loaded->Deserialise(&saved.buffer, true, &error)) << error;
+    EXPECT_EQ(loaded->m_views[3]->portX + loaded->m_views[3]->portWidth, 0x5A5A3 + 0x5A5A4);
 }
 
 TEST_F(RoomSerialiseTest, LoadedLayerIdsAreNeverHandedOutAgain) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/hooks.h"
@@ -238,6 +239,16 @@ TEST_F(ViewUpdateTest, TheRenderSizeIsTheRoomOrTheExtentOfTheVisiblePorts) {
     int w = 0, h = 0;
     Graphics_GetScreenSize(&w, &h);
     EXPECT_EQ(w, Display_GetWidth());
+
+    // A script can set any port: an edge past 32 bits is the widest size there is, not a wrap.
+    room_.m_viewsEnabled = true;
+    room_.m_views[3]->visible = true;
+    room_.m_views[3]->portX = room_.m_views[3]->portY = INT32_MAX - 2;
+    room_.m_views[3]->portWidth = room_.m_views[3]->portHeight = 100;
+    Room_UpdateWindowSize();
+    Graphics_GetScreenSize(&w, &h);
+    EXPECT_EQ(w, Display_GetWidth());
+    EXPECT_EQ(h, Display_GetHeight());
 }
 
 }  // namespace

@@ -428,6 +428,45 @@ TEST_F(SavedGameTest, ForeignAndDamagedStatesAreRefusedWithTheirReason) {
     }
 }
 
+// The flags word of a saved instance cannot say where the engine keeps it: a save whose instance
+// claims the deactivated list, the deleted mark, the tree and a layer loads it as a live instance
+// of the active list, and refused with a cut tail it leaves the running game as it was.
+TEST_F(SavedGameTest, ASavedInstanceCannotSetWhereTheEngineKeepsIt) {
+    StartGameWithTwoRooms();
+    const Bytes saved = SaveState();
+    // The instance's record: its id, its flags, then object index 0.
+    long flags_at = -1;
+    for (size_t i = 0; flags_at < 0 && i + 12 <= saved.size(); ++i) {
+        uint32_t words[3];
+        std::memcpy(words, &saved[i], sizeof words);
+        if (words[0] == 100001 && words[2] == 0) flags_at = static_cast<long>(i) + 4;
+    }
+    ASSERT_GT(flags_at, 0);
+    Bytes edited = saved;
+    uint32_t flags;
+    std::memcpy(&flags, &edited[flags_at], 4);
+    Put32(&edited, flags_at,
+          flags | kInstanceInDeactivatedList | kInstanceDeleted | kInstanceInTree | kInstanceOnLayer);
+
+    const std::string before = Snapshot();
+    EXPECT_FALSE(Load(Bytes(edited.begin(), edited.end() - 4))) << "the input state is cut short";
+    EXPECT_EQ(Snapshot(), before);
+
+    ASSERT_TRUE(Load(edited));
+    CInstance* a = Find(100001);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_instanceFlags & (kInstanceInDeactivatedList | kInstanceDeleted), 0u);
+    EXPECT_EQ(Run_Room->m_deactivated.count, 0);
+    int in_active = 0;
+    for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext) in_active += i == a;
+    ASSERT_EQ(in_active, 1);
+    EXPECT_EQ(Run_Room->m_active.count, 2);
+    // The next load discards it with the rest and ends.
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Run_Room->m_active.count, 2);
+    EXPECT_NE(Find(100001), nullptr);
+}
+
 // The id in the file is the header's: a game refuses another game's save and restores its own.
 TEST_F(SavedGameTest, ASaveCarriesTheHeaderGameIdAndOnlyThatGameLoadsIt) {
     StartGameWithTwoRooms();

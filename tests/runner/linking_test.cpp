@@ -167,6 +167,48 @@ TEST_F(LinkingTest, ChainsThatLeaveTheImageStopBeforeAnyWrite) {
     }
 }
 
+// A count in the chunk's header sizes the variable tables and the global object, so a count the
+// records cannot back is refused before anything is allocated for it.
+TEST_F(LinkingTest, VariableCountsTheChunkCannotHoldAreRefused) {
+    struct Case {
+        uint32_t globals, instances;
+        const char* message;
+        uint32_t at;  // from the payload
+    };
+    for (const Case& c : {Case{0x7FFFFFF0u, 0, "VARI: global variable count 2147483632 runs past the end", 0},
+                          Case{3, 0, "VARI: global variable count 3 runs past the end", 0},
+                          Case{0xFFFFFFFFu, 0, "VARI: global variable count -1 runs past the end", 0},
+                          Case{1, 0x40000000u, "VARI: instance variable count 1073741824 runs past", 4}}) {
+        pack::GameDataWriter w;
+        pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+        pack::VariableChunkInfo vars;
+        vars.global_count = c.globals;
+        vars.instance_count = c.instances;
+        vars.variables = {{"link_a", -5, 0, 0, ""}, {"link_b", -1, 1, 0, ""}};
+        pack::WriteVariableChunk(w, vars);
+        WriteGame(w);
+        Runner_FreeGameData();
+        loader_test::Captured().clear();
+        EXPECT_FALSE(LoadAndPrePass()) << c.message;
+        char at[32];
+        std::snprintf(at, sizeof at, "at offset 0x%x", ChunkPayload("VARI") + c.at);
+        EXPECT_TRUE(Logged(c.message)) << loader_test::Captured();
+        EXPECT_TRUE(Logged(at)) << at << loader_test::Captured();
+    }
+    // Counts the records do back still load.
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    pack::VariableChunkInfo vars;
+    vars.global_count = 2;
+    vars.instance_count = 2;
+    vars.variables = {{"link_a", -5, 0, 0, ""}, {"link_b", -1, 1, 0, ""}};
+    pack::WriteVariableChunk(w, vars);
+    WriteGame(w);
+    Runner_FreeGameData();
+    ASSERT_TRUE(LoadAndPrePass()) << loader_test::Captured();
+    EXPECT_EQ(g_VariableChunkCounts.globals, 2);
+}
+
 TEST_F(LinkingTest, AShortVariableChunkGivesEmptyTablesAndNoError) {
     pack::GameDataWriter w;
     pack::WriteHeaderChunk(w, pack::HeaderInfo{});

@@ -1,0 +1,262 @@
+// tessel-fuzz-seeds OUTPUT: writes the seeds of every fuzz target into OUTPUT/<target>/, from
+// tessel-pack's writers, small image writers and the runtime's own writers (containers written as
+// scripts write them, values through the codec, a running game saved as game_save saves it).
+#include <gif_lib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// After <cstdio>: libjpeg needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "core/buffer.h"
+#include "core/rvalue.h"
+#include "core/value_serialise.h"
+#include "data/buffer_table.h"
+#include "fuzz_game.h"
+#include "fuzz_support.h"
+#include "pack/chunk_writers.h"
+#include "pack/game_data_writer.h"
+#include "pack/texture_page_writers.h"
+#include "run/instance.h"
+#include "run/saved_game.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+std::string g_out;
+
+void Write(const char* target, const char* name, const Bytes& bytes) {
+    const std::string folder = g_out + "/" + target;
+    mkdir(g_out.c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+        std::fprintf(stderr, "tessel-fuzz-seeds: cannot write %s/%s\n", folder.c_str(), name);
+        std::exit(1);
+    }
+}
+
+Bytes Picked(uint8_t pick, const std::string& text) {
+    Bytes bytes{pick};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+std::vector<uint8_t> Pixels(int width, int height) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i)
+        rgba.insert(rgba.end(), {static_cast<uint8_t>(i * 40), static_cast<uint8_t>(255 - i * 9),
+                                 static_cast<uint8_t>(i & 1 ? 255 : 0), static_cast<uint8_t>(i * 17)});
+    return rgba;
+}
+
+Bytes EncodeJpeg(int width, int height) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &out, &length);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[static_cast<size_t>(x * 3 + c)] =
+                    static_cast<uint8_t>(x * 30 + c * 70 + cinfo.next_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes bytes(out, out + length);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+Bytes EncodeGif(int width, int height, bool two_frames) {
+    Bytes bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(
+        &bytes,
+        [](GifFileType* g, const GifByteType* data, int length) {
+            auto* out = static_cast<Bytes*>(g->UserData);
+            out->insert(out->end(), data, data + length);
+            return length;
+        },
+        &error);
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifPutScreenDesc(gif, width, height, 2, 0, map);
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int frame = 0; frame < (two_frames ? 2 : 1); ++frame) {
+        // A transparent colour on the second frame, as a recording writes.
+        if (frame == 1) {
+            const GifByteType control[4] = {1, 10, 0, 3};
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        }
+        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                line[static_cast<size_t>(x)] = static_cast<GifPixelType>((x + y + frame) % 4);
+            EGifPutLine(gif, line.data(), width);
+        }
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+void GameDataSeeds() {
+    Write("fuzz_game_data", "rooms", fuzz_game::Build(false));
+    Write("fuzz_game_data", "layers", fuzz_game::Build(true));
+    Write("fuzz_game_data", "graphics", fuzz_game::BuildGraphics());
+    // Bytecode with its variable and function use chains.
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    pack::CodeChunkInfo code;
+    code.records.push_back(
+        {"main", {0x45020000u, 0xA0000000u, 0x46020000u, 0x60000000u, 0x47020000u, 0}, {}});
+    code.records[0].uses = {{0, "v", pack::UseChain::VariableNew},
+                            {2, "v", pack::UseChain::VariableNew},
+                            {5, "f", pack::UseChain::FunctionNew}};
+    auto counts = pack::WriteCodeChunk(w, code);
+    pack::VariableChunkInfo vars;
+    vars.global_count = 1;
+    vars.instance_count = 1;
+    vars.variables = {{"score_total", -5, 0, counts["v"], "use.v"}, {"speed_x", -1, 1, 0, ""}};
+    pack::WriteVariableChunk(w, vars);
+    pack::FunctionChunkInfo funcs;
+    funcs.functions = {{"abs", counts["f"], "use.f"}};
+    funcs.code_locals = {{"main", {"a", "b"}}};
+    pack::WriteFunctionChunk(w, funcs);
+    Write("fuzz_game_data", "linking", w.Build());
+}
+
+void ImageSeeds() {
+    Write("fuzz_images", "rgba.png", pack::EncodePng(5, 3, Pixels(5, 3)));
+    Write("fuzz_images", "page.qoi", pack::EncodeQoiPage(6, 4, Pixels(6, 4)));
+    Write("fuzz_images", "packed.qoi", pack::EncodePackedQoiPage(6, 4, Pixels(6, 4)));
+    Write("fuzz_images", "photo.jpg", EncodeJpeg(9, 7));
+    Write("fuzz_images", "still.gif", EncodeGif(5, 4, false));
+    Write("fuzz_images", "frames.gif", EncodeGif(7, 3, true));
+}
+
+std::string TextOf(RValue value) {
+    std::string text = value.Kind() == kValueString ? RValue_StringText(&value) : "";
+    RValue_Free(&value);
+    return text;
+}
+
+void Discard(RValue value) {
+    RValue_Free(&value);
+}
+
+RValue Str(const char* text) {
+    RValue value = RValue_Undefined();
+    RValue_AssignString(&value, text);
+    return value;
+}
+
+void TextSeeds() {
+    const std::string json =
+        R"({"name":"Mira","scores":[1,2.5,-3e4],"nested":{"ok":true,"none":null},"s":"\u00e9\n"})";
+    Write("fuzz_json_ds", "decode.json", Picked(0, json));
+    Write("fuzz_json_ds", "parse.json", Picked(1, "[1,{\"a\":[\"b\",false]},\"\\\"q\\\"\"]"));
+    const RValue map = fuzz::Call("ds_map_create", {});
+    Discard(fuzz::Call("ds_map_add", {map, Str("key"), RValue_Real(3.5)}));
+    Discard(fuzz::Call("ds_map_add", {map, RValue_Real(7), Str("seven")}));
+    Write("fuzz_json_ds", "map.ds", Picked(2, TextOf(fuzz::Call("ds_map_write", {map}))));
+    const RValue list = fuzz::Call("ds_list_create", {});
+    Discard(fuzz::Call("ds_list_add", {list, RValue_Real(1), Str("two"), RValue_Real(-3)}));
+    Write("fuzz_json_ds", "list.ds", Picked(3, TextOf(fuzz::Call("ds_list_write", {list}))));
+    const RValue stack = fuzz::Call("ds_stack_create", {});
+    Discard(fuzz::Call("ds_stack_push", {stack, RValue_Real(4), Str("top")}));
+    Write("fuzz_json_ds", "stack.ds", Picked(4, TextOf(fuzz::Call("ds_stack_write", {stack}))));
+    const RValue queue = fuzz::Call("ds_queue_create", {});
+    Discard(fuzz::Call("ds_queue_enqueue", {queue, Str("first"), RValue_Real(2)}));
+    Write("fuzz_json_ds", "queue.ds", Picked(5, TextOf(fuzz::Call("ds_queue_write", {queue}))));
+
+    Write("fuzz_ini", "options.ini",
+          Bytes{'[', 'L', 'i', 'n', 'u', 'x', ']', '\n', 'D', 'i', 's', 'p', 'l', 'a', 'y', 'N', 'a',
+                'm', 'e', '=', 'F', 'u', 'z', 'z', '\n', 'D', 'e', 'b', 'u', 'g', '=', '1', '\n'});
+    const std::string ini =
+        "; comment\r\n[scores]\r\nnormal = \"120\"\r\nhard=7\r\n\r\n[empty]\r\n[scores]\r\nhard=9\r\n";
+    Write("fuzz_ini", "settings.ini", Bytes(ini.begin(), ini.end()));
+}
+
+void BufferSeeds() {
+    IBuffer values(64, kBufferKindGrow, 1);
+    RValue number = RValue_Real(12.25);
+    RValue text = Str("saved text");
+    RValue_Serialise(&number, &values);
+    RValue_Serialise(&text, &values);
+    RValue_Free(&text);
+    Bytes codec{0};
+    codec.insert(codec.end(), values.data, values.data + values.position);
+    Write("fuzz_buffers", "values", codec);
+
+    Bytes typed{1, 5, 6, 9, 11, 3, 12, 1, 10};
+    for (int i = 0; i < 40; ++i) typed.push_back(static_cast<uint8_t>(i * 7));
+    Write("fuzz_buffers", "typed", typed);
+
+    const int32_t id = Buffer_Create(64, kBufferKindGrow, 1);
+    IBuffer* plain = Buffer_Get(id);
+    for (int i = 0; i < 64; ++i) plain->data[i] = static_cast<uint8_t>("abcabcabd"[i % 9]);
+    const RValue packed = fuzz::Call("buffer_compress", {RValue_Real(id), RValue_Real(0), RValue_Real(64)});
+    if (packed.Kind() == kValueNumber && packed.real >= 0) {
+        IBuffer* out = Buffer_Get(static_cast<int32_t>(packed.real));
+        Bytes zlib{2};
+        zlib.insert(zlib.end(), out->data, out->data + out->size);
+        Write("fuzz_buffers", "deflated", zlib);
+    }
+    Write("fuzz_buffers", "base64",
+          Picked(3, TextOf(fuzz::Call("buffer_base64_encode",
+                                      {RValue_Real(id), RValue_Real(0), RValue_Real(64)}))));
+}
+
+void SavedGameSeeds() {
+    if (!fuzz::StartGame(fuzz_game::Build(true))) {
+        std::fprintf(stderr, "tessel-fuzz-seeds: the fuzz game does not start\n");
+        std::exit(1);
+    }
+    auto save = [](const char* name) {
+        IBuffer buffer(1024, kBufferKindGrow, 1);
+        if (!Game_WriteState(&buffer)) std::exit(1);
+        Write("fuzz_saved_game", name, Bytes(buffer.data, buffer.data + buffer.position));
+    };
+    save("start");
+    if (CInstance* player = InstanceIdMap_Find(100001)) {
+        player->SetPosition(40, 50);
+        RValue_AssignString(player->FindOrAllocSlot(100003), "named");
+    }
+    save("moved");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tessel-fuzz-seeds OUTPUT\n");
+        return 2;
+    }
+    g_out = argv[1];
+    GameDataSeeds();
+    ImageSeeds();
+    fuzz::InitRuntime();
+    TextSeeds();
+    BufferSeeds();
+    SavedGameSeeds();
+    return 0;
+}

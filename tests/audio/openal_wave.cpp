@@ -37,6 +37,10 @@ const std::string& WaveFolder() {
     return folder;
 }
 
+std::string SoundServerSocket() {
+    return WaveFolder() + "/pulse/native";
+}
+
 std::string WavePath() {
     return WaveFolder() + "/out.wav";
 }
@@ -48,7 +52,7 @@ void UseWaveOutput() {
     const std::string conf = WaveFolder() + "/alsoft.conf";
     std::ofstream out(conf);
     out << "[general]\n"
-           "drivers = wave\n"
+           "drivers = wave,pulse\n"
            "frequency = 48000\n"
            "channels = stereo\n"
            "sample-type = int16\n"
@@ -63,6 +67,11 @@ void UseWaveOutput() {
         << WavePath() << "\n";
     out.close();
     setenv("ALSOFT_CONF", conf.c_str(), 1);
+    // Capture goes to this process's own sound server, when a test starts one; never the machine's.
+    const std::string client = WaveFolder() + "/client.conf";
+    std::ofstream(client) << "autospawn = no\n";
+    setenv("PULSE_CLIENTCONFIG", client.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + SoundServerSocket()).c_str(), 1);
 }
 
 bool ReadWave(const std::string& path, WaveFile* wave) {

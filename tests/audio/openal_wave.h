@@ -19,6 +19,8 @@ const std::string& WaveFolder();
 // before the library is first loaded; later calls do nothing.
 void UseWaveOutput();
 std::string WavePath();
+// Where the private sound server of the capture tests listens.
+std::string SoundServerSocket();
 
 struct WaveFile {
     int channels = 0;

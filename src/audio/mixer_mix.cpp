@@ -166,60 +166,177 @@ const MixerBuffer* NextInQueue(const MixerSource* source, const MixerBuffer* buf
     return next && next->format == buffer->format ? next : nullptr;
 }
 
-// The resampler: linear interpolation between the frame at the position and the one after it,
-// following the queue with a local cursor. Returns the frames written.
+// The resampler's walk: linear interpolation between the frame at the position and the one after
+// it, following the queue with a local cursor; the source itself is left for the advance.
+template <typename Format>
+class Cursor {
+public:
+    static constexpr int kChannels = Format::kChannels;
+    using Sample = typename Format::Sample;
+
+    Cursor(const MixerBuffer* start, const MixerSource* source, const ALCdevice_struct* device)
+        : m_source(source),
+          m_buffer(start),
+          m_step(Step(source, start, device)),
+          m_position(source->playPosition),
+          m_fraction(source->fraction & kFractionMask),
+          m_looping(source->looping != 0) {
+        m_live = Settle();
+    }
+
+    // Hands up to `frames` frames, numbered from `first`, to sink(index, values); returns how many
+    // there were before the queue ran out.
+    template <typename Sink>
+    int Run(int first, int frames, Sink&& sink) {
+        constexpr float kToWeight = 1.0f / static_cast<float>(kFractionOne);
+        const int end = first + frames;
+        int i = first;
+        float values[kChannels];
+        while (m_live && i < end) {
+            const uint64_t count = static_cast<uint64_t>(m_buffer->frameCount);
+            // Frames whose following frame lies in the same buffer need none of the checks below.
+            if (m_step > 0 && m_position + 1 < count) {
+                const uint64_t room = ((count - 1 - m_position) << kFractionBits) - m_fraction;
+                const uint64_t safe =
+                    std::min<uint64_t>((room + m_step - 1) / m_step, static_cast<uint64_t>(end - i));
+                const Sample* data = static_cast<const Sample*>(m_buffer->data) + m_position * kChannels;
+                uint64_t walk = m_fraction;
+                for (uint64_t k = 0; k < safe; ++k, ++i) {
+                    const Sample* cur = data + (walk >> kFractionBits) * kChannels;
+                    const float weight = static_cast<float>(walk & kFractionMask) * kToWeight;
+                    for (int c = 0; c < kChannels; ++c) {
+                        values[c] = Format::Value(cur[kChannels + c]) * weight +
+                                    Format::Value(cur[c]) * (1.0f - weight);
+                    }
+                    sink(i, values);
+                    walk += m_step;
+                }
+                m_position += walk >> kFractionBits;
+                m_fraction = static_cast<uint32_t>(walk & kFractionMask);
+                m_live = Settle();
+                continue;
+            }
+            const Sample* cur = FrameAt(m_buffer, m_position);
+            const Sample* next = cur;
+            if (m_position + 1 < count) {
+                next = cur + kChannels;
+            } else if (m_looping) {
+                next = FrameAt(m_buffer, (m_position + 1) % count);
+            } else if (const MixerBuffer* following = NextInQueue(m_source, m_buffer)) {
+                const uint64_t overflow = m_position + 1 - count;
+                if (overflow < static_cast<uint64_t>(std::max(following->frameCount, 0))) {
+                    next = FrameAt(following, overflow);
+                }
+            }
+            const float weight = static_cast<float>(m_fraction) * kToWeight;
+            for (int c = 0; c < kChannels; ++c) {
+                values[c] = Format::Value(next[c]) * weight + Format::Value(cur[c]) * (1.0f - weight);
+            }
+            sink(i, values);
+            ++i;
+            const uint64_t t = static_cast<uint64_t>(m_step) + m_fraction;
+            m_position += t >> kFractionBits;
+            m_fraction = static_cast<uint32_t>(t & kFractionMask);
+            m_live = Settle();
+        }
+        return i - first;
+    }
+
+private:
+    static const Sample* FrameAt(const MixerBuffer* buffer, uint64_t index) {
+        return static_cast<const Sample*>(buffer->data) + index * kChannels;
+    }
+    // Leaves the buffer the cursor has run off: false when the queue is done.
+    bool Settle() {
+        while (m_position >= static_cast<uint64_t>(m_buffer->frameCount)) {
+            const uint64_t count = static_cast<uint64_t>(std::max(m_buffer->frameCount, 0));
+            if (m_looping && count > 0) {
+                m_position %= count;
+                return true;
+            }
+            m_position -= count;
+            m_buffer = NextInQueue(m_source, m_buffer);
+            if (!m_buffer) return false;
+        }
+        return true;
+    }
+
+    const MixerSource* m_source;
+    const MixerBuffer* m_buffer;
+    uint32_t m_step;
+    uint64_t m_position;
+    uint32_t m_fraction;
+    bool m_looping;
+    bool m_live = false;
+};
+
 template <typename Format>
 int Resample(float* out, int frames, const MixerBuffer* start, const MixerSource* source,
              const ALCdevice_struct* device) {
-    constexpr int kChannels = Format::kChannels;
-    using Sample = typename Format::Sample;
-    const uint32_t step = Step(source, start, device);
-    const MixerBuffer* buffer = start;
-    uint64_t position = source->playPosition;
-    uint32_t fraction = source->fraction & kFractionMask;
-    const bool looping = source->looping != 0;
-    auto frameAt = [](const MixerBuffer* b, uint64_t index) {
-        return static_cast<const Sample*>(b->data) + index * kChannels;
-    };
-    // Leaves the buffer the cursor has run off: false when the queue is done.
-    auto settle = [&]() {
-        while (position >= static_cast<uint64_t>(buffer->frameCount)) {
-            const uint64_t count = static_cast<uint64_t>(std::max(buffer->frameCount, 0));
-            if (looping && count > 0) {
-                position %= count;
-                return true;
-            }
-            position -= count;
-            buffer = NextInQueue(source, buffer);
-            if (!buffer) return false;
+    Cursor<Format> cursor(start, source, device);
+    return cursor.Run(0, frames, [out](int i, const float* values) {
+        for (int c = 0; c < Format::kChannels; ++c) out[i * Format::kChannels + c] = values[c];
+    });
+}
+
+// Resampling and the ramp mix of a mono source into stereo output in one pass, with the same result
+// as the two passes. False, having mixed nothing, when only one of the two channels ramps.
+template <typename Format>
+bool MixMonoIntoStereo(float* output, int frames, const MixerBuffer* start, const MixerSource* source,
+                       const ALCdevice_struct* device, float* currentGains, const float* targetGains,
+                       int rampLength) {
+    const float step = rampLength < 1 ? 0.0f : 1.0f / static_cast<float>(rampLength);
+    float left = currentGains[0];
+    float right = currentGains[1];
+    const float leftDelta = (targetGains[0] - left) * step;
+    const float rightDelta = (targetGains[1] - right) * step;
+    const bool rampLeft = std::fabs(leftDelta) > kRampEpsilon;
+    const bool rampRight = std::fabs(rightDelta) > kRampEpsilon;
+    if (rampLeft != rampRight) return false;
+    Cursor<Format> cursor(start, source, device);
+    int done = 0;
+    if (rampLeft) {
+        const int ramped = std::min(rampLength, frames);
+        done = cursor.Run(0, ramped, [&](int i, const float* v) {
+            output[i * 2] += left * v[0];
+            output[i * 2 + 1] += right * v[0];
+            left += leftDelta;
+            right += rightDelta;
+        });
+        if (done >= rampLength) {
+            left = targetGains[0];
+            right = targetGains[1];
         }
-        return true;
-    };
-    if (!settle()) return 0;
-    for (int i = 0; i < frames; ++i) {
-        const uint64_t count = static_cast<uint64_t>(buffer->frameCount);
-        const Sample* cur = frameAt(buffer, position);
-        const Sample* next = cur;
-        if (position + 1 < count) {
-            next = cur + kChannels;
-        } else if (looping) {
-            next = frameAt(buffer, (position + 1) % count);
-        } else if (const MixerBuffer* following = NextInQueue(source, buffer)) {
-            const uint64_t overflow = position + 1 - count;
-            if (overflow < static_cast<uint64_t>(std::max(following->frameCount, 0)))
-                next = frameAt(following, overflow);
-        }
-        const float weight = static_cast<float>(fraction) / static_cast<float>(kFractionOne);
-        for (int c = 0; c < kChannels; ++c) {
-            out[i * kChannels + c] =
-                Format::Value(next[c]) * weight + Format::Value(cur[c]) * (1.0f - weight);
-        }
-        const uint64_t t = static_cast<uint64_t>(step) + fraction;
-        position += t >> kFractionBits;
-        fraction = static_cast<uint32_t>(t & kFractionMask);
-        if (!settle()) return i + 1;
+        if (done < ramped) frames = done;
     }
-    return frames;
+    currentGains[0] = left;
+    currentGains[1] = right;
+    const bool leftOn = std::fabs(left) > kSilentGain;
+    const bool rightOn = std::fabs(right) > kSilentGain;
+    if (done >= frames) return true;
+    if (leftOn && rightOn) {
+        cursor.Run(done, frames - done, [&](int i, const float* v) {
+            output[i * 2] += v[0] * left;
+            output[i * 2 + 1] += v[0] * right;
+        });
+    } else if (leftOn || rightOn) {
+        const int channel = leftOn ? 0 : 1;
+        const float gain = leftOn ? left : right;
+        cursor.Run(done, frames - done,
+                   [&](int i, const float* v) { output[i * 2 + channel] += v[0] * gain; });
+    }
+    return true;
+}
+
+using MonoStereoMixer = bool (*)(float*, int, const MixerBuffer*, const MixerSource*, const ALCdevice_struct*,
+                                 float*, const float*, int);
+
+MonoStereoMixer ChooseMonoStereoMixer(int channels, int bytes) {
+    if (channels != 1) return nullptr;
+    if (bytes == 1) return MixMonoIntoStereo<Mono8>;
+    if (bytes == 2) return MixMonoIntoStereo<Mono16>;
+    if (bytes == 4) return MixMonoIntoStereo<MonoFloat>;
+    return nullptr;
 }
 
 using Resampler = int (*)(float*, int, const MixerBuffer*, const MixerSource*, const ALCdevice_struct*);
@@ -473,11 +590,16 @@ void Mixer_Mix(ALCdevice_struct* device, void* output, int frames, bool pan) {
         }
         source->pitchFactor = pitchFactor;
         const int wanted = frames - offset;
-        const int produced = resample(g_ResampleBuffer, wanted, buffer, source, device);
         if (!pan) std::copy(targetGains, targetGains + kMixerOutputChannels, source->currentGains);
-        RampMix(channels, g_ResampleBuffer, outputChannels,
-                g_AccumulationBuffer + static_cast<size_t>(offset) * outputChannels, source->currentGains,
-                targetGains, justStarted ? 0 : wanted, std::min(produced, wanted));
+        float* into = g_AccumulationBuffer + static_cast<size_t>(offset) * outputChannels;
+        const int rampLength = justStarted ? 0 : wanted;
+        MonoStereoMixer direct = outputChannels == 2 ? ChooseMonoStereoMixer(channels, bytes) : nullptr;
+        if (!direct ||
+            !direct(into, wanted, buffer, source, device, source->currentGains, targetGains, rampLength)) {
+            const int produced = resample(g_ResampleBuffer, wanted, buffer, source, device);
+            RampMix(channels, g_ResampleBuffer, outputChannels, into, source->currentGains, targetGains,
+                    rampLength, std::min(produced, wanted));
+        }
         std::copy(targetGains, targetGains + kMixerOutputChannels, source->currentGains);
         source->gain = source->targetGain;
     }

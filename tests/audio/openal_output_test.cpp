@@ -1,5 +1,6 @@
 // The output back ends: the system library writing its output to a WAV file through the playback
 // thread, and the null device that keeps real time when no output opens.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -107,6 +108,13 @@ TEST_F(OutputTest, BindsTheSystemLibraryAndOpensItsDevice) {
     EXPECT_STREQ(alcGetString(device, ALC_DEVICE_SPECIFIER), "HbOpenAL Device");
     EXPECT_EQ(alcGetString(nullptr, ALC_DEVICE_SPECIFIER), nullptr);
     EXPECT_EQ(alcGetError(device), 0);
+    // The program shows the library's names too; the library keeps its own (what it writes below
+    // proves that its calls reach its own functions).
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "alcOpenDevice"), reinterpret_cast<void*>(&alcOpenDevice));
+    void* library = dlopen("libopenal.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(dlsym(library, "alcOpenDevice"), reinterpret_cast<void*>(&alcOpenDevice));
+    dlclose(library);
     // Stop ends the thread in time.
     const int64_t before = Timing_Time();
     alcCloseDevice(device);

@@ -100,6 +100,8 @@ extern "C" {
 ALCdevice_struct* alcOpenDevice(const char* /*name*/) {
     ALCdevice_struct* device = new ALCdevice_openal;
     if (BringUp(device)) return device;
+    // A system device opened before a later step failed is closed, not left behind.
+    device->Close();
     delete device;
     DebugConsole().Output("Could not initialize audio output device.  Falling back to use dummy output.\n");
     device = new ALCdevice_null;

@@ -138,6 +138,20 @@ void ALCdevice_openal::PlaybackThread(Thread* thread) {
     }
 }
 
+bool ALCdevice_openal::FeedBlock(uint32_t buffer) {
+    int16_t* area = buffer == systemBuffers[1] ? areas[1] : areas[0];
+    // Without a current context the mix writes nothing: silence, not the last block again.
+    std::memset(area, 0, kBlockBytes);
+    Mixer_Mix(this, area, kBlockFrames, true);
+    OpenAL_alBufferData(buffer, AL_FORMAT_STEREO16, area, kBlockBytes, kSystemFrequency);
+    OpenAL_alSourceQueueBuffers(systemSource, 1, &buffer);
+    if (SystemError()) {
+        DebugConsole().Output("Error buffering data in mixing loop\n");
+        return false;
+    }
+    return true;
+}
+
 void ALCdevice_openal::PlaybackRound() {
     int processed = 0;
     OpenAL_alGetSourcei(systemSource, AL_BUFFERS_PROCESSED, &processed);
@@ -148,21 +162,25 @@ void ALCdevice_openal::PlaybackRound() {
     if (format != AL_FORMAT_STEREO16) format = AL_FORMAT_STEREO16;
     if (frequency != kSystemFrequency) frequency = kSystemFrequency;
     if (listenerMask != 1) listenerMask = 1;
-    int16_t* area = buffer == systemBuffers[1] ? areas[1] : areas[0];
-    // Without a current context the mix writes nothing: silence, not the last block again.
-    std::memset(area, 0, kBlockBytes);
-    Mixer_Mix(this, area, kBlockFrames, true);
-    OpenAL_alBufferData(buffer, AL_FORMAT_STEREO16, area, kBlockBytes, kSystemFrequency);
-    OpenAL_alSourceQueueBuffers(systemSource, 1, &buffer);
-    if (SystemError()) {
-        DebugConsole().Output("Error buffering data in mixing loop\n");
-        return;
-    }
-    int state = 0;
-    OpenAL_alGetSourcei(systemSource, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) OpenAL_alSourcePlay(systemSource);
+    if (!FeedBlock(buffer)) return;
     Mixer_Advance(this, kBlockFrames);
     framesHanded += kBlockFrames;
+    int state = 0;
+    OpenAL_alGetSourcei(systemSource, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) {
+        // The source ran dry. A restart plays its queue from the head, where the blocks it has
+        // already played still wait: they get the blocks that follow instead of sounding twice.
+        int queued = 0;
+        OpenAL_alGetSourcei(systemSource, AL_BUFFERS_QUEUED, &queued);
+        for (int i = 1; i < queued; ++i) {
+            OpenAL_alSourceUnqueueBuffers(systemSource, 1, &buffer);
+            framesFinished += kBlockFrames;
+            if (!FeedBlock(buffer)) break;
+            Mixer_Advance(this, kBlockFrames);
+            framesHanded += kBlockFrames;
+        }
+        OpenAL_alSourcePlay(systemSource);
+    }
     int offset = 0;
     OpenAL_alGetSourcei(systemSource, AL_SAMPLE_OFFSET, &offset);
     MixerLock lock;

@@ -31,6 +31,8 @@ struct ALCdevice_openal : ALCdevice_struct {
 private:
     static void PlaybackThread(Thread* thread);
     void PlaybackRound();
+    // Mixes the next block into the system buffer and queues it; false on a system error.
+    bool FeedBlock(uint32_t buffer);
 };
 
 // Reads the system capture device into a ring buffer.

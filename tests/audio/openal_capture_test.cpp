@@ -128,15 +128,7 @@ TEST_F(CaptureTest, RecordsTheMonitorIntoTheRing) {
     wave.channels = 1;
     wave.rate = kCaptureRate;
     wave.samples.assign(samples.begin() + 2048, samples.begin() + available);
-    double best = 0, bestPower = -1;
-    for (double f = 500; f <= 3000; f += 50) {
-        const double power = Power(wave, 0, 0, wave.Frames(), f);
-        if (power > bestPower) {
-            bestPower = power;
-            best = f;
-        }
-    }
-    EXPECT_EQ(best, 1000);
+    EXPECT_EQ(LoudestFrequency(wave, 0, 0, wave.Frames()), 1000);
     EXPECT_GT(Rms(wave, 0, 0, wave.Frames()), 100);
     EXPECT_TRUE(alcCaptureCloseDevice(capture));
     capture = nullptr;

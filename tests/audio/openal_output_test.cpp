@@ -193,16 +193,7 @@ TEST_F(OutputTest, ResampledTonesKeepTheirPitch) {
         }
         const int length = end - quiet - frame;
         ASSERT_GT(length, kRate / 10);
-        double best = 0;
-        double bestPower = -1;
-        for (double f = 500; f <= 3000; f += 50) {
-            const double power = Power(wave, 0, frame + 1000, length - 2000, f);
-            if (power > bestPower) {
-                bestPower = power;
-                best = f;
-            }
-        }
-        EXPECT_EQ(best, c.heard);
+        EXPECT_EQ(LoudestFrequency(wave, 0, frame + 1000, length - 2000), c.heard);
         EXPECT_NEAR(length, kRate / 3 / c.pitch, 800);
         frame = end;
     }
@@ -236,6 +227,20 @@ TEST_F(OutputTest, QueueJoinsMakeNoClicks) {
         worst = std::max(worst, std::abs(wave.At(frame, 0) - wave.At(frame - 1, 0)));
     }
     EXPECT_LE(worst, largest * 1.02 + 2);
+}
+
+TEST_F(OutputTest, SystemSourceThatRanDryIsRestarted) {
+    const uint32_t source = Source(Buffer(Tone(kRate, kRate, 1000, 16000), kRate), true);
+    alSourcePlay(source);
+    usleep(300000);
+    // The playback thread waits in the mix; the system source plays its four blocks and stops.
+    alcSuspendContext(context);
+    usleep(200000);
+    alcProcessContext(context);
+    WaitStopped(source, 3);
+    usleep(150000);
+    const WaveFile wave = Finish();
+    EXPECT_NEAR(NonSilentFrames(wave), kRate, 1600);
 }
 
 TEST_F(OutputTest, OutputClockFollowsThePlayedFrames) {

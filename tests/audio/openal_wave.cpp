@@ -153,6 +153,19 @@ double Power(const WaveFile& wave, int channel, int first, int count, double fre
     return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
 }
 
+double LoudestFrequency(const WaveFile& wave, int channel, int first, int count) {
+    double best = 0;
+    double bestPower = -1;
+    for (double f = 500; f <= 3000; f += 50) {
+        const double power = Power(wave, channel, first, count, f);
+        if (power > bestPower) {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
 double Decibels(double ratio) {
     return 20.0 * std::log10(ratio);
 }

@@ -46,6 +46,8 @@ int NonSilentFrames(const WaveFile& wave);
 double Rms(const WaveFile& wave, int channel, int first, int count);
 // The power of one channel's frames at a frequency (Goertzel).
 double Power(const WaveFile& wave, int channel, int first, int count, double frequency);
+// The frequency of 500..3000 Hz, in 50 Hz steps, with the most power.
+double LoudestFrequency(const WaveFile& wave, int channel, int first, int count);
 double Decibels(double ratio);
 
 // A tone of `frames` 16-bit mono samples: amplitude x sin(2 pi f t + phase).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -29,12 +30,17 @@ uint16_t Le16(const unsigned char* p) {
 }  // namespace
 
 const std::string& WaveFolder() {
-    static const std::string folder = [] {
-        std::string path = "/tmp/tessel-openal-" + std::to_string(getpid());
-        mkdir(path.c_str(), 0700);
-        return path;
-    }();
-    return folder;
+    // Made on first use and removed with everything in it when the process ends.
+    struct Folder {
+        Folder() : path("/tmp/tessel-openal-" + std::to_string(getpid())) { mkdir(path.c_str(), 0700); }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::string path;
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 std::string SoundServerSocket() {

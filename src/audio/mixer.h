@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Mutex;
+struct Thread;
 
 // Enumeration values of the interface, declared here so that no system header is needed.
 constexpr int AL_NONE = 0;
@@ -76,8 +77,30 @@ constexpr int ALC_CAPTURE_SAMPLES = 0x312;
 constexpr int kMixerOutputChannels = 9;
 constexpr int kMixerPanningRows = 512;
 
-// The output device. The output and capture back ends derive from it; these are its mixing fields.
+// The output device. The output and capture back ends derive from it; the base does nothing, its
+// steps succeed and it has no samples.
 struct ALCdevice_struct {
+    ALCdevice_struct() = default;
+    ALCdevice_struct(const ALCdevice_struct&) = delete;
+    ALCdevice_struct& operator=(const ALCdevice_struct&) = delete;
+    virtual ~ALCdevice_struct() = default;
+    virtual bool Open() { return true; }
+    virtual void Close() {}
+    virtual bool Prepare() { return true; }
+    virtual bool Start() { return true; }
+    virtual void Stop() {}
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual bool OpenRecording(int /*rate*/, int /*samples*/) { return true; }
+    virtual void CloseRecording() {}
+    virtual void StartCapture() {}
+    virtual void StopCapture() {}
+    virtual void CaptureSamples(void* /*buffer*/, int /*samples*/) {}
+    virtual int AvailableSamples() { return 0; }
+
+    // Channel count, speaker map and panning table of the stereo output.
+    void SetupOutput();
+
     int error = 0;
     int format = AL_FORMAT_STEREO16;
     int frequency = 48000;
@@ -86,6 +109,15 @@ struct ALCdevice_struct {
     int channelCount = 0;
     int speakerMap[kMixerOutputChannels] = {};
     float panningTable[kMixerPanningRows][kMixerOutputChannels] = {};
+
+    Thread* thread = nullptr;      // the output or capture thread, none until created
+    void* outputBuffer = nullptr;  // the null device's block buffer
+    // The output clock, written under "ALC" by the device's thread: frames handed to the system,
+    // frames played by it, and the Timing_Time of that reading. clockKind 0: no clock yet.
+    int clockKind = 0;
+    int64_t clockHanded = 0;
+    int64_t clockPlayed = 0;
+    int64_t clockTime = 0;
 };
 
 struct MixerSource;
@@ -263,6 +295,8 @@ void Mixer_SetCurrentBuffer(MixerSource* source, MixerBuffer* buffer);
 // else the source stops at position 0. A buffer without frames counts as ended at once, even on a
 // looping source, so that this never loops on it.
 void Mixer_PassBufferEnds(MixerSource* source);
+// The same from a position that may lie many buffers past the current one.
+void Mixer_PassBufferEnds(MixerSource* source, uint64_t position);
 
 // The context's source and buffer lists: doubly linked through next and previous, in creation order.
 template <typename T>
@@ -312,3 +346,23 @@ MixerContext* Mixer_ArrayCallContext(const MixerLock& lock, int count, const voi
 
 // Frees a buffer record that is already out of every list, with its owned data and name.
 void Mixer_FreeBuffer(MixerBuffer* buffer);
+
+// The mixing core. Both passes run on the output device's thread under the context's lock.
+// Mixes one block of `frames` frames of the playing sources into `output` (frames x channel count
+// samples of the device format); pan selects panning and gain ramping.
+void Mixer_Mix(ALCdevice_struct* device, void* output, int frames, bool pan);
+// Moves every playing source forward by the block just mixed.
+void Mixer_Advance(ALCdevice_struct* device, int frames);
+// The 9 output gains of a source at the given source gain; returns the Doppler pitch factor.
+float Mixer_CalcSourceGains(const MixerSource* source, const MixerContext* context,
+                            const ALCdevice_struct* device, float* gains, bool pan, float gain);
+// There is no configuration store: both give the default.
+const char* Mixer_GetConfigValue(const char* name, const char* fallback);
+bool Mixer_GetConfigBool(const char* name, bool fallback);
+// Timing_Time at the end of the last mix; the audio update sets it once while it is still 0.
+extern int64_t g_MixerLastMixTime;
+
+// The output clock of the current context's device: frames handed to the system output and frames
+// it has played, the latter carried forward from the last reading at the device rate. False (and
+// both 0) without a device that has a clock yet.
+bool Mixer_GetOutputClock(int64_t* framesHanded, int64_t* framesPlayed);

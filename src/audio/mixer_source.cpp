@@ -239,12 +239,18 @@ void Mixer_SetCurrentBuffer(MixerSource* source, MixerBuffer* buffer) {
 }
 
 void Mixer_PassBufferEnds(MixerSource* source) {
-    while (source->currentBuffer) {
-        MixerBuffer* buffer = source->currentBuffer;
-        const uint32_t frames = static_cast<uint32_t>(buffer->frameCount);
-        if (source->playPosition < frames) return;
-        source->playPosition -= frames;
-        if (source->looping && frames > 0) continue;
+    Mixer_PassBufferEnds(source, source->playPosition);
+}
+
+void Mixer_PassBufferEnds(MixerSource* source, uint64_t position) {
+    while (MixerBuffer* buffer = source->currentBuffer) {
+        const uint64_t frames = static_cast<uint64_t>(std::max(buffer->frameCount, 0));
+        if (position < frames) break;
+        if (source->looping && frames > 0) {
+            position %= frames;
+            break;
+        }
+        position -= frames;
         if (source->queueHead) {
             MixerBuffer* next = buffer->queueSource == source ? buffer->queueNext : nullptr;
             ++source->processedCount;
@@ -252,9 +258,10 @@ void Mixer_PassBufferEnds(MixerSource* source) {
             if (next) continue;
         }
         source->state = AL_STOPPED;
-        source->playPosition = 0;
-        return;
+        position = 0;
+        break;
     }
+    source->playPosition = static_cast<uint32_t>(position);
 }
 
 extern "C" {

@@ -13,6 +13,9 @@ class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         alGetError();
+        g_MixerLastMixTime = 0;
+        g_AudioTickTime = 0;
+        device.SetupOutput();
         context = alcCreateContext(&device, nullptr);
         alcMakeContextCurrent(context);
     }

@@ -1,0 +1,59 @@
+// The output and capture devices over the system's OpenAL library.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "audio/mixer.h"
+#include "core/ring_buffer.h"
+
+// Hands every mixed block to one system source with four queued system buffers.
+struct ALCdevice_openal : ALCdevice_struct {
+    static constexpr int kBlockFrames = 800;
+    static constexpr int kBlockBytes = kBlockFrames * 4;
+    static constexpr int kSystemBuffers = 4;
+
+    ALCdevice_openal();
+    ~ALCdevice_openal() override;
+    bool Open() override;
+    void Close() override;
+    bool Start() override;
+    void Stop() override;
+
+    bool hasLibrary = false;
+    bool started = false;  // the playback thread was started and not yet joined
+    uint32_t systemSource = 0;
+    uint32_t systemBuffers[kSystemBuffers] = {};
+    int16_t areas[kSystemBuffers][kBlockFrames * 2] = {};
+    int64_t framesHanded = 0;    // frames queued to the system source
+    int64_t framesFinished = 0;  // frames of the system buffers it has processed
+
+private:
+    static void PlaybackThread(Thread* thread);
+    void PlaybackRound();
+    // Mixes the next block into the system buffer and queues it; false on a system error.
+    bool FeedBlock(uint32_t buffer);
+};
+
+// Reads the system capture device into a ring buffer.
+struct ALCdevice_capture_openal : ALCdevice_struct {
+    ALCdevice_capture_openal() = default;
+    ~ALCdevice_capture_openal() override;
+    bool OpenRecording(int rate, int samples) override;
+    void CloseRecording() override;
+    void StartCapture() override;
+    void StopCapture() override;
+    void CaptureSamples(void* buffer, int samples) override;
+    int AvailableSamples() override;
+
+    bool recordingOpen = false;
+    std::atomic<bool> capturing{false};
+    RingBuffer ring;
+
+private:
+    static void CaptureThread(Thread* thread);
+};
+
+// A new thread record with its "TermMutex"; freed by Mixer_FreeThread after any join.
+Thread* Mixer_NewThread();
+void Mixer_FreeThread(Thread*& thread);

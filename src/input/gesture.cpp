@@ -21,6 +21,7 @@ std::vector<std::unique_ptr<CGesture>> g_Gestures;
 std::vector<std::unique_ptr<GestureTouch>> g_Touches;
 std::vector<GestureEvent> g_Events;
 std::vector<int32_t> g_Gathered;  // scratch of one gathering
+std::vector<GestureDispatch> g_Dispatch;
 int32_t g_TouchCounter = 0;
 int32_t g_GestureCounter = 0;
 int g_PresenceCount = -1;  // objects with a Gesture event, counted on first use
@@ -75,9 +76,12 @@ void Step(int64_t now) {
         g_Gestures[i]->Process(now);
         g_Gestures[i]->lastUpdateTime = now;
     }
+    g_Dispatch.clear();
     for (const GestureEvent& event : g_Events)
-        Input_DispatchGestureEvent(event.subtype, event.mapId, event.instances.data(),
-                                   static_cast<int>(event.instances.size()));
+        g_Dispatch.push_back(
+            {event.subtype, event.mapId, event.instances.data(), static_cast<int>(event.instances.size())});
+    if (!g_Dispatch.empty())
+        Input_DispatchGestureEvents(g_Dispatch.data(), static_cast<int>(g_Dispatch.size()));
     std::erase_if(g_Gestures, [](const std::unique_ptr<CGesture>& gesture) { return gesture->state == -1; });
     Gesture_StartSingleFinger(now);
     Gesture_DetectPinches(now);

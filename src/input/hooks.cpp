@@ -42,7 +42,7 @@ int NoGestureObjects() {
 
 void NothingToGather(int, int32_t, int32_t, std::vector<int32_t>*) {}
 
-void NothingToDispatch(int, int, const int32_t*, int) {}
+void NothingToDispatch(const GestureDispatch*, int) {}
 
 }  // namespace
 
@@ -59,5 +59,4 @@ void (*Input_WindowToGUI)(int32_t x, int32_t y, int32_t* gui_x, int32_t* gui_y) 
 int (*Input_GestureObjectCount)() = NoGestureObjects;
 void (*Input_GatherGestureInstances)(int subtype, int32_t room_x, int32_t room_y,
                                      std::vector<int32_t>* ids) = NothingToGather;
-void (*Input_DispatchGestureEvent)(int subtype, int map_id, const int32_t* ids,
-                                   int count) = NothingToDispatch;
+void (*Input_DispatchGestureEvents)(const GestureDispatch* events, int count) = NothingToDispatch;

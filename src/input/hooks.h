@@ -49,7 +49,15 @@ extern int (*Input_GestureObjectCount)();
 // whose precise collision area holds the room point; nothing by default.
 extern void (*Input_GatherGestureInstances)(int subtype, int32_t room_x, int32_t room_y,
                                             std::vector<int32_t>* ids);
-// Owner: run (Run_InstallHooks). Fires Gesture `subtype` at the listed instances that have it,
-// then subtype + 64 at every instance of the objects that have that, with event_data = map_id
-// during the dispatch; nothing by default.
-extern void (*Input_DispatchGestureEvent)(int subtype, int map_id, const int32_t* ids, int count);
+// One gesture event of a step: its subtype, its map and the instance ids its gesture gathered.
+struct GestureDispatch {
+    int32_t subtype;
+    int mapId;
+    const int32_t* ids;
+    int count;
+};
+// Owner: run (Run_InstallHooks). Fires a step's gesture events in order: each at the listed
+// instances that have it, then subtype + 64 at every instance of the objects that have that, with
+// event_data = its map during the event; an instance created during the step's events gets none
+// of the later ones. Nothing by default.
+extern void (*Input_DispatchGestureEvents)(const GestureDispatch* events, int count);

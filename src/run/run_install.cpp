@@ -99,22 +99,31 @@ void GatherGestureInstances(int subtype, int32_t x, int32_t y, std::vector<int32
     });
 }
 
-// Instances are looked up by id: an event's list may name instances that have gone since.
-void DispatchGestureEvent(int subtype, int map_id, const int32_t* ids, int count) {
-    const int64_t pass = g_StageCounter++;
-    EventDataMapId = map_id;
-    for (int i = 0; i < count; ++i) {
-        if (ids[i] < 0) continue;
-        CInstance* instance = InstanceIdMap_Find(ids[i]);
-        if (instance && instance->IsLiveAt(pass) && instance->m_object &&
-            instance->m_object->FindEvent(kEventGesture, subtype))
-            Perform_Event(instance, instance, kEventGesture, subtype);
+// Instances are looked up by id: an event's list may name instances that have gone since. One
+// stamp for the whole step keeps instances made by its events out of the later ones.
+void DispatchGestureEvents(const GestureDispatch* events, int count) {
+    const int64_t step = g_StageCounter;
+    auto live = [step](const CInstance* instance) {
+        return !(instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated)) &&
+               instance->m_creationStamp <= step;
+    };
+    for (int e = 0; e < count; ++e) {
+        const GestureDispatch& event = events[e];
+        ++g_StageCounter;
+        EventDataMapId = event.mapId;
+        for (int i = 0; i < event.count; ++i) {
+            if (event.ids[i] < 0) continue;
+            CInstance* instance = InstanceIdMap_Find(event.ids[i]);
+            if (instance && live(instance) && instance->m_object &&
+                instance->m_object->FindEvent(kEventGesture, event.subtype))
+                Perform_Event(instance, instance, kEventGesture, event.subtype);
+        }
+        const int32_t global = event.subtype + kGestureGlobal;
+        Object_ForEachListedInstance(kEventGesture, global, [&](CInstance* instance) {
+            if (live(instance)) Perform_Event(instance, instance, kEventGesture, global);
+        });
+        EventDataMapId = -1;
     }
-    const int32_t global = subtype + kGestureGlobal;
-    Object_ForEachListedInstance(kEventGesture, global, [&](CInstance* instance) {
-        if (instance->IsLiveAt(pass)) Perform_Event(instance, instance, kEventGesture, global);
-    });
-    EventDataMapId = -1;
 }
 
 }  // namespace
@@ -148,5 +157,5 @@ void Run_InstallHooks() {
     Draw_DrawPath = [](const CPath* path, bool absolute, float x, float y) { path->Draw(absolute, x, y); };
     Input_GestureObjectCount = GestureObjectCount;
     Input_GatherGestureInstances = GatherGestureInstances;
-    Input_DispatchGestureEvent = DispatchGestureEvent;
+    Input_DispatchGestureEvents = DispatchGestureEvents;
 }

@@ -93,10 +93,13 @@ struct Dispatched {
 };
 std::vector<Dispatched> g_Dispatched;
 
-void RecordDispatch(int subtype, int map_id, const int32_t* ids, int count) {
-    auto found = g_Maps.find(map_id);
-    g_Dispatched.push_back({subtype, found == g_Maps.end() ? RecordedMap{} : found->second,
-                            std::vector<int32_t>(ids, ids + count)});
+void RecordDispatch(const GestureDispatch* events, int count) {
+    for (int i = 0; i < count; ++i) {
+        const GestureDispatch& e = events[i];
+        auto found = g_Maps.find(e.mapId);
+        g_Dispatched.push_back({e.subtype, found == g_Maps.end() ? RecordedMap{} : found->second,
+                                std::vector<int32_t>(e.ids, e.ids + e.count)});
+    }
 }
 
 float g_Dpi = 96.0f;
@@ -110,7 +113,7 @@ protected:
                   Input_DestroyMap,
                   Input_GestureObjectCount,
                   Input_GatherGestureInstances,
-                  Input_DispatchGestureEvent,
+                  Input_DispatchGestureEvents,
                   Input_GetDPIX,
                   Input_GetDPIY,
                   Gesture_Clock};
@@ -120,7 +123,7 @@ protected:
         Input_DestroyMap = RecordDestroy;
         Input_GestureObjectCount = [] { return g_ObjectCount; };
         Input_GatherGestureInstances = GatherRegions;
-        Input_DispatchGestureEvent = RecordDispatch;
+        Input_DispatchGestureEvents = RecordDispatch;
         Input_GetDPIX = Input_GetDPIY = [] { return g_Dpi; };
         Gesture_Clock = [] { return g_Now; };
         GameDataV2 = true;
@@ -141,7 +144,7 @@ protected:
         Input_DestroyMap = saved_.destroy;
         Input_GestureObjectCount = saved_.count;
         Input_GatherGestureInstances = saved_.gather;
-        Input_DispatchGestureEvent = saved_.dispatch;
+        Input_DispatchGestureEvents = saved_.dispatch;
         Input_GetDPIX = saved_.dpiX;
         Input_GetDPIY = saved_.dpiY;
         Gesture_Clock = saved_.clock;
@@ -181,7 +184,7 @@ private:
         void (*destroy)(int);
         int (*count)();
         void (*gather)(int, int32_t, int32_t, std::vector<int32_t>*);
-        void (*dispatch)(int, int, const int32_t*, int);
+        void (*dispatch)(const GestureDispatch*, int);
         float (*dpiX)();
         float (*dpiY)();
         int64_t (*clock)();

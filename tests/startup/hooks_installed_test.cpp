@@ -127,7 +127,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Input_WindowToGUI, kInstalled, "the GUI transform (room, until the platform built-ins)"),
         HOOK(Input_GestureObjectCount, kInstalled, "per-event object lists (run)"),
         HOOK(Input_GatherGestureInstances, kInstalled, "instances under a point (run)"),
-        HOOK(Input_DispatchGestureEvent, kInstalled, "event dispatch (run)"),
+        HOOK(Input_DispatchGestureEvents, kInstalled, "event dispatch (run)"),
         // rendering back end
         HOOK(Graphics_GetDepth, kInstalled, "rendering back end"),
         HOOK(Graphics_PrepareForDialog, kInstalled, "rendering back end (nothing to do in OpenGL)"),

@@ -47,8 +47,10 @@ bool HasTouchFor(int device) {
     return false;
 }
 
-void UpdateTouches(int64_t now) {
-    std::erase_if(g_Touches, [](const std::unique_ptr<GestureTouch>& touch) { return touch->released; });
+// Updates the touches; the devices with button 1 down, as a mask.
+uint32_t UpdateTouches(int64_t now) {
+    if (!g_Touches.empty())
+        std::erase_if(g_Touches, [](const std::unique_ptr<GestureTouch>& touch) { return touch->released; });
     for (auto& touch : g_Touches) {
         if (IO_ButtonDown(1, touch->device)) {
             touch->Add(now, IO_GetRawMouseX(touch->device), IO_GetRawMouseY(touch->device));
@@ -57,8 +59,11 @@ void UpdateTouches(int64_t now) {
             touch->releaseTime = now;
         }
     }
+    uint32_t down = 0;
     for (int device = 0; device < kMouseDeviceCount; ++device) {
-        if (!IO_ButtonDown(1, device) || HasTouchFor(device)) continue;
+        if (!IO_ButtonDown(1, device)) continue;
+        down |= 1u << device;
+        if (HasTouchFor(device)) continue;
         auto touch = std::make_unique<GestureTouch>();
         touch->device = device;
         touch->id = g_TouchCounter++;
@@ -66,26 +71,33 @@ void UpdateTouches(int64_t now) {
         touch->start = touch->Latest();
         g_Touches.push_back(std::move(touch));
     }
+    return down;
 }
 
+// Most steps have no touch, gesture or event: each part is skipped when it has nothing to do.
 void Step(int64_t now) {
-    DestroyEvents();
-    UpdateTouches(now);
+    if (!g_Events.empty()) DestroyEvents();
+    const uint32_t down = UpdateTouches(now);
     // Gestures appended while walking are processed in the same walk, so walk by index.
     for (size_t i = 0; i < g_Gestures.size(); ++i) {
         g_Gestures[i]->Process(now);
         g_Gestures[i]->lastUpdateTime = now;
     }
-    g_Dispatch.clear();
-    for (const GestureEvent& event : g_Events)
-        g_Dispatch.push_back(
-            {event.subtype, event.mapId, event.instances.data(), static_cast<int>(event.instances.size())});
-    if (!g_Dispatch.empty())
+    if (!g_Events.empty()) {
+        g_Dispatch.clear();
+        for (const GestureEvent& event : g_Events)
+            g_Dispatch.push_back({event.subtype, event.mapId, event.instances.data(),
+                                  static_cast<int>(event.instances.size())});
         Input_DispatchGestureEvents(g_Dispatch.data(), static_cast<int>(g_Dispatch.size()));
-    std::erase_if(g_Gestures, [](const std::unique_ptr<CGesture>& gesture) { return gesture->state == -1; });
-    Gesture_StartSingleFinger(now);
-    Gesture_DetectPinches(now);
-    Gesture_DetectRotations(now);
+    }
+    if (!g_Gestures.empty())
+        std::erase_if(g_Gestures,
+                      [](const std::unique_ptr<CGesture>& gesture) { return gesture->state == -1; });
+    if (down) Gesture_StartSingleFinger(now, down);
+    if (g_Touches.size() >= 2) {
+        Gesture_DetectPinches(now);
+        Gesture_DetectRotations(now);
+    }
 }
 
 }  // namespace

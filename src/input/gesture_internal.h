@@ -70,6 +70,8 @@ void Gesture_ToRoom(int view, int32_t x, int32_t y, double* room_x, double* room
 void Gesture_ToGUI(int32_t x, int32_t y, double* gui_x, double* gui_y);
 
 // The recognisers' start of new gestures, step 7 of the update.
-void Gesture_StartSingleFinger(int64_t now);
+// `down`: the devices seen with button 1 down by this step's touch update; no event can press a
+// button, so only those are asked again.
+void Gesture_StartSingleFinger(int64_t now, uint32_t down);
 void Gesture_DetectPinches(int64_t now);
 void Gesture_DetectRotations(int64_t now);

@@ -248,9 +248,9 @@ bool Claimed(int device) {
 
 }  // namespace
 
-void Gesture_StartSingleFinger(int64_t now) {
-    for (int device = 0; device < kMouseDeviceCount; ++device) {
-        if (!IO_ButtonDown(1, device) || Claimed(device)) continue;
+void Gesture_StartSingleFinger(int64_t now, uint32_t down) {
+    for (int device = 0; down && device < kMouseDeviceCount; ++device) {
+        if (!(down & (1u << device)) || !IO_ButtonDown(1, device) || Claimed(device)) continue;
         Gesture_Append(
             std::make_unique<CGestureUnknown>(now, device, IO_GetRawMouseX(device), IO_GetRawMouseY(device)));
     }

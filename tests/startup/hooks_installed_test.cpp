@@ -37,6 +37,7 @@
 #include "gfx/hooks.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
+#include "input/gesture.h"
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
@@ -118,6 +119,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),
         HOOK(Input_PostMapEvent, kInstalled, "asynchronous events (net)"),
         HOOK(Input_GetPlatformType, kWaiting, "platform built-ins (subsystem 9)"),
+        HOOK(Gesture_Clock, kDefault, "the gestures' time base (input; tests step it)"),
         HOOK(Input_MapAddReal, kInstalled, "maps (data)"),
         HOOK(Input_DestroyMap, kInstalled, "maps (data)"),
         HOOK(Input_GetDPIX, kInstalled, "the window's dots per inch (runner)"),

@@ -180,6 +180,15 @@ TEST_F(GestureEvents, AnInstanceMadeByAGestureEventGetsNoneOfTheStepsLaterEvents
     EXPECT_EQ(Step(100, 100), "0A:2 64A:2 64B:2 64C:2 64E:2 64D:2 1A 65C 65E");
 }
 
+TEST_F(GestureEvents, AClickInsideOneFrameIsNoTouch) {
+    IO_X11ButtonDown(1);
+    IO_X11ButtonUp(1);
+    EXPECT_EQ(Step(100, 100), "");
+    EXPECT_EQ(Gesture_TouchCount(), 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Step(100, 100), "");
+    EXPECT_EQ(Gesture_LiveCount(), 0);
+}
+
 TEST_F(GestureEvents, OutsideLayerModeNothingIsRecognised) {
     GameDataV2 = false;
     EXPECT_EQ(Click(100, 100), "");

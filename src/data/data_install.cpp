@@ -20,4 +20,8 @@ void Data_InstallHooks() {
     Gfx_BufferCreate = Buffer_Create;
     Gfx_BufferFree = Buffer_Free;
     Input_CreateMapWithPairs = DsMap_CreateWithPairs;
+    Input_MapAddReal = [](int id, const char* key, double real) {
+        return DsMap_AddRealChecked(id, key, real) != 0;
+    };
+    Input_DestroyMap = DsMap_Destroy;
 }

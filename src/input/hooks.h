@@ -2,6 +2,9 @@
 // case; its owner installs the real one at start-up.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // Owner: data (Data_InstallHooks), DsMap_CreateWithPairs.
 // A new map of n triples (const char* key, double real, const char* text or null); its id, or -1
 // when no map can be had (the default: no map exists).
@@ -17,3 +20,44 @@ extern void (*Input_PostMapEvent)(int map_id, int kind);
 // already the real one.
 constexpr int kPlatformLinux = 6;
 extern int (*Input_GetPlatformType)();
+
+// The gesture recognisers' services. Without their owners no map, view or instance exists: window
+// points stand for room and GUI points, and there is nothing to gather or dispatch to.
+
+// Owner: data (Data_InstallHooks), DsMap_AddRealChecked. False when the map does not exist.
+extern bool (*Input_MapAddReal)(int map_id, const char* key, double real);
+// Owner: data (Data_InstallHooks). Destroys the map under the data-structure lock; any id is safe.
+extern void (*Input_DestroyMap)(int map_id);
+
+// Owner: runner (Runner_InstallHooks), Platform_GetDPIX / Platform_GetDPIY; 96 by default.
+extern float (*Input_GetDPIX)();
+extern float (*Input_GetDPIY)();
+
+// Owner: room (Room_InstallHooks). A window point in room coordinates through view `view`, or
+// through the topmost view under the point when `view` is -1.
+extern void (*Input_WindowToRoom)(int view, int32_t x, int32_t y, int32_t* room_x, int32_t* room_y);
+// Owner: room (Room_InstallHooks), Window_FindViewAtPoint; -1 (no view) by default.
+extern int (*Input_FindViewAtPoint)(int32_t x, int32_t y);
+// Owner: room (Room_InstallHooks) through the GUI transform of room drawing, until the library's
+// Display_WindowToGUI takes it over.
+extern void (*Input_WindowToGUI)(int32_t x, int32_t y, int32_t* gui_x, int32_t* gui_y);
+
+// Owner: run (Run_InstallHooks). The number of objects that have any Gesture event, over the
+// object lists of (13, 0..12) and (13, 64..76); 0 by default.
+extern int (*Input_GestureObjectCount)();
+// Owner: run (Run_InstallHooks). Appends to `ids` the instance ids of the (13, subtype) objects
+// whose precise collision area holds the room point; nothing by default.
+extern void (*Input_GatherGestureInstances)(int subtype, int32_t room_x, int32_t room_y,
+                                            std::vector<int32_t>* ids);
+// One gesture event of a step: its subtype, its map and the instance ids its gesture gathered.
+struct GestureDispatch {
+    int32_t subtype;
+    int mapId;
+    const int32_t* ids;
+    int count;
+};
+// Owner: run (Run_InstallHooks). Fires a step's gesture events in order: each at the listed
+// instances that have it, then subtype + 64 at every instance of the objects that have that, with
+// event_data = its map during the event; an instance created during the step's events gets none
+// of the later ones. Nothing by default.
+extern void (*Input_DispatchGestureEvents)(const GestureDispatch* events, int count);

@@ -425,6 +425,11 @@ void IO_ButtonClear(int button, int device) {
     pending.down[b] = pending.pressed[b] = pending.released[b] = 0;
 }
 
+void IO_SetStepButtonDown(int button, int device, bool down) {
+    if (!IsDevice(device) || !IsButton(button)) return;
+    g_Mouse[device].buttons.down[button - 1] = down ? 1 : 0;
+}
+
 void IO_ClearMouseDevice(int device) {
     if (!IsDevice(device)) return;
     ClearButtons(g_Mouse[device]);

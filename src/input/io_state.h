@@ -80,6 +80,9 @@ int IO_GetLastButton(int device);
 void IO_SetButton(int value, int device);
 void IO_SetLastButton(int value, int device);
 void IO_ButtonClear(int button, int device);
+// The held state of a button in the per-step set, written directly: the devices 1..9 that only
+// playback fills (and tests) have no pending set.
+void IO_SetStepButtonDown(int button, int device, bool down);
 void IO_ClearMouseDevice(int device);
 
 // The per-step window position of a device (0 outside 0..9), and its setter.

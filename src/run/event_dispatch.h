@@ -76,5 +76,5 @@ private:
 };
 
 // The map of the event data being handled (sequence broadcasts, skeletal-animation and gesture
-// events); -1 outside such an event. Nothing sets it until those events are built.
+// events); -1 outside such an event. The gesture dispatch sets it.
 extern int32_t EventDataMapId;

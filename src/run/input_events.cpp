@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "core/path_text.h"
-#include "input/input_seam.h"
+#include "input/gesture.h"
 #include "input/io_state.h"
 #include "room/window_mapping.h"
 #include "run/event_dispatch.h"

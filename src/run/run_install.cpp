@@ -9,10 +9,12 @@
 #include "core/runtime_builtins.h"
 #include "draw/hooks.h"
 #include "draw/sprite.h"
+#include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
+#include "run/event_dispatch.h"
 #include "run/event_names.h"
 #include "run/event_stages.h"
 #include "run/instance.h"
@@ -77,6 +79,53 @@ void ReleasePhysics(HbObjectBase* obj) {
     if (obj && obj->m_kind == kObjectInstance) static_cast<CInstance*>(obj)->DestroyPhysicsBody();
 }
 
+constexpr int32_t kGestureGlobal = 64;
+constexpr int32_t kGestureSubtypes = 13;
+
+int GestureObjectCount() {
+    int count = 0;
+    for (int32_t subtype = 0; subtype < kGestureSubtypes; ++subtype)
+        for (int32_t form : {subtype, subtype + kGestureGlobal})
+            if (const ObjectEventList* list = Object_EventList(kEventGesture, form)) count += list->count;
+    return count;
+}
+
+void GatherGestureInstances(int subtype, int32_t x, int32_t y, std::vector<int32_t>* ids) {
+    const int64_t pass = g_StageCounter++;
+    Object_ForEachListedInstance(kEventGesture, subtype, [&](CInstance* instance) {
+        if (instance->IsLiveAt(pass) &&
+            instance->CollisionPoint(true, static_cast<float>(x), static_cast<float>(y)))
+            ids->push_back(instance->m_id);
+    });
+}
+
+// Instances are looked up by id: an event's list may name instances that have gone since. One
+// stamp for the whole step keeps instances made by its events out of the later ones.
+void DispatchGestureEvents(const GestureDispatch* events, int count) {
+    const int64_t step = g_StageCounter;
+    auto live = [step](const CInstance* instance) {
+        return !(instance->m_instanceFlags & (kInstanceDeleted | kInstanceFlagDeactivated)) &&
+               instance->m_creationStamp <= step;
+    };
+    for (int e = 0; e < count; ++e) {
+        const GestureDispatch& event = events[e];
+        ++g_StageCounter;
+        EventDataMapId = event.mapId;
+        for (int i = 0; i < event.count; ++i) {
+            if (event.ids[i] < 0) continue;
+            CInstance* instance = InstanceIdMap_Find(event.ids[i]);
+            if (instance && live(instance) && instance->m_object &&
+                instance->m_object->FindEvent(kEventGesture, event.subtype))
+                Perform_Event(instance, instance, kEventGesture, event.subtype);
+        }
+        const int32_t global = event.subtype + kGestureGlobal;
+        Object_ForEachListedInstance(kEventGesture, global, [&](CInstance* instance) {
+            if (live(instance)) Perform_Event(instance, instance, kEventGesture, global);
+        });
+        EventDataMapId = -1;
+    }
+}
+
 }  // namespace
 
 void Run_InstallHooks() {
@@ -106,4 +155,7 @@ void Run_InstallHooks() {
     };
     Draw_FindPath = [](int32_t index) -> const CPath* { return Path_Get(index); };
     Draw_DrawPath = [](const CPath* path, bool absolute, float x, float y) { path->Draw(absolute, x, y); };
+    Input_GestureObjectCount = GestureObjectCount;
+    Input_GatherGestureInstances = GatherGestureInstances;
+    Input_DispatchGestureEvents = DispatchGestureEvents;
 }

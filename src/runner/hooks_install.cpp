@@ -3,9 +3,11 @@
 #include "builtins/builtins_install.h"
 #include "data/data_install.h"
 #include "gfx/graphics_core.h"
+#include "input/hooks.h"
 #include "input/io_state.h"
 #include "net/net_install.h"
 #include "platform/hooks.h"
+#include "platform/linux_window.h"
 #include "room/room_install.h"
 #include "run/run_install.h"
 #include "runner/main_loop.h"
@@ -14,6 +16,8 @@
 
 void Runner_InstallHooks() {
     Dialog_RunModalPump = Window_ProcessModalEvents;
+    Input_GetDPIX = Platform_GetDPIX;
+    Input_GetDPIY = Platform_GetDPIY;
     Data_InstallHooks();
     Run_InstallHooks();
     Graphics_InstallHooks();

@@ -43,7 +43,7 @@
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
 #include "input/evdev_joystick.h"
-#include "input/input_seam.h"
+#include "input/gesture.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
 #include "net/http_request.h"

@@ -12,7 +12,11 @@
 #include "core/call_dispatch.h"
 #include "core/code_object.h"
 #include "core/console.h"
+#include "core/runtime_error.h"
+#include "core/rvalue.h"
 #include "core/timing.h"
+#include "data/ds_map.h"
+#include "run/event_dispatch.h"
 #include "run/game_commands.h"
 #include "run/instance.h"
 #include "run/room_flow.h"
@@ -167,6 +171,21 @@ void PacedStep(CInstance* self, CInstance*) {
     Call(self, g_gameEnd, {});
 }
 
+// A Gesture event: its subtype, the instance and the tap count of its event_data map (-1 when the
+// map has none), with the step it ran in.
+void GestureEvent(CInstance* self, CInstance*) {
+    double taps = -1;
+    if (CDS_Map* map = DsMap_Get(EventDataMapId)) {
+        for (const RValue* key = map->FindFirst(); key; key = map->FindNext(*key)) {
+            const char* text = RValue_StringText(key);
+            if (text && std::string(text) == "tapcount") taps = map->Find(*key)->value.real;
+        }
+    }
+    DebugConsole().Output("fixture: gesture %d %d tapcount %d step %d\n",
+                          static_cast<int>(CurrentEvent().subtype), static_cast<int>(self->m_id),
+                          static_cast<int>(taps), static_cast<int>(Run_StepCounter));
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -181,6 +200,7 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_saver_Step_0", reinterpret_cast<void*>(&SaveOrLoadStep), nullptr},
     {"tsk_Object_camera_Step_0", reinterpret_cast<void*>(&CameraStep), nullptr},
     {"tsk_Object_paced_Step_0", reinterpret_cast<void*>(&PacedStep), nullptr},
+    {"tsk_Object_gesture", reinterpret_cast<void*>(&GestureEvent), nullptr},
 };
 
 GameCodeNameRecord* g_functions[] = {

@@ -37,6 +37,7 @@
 #include "gfx/hooks.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
+#include "input/gesture.h"
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
@@ -119,6 +120,17 @@ const std::vector<Entry>& Entries() {
         HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),
         HOOK(Input_PostMapEvent, kInstalled, "asynchronous events (net)"),
         HOOK(Input_GetPlatformType, kWaiting, "platform built-ins (subsystem 9)"),
+        HOOK(Gesture_Clock, kDefault, "the gestures' time base (input; tests step it)"),
+        HOOK(Input_MapAddReal, kInstalled, "maps (data)"),
+        HOOK(Input_DestroyMap, kInstalled, "maps (data)"),
+        HOOK(Input_GetDPIX, kInstalled, "the window's dots per inch (runner)"),
+        HOOK(Input_GetDPIY, kInstalled, "the window's dots per inch (runner)"),
+        HOOK(Input_WindowToRoom, kInstalled, "window mapping (room)"),
+        HOOK(Input_FindViewAtPoint, kInstalled, "window mapping (room)"),
+        HOOK(Input_WindowToGUI, kInstalled, "the GUI transform (room, until the platform built-ins)"),
+        HOOK(Input_GestureObjectCount, kInstalled, "per-event object lists (run)"),
+        HOOK(Input_GatherGestureInstances, kInstalled, "instances under a point (run)"),
+        HOOK(Input_DispatchGestureEvents, kInstalled, "event dispatch (run)"),
         // rendering back end
         HOOK(Graphics_GetDepth, kInstalled, "rendering back end"),
         HOOK(Graphics_PrepareForDialog, kInstalled, "rendering back end (nothing to do in OpenGL)"),

@@ -1,0 +1,107 @@
+// A title screen driven by the global tap alone: the fixture game in layer mode, one object with
+// Gesture 64 (global tap) and 66 (global drag start), real clicks through its window by XTest.
+#include <gtest/gtest.h>
+// After the test framework: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pack/chunk_writers.h"
+#include "pack/object_chunk_writer.h"
+#include "pack/room_chunk_writer.h"
+#include "run/object.h"
+#include "support/game_process.h"
+#include "support/x_display.h"
+
+namespace {
+
+using tessel_test::GameProcess;
+
+// Entries of the fixture's compiled table (tests/fixture_game/fixture_game.cpp).
+constexpr int32_t kCreate = 1;
+constexpr int32_t kGestureEvent = 13;
+
+std::vector<uint8_t> TitleGame() {
+    pack::ObjectRecord title;
+    title.name = "oTitle";
+    title.events.resize(kEventTypeCount);
+    title.events[kEventCreate].push_back({0, {kCreate}});
+    title.events[kEventGesture].push_back({64, {kGestureEvent}});
+    title.events[kEventGesture].push_back({66, {kGestureEvent}});
+    pack::RoomRecord room;
+    room.name = "rTitle";
+    room.speed = 60;
+    pack::RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    pack::HeaderInfo header;
+    header.major_version = 2;  // layer mode
+    header.display_name = "Title Click";
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, header);
+    pack::WriteObjectChunk(writer, {title}, header.bytecode_version);
+    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    return writer.Build();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST(GestureClick, ALeftClickIsOneGlobalTapAndAHoldIsADrag) {
+    tessel_test::PrivateXServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    Display* user = tessel_test::OpenTestDisplay();
+    ASSERT_NE(user, nullptr);
+    GameProcess game(tessel_test::FixtureGamePath());
+    game.WriteFile("game.unx", TitleGame());
+    game.Start({});
+    ASSERT_TRUE(game.WaitForLog("fixture: Create 100001")) << game.Output();
+    const unsigned long window = game.FindWindow("Title Click");
+    ASSERT_NE(window, 0u) << game.Output();
+
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(user, window, DefaultRootWindow(user), 60, 40, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(user, DefaultScreen(user), root_x, root_y, CurrentTime);
+    XSync(user, False);
+    Sleep(200);
+    auto click = [&](int held_ms) {
+        XTestFakeButtonEvent(user, 1, True, CurrentTime);
+        XSync(user, False);
+        Sleep(held_ms);
+        XTestFakeButtonEvent(user, 1, False, CurrentTime);
+        XSync(user, False);
+    };
+
+    // Held for about two steps: one tap, and no drag.
+    click(40);
+    EXPECT_TRUE(game.WaitForLog("fixture: gesture 64 100001 tapcount 1")) << game.Log();
+    Sleep(400);
+    EXPECT_EQ(Count(game.Log(), "fixture: gesture 64 "), 1u) << game.Log();
+    EXPECT_EQ(Count(game.Log(), "fixture: gesture 66 "), 0u) << game.Log();
+
+    // Held for a second: a drag, and no tap.
+    click(1000);
+    EXPECT_TRUE(game.WaitForLog("fixture: gesture 66 100001 tapcount -1")) << game.Log();
+    Sleep(400);
+    EXPECT_EQ(Count(game.Log(), "fixture: gesture 64 "), 1u) << game.Log();
+    EXPECT_EQ(Count(game.Log(), "fixture: gesture 66 "), 1u) << game.Log();
+
+    game.SendDelete(window);
+    EXPECT_EQ(game.Wait(20000), 0) << game.Output() << game.Log();
+    XCloseDisplay(user);
+}
+
+}  // namespace

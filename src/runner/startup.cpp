@@ -78,6 +78,8 @@
 #include "runner/hooks_install.h"
 #include "runner/languages.h"
 #include "runner/main_loop.h"
+#include "seq/seq_install.h"
+#include "seq/sequence_manager.h"
 #include "vm/vm_install.h"
 
 std::string CommandLine;
@@ -108,6 +110,7 @@ void RegisterChunkReaders() {
     Path_RegisterChunkReaders();
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();
+    Seq_RegisterChunkReaders();
 }
 
 }  // namespace
@@ -245,6 +248,7 @@ void EndGame() {
         Object_FreeAll();
         Background_FreeAll();
         Sprite_FreeAll();
+        Sequence_FreeAll();
         Font_Shutdown();
         Texture_FreeAll();
         Graphics_Shutdown();

@@ -1,0 +1,87 @@
+#include "seq/sequence_object.h"
+
+#include <vector>
+
+#include "core/gc_roots.h"
+#include "core/plain_object.h"
+
+namespace {
+
+int32_t g_changeSerial = 1;
+
+std::vector<HbObjectBase**>& Holders() {
+    static std::vector<HbObjectBase**> holders;
+    return holders;
+}
+
+}  // namespace
+
+int32_t SequenceChangeSerial_Get() {
+    return g_changeSerial;
+}
+
+int32_t SequenceChangeSerial_Next() {
+    return g_changeSerial++;
+}
+
+CSequenceBaseClass::CSequenceBaseClass() : HbObjectBase(0, kValueUnset) {
+    m_gcSlot = GCSlotTable_Add(this);
+    m_generation = GC_CurrentGeneration();
+    if (m_gcSlot >= 0) GC_GetGeneration(m_generation)->AddSlot(m_gcSlot);
+    m_changeStamp = m_cacheStamp = SequenceChangeSerial_Next();
+}
+
+CSequenceBaseClass::~CSequenceBaseClass() {
+    GCSlotTable_Release(this);
+}
+
+bool CSequenceBaseClass::IsChangedSince(int32_t stamp) {
+    if (m_cacheStamp < SequenceChangeSerial_Get()) {
+        UpdateCache();
+        m_cacheStamp = SequenceChangeSerial_Get();
+    }
+    return m_changeStamp > stamp;
+}
+
+void CSequenceBaseClass::MarkChanged() {
+    m_changeStamp = SequenceChangeSerial_Next();
+}
+
+void CSequenceBaseClass::Release(bool clear_map) {
+    ClearWeakRefs();
+    FreeContents(clear_map, nullptr);
+    delete this;
+}
+
+void CSequenceBaseClass::ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) {
+    FreeContents(clear_map, lists);
+    delete this;
+}
+
+void Seq_SetupNativeClass(HbObjectBase* obj, HbObjectBase** holder, const char* class_name,
+                          const char* prototype_name, const SeqNativeProperty* properties, int count) {
+    obj->m_className = class_name;
+    obj->m_flags |= kObjectExtensible | kObjectClassNameSet;
+    if (!*holder) {
+        HbObjectBase* prototype = HbObjectBase::Alloc(0, kValueUnset, kObjectStruct, false);
+        Object_InitPlain(prototype);
+        prototype->m_prototype = nullptr;
+        prototype->m_className = prototype_name;
+        prototype->m_flags |= kObjectExtensible | kObjectClassNameSet;
+        for (int i = 0; i < count; ++i)
+            prototype->DefineAccessor(properties[i].name, properties[i].getter, properties[i].setter, true);
+        GC_AddGlobalObject(prototype);
+        *holder = prototype;
+        Holders().push_back(holder);
+    }
+    obj->m_prototype = *holder;
+    GC_WriteBarrier(obj, *holder);
+}
+
+void Seq_FreeNativeClasses() {
+    for (HbObjectBase** holder : Holders()) {
+        GC_RemoveGlobalObject(*holder);
+        *holder = nullptr;
+    }
+    Holders().clear();
+}

@@ -84,6 +84,7 @@
 
 std::string CommandLine;
 bool RestartRequested = false;
+bool GameLoadFailed = false;
 std::string PendingGameFile;
 
 namespace {
@@ -180,6 +181,7 @@ bool PrepareGame() {
     CRC32_InitTable();
     if (!LoadGameData()) {
         DebugConsole().Output("Failed to load the game\n");
+        GameLoadFailed = true;
         return false;
     }
     ReleaseConsole().Output("PrepareGame()\n");

@@ -14,6 +14,47 @@ std::vector<HbObjectBase**>& Holders() {
     return holders;
 }
 
+// A class's shared prototype. Collected once nothing pins it (the container of a pass goes at its
+// end), it forgets itself in its holder first, so the next object of the class makes a new one.
+class NativePrototype : public HbObjectBase {
+public:
+    explicit NativePrototype(HbObjectBase** holder) : HbObjectBase(0, kValueUnset), m_holder(holder) {
+        m_kind = kObjectContainer;
+        m_gcSlot = GCSlotTable_Add(this);
+        m_generation = GC_CurrentGeneration();
+        if (m_gcSlot >= 0) GC_GetGeneration(m_generation)->AddSlot(m_gcSlot);
+    }
+    ~NativePrototype() override {
+        Forget();
+        GCSlotTable_Release(this);
+    }
+    // The collector's step before freeing, on the main thread.
+    void ClearWeakRefs() override {
+        Forget();
+        HbObjectBase::ClearWeakRefs();
+    }
+    void Release(bool clear_map) override {
+        ClearWeakRefs();
+        FreeContents(clear_map, nullptr);
+        delete this;
+    }
+    void ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) override {
+        FreeContents(clear_map, lists);
+        m_holder = nullptr;  // forgotten on the main thread before
+        delete this;
+    }
+
+private:
+    void Forget() {
+        if (!m_holder) return;
+        if (*m_holder == this) *m_holder = nullptr;
+        auto& holders = Holders();
+        std::erase(holders, m_holder);
+        m_holder = nullptr;
+    }
+    HbObjectBase** m_holder;
+};
+
 }  // namespace
 
 int32_t SequenceChangeSerial_Get() {
@@ -63,9 +104,8 @@ void Seq_SetupNativeClass(HbObjectBase* obj, HbObjectBase** holder, const char* 
     obj->m_className = class_name;
     obj->m_flags |= kObjectExtensible | kObjectClassNameSet;
     if (!*holder) {
-        HbObjectBase* prototype = HbObjectBase::Alloc(0, kValueUnset, kObjectStruct, false);
+        auto* prototype = new NativePrototype(holder);
         Object_InitPlain(prototype);
-        prototype->m_prototype = nullptr;
         prototype->m_className = prototype_name;
         prototype->m_flags |= kObjectExtensible | kObjectClassNameSet;
         for (int i = 0; i < count; ++i)
@@ -79,9 +119,6 @@ void Seq_SetupNativeClass(HbObjectBase* obj, HbObjectBase** holder, const char* 
 }
 
 void Seq_FreeNativeClasses() {
-    for (HbObjectBase** holder : Holders()) {
-        GC_RemoveGlobalObject(*holder);
-        *holder = nullptr;
-    }
-    Holders().clear();
+    // Unpinned; each forgets its holder when it is collected.
+    for (HbObjectBase** holder : Holders()) GC_RemoveGlobalObject(*holder);
 }

@@ -59,7 +59,8 @@ struct SeqNativeProperty {
 // collector) held in `*holder`.
 void Seq_SetupNativeClass(HbObjectBase* obj, HbObjectBase** holder, const char* class_name,
                           const char* prototype_name, const SeqNativeProperty* properties, int count);
-// Unpins every prototype made so far and forgets them (game end: the next pass makes them anew).
+// Unpins every prototype made so far; each leaves its holder when it is collected, and the next
+// object of its class makes a new one.
 void Seq_FreeNativeClasses();
 
 // The array index a getter was called with (its only argument).

@@ -17,11 +17,14 @@ using tessel_test::GameProcess;
 class AnimCurveGame : public tessel_test::GameFileTest {};
 
 TEST_F(AnimCurveGame, ADamagedCurveChunkStopsTheLoad) {
+    TESSEL_REQUIRE_DISPLAY();
     pack::AnimCurveRecord curve;
     curve.name = "intro_scale";
     curve.channels = {{"x", 1, 16, {{0, 0.5f}, {1, 1}}}};
-    pack::WriteAnimCurveChunk(Writer(), {curve});
-    std::vector<uint8_t> bytes = BuildGameFile();
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, Header());
+    pack::WriteAnimCurveChunk(writer, {curve});
+    std::vector<uint8_t> bytes = writer.Build();
     const char tag[] = "ACRV";
     const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
     ASSERT_NE(at, bytes.end());

@@ -74,11 +74,15 @@ void Run(benchmark::State& state, CAnimCurveChannel* channel) {
 
 void RunPeer(benchmark::State& state, CAnimCurveChannel* channel) {
     static int32_t serial = 1;
-    const Peer peer{channel->GetCache(), 1, &serial};
+    // Held in memory like the channel, not in registers.
+    static Peer* peer = nullptr;
+    delete peer;
+    peer = new Peer{channel->GetCache(), 1, &serial};
+    benchmark::DoNotOptimize(peer);
     float sum = 0;
     size_t i = 0;
     for (auto _ : state) {
-        sum += peer.Evaluate(kXs[i++ & 15]);
+        sum += peer->Evaluate(kXs[i++ & 15]);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

@@ -212,29 +212,6 @@ void CAnimCurveChannel::BuildBezier() {
     m_cache.push_back({last->m_posx, last->m_value});
 }
 
-float CAnimCurveChannel::Evaluate(float x) {
-    RefreshCache();
-    const AnimCurveSample* e = m_cache.data();
-    const int32_t count = static_cast<int32_t>(m_cache.size());
-    if (count == 0) return 0;
-    if (count == 1) return e[0].y;
-    if (x < 0) x = 0;
-    if (x > 1) x = 1;
-    int32_t lo = 0, hi = count - 1, mid = hi / 2;
-    while (mid != lo) {
-        if (e[mid].x > x)
-            hi = mid;
-        else
-            lo = mid;
-        mid = (lo + hi) / 2;
-    }
-    const AnimCurveSample& a = e[lo];
-    const AnimCurveSample& b = e[lo + 1];
-    if (a.x == b.x) return a.y;
-    const float t = (x - a.x) / (b.x - a.x);
-    return a.y + (b.y - a.y) * t;
-}
-
 CAnimCurve::CAnimCurve() {
     m_kind = kObjectAnimCurve;
     AnimCurve_InitScriptObject(this);

@@ -39,7 +39,34 @@ public:
     void UpdateCache() override;
 
     // The value at x (clamped into 0..1): 0 with an empty cache, the only sample's y with one.
-    float Evaluate(float x);
+    // Evaluated every frame, so the unchanged case stays inline.
+    float Evaluate(float x) {
+        if (m_cache.empty() || m_cacheStamp < SequenceChangeSerial_Get()) RefreshCache();
+        return Interpolate(x);
+    }
+    // The value at x from the cache as it is.
+    float Interpolate(float x) const {
+        const AnimCurveSample* e = m_cache.data();
+        const auto count = static_cast<uint32_t>(m_cache.size());
+        if (count == 0) return 0;
+        if (count == 1) return e[0].y;
+        if (x < 0) x = 0;
+        if (x > 1) x = 1;
+        // Halving: an x equal to a sample's falls into the segment that starts there.
+        uint32_t lo = 0, hi = count - 1, mid = hi / 2;
+        while (mid != lo) {
+            if (e[mid].x > x)
+                hi = mid;
+            else
+                lo = mid;
+            mid = (lo + hi) / 2;
+        }
+        const AnimCurveSample& a = e[lo];
+        const AnimCurveSample& b = e[lo + 1];
+        if (a.x == b.x) return a.y;
+        const float t = (x - a.x) / (b.x - a.x);
+        return a.y + (b.y - a.y) * t;
+    }
     void RebuildCache();
     // The cache after the refresh Evaluate makes.
     const std::vector<AnimCurveSample>& GetCache();

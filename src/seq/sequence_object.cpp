@@ -7,8 +7,6 @@
 
 namespace {
 
-int32_t g_changeSerial = 1;
-
 std::vector<HbObjectBase**>& Holders() {
     static std::vector<HbObjectBase**> holders;
     return holders;
@@ -57,13 +55,7 @@ private:
 
 }  // namespace
 
-int32_t SequenceChangeSerial_Get() {
-    return g_changeSerial;
-}
-
-int32_t SequenceChangeSerial_Next() {
-    return g_changeSerial++;
-}
+int32_t g_SequenceChangeSerial = 1;
 
 CSequenceBaseClass::CSequenceBaseClass() : HbObjectBase(0, kValueUnset) {
     m_gcSlot = GCSlotTable_Add(this);

@@ -23,8 +23,13 @@ enum SequenceObjectKind : int32_t {
 
 // The serial shared by every sequence object; it starts at 1. Next answers the current value and
 // then advances it (taking a stamp).
-int32_t SequenceChangeSerial_Get();
-int32_t SequenceChangeSerial_Next();
+extern int32_t g_SequenceChangeSerial;
+inline int32_t SequenceChangeSerial_Get() {
+    return g_SequenceChangeSerial;
+}
+inline int32_t SequenceChangeSerial_Next() {
+    return g_SequenceChangeSerial++;
+}
 
 class CSequenceBaseClass : public HbObjectBase {
 public:

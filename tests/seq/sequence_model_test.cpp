@@ -6,6 +6,8 @@
 
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
+#include "draw/hooks.h"
+#include "seq/seq_install.h"
 #include "seq/sequence_track.h"
 #include "seq_test_support.h"
 
@@ -14,6 +16,12 @@ namespace {
 using seq_test::SeqTest;
 
 class SequenceModelTest : public SeqTest {};
+
+void Collect() {
+    GC_Collect(4);
+    GC_WaitForThreadIdle();
+    GC_ProcessFreeLists();
+}
 
 // An object whose refresh is counted.
 class CountingObject : public CSequenceBaseClass {
@@ -308,9 +316,7 @@ TEST_F(SequenceModelTest, RemovedSequencesAreCollected) {
     CWeakRef* watch_kept = gc_test::Watch(kept);
     CWeakRef* watch_dropped = gc_test::Watch(dropped);
     CSequenceManager::RemoveSequence(dropped);
-    GC_Collect(4);
-    GC_WaitForThreadIdle();
-    GC_ProcessFreeLists();
+    Collect();
     EXPECT_TRUE(gc_test::Alive(watch_kept));
     EXPECT_FALSE(gc_test::Alive(watch_dropped));
 }
@@ -378,9 +384,7 @@ TEST_F(SequenceModelTest, FreeAllUnpinsSequencesAndCurves) {
     EXPECT_EQ(CSequenceManager::SequenceSlotCount(), 0);
     EXPECT_EQ(CSequenceManager::LiveInstanceCount(), 0);
     EXPECT_EQ(AnimCurve_SlotCount(), 0);
-    GC_Collect(4);
-    GC_WaitForThreadIdle();
-    GC_ProcessFreeLists();
+    Collect();
     EXPECT_FALSE(gc_test::Alive(watch_s));
     EXPECT_FALSE(gc_test::Alive(watch_curve));
 }
@@ -398,25 +402,35 @@ TEST_F(SequenceModelTest, AFreedTrackTakesItsCurvesOutOfTheListAndItsIdOutOfTheM
     CWeakRef* watch_own = gc_test::Watch(own);
 
     // Reachable through the sequence: kept.
-    GC_Collect(4);
-    GC_WaitForThreadIdle();
-    GC_ProcessFreeLists();
+    Collect();
     ASSERT_TRUE(gc_test::Alive(watch_track));
     EXPECT_EQ(Track_Find(id), track);
 
     s->m_tracksFirst = s->m_tracksLast = nullptr;
-    GC_Collect(4);
-    GC_WaitForThreadIdle();
-    GC_ProcessFreeLists();
+    Collect();
     EXPECT_FALSE(gc_test::Alive(watch_track));
     EXPECT_EQ(Track_Find(id), nullptr);
     EXPECT_FALSE(AnimCurve_Exists(0)) << "the track's curve left the list";
     EXPECT_EQ(AnimCurve_GetByIndex(1), other);
     EXPECT_EQ(AnimCurve_LiveCount(), 1);
-    GC_Collect(4);
-    GC_WaitForThreadIdle();
-    GC_ProcessFreeLists();
+    Collect();
     EXPECT_FALSE(gc_test::Alive(watch_own)) << "and could be collected";
+}
+
+TEST_F(SequenceModelTest, ASpritesSequenceLivesUntilTheSpriteLetsItGo) {
+    Seq_InstallHooks();
+    const uint8_t record[16] = {};
+    float x = 5, y = 6;
+    CSequence* s = Sprite_LoadSequence(record, &x, &y);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    CWeakRef* watch = gc_test::Watch(s);
+    Collect();
+    EXPECT_TRUE(gc_test::Alive(watch)) << "held outside script values, yet kept";
+    Sprite_FreeSequence(s);
+    Collect();
+    EXPECT_FALSE(gc_test::Alive(watch));
 }
 
 }  // namespace

@@ -53,13 +53,17 @@ public:
         if (x < 0) x = 0;
         if (x > 1) x = 1;
         // Halving: an x equal to a sample's falls into the segment that starts there.
+        // Each side halves on its own, so the compiler keeps the (well predicted) branch rather
+        // than a chain of conditional moves.
         uint32_t lo = 0, hi = count - 1, mid = hi / 2;
         while (mid != lo) {
-            if (e[mid].x > x)
+            if (e[mid].x > x) {
                 hi = mid;
-            else
+                mid = (lo + hi) / 2;
+            } else {
                 lo = mid;
-            mid = (lo + hi) / 2;
+                mid = (lo + hi) / 2;
+            }
         }
         const AnimCurveSample& a = e[lo];
         const AnimCurveSample& b = e[lo + 1];

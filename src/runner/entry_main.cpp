@@ -52,5 +52,5 @@ int main(int argc, char** argv) {
         GameRunning = false;
         RequestedRoom = kRoomNone;
     }
-    return 0;
+    return GameLoadFailed ? 1 : 0;
 }

@@ -77,10 +77,13 @@
 #include "runner/hooks_install.h"
 #include "runner/languages.h"
 #include "runner/main_loop.h"
+#include "seq/seq_install.h"
+#include "seq/sequence_manager.h"
 #include "vm/vm_install.h"
 
 std::string CommandLine;
 bool RestartRequested = false;
+bool GameLoadFailed = false;
 std::string PendingGameFile;
 
 namespace {
@@ -107,6 +110,7 @@ void RegisterChunkReaders() {
     Path_RegisterChunkReaders();
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();
+    Seq_RegisterChunkReaders();
 }
 
 }  // namespace
@@ -176,6 +180,7 @@ bool PrepareGame() {
     CRC32_InitTable();
     if (!LoadGameData()) {
         DebugConsole().Output("Failed to load the game\n");
+        GameLoadFailed = true;
         return false;
     }
     ReleaseConsole().Output("PrepareGame()\n");
@@ -243,6 +248,7 @@ void EndGame() {
         Object_FreeAll();
         Background_FreeAll();
         Sprite_FreeAll();
+        Sequence_FreeAll();
         Font_Shutdown();
         Texture_FreeAll();
         Graphics_Shutdown();

@@ -9,6 +9,8 @@
 extern std::string CommandLine;
 // The restart loop of main repeats while this is set.
 extern bool RestartRequested;
+// Set when a pass's game data failed to load: the program then ends with status 1.
+extern bool GameLoadFailed;
 // The "-exit" file of the pass that just ended, handed to Runner_PrepareRestart ("" for none).
 extern std::string PendingGameFile;
 

@@ -3,3 +3,5 @@
 #pragma once
 
 void Seq_InstallHooks();
+// Registers the "ACRV" reader with the chunk walk.
+void Seq_RegisterChunkReaders();

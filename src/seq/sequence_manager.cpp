@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+
+#include "core/builtin_table.h"
+#include "core/gc_roots.h"
+#include "core/memory_manager.h"
+#include "seq/anim_curve.h"
+#include "seq/sequence_track.h"
+
+const char* const kSequenceEventNames[7] = {"event_create",      "event_destroy",    "event_clean_up",
+                                            "event_step",        "event_step_begin", "event_step_end",
+                                            "event_async_system"};
 
 namespace {
 
@@ -12,8 +23,9 @@ std::vector<CSequenceManager::RoomSequences>& Handed() {
 }
 
 struct SequenceState {
+    std::vector<CSequence*> sequences;  // its size is the slot count
+    int32_t liveSequences = 0;
     std::vector<CSequenceInstance*> instances;
-    std::vector<CSequence*> sequences;
     std::vector<CSequenceManager::PerformedEvent> events;
     int32_t capacity = 1024;
 };
@@ -23,7 +35,101 @@ SequenceState& State() {
     return state;
 }
 
+HbObjectBase* g_sequencePrototype = nullptr;
+
 }  // namespace
+
+CSequence::CSequence() : m_eventFunctions(new SequenceEventMap(128)) {
+    m_kind = kObjectSequence;
+    Seq_SetupNativeClass(this, &g_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
+    for (const char* name : kSequenceEventNames) DefineReal(name, -1, 0);
+    DefineReal("event_broadcast_message", -1, 0);
+}
+
+CSequence::~CSequence() {
+    delete m_eventFunctions;
+    MemoryManager::Free(m_name);
+}
+
+void CSequence::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
+    CSequenceBaseClass::GCMarkChildren(mark_bits, bit_count);
+    for (CSequenceBaseTrack* track = m_tracksFirst; track; track = track->m_next) GC_MarkObject(track, false);
+}
+
+CSequence* CSequenceManager::NewSequence() {
+    SequenceState& s = State();
+    if (s.liveSequences == static_cast<int32_t>(s.sequences.size()))
+        s.sequences.resize(s.sequences.empty() ? 1 : s.sequences.size() * 2, nullptr);
+    const auto slot = std::find(s.sequences.begin(), s.sequences.end(), nullptr);
+    if (slot == s.sequences.end()) return nullptr;
+    auto* sequence = new CSequence;
+    *slot = sequence;
+    sequence->m_id = static_cast<int32_t>(slot - s.sequences.begin());
+    ++s.liveSequences;
+    GC_AddGlobalObject(sequence);
+    return sequence;
+}
+
+CSequence* CSequenceManager::GetSequence(int32_t index) {
+    const SequenceState& s = State();
+    if (index < 0 || static_cast<size_t>(index) >= s.sequences.size()) return nullptr;
+    return s.sequences[static_cast<size_t>(index)];
+}
+
+bool CSequenceManager::SequenceExists(int32_t index) {
+    return GetSequence(index) != nullptr;
+}
+
+const char* CSequenceManager::GetSequenceName(int32_t index) {
+    const CSequence* sequence = GetSequence(index);
+    return sequence ? sequence->m_name : nullptr;
+}
+
+CSequence* CSequenceManager::FindSequence(const char* name) {
+    if (!name) return nullptr;
+    for (CSequence* sequence : State().sequences)
+        if (sequence && sequence->m_name && std::strcmp(sequence->m_name, name) == 0) return sequence;
+    return nullptr;
+}
+
+int32_t CSequenceManager::FindSequenceIndex(const char* name) {
+    const CSequence* sequence = FindSequence(name);
+    return sequence ? sequence->m_id : -1;
+}
+
+bool CSequenceManager::RemoveSequence(CSequence* sequence) {
+    if (!sequence || sequence->m_fromGameData) return false;
+    SequenceState& s = State();
+    const auto slot = std::find(s.sequences.begin(), s.sequences.end(), sequence);
+    if (slot == s.sequences.end()) return false;
+    *slot = nullptr;
+    --s.liveSequences;
+    GC_RemoveGlobalObject(sequence);
+    return true;
+}
+
+bool CSequenceManager::HasSequence(const CSequence* sequence) {
+    const SequenceState& s = State();
+    return sequence && std::find(s.sequences.begin(), s.sequences.end(), sequence) != s.sequences.end();
+}
+
+int32_t CSequenceManager::SequenceSlotCount() {
+    return static_cast<int32_t>(State().sequences.size());
+}
+
+int32_t CSequenceManager::SequenceLiveCount() {
+    return State().liveSequences;
+}
+
+void CSequenceManager::Clear() {
+    SequenceState& s = State();
+    for (CSequence* sequence : s.sequences)
+        if (sequence) GC_RemoveGlobalObject(sequence);
+    s.sequences = {};
+    s.liveSequences = 0;
+    for (CSequenceInstance* instance : s.instances) delete instance;
+    s.instances = {};
+}
 
 void CSequenceManager::AddRoomSequences(CRoom* room, const std::vector<int32_t>& sequences) {
     Handed().push_back({room, sequences});
@@ -71,23 +177,6 @@ void CSequenceManager::SetInstanceCapacity(int32_t capacity) {
     State().capacity = capacity;
 }
 
-CSequence* CSequenceManager::GetSequence(int32_t index) {
-    SequenceState& s = State();
-    if (index < 0 || static_cast<std::size_t>(index) >= s.sequences.size()) return nullptr;
-    return s.sequences[static_cast<std::size_t>(index)];
-}
-
-void CSequenceManager::AddSequenceForTest(int32_t index) {
-    SequenceState& s = State();
-    if (index < 0) return;
-    if (static_cast<std::size_t>(index) >= s.sequences.size())
-        s.sequences.resize(static_cast<std::size_t>(index) + 1);
-    if (!s.sequences[static_cast<std::size_t>(index)]) {
-        s.sequences[static_cast<std::size_t>(index)] = new CSequence;
-        s.sequences[static_cast<std::size_t>(index)]->m_index = index;
-    }
-}
-
 void CSequenceManager::PerformInstanceEvent(CSequenceInstance* instance, int32_t event_type, int32_t) {
     if (instance) State().events.push_back({instance->m_id, event_type});
 }
@@ -97,10 +186,8 @@ const std::vector<CSequenceManager::PerformedEvent>& CSequenceManager::Performed
 }
 
 void CSequenceManager::ResetForTest() {
-    SequenceState& s = State();
-    for (CSequenceInstance* instance : s.instances) delete instance;
-    for (CSequence* sequence : s.sequences) delete sequence;
-    s = SequenceState{};
+    Clear();
+    State() = SequenceState{};
 }
 
 void CSequence::ApplyPlaybackMode(float* head, float* speed_factor) const {
@@ -109,7 +196,7 @@ void CSequence::ApplyPlaybackMode(float* head, float* speed_factor) const {
         *head = 0;
         return;
     }
-    switch (m_playbackMode) {
+    switch (m_loopMode) {
         case kPingPong:
             if (*head > length) {
                 *head = std::max(0.0f, 2 * length - *head);
@@ -119,12 +206,12 @@ void CSequence::ApplyPlaybackMode(float* head, float* speed_factor) const {
                 *speed_factor = -*speed_factor;
             }
             break;
-        case kOnce:
-            *head = std::clamp(*head, 0.0f, length);
-            break;
-        default:
+        case kLoop:
             *head = std::fmod(*head, length);
             if (*head < 0) *head += length;
+            break;
+        default:
+            *head = std::clamp(*head, 0.0f, length);
             break;
     }
 }
@@ -157,6 +244,47 @@ void CSequence::CollectMessageEvents(int32_t element_id, float rate, float playb
     m_collected.push_back({element_id, rate, playback_speed, speed_factor, old_position, new_position});
 }
 
+namespace {
+
+// The result of `method` for (no self, function id); unset when there is no `method`.
+RValue MethodOf(int32_t function_id) {
+    RValue result = RValue_Real(-1);
+    int32_t id = -1;
+    BuiltinHandler handler = nullptr;
+    if (!Builtin_FindId("method", &id) || !Builtin_GetById(id, nullptr, &handler, nullptr) || !handler)
+        return result;
+    RValue args[2];
+    args[0].obj = nullptr;
+    args[0].flags = 0;
+    args[0].kind = kValueStruct;
+    args[1] = RValue_Real(function_id);
+    handler(result, nullptr, nullptr, 2, args);
+    return result;
+}
+
+void PrepareEvents(CSequence* sequence) {
+    SequenceEventMap& map = *sequence->m_eventFunctions;
+    for (uint32_t i = 0; i < map.Capacity(); ++i) {
+        const SequenceEventMap::Slot& entry = map.SlotAt(i);
+        if (entry.hash == 0 || entry.key < 0 || entry.key > 6) continue;
+        RValue method = MethodOf(entry.value);
+        if (method.Kind() == kValueStruct && method.obj && method.obj->m_kind == kObjectMethod)
+            sequence->DefineObject(kSequenceEventNames[entry.key], method.obj, 0);
+        RValue_Free(&method);
+    }
+}
+
+}  // namespace
+
 bool Sequence_Prepare() {
+    // Every slot: a sequence behind an emptied slot is prepared too.
+    for (int32_t i = 0; i < CSequenceManager::SequenceSlotCount(); ++i)
+        if (CSequence* sequence = CSequenceManager::GetSequence(i)) PrepareEvents(sequence);
     return true;
+}
+
+void Sequence_FreeAll() {
+    CSequenceManager::Clear();
+    AnimCurve_FreeAll();
+    Seq_FreeNativeClasses();
 }

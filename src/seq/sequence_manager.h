@@ -1,12 +1,19 @@
-// The sequence manager: sequences, their instances and the sequence elements of rooms.
-// Interim: `AddRoomSequences` only records the sequence lists that rooms hand over, until the
-// sequences issue builds the "Sequence" layer and its elements.
+// Sequences and the sequence manager: the sequence object, the sequence table, the prepare step
+// that turns event-function ids into methods, and the freeing at game end.
+// Interim: sequence instances are a plain slot table, `AddRoomSequences` only records the lists
+// rooms hand over, and the playback and sprite-frame operations are the layers' first cut, until
+// instances, playback and keyframe stores land.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "core/hash_map.h"
+#include "seq/sequence_object.h"
+
 class CRoom;
+class CSequenceBaseTrack;
+class IKeyframeStore;
 
 // One key of a sprite-frames track (track kind 13): from `time` for `length` frames (up to the
 // next key's time when it stretches) the sprite shows `frame`.
@@ -17,12 +24,20 @@ struct SpriteFramesKey {
     int32_t frame = 0;
 };
 
-// Interim: a sequence is its index, length, playback mode and at most a sprite-frames track, with
-// the broadcast messages it was asked to collect recorded, until sequences are read from the game
-// data.
-class CSequence {
+// The method properties the event-function map's indices name, 0 to 6.
+extern const char* const kSequenceEventNames[7];
+
+using SequenceEventMap = CHash<int32_t, HashKeyInt>;
+
+class CSequence : public CSequenceBaseClass {
 public:
-    enum PlaybackMode : int32_t { kLoop = 0, kPingPong = 1, kOnce = 2 };
+    enum LoopMode : int32_t { kOnce = 0, kLoop = 1, kPingPong = 2 };
+
+    // Defines the seven event properties and "event_broadcast_message" as -1.
+    CSequence();
+    ~CSequence() override;
+
+    void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
 
     // Wraps (loop), reflects (ping-pong, flipping the speed factor) or clamps (once) the head
     // into 0 .. length.
@@ -37,11 +52,23 @@ public:
     // Interim: reads nothing of the record; the origin stays 0, 0.
     void Load(const uint8_t* record) { m_record = record; }
 
-    int32_t m_index = -1;
-    const uint8_t* m_record = nullptr;
-    float m_xOrigin = 0, m_yOrigin = 0;
+    int32_t m_id = -1;
+    char* m_name = nullptr;
+    int32_t m_loopMode = kOnce;
+    float m_playbackSpeed = 30;
+    int32_t m_playbackSpeedType = 0;
     float m_length = 0;
-    int32_t m_playbackMode = kLoop;
+    float m_xOrigin = 0, m_yOrigin = 0;
+    float m_volume = 1;
+    bool m_fromGameData = false;
+    IKeyframeStore* m_messageEventKeyframes = nullptr;
+    IKeyframeStore* m_momentKeyframes = nullptr;
+    CSequenceBaseTrack* m_tracksFirst = nullptr;
+    CSequenceBaseTrack* m_tracksLast = nullptr;
+    int32_t m_eventFunctionCount = 0;
+    SequenceEventMap* m_eventFunctions;  // event index -> function id
+
+    const uint8_t* m_record = nullptr;
     bool m_hasSpriteFramesTrack = false;          // the first track is a sprite-frames track
     std::vector<SpriteFramesKey> m_spriteFrames;  // sorted by time
 
@@ -64,6 +91,24 @@ public:
 
 class CSequenceManager {
 public:
+    // ---- The sequence table: slots doubling from 1, a sequence's id its slot, each sequence
+    // pinned for the collector while it is in the table. ----
+    static CSequence* NewSequence();
+    static CSequence* GetSequence(int32_t index);
+    static bool SequenceExists(int32_t index);
+    static const char* GetSequenceName(int32_t index);
+    // The first sequence in slot order with exactly that name; unnamed sequences never match.
+    static CSequence* FindSequence(const char* name);
+    static int32_t FindSequenceIndex(const char* name);
+    // Empties the sequence's slot and unpins it; refused (false) for a sequence of the game data
+    // or one the table does not hold.
+    static bool RemoveSequence(CSequence* sequence);
+    static bool HasSequence(const CSequence* sequence);
+    static int32_t SequenceSlotCount();
+    static int32_t SequenceLiveCount();
+    // Unpins every sequence and instance and empties both tables.
+    static void Clear();
+
     // The room record's sequence list: its sequence indices in list order.
     static void AddRoomSequences(CRoom* room, const std::vector<int32_t>& sequences);
 
@@ -82,9 +127,6 @@ public:
     static void DestroyInstance(CSequenceInstance* instance);
     static int32_t LiveInstanceCount();
     static void SetInstanceCapacity(int32_t capacity);
-    // Interim: no sequences are loaded yet; tests add them.
-    static CSequence* GetSequence(int32_t index);
-    static void AddSequenceForTest(int32_t index);
     // Interim: runs no event method; records (instance id, event type) for the tests.
     static void PerformInstanceEvent(CSequenceInstance* instance, int32_t event_type, int32_t subtype);
     struct PerformedEvent {
@@ -92,9 +134,13 @@ public:
         int32_t eventType;
     };
     static const std::vector<PerformedEvent>& PerformedEvents();
-    // Destroys every instance and sequence, forgets the recorded events, capacity back to 1024.
+    // Clear, forgets the recorded events, capacity back to 1024.
     static void ResetForTest();
 };
 
-// The prepare chain's step for the sequences. Interim: true, there is nothing to prepare yet.
+// The prepare chain's step: each sequence's event-function ids become methods in its event
+// properties. Always true.
 bool Sequence_Prepare();
+// Game end: the sequence and instance tables and the curve list are emptied and unpinned; the
+// final collection frees the objects.
+void Sequence_FreeAll();

@@ -180,6 +180,7 @@ CSequence* SequenceOfFour(const CSprite* sprite) {
 
 TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
     CSequence sequence;
+    sequence.m_loopMode = CSequence::kLoop;
     sequence.m_length = 4;
     sequence.m_hasSpriteFramesTrack = true;
     sequence.m_spriteFrames = {{0, 1, false, 2}, {1, 1, false, 0}, {2, 0.5f, false, 5}};
@@ -208,7 +209,7 @@ TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
     GameTimer.SetFPS(50);
     four_.m_playbackSpeedType = 0;
     four_.m_playbackSpeed = 100;
-    sequence.m_playbackMode = CSequence::kPingPong;
+    sequence.m_loopMode = CSequence::kPingPong;
     e->m_sequencePos = 3.5f;
     e->m_imageSpeed = 0.5f;
     room_.UpdateLayers();  // 3.5 + 0.5 x 100 / 50 = 4.5, reflected to 3.5

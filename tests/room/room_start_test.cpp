@@ -208,7 +208,7 @@ TEST_F(RoomStartTest, InstantiationBindsBuildsCreatesAndThenPlacesEveryInstance)
     CLayerOldTilemapElement* tile_set = TileSet(33);
     CLayerManager::AddElement(&room_, tiles, tile_set, false);
     CLayer* sequences = CLayerManager::AddLayer(&room_, 30, "Sequence");
-    CSequenceManager::AddSequenceForTest(4);
+    for (int i = 0; i < 5; ++i) CSequenceManager::NewSequence();
     CLayerSequenceElement* sequence = CLayerManager::NewSequenceElement();
     sequence->m_sequenceIndex = 4;
     sequence->m_headPosition = 12;

@@ -43,6 +43,8 @@ protected:
         }
         GameDataV2 = false;
         g_InstancesPendingDeletion = 0;
+        // Sequences are collected objects: unpinned here, freed by the collection of the teardown.
+        CSequenceManager::ResetForTest();
         RunTest::TearDown();
         for (CRoom* room : extra_) delete room;
         delete g_CollisionTree;
@@ -50,7 +52,6 @@ protected:
         CollisionTreeHoldsAll = false;
         Sprite_ClearForTest();
         CLayerManager::Finalise();
-        CSequenceManager::ResetForTest();
     }
 
     // Objects "a", "b" and "c" with no events.

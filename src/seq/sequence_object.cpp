@@ -1,0 +1,116 @@
+#include "seq/sequence_object.h"
+
+#include <vector>
+
+#include "core/gc_roots.h"
+#include "core/plain_object.h"
+
+namespace {
+
+std::vector<HbObjectBase**>& Holders() {
+    static std::vector<HbObjectBase**> holders;
+    return holders;
+}
+
+// A class's shared prototype. Collected once nothing pins it (the container of a pass goes at its
+// end), it forgets itself in its holder first, so the next object of the class makes a new one.
+class NativePrototype : public HbObjectBase {
+public:
+    explicit NativePrototype(HbObjectBase** holder) : HbObjectBase(0, kValueUnset), m_holder(holder) {
+        m_kind = kObjectContainer;
+        m_gcSlot = GCSlotTable_Add(this);
+        m_generation = GC_CurrentGeneration();
+        if (m_gcSlot >= 0) GC_GetGeneration(m_generation)->AddSlot(m_gcSlot);
+    }
+    ~NativePrototype() override {
+        Forget();
+        GCSlotTable_Release(this);
+    }
+    // The collector's step before freeing, on the main thread.
+    void ClearWeakRefs() override {
+        Forget();
+        HbObjectBase::ClearWeakRefs();
+    }
+    void Release(bool clear_map) override {
+        ClearWeakRefs();
+        FreeContents(clear_map, nullptr);
+        delete this;
+    }
+    void ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) override {
+        FreeContents(clear_map, lists);
+        m_holder = nullptr;  // forgotten on the main thread before
+        delete this;
+    }
+
+private:
+    void Forget() {
+        if (!m_holder) return;
+        if (*m_holder == this) *m_holder = nullptr;
+        auto& holders = Holders();
+        std::erase(holders, m_holder);
+        m_holder = nullptr;
+    }
+    HbObjectBase** m_holder;
+};
+
+}  // namespace
+
+int32_t g_SequenceChangeSerial = 1;
+
+CSequenceBaseClass::CSequenceBaseClass() : HbObjectBase(0, kValueUnset) {
+    m_gcSlot = GCSlotTable_Add(this);
+    m_generation = GC_CurrentGeneration();
+    if (m_gcSlot >= 0) GC_GetGeneration(m_generation)->AddSlot(m_gcSlot);
+    m_changeStamp = m_cacheStamp = SequenceChangeSerial_Next();
+}
+
+CSequenceBaseClass::~CSequenceBaseClass() {
+    GCSlotTable_Release(this);
+}
+
+bool CSequenceBaseClass::IsChangedSince(int32_t stamp) {
+    if (m_cacheStamp < SequenceChangeSerial_Get()) {
+        UpdateCache();
+        m_cacheStamp = SequenceChangeSerial_Get();
+    }
+    return m_changeStamp > stamp;
+}
+
+void CSequenceBaseClass::MarkChanged() {
+    m_changeStamp = SequenceChangeSerial_Next();
+}
+
+void CSequenceBaseClass::Release(bool clear_map) {
+    ClearWeakRefs();
+    FreeContents(clear_map, nullptr);
+    delete this;
+}
+
+void CSequenceBaseClass::ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) {
+    FreeContents(clear_map, lists);
+    delete this;
+}
+
+void Seq_SetupNativeClass(HbObjectBase* obj, HbObjectBase** holder, const char* class_name,
+                          const char* prototype_name, const SeqNativeProperty* properties, int count) {
+    obj->m_className = class_name;
+    obj->m_flags |= kObjectExtensible | kObjectClassNameSet;
+    if (!*holder) {
+        auto* prototype = new NativePrototype(holder);
+        Object_InitPlain(prototype);
+        prototype->m_className = prototype_name;
+        prototype->m_flags |= kObjectExtensible | kObjectClassNameSet;
+        for (int i = 0; i < count; ++i)
+            prototype->DefineAccessor(properties[i].name, properties[i].getter, properties[i].setter, true);
+        GC_AddGlobalObject(prototype);
+        *holder = prototype;
+        Holders().push_back(holder);
+    }
+    obj->m_prototype = *holder;
+    GC_WriteBarrier(obj, *holder);
+}
+
+void Seq_FreeNativeClasses() {
+    // Unpinned; each forgets its holder when it is collected.
+    for (HbObjectBase** holder : Holders()) GC_RemoveGlobalObject(*holder);
+}

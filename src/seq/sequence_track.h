@@ -1,0 +1,191 @@
+// Tracks of a sequence: the base track with its tags, links and curves, the fourteen track classes,
+// the global track map from track id to track, and the track paths that key the bindings of a
+// playing sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "core/hash_map.h"
+#include "seq/sequence_object.h"
+
+class CAnimCurve;
+
+enum TrackType : int32_t {
+    kTrackGraphic = 1,
+    kTrackAudio = 2,
+    kTrackReal = 3,
+    kTrackColour = 4,
+    kTrackBool = 5,
+    kTrackString = 6,
+    kTrackSequence = 7,
+    kTrackClipMask = 8,
+    kTrackClipMaskMask = 9,
+    kTrackClipMaskSubject = 10,
+    kTrackGroup = 11,
+    kTrackSpriteFrames = 13,
+    kTrackInstance = 14,
+    kTrackText = 17,
+};
+
+// The record type name of a track type ("GraphicTrack", …); null for a number no track has.
+const char* TrackType_Name(int32_t type);
+// The type of a record type name; -1 when none has it.
+int32_t TrackType_FromName(const char* name);
+
+// The keyframes of a track. The stores come with the key classes; tracks reach them only
+// through this.
+class IKeyframeStore {
+public:
+    virtual int32_t GetKeyframeCount() const = 0;
+
+protected:
+    ~IKeyframeStore() = default;
+};
+
+enum TrackTagType : int32_t { kTagLink = 0, kTagInvisible = 1, kTagDisable = 2 };
+
+class TrackTag {
+public:
+    explicit TrackTag(int32_t type) : m_tagType(type) {}
+    virtual ~TrackTag() = default;
+    int32_t m_tagType;
+};
+
+// Shares the keyframes of the track with that id.
+class TagLink : public TrackTag {
+public:
+    explicit TagLink(int32_t linked_id) : TrackTag(kTagLink), m_linkedId(linked_id) {}
+    int32_t m_linkedId;
+    class CSequenceBaseTrack* m_resolved = nullptr;  // null until first resolved
+};
+
+class TagInvisible : public TrackTag {
+public:
+    TagInvisible() : TrackTag(kTagInvisible) {}
+};
+
+class TagDisable : public TrackTag {
+public:
+    TagDisable() : TrackTag(kTagDisable) {}
+};
+
+using TrackTagMap = CHash<TrackTag*, HashKeyInt>;
+
+class CSequenceBaseTrack : public CSequenceBaseClass {
+public:
+    // Takes the next track id and enters the track map under it.
+    explicit CSequenceBaseTrack(int32_t type);
+    ~CSequenceBaseTrack() override;
+
+    // Makes the object an instance of its type's script class.
+    virtual void InitScriptObject();
+    virtual IKeyframeStore** GetKeyframeStoreField() { return nullptr; }
+    virtual IKeyframeStore* GetKeyframeStore() { return nullptr; }
+
+    void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
+    void Release(bool clear_map) override;
+    // The collector's step before the track is freed (PreFree).
+    void ClearWeakRefs() override;
+
+    // Takes the track's curves out of the curve list and the collector's roots, and its id out of
+    // the track map. Runs once.
+    void PreFree();
+
+    // Puts a tag in the map, replacing (and deleting) one of the same type.
+    void SetTag(TrackTag* tag);
+    TrackTag* GetTag(int32_t type) const;
+    // Appends a curve to the track's curve list.
+    void AddCurve(CAnimCurve* curve);
+
+    // The track this one links to: cached in the link tag once found; null without a link or for
+    // an id the map does not hold (asked again next time).
+    static CSequenceBaseTrack* GetLinkedTrack(CSequenceBaseTrack* track);
+    // The end of the chain of links. A cycle ends the chain at the last track before a repeat
+    // (at most 64 steps), with one console line per track that starts one.
+    static CSequenceBaseTrack* GetFinalLinkedTrack(CSequenceBaseTrack* track);
+    static IKeyframeStore* ResolveKeyframeStore(CSequenceBaseTrack* track);
+    static int32_t GetResolvedKeyframeCount(CSequenceBaseTrack* track);
+    static CAnimCurve* FindCurveByIndex(CSequenceBaseTrack* track, int32_t index);
+
+    int32_t m_id;
+    int32_t m_type;
+    char* m_name = nullptr;
+    int32_t m_subType = 0;
+    int32_t m_traits = 0;
+    bool m_evaluateOnce = false;
+    int32_t m_curveCount = 0;
+    int32_t m_curveCapacity = 0;
+    CAnimCurve** m_curves = nullptr;
+    CSequenceBaseTrack* m_parent = nullptr;
+    CSequenceBaseTrack* m_subTracksFirst = nullptr;
+    CSequenceBaseTrack* m_subTracksLast = nullptr;
+    TrackTagMap* m_tags = nullptr;
+    CSequenceBaseTrack* m_next = nullptr;
+    CSequenceBaseTrack* m_previous = nullptr;
+
+private:
+    bool m_preFreed = false;
+    bool m_cycleReported = false;
+};
+
+// Between the base and the real and colour tracks; its own fields come with parameter tracks.
+class CSequenceParameterTrack : public CSequenceBaseTrack {
+public:
+    using CSequenceBaseTrack::CSequenceBaseTrack;
+};
+
+// A track with a keyframe store field (the store itself comes with the key classes).
+template <typename Base, int32_t Type>
+class CSequenceStoreTrack : public Base {
+public:
+    CSequenceStoreTrack() : Base(Type) {}
+    IKeyframeStore** GetKeyframeStoreField() override { return &m_keyframeStore; }
+    IKeyframeStore* GetKeyframeStore() override { return m_keyframeStore; }
+    IKeyframeStore* m_keyframeStore = nullptr;
+};
+
+template <int32_t Type>
+class CSequencePlainTrack : public CSequenceBaseTrack {
+public:
+    CSequencePlainTrack() : CSequenceBaseTrack(Type) {}
+};
+
+using CSequenceGraphicTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackGraphic>;
+using CSequenceAudioTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackAudio>;
+using CSequenceRealTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal>;
+using CSequenceColorTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackColour>;
+using CSequenceBoolTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackBool>;
+using CSequenceStringTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackString>;
+using CSequenceSequenceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackSequence>;
+using CSequenceClipMask_MaskTrack = CSequencePlainTrack<kTrackClipMaskMask>;
+using CSequenceClipMask_SubjectTrack = CSequencePlainTrack<kTrackClipMaskSubject>;
+using CSequenceGroupTrack = CSequencePlainTrack<kTrackGroup>;
+using CSequenceSpriteFramesTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackSpriteFrames>;
+using CSequenceInstanceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackInstance>;
+using CSequenceTextTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackText>;
+
+class CSequenceClipMaskTrack : public CSequenceBaseTrack {
+public:
+    CSequenceClipMaskTrack() : CSequenceBaseTrack(kTrackClipMask) {}
+    // Also marks the mask and subject tracks when the track has no link.
+    void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
+    CSequenceClipMask_MaskTrack* m_maskTrack = nullptr;
+    CSequenceClipMask_SubjectTrack* m_subjectTrack = nullptr;
+};
+
+// A new track of a type, its script class set; null for a number no track has.
+CSequenceBaseTrack* Track_Create(int32_t type);
+
+// Track ids: from 0, never reused.
+int32_t Track_NextId();
+// The track with that id; null when the map holds none.
+CSequenceBaseTrack* Track_Find(int32_t id);
+
+// The place of an object in a playing sequence: the sequence, the tracks down to a track and what
+// the bindings add below it.
+struct TrackPath {
+    HbObjectBase* const* elements = nullptr;
+    int32_t length = 0;
+};
+int32_t TrackPath_Hash(const TrackPath& path);
+bool TrackPath_Equals(const TrackPath& a, const TrackPath& b);

@@ -2,6 +2,7 @@
 
 #include "builtins/builtins_install.h"
 #include "data/data_install.h"
+#include "ext/ext_install.h"
 #include "gfx/graphics_core.h"
 #include "input/io_state.h"
 #include "net/net_install.h"
@@ -21,6 +22,7 @@ void Runner_InstallHooks() {
     Input_InstallHooks();
     Builtins_InstallHooks();
     Net_InstallHooks();
+    Ext_InstallHooks();
     VM_InstallHooks();
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it

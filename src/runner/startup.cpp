@@ -36,6 +36,7 @@
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "draw/sprite.h"
+#include "ext/extension_package.h"
 #include "gfx/builtin_image.h"
 #include "gfx/gif_writer.h"
 #include "gfx/gl_backend.h"
@@ -108,6 +109,7 @@ void RegisterChunkReaders() {
     Path_RegisterChunkReaders();
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();
+    Extension_RegisterChunkReader();
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ void* NativeLib_Open(const char* name, char* path) {
 int External_Define(const char* file_name, const char* symbol, int call_kind, int argc,
                     const int32_t* arg_is_string, int returns_string) {
     if (argc > kNativeMaxArguments || !symbol) return -1;
-    if (argc > 4)
+    if (argc > 4 && arg_is_string)
         for (int i = 0; i < argc; ++i)
             if (arg_is_string[i]) return -1;
 
@@ -248,7 +248,7 @@ int External_Define(const char* file_name, const char* symbol, int call_kind, in
     }
 
     record->argCount = argc;
-    for (int i = 0; i < argc; ++i) record->argIsString[i] = arg_is_string[i];
+    for (int i = 0; i < argc; ++i) record->argIsString[i] = arg_is_string ? arg_is_string[i] : 0;
     record->returnsString = returns_string;
 
     if (std::strstr(symbol, "RegisterCallbacks") && record->function) {

@@ -43,7 +43,7 @@ struct NativeFunction {
 void* NativeLib_Open(const char* name, char* path);
 
 // The native index of the bound function, or -1. `arg_is_string` holds `argc` entries (none when
-// argc is negative).
+// argc is negative); null means no string arguments.
 int External_Define(const char* file_name, const char* symbol, int call_kind, int argc,
                     const int32_t* arg_is_string, int returns_string);
 // Calls the bound function; the result is at least real 0. The core's hook External_Call.

@@ -198,15 +198,15 @@ TEST_F(GameDataTest, PreGraphicsLibrariesAreTakenOnlyAsBareNamesFromTheBundle) {
                                "[A]\nPreGraphicsInitFile=libpre.so\nPreGraphicsInitArg=go\n"
                                "[B]\nPreGraphicsInitFile=../evil.so\n[C]\nPreGraphicsInitFile=/tmp/x.so\n");
     ASSERT_TRUE(LoadAndPrePass());
-    // The native-library layer is not built yet: it says what it was asked to load.
+    // Only the bare name is looked for, in the bundle and then beside the program, by absolute path.
     const std::string& log = loader_test::Captured();
-    constexpr const char* kCall = "NativeLib_CallSymbol: ";
-    const size_t call = log.find(kCall);
-    ASSERT_NE(call, std::string::npos) << log;
-    EXPECT_EQ(log.find(kCall, call + 1), std::string::npos) << "only the bare name is loaded: " << log;
-    const std::string line = log.substr(call, log.find('\n', call) - call);
-    EXPECT_NE(line.find("/libpre.so PreGraphicsInitialisation \"go\""), std::string::npos) << line;
-    EXPECT_EQ(line[std::strlen(kCall)], '/') << "resolved in the program's own folder";
+    constexpr const char* kLoad = "error trying to load ";
+    const size_t load = log.find(kLoad);
+    ASSERT_NE(load, std::string::npos) << log;
+    const std::string line = log.substr(load, log.find('\n', load) - load);
+    EXPECT_NE(line.find("/libpre.so - "), std::string::npos) << line;
+    EXPECT_EQ(line[std::strlen(kLoad)], '/') << "never handed to the loader's own search: " << line;
+    EXPECT_EQ(log.find("evil"), log.find("PreGraphicsInitFile ../evil.so ignored")) << log;
     EXPECT_TRUE(Logged("PreGraphicsInitFile ../evil.so ignored: not a bare file name\n"));
     EXPECT_TRUE(Logged("PreGraphicsInitFile /tmp/x.so ignored: not a bare file name\n"));
 }

@@ -54,11 +54,8 @@ constexpr BuiltinHandler kTwins[] = {Call1, Call21, Call2222, CallHandler};
 std::vector<RValue> Arguments(const Shape& shape) {
     std::vector<RValue> args;
     for (int i = 0; i < shape.argc; ++i) {
-        RValue v;
-        if (shape.flags[i])
-            RValue_InitString(&v, "word");
-        else
-            v = RValue_Real(i + 1.0);
+        RValue v = RValue_Real(i + 1.0);
+        if (shape.flags[i]) RValue_InitString(&v, "word");
         args.push_back(v);
     }
     return args;

@@ -2,6 +2,7 @@
 // checks and the chunk dispatch.
 #include <cstring>
 
+#include "ext/extension_package.h"
 #include "gfx/graphics_core.h"
 #include "loader_test_support.h"
 #include "platform/linux_window.h"
@@ -206,9 +207,25 @@ TEST_F(GameDataTest, PreGraphicsLibrariesAreTakenOnlyAsBareNamesFromTheBundle) {
     const std::string line = log.substr(load, log.find('\n', load) - load);
     EXPECT_NE(line.find("/libpre.so - "), std::string::npos) << line;
     EXPECT_EQ(line[std::strlen(kLoad)], '/') << "never handed to the loader's own search: " << line;
-    EXPECT_EQ(log.find("evil"), log.find("PreGraphicsInitFile ../evil.so ignored")) << log;
+    EXPECT_EQ(log.find("evil.so - "), std::string::npos) << "refused names are not tried: " << log;
+    EXPECT_EQ(log.find("/tmp/x.so - "), std::string::npos) << log;
     EXPECT_TRUE(Logged("PreGraphicsInitFile ../evil.so ignored: not a bare file name\n"));
     EXPECT_TRUE(Logged("PreGraphicsInitFile /tmp/x.so ignored: not a bare file name\n"));
+}
+
+TEST_F(GameDataTest, ABadExtensionChunkStopsTheLoadWithItsOffset) {
+    Extension_RegisterChunkReader();
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    w.AddRawChunk("EXTN", {5, 0, 0, 0, 0, 0, 0, 0});  // five package offsets, room for one
+    WriteGame(w);
+    EXPECT_FALSE(LoadAll());
+    const uint32_t payload = ChunkPayload("EXTN");
+    char expected[96];
+    std::snprintf(expected, sizeof expected,
+                  "EXTN: entry count 5 runs past the end of the chunk at offset 0x%x", payload);
+    EXPECT_TRUE(Logged(expected)) << loader_test::Captured();
+    EXPECT_EQ(Extension_GetPackageCount(), 0);
 }
 
 TEST_F(GameDataTest, DebugSideFileGivesSourceTextsAndIsIgnoredWhenItsLengthDisagrees) {

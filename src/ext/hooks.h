@@ -2,6 +2,7 @@
 // answers as the failure case, so callers never test for null.
 #pragma once
 
-// Net (Net_InstallHooks): posts a map as an asynchronous event; the map is freed after the event.
-// By default nothing is posted and the map is left to its owner.
+// The request list (net, on the same floor; wired by Runner_InstallHooks): posts a map as an
+// asynchronous event, the map freed after the event. By default nothing is posted and the map is
+// left to its owner.
 extern void (*Extension_PostMapEvent)(int map_id, int kind);

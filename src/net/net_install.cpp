@@ -1,7 +1,6 @@
 #include "net/net_install.h"
 
 #include "data/hooks.h"
-#include "ext/hooks.h"
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/buffer_async.h"
@@ -10,5 +9,4 @@ void Net_InstallHooks() {
     Net_RegisterBufferAsyncFunctions = InitBufferAsyncFunctions;
     Net_ForgetAsyncLoadMap = [] { AsyncLoadMapId = -1; };
     Input_PostMapEvent = Async_PostMapEvent;
-    Extension_PostMapEvent = Async_PostMapEvent;
 }

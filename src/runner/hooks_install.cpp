@@ -3,8 +3,10 @@
 #include "builtins/builtins_install.h"
 #include "data/data_install.h"
 #include "ext/ext_install.h"
+#include "ext/hooks.h"
 #include "gfx/graphics_core.h"
 #include "input/io_state.h"
+#include "net/async_load.h"
 #include "net/net_install.h"
 #include "platform/hooks.h"
 #include "room/room_install.h"
@@ -23,6 +25,9 @@ void Runner_InstallHooks() {
     Builtins_InstallHooks();
     Net_InstallHooks();
     Ext_InstallHooks();
+    // Extensions and the request list stand on one floor, so neither may name the other: the
+    // runner hands extensions the event poster.
+    Extension_PostMapEvent = Async_PostMapEvent;
     VM_InstallHooks();
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it

@@ -363,7 +363,7 @@ TEST_F(NativeLibTest, RegisterCallbacksRunsAtEveryBindingAndItsEventArrives) {
 
     auto saved_post = Extension_PostMapEvent;
     auto saved_perform = PerformAsyncEvent;
-    Extension_PostMapEvent = Async_PostMapEvent;  // what Net_InstallHooks does
+    Extension_PostMapEvent = Async_PostMapEvent;  // what Runner_InstallHooks does
     static int kind_seen;
     static double value_seen;
     static std::string word_seen;

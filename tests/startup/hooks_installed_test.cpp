@@ -143,7 +143,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Debug_LogEvent, kInstalled, "debug event log (vm)"),
         HOOK(Net_RegisterBufferAsyncFunctions, kInstalled, "asynchronous buffers (net)"),
         HOOK(Net_ForgetAsyncLoadMap, kInstalled, "asynchronous loads (net)"),
-        HOOK(Extension_PostMapEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(Extension_PostMapEvent, kInstalled, "asynchronous events (net, wired by the runner)"),
         // native extensions
         HOOK(Extension_FindFunctionId, kInstalled, "extension packages (ext)"),
         HOOK(Extension_GetArgumentCount, kInstalled, "extension packages (ext)"),

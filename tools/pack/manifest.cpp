@@ -255,10 +255,11 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
     if (!tag_ok) throw ManifestError(Child(path, "tag"), "must be four ASCII characters");
 
     int sources = 0;
-    for (const char* key : {"header", "file", "hex", "extensions"})
+    for (const char* key : {"header", "file", "hex"})
         sources += json_object_object_get_ex(entry, key, nullptr);
-    if (sources > 1)
-        throw ManifestError(path, "takes only one of \"header\", \"file\", \"hex\" and \"extensions\"");
+    if (sources > 1) throw ManifestError(path, "takes only one of \"header\", \"file\" and \"hex\"");
+    if (sources > 0 && json_object_object_get_ex(entry, "extensions", nullptr))
+        throw ManifestError(path, "takes \"extensions\" alone, without \"header\", \"file\" or \"hex\"");
     std::function<void()> add = [&] {
         if (tag != "STRG") throw ManifestError(path, "needs one of \"header\", \"file\" or \"hex\"");
         writer.AddStringChunk();

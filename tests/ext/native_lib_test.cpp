@@ -159,7 +159,7 @@ TEST_F(NativeLibTest, BindingRulesAndTheTable) {
     EXPECT_EQ(External_Define("libextprobe.so", "Probe_21", 0, -1, nullptr, 0), first) << "copies no flags";
     EXPECT_EQ(f->argCount, -1);
 
-    const int handler = External_Define("libextprobe.so", "Handler", 0, 3, real, 0);
+    const int handler = External_Define("libextprobe.so", "Handler", 0, 3, none, 0);
     ASSERT_EQ(handler, 1);
     EXPECT_EQ(NativeFunction_Get(handler)->callKind, kNativeCallHandler);
     EXPECT_EQ(NativeFunction_Get(2), nullptr);

@@ -24,6 +24,7 @@
 #include "draw/particle_seam.h"
 #include "draw/sprite.h"
 #include "ext/extension_seam.h"
+#include "ext/native_lib.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
 #include "gfx/texture_table.h"
@@ -66,15 +67,6 @@ void FreeDebugFile() {
     g_Debug = DebugFile{};
 }
 
-std::string ExecutableDirectory() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return ".";
-    exe[n] = '\0';
-    const char* slash = std::strrchr(exe, '/');
-    return slash ? std::string(exe, slash - exe) : ".";
-}
-
 std::string ExecutablePath() {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -86,8 +78,9 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A native library named by the data: only from the read-only bundle, and only a bare file name
-// beside the executable, so a file the game can write never chooses code to run.
+// A native library named by the data: only from the read-only bundle's options.ini, and only a
+// bare file name, which the loader looks for in the bundle and beside the executable, so a file
+// the game can write never chooses code to run.
 void RunPreGraphicsLibraries(const IniFile& ini) {
     for (const std::string& section : ini.Sections()) {
         const IniEntry* file = ini.FindKey(section.c_str(), "PreGraphicsInitFile");
@@ -102,8 +95,7 @@ void RunPreGraphicsLibraries(const IniFile& ini) {
             continue;
         }
         const IniEntry* arg = ini.FindKey(section.c_str(), "PreGraphicsInitArg");
-        const std::string library = ExecutableDirectory() + "/" + name;
-        NativeLib_CallSymbol(library.c_str(), "PreGraphicsInitialisation", arg ? arg->value.c_str() : "");
+        NativeLib_CallSymbol(name.c_str(), "PreGraphicsInitialisation", arg ? arg->value.c_str() : "");
     }
 }
 

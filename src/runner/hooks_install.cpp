@@ -2,9 +2,12 @@
 
 #include "builtins/builtins_install.h"
 #include "data/data_install.h"
+#include "ext/ext_install.h"
+#include "ext/hooks.h"
 #include "gfx/graphics_core.h"
 #include "input/hooks.h"
 #include "input/io_state.h"
+#include "net/async_load.h"
 #include "net/net_install.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
@@ -25,6 +28,10 @@ void Runner_InstallHooks() {
     Input_InstallHooks();
     Builtins_InstallHooks();
     Net_InstallHooks();
+    Ext_InstallHooks();
+    // Extensions and the request list stand on one floor, so neither may name the other: the
+    // runner hands extensions the event poster.
+    Extension_PostMapEvent = Async_PostMapEvent;
     VM_InstallHooks();
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it

@@ -35,6 +35,7 @@
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "draw/sprite.h"
+#include "ext/extension_package.h"
 #include "gfx/builtin_image.h"
 #include "gfx/gif_writer.h"
 #include "gfx/gl_backend.h"
@@ -111,6 +112,7 @@ void RegisterChunkReaders() {
     Tags_RegisterChunkReaders();
     Language_RegisterChunkReaders();
     Seq_RegisterChunkReaders();
+    Extension_RegisterChunkReader();
 }
 
 }  // namespace

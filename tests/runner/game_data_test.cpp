@@ -2,6 +2,7 @@
 // checks and the chunk dispatch.
 #include <cstring>
 
+#include "ext/extension_package.h"
 #include "gfx/graphics_core.h"
 #include "loader_test_support.h"
 #include "platform/linux_window.h"
@@ -198,17 +199,33 @@ TEST_F(GameDataTest, PreGraphicsLibrariesAreTakenOnlyAsBareNamesFromTheBundle) {
                                "[A]\nPreGraphicsInitFile=libpre.so\nPreGraphicsInitArg=go\n"
                                "[B]\nPreGraphicsInitFile=../evil.so\n[C]\nPreGraphicsInitFile=/tmp/x.so\n");
     ASSERT_TRUE(LoadAndPrePass());
-    // The native-library layer is not built yet: it says what it was asked to load.
+    // Only the bare name is looked for, in the bundle and then beside the program, by absolute path.
     const std::string& log = loader_test::Captured();
-    constexpr const char* kCall = "NativeLib_CallSymbol: ";
-    const size_t call = log.find(kCall);
-    ASSERT_NE(call, std::string::npos) << log;
-    EXPECT_EQ(log.find(kCall, call + 1), std::string::npos) << "only the bare name is loaded: " << log;
-    const std::string line = log.substr(call, log.find('\n', call) - call);
-    EXPECT_NE(line.find("/libpre.so PreGraphicsInitialisation \"go\""), std::string::npos) << line;
-    EXPECT_EQ(line[std::strlen(kCall)], '/') << "resolved in the program's own folder";
+    constexpr const char* kLoad = "error trying to load ";
+    const size_t load = log.find(kLoad);
+    ASSERT_NE(load, std::string::npos) << log;
+    const std::string line = log.substr(load, log.find('\n', load) - load);
+    EXPECT_NE(line.find("/libpre.so - "), std::string::npos) << line;
+    EXPECT_EQ(line[std::strlen(kLoad)], '/') << "never handed to the loader's own search: " << line;
+    EXPECT_EQ(log.find("evil.so - "), std::string::npos) << "refused names are not tried: " << log;
+    EXPECT_EQ(log.find("/tmp/x.so - "), std::string::npos) << log;
     EXPECT_TRUE(Logged("PreGraphicsInitFile ../evil.so ignored: not a bare file name\n"));
     EXPECT_TRUE(Logged("PreGraphicsInitFile /tmp/x.so ignored: not a bare file name\n"));
+}
+
+TEST_F(GameDataTest, ABadExtensionChunkStopsTheLoadWithItsOffset) {
+    Extension_RegisterChunkReader();
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    w.AddRawChunk("EXTN", {5, 0, 0, 0, 0, 0, 0, 0});  // five package offsets, room for one
+    WriteGame(w);
+    EXPECT_FALSE(LoadAll());
+    const uint32_t payload = ChunkPayload("EXTN");
+    char expected[96];
+    std::snprintf(expected, sizeof expected,
+                  "EXTN: entry count 5 runs past the end of the chunk at offset 0x%x", payload);
+    EXPECT_TRUE(Logged(expected)) << loader_test::Captured();
+    EXPECT_EQ(Extension_GetPackageCount(), 0);
 }
 
 TEST_F(GameDataTest, DebugSideFileGivesSourceTextsAndIsIgnoredWhenItsLengthDisagrees) {

@@ -33,6 +33,7 @@
 #include "core/timing.h"
 #include "data/hooks.h"
 #include "draw/hooks.h"
+#include "ext/hooks.h"
 #include "gfx/effect_instance.h"
 #include "gfx/hooks.h"
 #include "gfx/surface.h"
@@ -154,6 +155,11 @@ const std::vector<Entry>& Entries() {
         HOOK(Debug_LogEvent, kInstalled, "debug event log (vm)"),
         HOOK(Net_RegisterBufferAsyncFunctions, kInstalled, "asynchronous buffers (net)"),
         HOOK(Net_ForgetAsyncLoadMap, kInstalled, "asynchronous loads (net)"),
+        HOOK(Extension_PostMapEvent, kInstalled, "asynchronous events (net, wired by the runner)"),
+        // native extensions
+        HOOK(Extension_FindFunctionId, kInstalled, "extension packages (ext)"),
+        HOOK(Extension_GetArgumentCount, kInstalled, "extension packages (ext)"),
+        HOOK(External_Call, kInstalled, "native libraries (ext)"),
         HOOK(Window_DecodeIcon, kInstalled, "image codecs (gfx)"),
         HOOK(Window_FreeIcon, kInstalled, "image codecs (gfx)"),
         HOOK(Dialog_RunModalPump, kInstalled, "main loop (runner)"),
@@ -208,10 +214,7 @@ const std::vector<Entry>& Entries() {
         // owners not built yet
         HOOK(TimeLine_GetName, kWaiting, "timelines (subsystem 14)"),
         HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
-        HOOK(Extension_FindFunctionId, kWaiting, "native extensions (subsystem 12)"),
-        HOOK(Extension_GetArgumentCount, kWaiting, "native extensions (subsystem 12)"),
         HOOK(Extension_GetCallKind, kWaiting, "native extensions (subsystem 12)"),
-        HOOK(External_Call, kWaiting, "native extensions (subsystem 12)"),
         HOOK(Extension_CallByScriptIndex, kWaiting, "native extensions (subsystem 12)"),
         HOOK(VM_Execute, kWaiting, "bytecode interpreter (subsystem 17)"),
         HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "pack/chunk_writers.h"
+#include "pack/extension_chunk_writer.h"
 #include "pack/game_data_writer.h"
 
 namespace pack {
@@ -141,6 +142,107 @@ HeaderInfo ReadHeader(json_object* object, const std::string& path) {
     return h;
 }
 
+std::vector<json_object*> GetArray(json_object* value, const std::string& key) {
+    if (!json_object_is_type(value, json_type_array)) throw ManifestError(key, "must be an array");
+    std::vector<json_object*> items;
+    for (size_t i = 0; i < json_object_array_length(value); ++i)
+        items.push_back(json_object_array_get_idx(value, i));
+    return items;
+}
+
+std::string Index(const std::string& key, size_t i) {
+    return key + "[" + std::to_string(i) + "]";
+}
+
+int32_t GetInt32(json_object* value, const std::string& key) {
+    return static_cast<int32_t>(
+        GetInteger(value, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+ExtensionFunctionRecord ReadExtensionFunction(json_object* object, const std::string& path) {
+    ExtensionFunctionRecord f;
+    bool count_given = false;
+    auto text = [](std::optional<std::string>& field) {
+        return [&field](json_object* v, const std::string& k) { field = GetString(v, k); };
+    };
+    ForEachKey(
+        object, path,
+        {
+            {"name", text(f.name)},
+            {"external_name", text(f.external_name)},
+            {"id", [&](json_object* v, const std::string& k) { f.id = GetInt32(v, k); }},
+            {"kind", [&](json_object* v, const std::string& k) { f.kind = GetInt32(v, k); }},
+            {"return_kind", [&](json_object* v, const std::string& k) { f.return_kind = GetInt32(v, k); }},
+            {"arg_count",
+             [&](json_object* v, const std::string& k) {
+                 f.arg_count = GetInt32(v, k);
+                 count_given = true;
+             }},
+            {"args",
+             [&](json_object* v, const std::string& k) {
+                 std::vector<json_object*> items = GetArray(v, k);
+                 for (size_t i = 0; i < items.size(); ++i)
+                     f.arg_kinds.push_back(GetInt32(items[i], Index(k, i)));
+             }},
+        });
+    if (!count_given) f.arg_count = static_cast<int32_t>(f.arg_kinds.size());
+    // The speech library's functions return numbers; taken as text, the runtime would read the
+    // number as a text pointer.
+    const std::string symbol = f.external_name ? *f.external_name : f.name.value_or("");
+    if ((symbol == "Speak" || symbol == "SpeakStop") && f.return_kind == 1)
+        throw ManifestError(Child(path, "return_kind"), symbol + " returns a number, not a string (use 2)");
+    return f;
+}
+
+ExtensionFileRecord ReadExtensionFile(json_object* object, const std::string& path) {
+    ExtensionFileRecord f;
+    auto text = [](std::optional<std::string>& field) {
+        return [&field](json_object* v, const std::string& k) { field = GetString(v, k); };
+    };
+    ForEachKey(object, path,
+               {
+                   {"empty", [&](json_object* v, const std::string& k) { f.empty = GetBool(v, k); }},
+                   {"file_name", text(f.file_name)},
+                   {"init", text(f.init_function)},
+                   {"final", text(f.final_function)},
+                   {"kind", [&](json_object* v, const std::string& k) { f.kind = GetInt32(v, k); }},
+                   {"functions",
+                    [&](json_object* v, const std::string& k) {
+                        std::vector<json_object*> items = GetArray(v, k);
+                        for (size_t i = 0; i < items.size(); ++i)
+                            f.functions.push_back(ReadExtensionFunction(items[i], Index(k, i)));
+                    }},
+               });
+    return f;
+}
+
+std::vector<ExtensionPackageRecord> ReadExtensions(json_object* value, const std::string& key) {
+    std::vector<ExtensionPackageRecord> packages;
+    std::vector<json_object*> items = GetArray(value, key);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string path = Index(key, i);
+        ExtensionPackageRecord p;
+        auto text = [](std::optional<std::string>& field) {
+            return [&field](json_object* v, const std::string& k) { field = GetString(v, k); };
+        };
+        ForEachKey(items[i], path,
+                   {
+                       {"empty", [&](json_object* v, const std::string& k) { p.empty = GetBool(v, k); }},
+                       {"name", text(p.name)},
+                       {"second_text", text(p.second_text)},
+                       {"third_text", text(p.third_text)},
+                       {"files",
+                        [&](json_object* v, const std::string& k) {
+                            std::vector<json_object*> files = GetArray(v, k);
+                            for (size_t j = 0; j < files.size(); ++j)
+                                p.files.push_back(ReadExtensionFile(files[j], Index(k, j)));
+                        }},
+                   });
+        packages.push_back(std::move(p));
+    }
+    return packages;
+}
+
 void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& path,
               const std::string& base_dir) {
     json_object* tag_value = nullptr;
@@ -156,6 +258,8 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
     for (const char* key : {"header", "file", "hex"})
         sources += json_object_object_get_ex(entry, key, nullptr);
     if (sources > 1) throw ManifestError(path, "takes only one of \"header\", \"file\" and \"hex\"");
+    if (sources > 0 && json_object_object_get_ex(entry, "extensions", nullptr))
+        throw ManifestError(path, "takes \"extensions\" alone, without \"header\", \"file\" or \"hex\"");
     std::function<void()> add = [&] {
         if (tag != "STRG") throw ManifestError(path, "needs one of \"header\", \"file\" or \"hex\"");
         writer.AddStringChunk();
@@ -181,6 +285,12 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
                     [&](json_object* v, const std::string& k) {
                         std::vector<uint8_t> bytes = GetHex(v, k);
                         add = [&writer, tag, bytes] { writer.AddRawChunk(tag, bytes); };
+                    }},
+                   {"extensions",
+                    [&](json_object* v, const std::string& k) {
+                        if (tag != "EXTN") throw ManifestError(k, "belongs only to an \"EXTN\" chunk");
+                        std::vector<ExtensionPackageRecord> packages = ReadExtensions(v, k);
+                        add = [&writer, packages] { WriteExtensionChunk(writer, packages); };
                     }},
                });
     add();

@@ -3,6 +3,10 @@
 //   {"tag": "ABCD", "file": "x.bin"}   a raw chunk from a file beside the manifest
 //   {"tag": "ABCD", "hex": "00ff"}     a raw chunk from hex digits
 //   {"tag": "STRG"}                    places the string pool (otherwise it goes last)
+//   {"tag": "EXTN", "extensions": [...]} the extension packages: each {"name", "second_text",
+//       "third_text", "files": [{"file_name", "init", "final", "kind", "functions": [{"name",
+//       "external_name", "id", "kind", "return_kind", "args": [kinds], "arg_count"}]}]}, "empty":
+//       true for a zero offset; "arg_count" defaults to the number of "args"
 #pragma once
 
 #include <cstdint>

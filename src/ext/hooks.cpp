@@ -1,0 +1,3 @@
+#include "ext/hooks.h"
+
+void (*Extension_PostMapEvent)(int, int) = [](int, int) {};

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "core/gc_roots.h"
-#include "core/plain_object.h"
+#include "core/script_objects.h"
+#include "core/struct_text.h"
 
 namespace {
 
@@ -96,10 +97,13 @@ void Seq_SetupNativeClass(HbObjectBase* obj, HbObjectBase** holder, const char* 
     obj->m_className = class_name;
     obj->m_flags |= kObjectExtensible | kObjectClassNameSet;
     if (!*holder) {
+        // A prototype of its own kind: no prototype above it, its own text method.
         auto* prototype = new NativePrototype(holder);
-        Object_InitPlain(prototype);
         prototype->m_className = prototype_name;
         prototype->m_flags |= kObjectExtensible | kObjectClassNameSet;
+        RValue to_string;
+        RValue_NewMethod(&to_string, Struct_ToText, nullptr);
+        prototype->DefineObject("toString", to_string.obj, 6);
         for (int i = 0; i < count; ++i)
             prototype->DefineAccessor(properties[i].name, properties[i].getter, properties[i].setter, true);
         GC_AddGlobalObject(prototype);

@@ -23,7 +23,7 @@ protected:
         Sequence_FreeAll();
         CSequenceManager::ResetForTest();
         Builtin_ClearTable();
-        InitMethodFunctions();
+        Builtin_Register("method", F_Method, 2);
     }
     void TearDown() override {
         Sequence_FreeAll();

@@ -73,6 +73,12 @@ TEST_F(SequenceModelTest, NewSequenceHasItsDefaultsAndEventProperties) {
     EXPECT_STREQ(s->m_className, "Sequence");
     ASSERT_NE(s->m_prototype, nullptr);
     EXPECT_STREQ(s->m_prototype->m_className, "SequencePrototype");
+    // Native-class prototypes stand alone and give their structs the default text method.
+    EXPECT_EQ(s->m_prototype->m_prototype, nullptr);
+    RValue* to_string = s->m_prototype->FindSlot(Variable_FindOrAddSlot("toString"));
+    ASSERT_NE(to_string, nullptr);
+    ASSERT_EQ(to_string->Kind(), kValueStruct);
+    EXPECT_EQ(to_string->obj->m_kind, kObjectMethod);
     for (const char* name :
          {"event_create", "event_destroy", "event_clean_up", "event_step", "event_step_begin",
           "event_step_end", "event_async_system", "event_broadcast_message"}) {

@@ -222,6 +222,13 @@ GamepadMapping* GamepadMapping_Database() {
     return g_Database;
 }
 
+void GamepadMapping_ClearDatabaseForTest() {
+    while (GamepadMapping* mapping = g_Database) {
+        g_Database = mapping->next;
+        delete mapping;
+    }
+}
+
 int GamepadMapping_AddFromText(const char* text, size_t length) {
     if (!text) return 0;
     int added = 0;

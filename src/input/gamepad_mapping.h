@@ -68,6 +68,9 @@ GamepadMapping* GamepadMapping_Parse(const char* text, size_t length);
 void GamepadMapping_AddToDatabase(GamepadMapping* mapping);
 // The newest record of the database (follow `next`); null when empty.
 GamepadMapping* GamepadMapping_Database();
+// Tests and fuzzing: frees every record of the database, leaving it empty. Only while no pad
+// holds one of them.
+void GamepadMapping_ClearDatabaseForTest();
 
 // Every line of a mapping text into the database (lines end at runs of CR and LF; "#" lines are
 // comments; a line that does not parse logs "Unable to parse mapping string - %s\n"). The number

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "data/buffer_table.h"
 #include "fuzz_game.h"
 #include "fuzz_support.h"
+#include "input/gamepad_mapping.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
 #include "pack/texture_page_writers.h"
@@ -187,6 +189,33 @@ void TextSeeds() {
     const RValue queue = fuzz::Call("ds_queue_create", {});
     Discard(fuzz::Call("ds_queue_enqueue", {queue, Str("first"), RValue_Real(2)}));
     Write("fuzz_json_ds", "queue.ds", Picked(5, TextOf(fuzz::Call("ds_queue_write", {queue}))));
+    const RValue priority = fuzz::Call("ds_priority_create", {});
+    Discard(fuzz::Call("ds_priority_add", {priority, Str("low"), RValue_Real(-1.5)}));
+    Discard(fuzz::Call("ds_priority_add", {priority, RValue_Real(9), RValue_Real(40)}));
+    Write("fuzz_json_ds", "priority.ds", Picked(6, TextOf(fuzz::Call("ds_priority_write", {priority}))));
+    const RValue grid = fuzz::Call("ds_grid_create", {RValue_Real(3), RValue_Real(2)});
+    Discard(fuzz::Call("ds_grid_set", {grid, RValue_Real(0), RValue_Real(0), Str("corner")}));
+    Discard(fuzz::Call("ds_grid_set", {grid, RValue_Real(2), RValue_Real(1), RValue_Real(0.25)}));
+    Write("fuzz_json_ds", "grid.ds", Picked(7, TextOf(fuzz::Call("ds_grid_write", {grid}))));
+    // A secure map file of this machine, as a buffer and as a file.
+    const int32_t secure = Buffer_Create(256, kBufferKindGrow, 1);
+    Discard(fuzz::Call("ds_map_secure_save_buffer", {map, RValue_Real(secure)}));
+    const IBuffer* saved = Buffer_Get(secure);
+    const std::string content(reinterpret_cast<const char*>(saved->data),
+                              static_cast<size_t>(saved->position));
+    Write("fuzz_json_ds", "secure.buffer", Picked(8, content));
+    Write("fuzz_json_ds", "secure.file", Picked(9, content));
+    Buffer_Free(secure);
+    // A seed refused by its own header check would leave the map reader unreached.
+    const int32_t check = fuzz::BufferWith(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+    Buffer_Get(check)->used_size = static_cast<int32_t>(content.size());
+    const RValue loaded = fuzz::Call("ds_map_secure_load_buffer", {RValue_Real(check)});
+    Buffer_Free(check);
+    if (loaded.Kind() != kValueNumber || loaded.real < 0) {
+        std::fprintf(stderr, "tessel-fuzz-seeds: the secure map seed does not load\n");
+        std::exit(1);
+    }
+    Discard(fuzz::Call("ds_map_destroy", {loaded}));
 
     Write("fuzz_ini", "options.ini",
           Bytes{'[', 'L', 'i', 'n', 'u', 'x', ']', '\n', 'D', 'i', 's', 'p', 'l', 'a', 'y', 'N', 'a',
@@ -226,6 +255,42 @@ void BufferSeeds() {
                                       {RValue_Real(id), RValue_Real(0), RValue_Real(64)}))));
 }
 
+void HttpSeeds() {
+    const std::string header =
+        "HTTP/1.1 301 Moved\r\nLocation: /next\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: text/plain; "
+        "charset=utf-8\r\nContent-Length: 5\r\nX-Empty: \r\nX-Tight:none\r\nSet-Cookie: a=b: c\r\n\r\n";
+    Write("fuzz_http_reply", "header", Picked(0, header));
+    // Pieces as the callbacks get them: header lines, then the body in two writes.
+    Bytes pieces{1};
+    size_t start = 0;
+    while (start < header.size()) {
+        const size_t end = std::min(header.find('\n', start) + 1, header.size());
+        pieces.push_back(static_cast<uint8_t>(end - start));
+        pieces.insert(pieces.end(), header.begin() + start, header.begin() + end);
+        start = end;
+    }
+    for (const char* body : {"hel", "lo"}) {
+        pieces.push_back(static_cast<uint8_t>(0x80 | std::strlen(body)));
+        pieces.insert(pieces.end(), body, body + std::strlen(body));
+    }
+    Write("fuzz_http_reply", "transfer", pieces);
+}
+
+void GamepadSeeds() {
+    const std::string text(kGamepadBuiltinMappings, kGamepadBuiltinMappingsLength);
+    Write("fuzz_gamepad_mapping", "builtin.txt", Picked(1, text));
+    const size_t first = text.find("\n0") + 1;
+    Write("fuzz_gamepad_mapping", "line", Picked(0, text.substr(first, text.find('\n', first) - first)));
+    Write("fuzz_gamepad_mapping", "marks",
+          Picked(0,
+                 "030000005e0400008e02000010010000,Marked Pad,a:b0,lefttrigger:+a2,righttrigger:-a5~,"
+                 "lefty:a1~,dpup:h0.1,dpleft:h1.8,platform:Mac OS X,guide:x9,"));
+    Write("fuzz_gamepad_mapping", "lines.txt",
+          Picked(1,
+                 "# comment\r\n0300000034120000785600000100,short,a:b0\r\n\r\nnocomma\nA,B,\n"
+                 "03000000341200007856000001000000,again,b:b1,platform:linux\n"));
+}
+
 void SavedGameSeeds() {
     if (!fuzz::StartGame(fuzz_game::Build(true))) {
         std::fprintf(stderr, "tessel-fuzz-seeds: the fuzz game does not start\n");
@@ -257,6 +322,8 @@ int main(int argc, char** argv) {
     fuzz::InitRuntime();
     TextSeeds();
     BufferSeeds();
+    HttpSeeds();
+    GamepadSeeds();
     SavedGameSeeds();
     return 0;
 }

@@ -206,6 +206,17 @@ TEST(GamepadMappingDatabase, FindMatchesUpperCaseGuidsNewestFirstOnThisPlatform)
     EXPECT_EQ(GamepadMapping_Find(unknown), nullptr);
 }
 
+TEST(GamepadMappingDatabase, ClearingLeavesItEmptyAndReadyForMore) {
+    const std::string line = "03000000341200007856000001000000,pad,a:b0\n";
+    GamepadMapping_AddFromText(line.data(), line.size());
+    ASSERT_NE(GamepadMapping_Find(kGuid), nullptr);
+    GamepadMapping_ClearDatabaseForTest();
+    EXPECT_EQ(GamepadMapping_Database(), nullptr);
+    EXPECT_EQ(GamepadMapping_Find(kGuid), nullptr);
+    EXPECT_EQ(GamepadMapping_AddFromText(line.data(), line.size()), 1);
+    EXPECT_STREQ(GamepadMapping_Find(kGuid)->name, "pad");
+}
+
 TEST(GamepadMappingDatabase, BuiltInTextParsesWholeWithTheTestPad) {
     std::string text = kGamepadBuiltinMappings;
     EXPECT_EQ(text.size(), kGamepadBuiltinMappingsLength);

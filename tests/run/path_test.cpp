@@ -269,16 +269,10 @@ protected:
         return LoadBytes();
     }
     std::string LoadBytes() {
+        if (!tessel_test::FindChunk(bytes_, "PATH", &chunk_)) return "no PATH chunk";
         GameDataImage image(bytes_.data(), bytes_.size());
-        std::vector<GameDataChunk> chunks;
         std::string error;
-        EXPECT_TRUE(image.Chunks(&chunks, &error)) << error;
-        for (const GameDataChunk& c : chunks)
-            if (std::string(c.tag) == "PATH") {
-                chunk_ = c;
-                return Path_Load(image, c, &error) ? "" : error;
-            }
-        return "no PATH chunk";
+        return Path_Load(image, chunk_, &error) ? "" : error;
     }
     std::vector<uint8_t> bytes_;
     GameDataChunk chunk_{};

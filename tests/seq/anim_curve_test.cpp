@@ -10,6 +10,7 @@
 #include "pack/anim_curve_chunk_writer.h"
 #include "seq_test_support.h"
 #include "support/script_error_catch.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -432,16 +433,10 @@ protected:
         return LoadBytes();
     }
     std::string LoadBytes() {
+        if (!tessel_test::FindChunk(bytes_, "ACRV", &chunk_)) return "no ACRV chunk";
         GameDataImage image(bytes_.data(), bytes_.size());
-        std::vector<GameDataChunk> chunks;
         std::string error;
-        EXPECT_TRUE(image.Chunks(&chunks, &error)) << error;
-        for (const GameDataChunk& c : chunks)
-            if (std::string(c.tag) == "ACRV") {
-                chunk_ = c;
-                return AnimCurve_Load(image, c, &error) ? "" : error;
-            }
-        return "no ACRV chunk";
+        return AnimCurve_Load(image, chunk_, &error) ? "" : error;
     }
     std::vector<uint8_t> bytes_;
     GameDataChunk chunk_{};

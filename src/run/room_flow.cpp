@@ -16,7 +16,7 @@
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
 #include "draw/draw_state.h"
-#include "ext/extension_seam.h"
+#include "ext/extension_calls.h"
 #include "gfx/gpu_state.h"
 #include "input/input_seam.h"
 #include "platform/linux_window.h"

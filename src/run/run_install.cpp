@@ -9,6 +9,7 @@
 #include "core/runtime_builtins.h"
 #include "draw/hooks.h"
 #include "draw/sprite.h"
+#include "ext/hooks.h"
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
@@ -129,6 +130,11 @@ void DispatchGestureEvents(const GestureDispatch* events, int count) {
 }  // namespace
 
 void Run_InstallHooks() {
+    Extension_PlaceholderObjectIndex = Object_InternalIndex;
+    Extension_CreateCallInstance = [](int32_t object_index) -> CInstance* {
+        return new CInstance(0, 0, 0, object_index, false);
+    };
+    Extension_ReleaseCallInstance = [](CInstance* instance) { delete instance; };
     PerformAsyncEvent = Async_DeliverEvent;
     Room_GetActiveInstanceCount = ActiveCount;
     Room_CollectActiveInstances = CollectActive;

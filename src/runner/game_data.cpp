@@ -23,7 +23,7 @@
 #include "draw/background.h"
 #include "draw/particle_seam.h"
 #include "draw/sprite.h"
-#include "ext/extension_seam.h"
+#include "ext/extension_calls.h"
 #include "ext/native_lib.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"

@@ -8,6 +8,7 @@
 #include "input/hooks.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
+#include "net/http_request.h"
 #include "net/net_install.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
@@ -30,8 +31,13 @@ void Runner_InstallHooks() {
     Net_InstallHooks();
     Ext_InstallHooks();
     // Extensions and the request list stand on one floor, so neither may name the other: the
-    // runner hands extensions the event poster.
+    // runner hands extensions the event posters and HTTP requests.
     Extension_PostMapEvent = Async_PostMapEvent;
+    Extension_PostMapBufferEvent = Async_PostMapBufferEvent;
+    Extension_HttpGet = Http_Get;
+    Extension_HttpPost = Http_Post;
+    Extension_HttpRequest = Http_Request;
+    Extension_AsyncRequestIdAddress = [] { return &g_AsyncRequestId; };
     VM_InstallHooks();
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it

@@ -12,5 +12,7 @@ void Ext_InstallHooks() {
     External_Call = NativeLib_Call;
     // Only kind 0 is ever recorded, so this second path answers for ids bound as kind 0 alone.
     Extension_CallByScriptIndex = [](CInstance* self, CInstance* other, int index, int argc, RValue* args,
-                                       RValue* result) { Extension_CallById(self, other, index, argc, args, result); };
+                                     RValue* result) {
+        Extension_CallById(self, other, index, argc, args, result);
+    };
 }

@@ -43,10 +43,11 @@ bool InTables(int32_t id) {
 void BindFile(const CExtensionFile* file) {
     for (const CExtensionFunction* function : file->m_functions) {
         int32_t string_flags[kExtensionMaxArguments];
-        for (int i = 0; i < kExtensionMaxArguments; ++i) string_flags[i] = function->GetArgKind(i) == kExtArgString;
+        for (int i = 0; i < kExtensionMaxArguments; ++i)
+            string_flags[i] = function->GetArgKind(i) == kExtArgString;
         const int native_index =
-            External_Define(file->m_fileName, function->m_externalName, function->m_kind == 12 ? 0 : 1, function->m_argCount,
-                            string_flags, function->m_returnKind == kExtArgString);
+            External_Define(file->m_fileName, function->m_externalName, function->m_kind == 12 ? 0 : 1,
+                            function->m_argCount, string_flags, function->m_returnKind == kExtArgString);
         if (!InTables(function->m_id)) continue;
         g_nativeIndices[function->m_id] = native_index;
         g_kinds[function->m_id] = 0;
@@ -56,7 +57,8 @@ void BindFile(const CExtensionFile* file) {
     if (!record || !record->function) return;
     HbRunnerInterface table;
     RunnerInterface_Fill(&table);
-    reinterpret_cast<void (*)(const HbRunnerInterface*, unsigned long)>(record->function)(&table, sizeof table);
+    reinterpret_cast<void (*)(const HbRunnerInterface*, unsigned long)>(record->function)(&table,
+                                                                                          sizeof table);
 }
 
 // Runs one file's init or final function; false after reporting why it could not.
@@ -130,14 +132,15 @@ bool Extension_CallFinalFunctions() {
     return RunFileFunctions(false);
 }
 
-bool Extension_CallById(CInstance* self, CInstance* other, int32_t id, int argc, RValue* args, RValue* result) {
+bool Extension_CallById(CInstance* self, CInstance* other, int32_t id, int argc, RValue* args,
+                        RValue* result) {
     if (!InTables(id) || g_kinds[id] != 0) return false;
     External_Call(self, other, g_nativeIndices[id], argc, args, result);
     return true;
 }
 
 bool Extension_CallByScriptId(CInstance* self, CInstance* other, int32_t script_id, int argc, RValue* args,
-                                 RValue* result) {
+                              RValue* result) {
     if (script_id < kExtensionScriptIdBase) return false;
     return Extension_CallById(self, other, script_id - kExtensionScriptIdBase, argc, args, result);
 }

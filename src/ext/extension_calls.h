@@ -22,10 +22,11 @@ bool Extension_CallInitFunctions();
 bool Extension_CallFinalFunctions();
 
 // True when the id is in 0..largest id and of kind 0: External_Call was then made.
-bool Extension_CallById(CInstance* self, CInstance* other, int32_t id, int argc, RValue* args, RValue* result);
+bool Extension_CallById(CInstance* self, CInstance* other, int32_t id, int argc, RValue* args,
+                        RValue* result);
 // The same for a script-visible id (500000 + id).
 bool Extension_CallByScriptId(CInstance* self, CInstance* other, int32_t script_id, int argc, RValue* args,
-                                 RValue* result);
+                              RValue* result);
 // The kind of an id; -1 outside the tables.
 int32_t Extension_GetKind(int32_t id);
 // The native index of an id; -1 outside the tables.

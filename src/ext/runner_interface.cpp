@@ -145,7 +145,8 @@ bool Extension_BufferGetContent(int buffer_id, void** data, int* size) {
     return true;
 }
 
-int Extension_BufferWriteContent(int buffer_id, int offset, const void* data, int size, bool grow, bool wrap) {
+int Extension_BufferWriteContent(int buffer_id, int offset, const void* data, int size, bool grow,
+                                 bool wrap) {
     if (offset < 0 || size < 0 || (!data && size > 0)) return -1;
     MutexGuard lock(&BufferFrameMutex());
     IBuffer* buffer = Buffer_Get(buffer_id);
@@ -170,19 +171,23 @@ bool Extension_Base64Encode(const void* data, size_t length, char* out, size_t o
 }
 
 void Extension_AddOpenPrefix(const char* path) {
-    if (path && !LoadSave_PathListMatchPrefix(g_ReadablePaths, path)) LoadSave_PathListAdd(&g_ReadablePaths, path, true);
+    if (path && !LoadSave_PathListMatchPrefix(g_ReadablePaths, path))
+        LoadSave_PathListAdd(&g_ReadablePaths, path, true);
 }
 
 void Extension_AddOpenPath(const char* path) {
-    if (path && !LoadSave_PathListMatch(g_ReadablePaths, path)) LoadSave_PathListAdd(&g_ReadablePaths, path, false);
+    if (path && !LoadSave_PathListMatch(g_ReadablePaths, path))
+        LoadSave_PathListAdd(&g_ReadablePaths, path, false);
 }
 
 void Extension_AddSavePrefix(const char* path) {
-    if (path && !LoadSave_PathListMatchPrefix(g_WritablePaths, path)) LoadSave_PathListAdd(&g_WritablePaths, path, true);
+    if (path && !LoadSave_PathListMatchPrefix(g_WritablePaths, path))
+        LoadSave_PathListAdd(&g_WritablePaths, path, true);
 }
 
 void Extension_AddSavePath(const char* path) {
-    if (path && !LoadSave_PathListMatch(g_WritablePaths, path)) LoadSave_PathListAdd(&g_WritablePaths, path, false);
+    if (path && !LoadSave_PathListMatch(g_WritablePaths, path))
+        LoadSave_PathListAdd(&g_WritablePaths, path, false);
 }
 
 bool Extension_OpenPathAllowed(const char* path) {
@@ -230,7 +235,8 @@ void Extension_StructAddInt(RValue* target, const char* name, int32_t value) {
 }
 
 void Extension_StructAddValue(RValue* target, const char* name, const RValue* value) {
-    if (HbObjectBase* object = StructOf(target); object && name && value) object->DefineValue(name, *value, 0);
+    if (HbObjectBase* object = StructOf(target); object && name && value)
+        object->DefineValue(name, *value, 0);
 }
 
 void Extension_StructAddString(RValue* target, const char* name, const char* text) {

@@ -51,8 +51,8 @@ struct HbRunnerInterface {
     bool (*Builtin_FindId)(const char* name, int32_t* id);
     void (*Http_Get)(const char* url, int flags, ExtAsyncCompletion completion, ExtAsyncCleanup cleanup,
                      void* user_data);
-    void (*Http_Post)(const char* url, const char* body, ExtAsyncCompletion completion, ExtAsyncCleanup cleanup,
-                      void* user_data);
+    void (*Http_Post)(const char* url, const char* body, ExtAsyncCompletion completion,
+                      ExtAsyncCleanup cleanup, void* user_data);
     void (*Http_Request)(const char* url, const char* method, const char* header_text, const void* body,
                          ExtAsyncCompletion completion, ExtAsyncCleanup cleanup, void* user_data,
                          int body_length);  // 35

@@ -4,11 +4,15 @@
 // call received.
 #include "probe_library.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "core/rvalue.h"
+#include "ext/runner_interface.h"
 
 class CInstance;
 
@@ -118,4 +122,89 @@ PROBE_EXPORT void PreGraphicsInitialisation(const char* text) {
             std::fclose(f);
         }
     }
+}
+
+// The runner interface table, copied by the initialiser (the caller's table lives only for the call).
+namespace {
+HbRunnerInterface g_table{};
+int g_initialisations = 0;
+unsigned long g_table_size = 0;
+}  // namespace
+
+__attribute__((visibility("default"))) void HbExtensionInitialise(const HbRunnerInterface* table,
+                                                                  unsigned long size) {
+    g_table = *table;
+    g_table_size = size;
+    ++g_initialisations;
+}
+
+PROBE_EXPORT int Probe_Initialisations() {
+    return g_initialisations;
+}
+PROBE_EXPORT unsigned long Probe_TableSize() {
+    return g_table_size;
+}
+PROBE_EXPORT const HbRunnerInterface* Probe_Table() {
+    return &g_table;
+}
+
+// Entry 0 with a short text, entry 1 with `length` copies of 'x'.
+PROBE_EXPORT double Probe_TablePrint(const char* text, double length) {
+    g_table.Console_Printf("probe says %s\n", text);
+    std::string long_text(static_cast<size_t>(length), 'x');
+    g_table.Console_PrintfAnyLength("<%s>\n", long_text.c_str());
+    return 1;
+}
+
+// Event 70 with a map {"from": "table"} (entry 45), and a second one with a 4-byte buffer too
+// (entry 46); the buffer's id is returned.
+PROBE_EXPORT double Probe_TablePostEvents() {
+    const int map = g_table.DsMap_CreateWithPairs(1, "from", 0.0, "table");
+    g_table.Async_PostMapEvent(map, 70);
+    const int second = g_table.DsMap_CreateWithPairs(1, "from", 0.0, "buffer");
+    const int buffer = g_table.Buffer_Create(4, 1, 1);
+    g_table.Async_PostMapBufferEvent(second, buffer, 70);
+    return buffer;
+}
+
+// A handler-signature function: result := a plain struct built through entries 75 to 80.
+__attribute__((visibility("default"))) void ProbeStruct(RValue& result, CInstance*, CInstance*, int argc,
+                                                        RValue* args) {
+    g_table.Extension_StructCreate(&result);
+    g_table.Extension_StructAddBool(&result, "flag", true);
+    g_table.Extension_StructAddReal(&result, "real", 2.5);
+    g_table.Extension_StructAddInt(&result, "count", 7);
+    if (argc > 0) g_table.Extension_StructAddValue(&result, "copy", &args[0]);
+    g_table.Extension_StructAddString(&result, "word", "made by the probe");
+}
+
+// Entry 51 from a thread of the library; `done` is set once it returned.
+namespace {
+std::atomic<int> g_thread_done{0};
+std::thread g_thread;
+}  // namespace
+
+PROBE_EXPORT double Probe_StartBufferThread(double buffer_id) {
+    g_thread_done = 0;
+    g_thread = std::thread([id = static_cast<int>(buffer_id)] {
+        void* data = nullptr;
+        int size = 0;
+        const bool ok = g_table.Extension_BufferGetContent(id, &data, &size);
+        if (data) g_table.Runtime_Free(data);
+        g_thread_done = ok ? 1 : 2;
+    });
+    return 1;
+}
+PROBE_EXPORT int Probe_BufferThreadDone() {
+    return g_thread_done;
+}
+PROBE_EXPORT void Probe_JoinBufferThread() {
+    if (g_thread.joinable()) g_thread.join();
+}
+
+// Entry 33 with entry 55 read first: the request id it will take.
+PROBE_EXPORT double Probe_TableHttpGet(const char* url) {
+    const int id = *g_table.asyncRequestId;
+    g_table.Http_Get(url, 0, nullptr, nullptr, nullptr);
+    return id;
 }

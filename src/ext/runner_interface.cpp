@@ -28,6 +28,7 @@
 namespace {
 
 int32_t g_libraryVariable = 0;
+constexpr int kConsolePiece = 512;
 
 // Writes the mapped path into a library's buffer of `size` bytes; an empty text and false when it
 // does not fit.
@@ -65,7 +66,10 @@ void Console_PrintfAnyLength(const char* format, ...) {
         auto* text = static_cast<char*>(Runtime_Alloc(static_cast<size_t>(length) + 1));
         if (text) {
             vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
-            DebugConsole().Output("%s", text);
+            // The console formats into a line buffer of its own: hand it the text in pieces.
+            for (int at = 0; at < length; at += kConsolePiece)
+                DebugConsole().Output("%.*s", length - at < kConsolePiece ? length - at : kConsolePiece,
+                                      text + at);
             Runtime_Free(text);
         }
     }

@@ -1,14 +1,20 @@
 // The game's own declaration of the speech library, packed by tessel-pack, read back by the
-// runtime, bound as the prepare step binds it, and called: the real libvoxlet.so beside the
-// program runs a stand-in espeak first on PATH.
+// runtime, bound by the prepare step and called by the ids compiled code uses: the real libvoxlet.so beside
+// the program runs a stand-in espeak first on PATH.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
+#include "ext/ext_install.h"
+#include "ext/extension_calls.h"
 #include "ext_test_support.h"
 #include "support/waiting.h"
 
@@ -19,6 +25,8 @@ class VoxletExtensionTest : public ExtTest {
 protected:
     void SetUp() override {
         ExtTest::SetUp();
+        Ext_InstallHooks();
+        Extension_ResetCalls();
         const char* path = std::getenv("PATH");
         old_path_ = path ? path : "";
         setenv("PATH", (bin_.Path() + ":" + old_path_).c_str(), 1);
@@ -29,6 +37,7 @@ protected:
         chmod(bin_.File("espeak").c_str(), 0755);
     }
     void TearDown() override {
+        Extension_ResetCalls();
         ExtTest::TearDown();  // unloading Voxlet stops and joins its speech
         setenv("PATH", old_path_.c_str(), 1);
     }
@@ -37,27 +46,6 @@ protected:
         struct stat st;
         return stat(work_.File("spoken").c_str(), &st) == 0 ? tessel_test::ReadFileText(work_.File("spoken"))
                                                             : "";
-    }
-
-    // Binds every function of every package as the prepare step will: kind 12 is call kind 0,
-    // others 1; argument and return kind 1 mark strings. Name to native index.
-    std::vector<std::pair<std::string, int>> BindAll() {
-        std::vector<std::pair<std::string, int>> bound;
-        for (int i = 0; i < Extension_GetPackageCount(); ++i) {
-            const CExtensionPackage* package = Extension_GetPackage(i);
-            if (!package) continue;
-            for (const CExtensionFile* file : package->m_files) {
-                for (const CExtensionFunction* f : file->m_functions) {
-                    int32_t flags[16] = {};
-                    for (int a = 0; a < f->m_argCount && a < 16; ++a) flags[a] = f->GetArgKind(a) == 1;
-                    const int index =
-                        External_Define(file->m_fileName, f->m_externalName, f->m_kind == 12 ? 0 : 1,
-                                        f->m_argCount, flags, f->m_returnKind == 1);
-                    bound.emplace_back(f->m_name, index);
-                }
-            }
-        }
-        return bound;
     }
 
     tessel_test::TempDir bin_;
@@ -77,21 +65,25 @@ TEST_F(VoxletExtensionTest, TheGamesDeclarationReachesTheSpeechLibrary) {
     std::string error;
     ASSERT_TRUE(Extension_LoadChunk(image, chunk, &error)) << error;
 
-    const auto bound = BindAll();
-    ASSERT_EQ(bound.size(), 2u) << Captured();
-    EXPECT_EQ(bound[0].first, "Speak");
-    EXPECT_EQ(bound[1].first, "SpeakStop");
-    ASSERT_GE(bound[0].second, 0) << Captured();
-    ASSERT_GE(bound[1].second, 0) << Captured();
-    EXPECT_STREQ(NativeFunction_Get(bound[0].second)->libraryPath, VOXLET_LIBRARY_PATH)
-        << "found beside the program";
+    ASSERT_TRUE(Extension_Prepare());
+    const int speak = Extension_GetNativeIndex(ExtensionTable_FindFunctionId("Speak"));
+    const int stop = Extension_GetNativeIndex(ExtensionTable_FindFunctionId("SpeakStop"));
+    ASSERT_GE(speak, 0) << Captured();
+    ASSERT_GE(stop, 0) << Captured();
+    EXPECT_STREQ(NativeFunction_Get(speak)->libraryPath, VOXLET_LIBRARY_PATH) << "found beside the program";
     EXPECT_EQ(ExtensionTable_GetArgumentCount(ExtensionTable_FindFunctionId("Speak")), 1);
     EXPECT_EQ(ExtensionTable_GetArgumentCount(ExtensionTable_FindFunctionId("SpeakStop")), 0);
 
+    // Compiled game code reaches both by the ids the built-in lookup gives.
+    int32_t speak_id = -1, stop_id = -1;
+    ASSERT_TRUE(Builtin_FindId("Speak", &speak_id));
+    ASSERT_TRUE(Builtin_FindId("SpeakStop", &stop_id));
+    EXPECT_EQ(speak_id, 500000 + ExtensionTable_FindFunctionId("Speak"));
     RValue text;
     RValue_InitString(&text, "hello -there");
+    RValue* one[] = {&text};
     RValue result = RValue_Real(-1);
-    NativeLib_Call(nullptr, nullptr, bound[0].second, 1, &text, &result);
+    Extension_CallFunction(nullptr, nullptr, result, 1, speak_id, one);
     EXPECT_EQ(result.Kind(), kValueNumber);
     EXPECT_EQ(result.real, 0.0);
     ASSERT_TRUE(tessel_test::WaitUntil([&] { return Spoken().find("end\n") != std::string::npos; }))
@@ -99,15 +91,20 @@ TEST_F(VoxletExtensionTest, TheGamesDeclarationReachesTheSpeechLibrary) {
     EXPECT_NE(Spoken().find("\nhello -there\nend\n"), std::string::npos) << "one argument: " << Spoken();
 
     result = RValue_Real(-1);
-    NativeLib_Call(nullptr, nullptr, bound[1].second, 0, nullptr, &result);
+    Extension_CallFunction(nullptr, nullptr, result, 0, stop_id, nullptr);
     EXPECT_EQ(result.real, 0.0);
 
-    // Called with two arguments, Speak starts nothing.
+    // Called with two arguments, Speak starts nothing; with -ext neither does anything.
     const std::string before = Spoken();
-    RValue two[2] = {text, RValue_Real(1)};
-    NativeLib_Call(nullptr, nullptr, bound[0].second, 2, two, &result);
+    RValue number = RValue_Real(1);
+    RValue* two[] = {&text, &number};
+    Extension_CallFunction(nullptr, nullptr, result, 2, speak_id, two);
     EXPECT_EQ(result.real, 0.0);
-    NativeLib_Call(nullptr, nullptr, bound[1].second, 0, nullptr, &result);
+    Extension_CallFunction(nullptr, nullptr, result, 0, stop_id, nullptr);
+    RunnerOptions.noExtensions = true;
+    Extension_CallFunction(nullptr, nullptr, result, 1, speak_id, one);
+    Extension_CallFunction(nullptr, nullptr, result, 0, stop_id, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(Spoken(), before);
     RValue_Free(&text);
 }

@@ -20,6 +20,8 @@
 #include "ext_test_support.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
+#include "net/http_request.h"
+#include "support/http_peer.h"
 #include "support/script_error_catch.h"
 #include "support/waiting.h"
 
@@ -131,14 +133,21 @@ TEST_F(RunnerInterfaceTest, ALibraryPrintsPostsEventsAndBuildsStructsThroughItsC
     RValue_Free(&arg);
 }
 
-TEST_F(RunnerInterfaceTest, AHttpGetTakesTheRequestIdTheLibraryRead) {
-    Extension_HttpGet = [](const char*, int, ExtAsyncCompletion, ExtAsyncCleanup, void*) {
-        ++g_AsyncRequestId;
-    };
+TEST_F(RunnerInterfaceTest, AHttpGetFromTheLibraryRaisesItsEventWithTheIdItRead) {
+    tessel_test::HttpPeer peer;
+    ASSERT_TRUE(peer.Running()) << peer.Error();
+    Extension_HttpGet = Http_Get;
     ASSERT_NE(InitialisedProbe(), nullptr);
-    g_AsyncRequestId = 41;
-    EXPECT_EQ(Probe<double (*)(const char*)>("Probe_TableHttpGet")("http://127.0.0.1:1/"), 41.0);
-    EXPECT_EQ(g_AsyncRequestId, 42);
+    const int before = g_AsyncRequestId;
+    const double id = Probe<double (*)(const char*)>("Probe_TableHttpGet")(peer.Url("/echo").c_str());
+    EXPECT_EQ(id, before);
+    EXPECT_TRUE(tessel_test::WaitUntil([] {
+        HandleAsyncEvents();
+        return !g_events.empty();
+    }));
+    EXPECT_EQ(g_events, std::vector<int>{62});
+    EXPECT_EQ(Probe<int (*)()>("Probe_HttpFinished")(), before) << "the record's id was the one read";
+    Http_Shutdown();
     Extension_HttpGet = [](const char*, int, ExtAsyncCompletion, ExtAsyncCleanup, void*) {};
 }
 

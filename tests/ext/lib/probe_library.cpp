@@ -13,6 +13,7 @@
 
 #include "core/rvalue.h"
 #include "ext/runner_interface.h"
+#include "net/async_load.h"
 
 class CInstance;
 
@@ -202,9 +203,24 @@ PROBE_EXPORT void Probe_JoinBufferThread() {
     if (g_thread.joinable()) g_thread.join();
 }
 
-// Entry 33 with entry 55 read first: the request id it will take.
+// Entry 33 with entry 55 read first: the request id it will take. The completion raises the HTTP
+// event (62) and remembers the id of the record it finished.
+namespace {
+std::atomic<int> g_http_finished{-1};
+}  // namespace
+
 PROBE_EXPORT double Probe_TableHttpGet(const char* url) {
+    g_http_finished = -1;
     const int id = *g_table.asyncRequestId;
-    g_table.Http_Get(url, 0, nullptr, nullptr, nullptr);
+    g_table.Http_Get(
+        url, 0,
+        [](HTTP_REQ_CONTEXT* record, void*, int32_t*) -> int32_t {
+            g_http_finished = record->id;
+            return 62;
+        },
+        nullptr, nullptr);
     return id;
+}
+PROBE_EXPORT int Probe_HttpFinished() {
+    return g_http_finished;
 }

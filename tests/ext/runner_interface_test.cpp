@@ -146,7 +146,8 @@ TEST_F(RunnerInterfaceTest, AHttpGetFromTheLibraryRaisesItsEventWithTheIdItRead)
         return !g_events.empty();
     }));
     EXPECT_EQ(g_events, std::vector<int>{62});
-    EXPECT_EQ(Probe<int (*)()>("Probe_HttpFinished")(), before) << "the record's id was the one read";
+    EXPECT_EQ(Probe<int (*)()>("Probe_HttpFinished")(), before) << "its own completion ran";
+    EXPECT_EQ(g_AsyncRequestId, before + 1) << "the one new record took the id the library read";
     Http_Shutdown();
     Extension_HttpGet = [](const char*, int, ExtAsyncCompletion, ExtAsyncCleanup, void*) {};
 }

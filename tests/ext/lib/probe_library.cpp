@@ -13,7 +13,6 @@
 
 #include "core/rvalue.h"
 #include "ext/runner_interface.h"
-#include "net/async_load.h"
 
 class CInstance;
 
@@ -204,7 +203,7 @@ PROBE_EXPORT void Probe_JoinBufferThread() {
 }
 
 // Entry 33 with entry 55 read first: the request id it will take. The completion raises the HTTP
-// event (62) and remembers the id of the record it finished.
+// event (62) and gives back the id read before the call, passed as its user data.
 namespace {
 std::atomic<int> g_http_finished{-1};
 }  // namespace
@@ -214,11 +213,11 @@ PROBE_EXPORT double Probe_TableHttpGet(const char* url) {
     const int id = *g_table.asyncRequestId;
     g_table.Http_Get(
         url, 0,
-        [](HTTP_REQ_CONTEXT* record, void*, int32_t*) -> int32_t {
-            g_http_finished = record->id;
+        [](HTTP_REQ_CONTEXT*, void* user_data, int32_t*) -> int32_t {
+            g_http_finished = static_cast<int>(reinterpret_cast<intptr_t>(user_data));
             return 62;
         },
-        nullptr, nullptr);
+        nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(id)));
     return id;
 }
 PROBE_EXPORT int Probe_HttpFinished() {

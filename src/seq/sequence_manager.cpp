@@ -9,6 +9,7 @@
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "seq/anim_curve.h"
+#include "seq/keyframe_store.h"
 #include "seq/sequence_track.h"
 
 const char* const kSequenceEventNames[7] = {"event_create",      "event_destroy",    "event_clean_up",
@@ -39,7 +40,10 @@ HbObjectBase* g_sequencePrototype = nullptr;
 
 }  // namespace
 
-CSequence::CSequence() : m_eventFunctions(new SequenceEventMap(128)) {
+CSequence::CSequence()
+    : m_messageEventKeyframes(new CKeyFrameStore<CMessageEventKey*>),
+      m_momentKeyframes(new CKeyFrameStore<CMomentEventKey*>),
+      m_eventFunctions(new SequenceEventMap(128)) {
     m_kind = kObjectSequence;
     Seq_SetupNativeClass(this, &g_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
     for (const char* name : kSequenceEventNames) DefineReal(name, -1, 0);
@@ -53,6 +57,8 @@ CSequence::~CSequence() {
 
 void CSequence::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
     CSequenceBaseClass::GCMarkChildren(mark_bits, bit_count);
+    GC_MarkObject(m_messageEventKeyframes, false);
+    GC_MarkObject(m_momentKeyframes, false);
     for (CSequenceBaseTrack* track = m_tracksFirst; track; track = track->m_next) GC_MarkObject(track, false);
 }
 
@@ -274,12 +280,34 @@ void PrepareEvents(CSequence* sequence) {
     }
 }
 
+// Each moment's function name becomes the method in its key's "event"; the name goes either way.
+void PrepareMoments(CSequence* sequence) {
+    CKeyFrameStore<CMomentEventKey*>* store = sequence->m_momentKeyframes;
+    for (int32_t i = 0; i < store->m_count; ++i) {
+        Keyframe<CMomentEventKey*>* keyframe = store->At(i);
+        CMomentEventKey* key = keyframe ? keyframe->FirstKey() : nullptr;
+        if (!key || !key->m_eventName) continue;
+        int32_t id = -1;
+        if (Builtin_FindId(key->m_eventName, &id)) {
+            key->DefineReal("event", -1, 0);
+            RValue method = MethodOf(id);
+            if (method.Kind() == kValueStruct && method.obj) key->DefineObject("event", method.obj, 0);
+            RValue_Free(&method);
+        }
+        MemoryManager::Free(key->m_eventName);
+        key->m_eventName = nullptr;
+    }
+}
+
 }  // namespace
 
 bool Sequence_Prepare() {
     // Every slot: a sequence behind an emptied slot is prepared too.
     for (int32_t i = 0; i < CSequenceManager::SequenceSlotCount(); ++i)
-        if (CSequence* sequence = CSequenceManager::GetSequence(i)) PrepareEvents(sequence);
+        if (CSequence* sequence = CSequenceManager::GetSequence(i)) {
+            PrepareEvents(sequence);
+            PrepareMoments(sequence);
+        }
     return true;
 }
 

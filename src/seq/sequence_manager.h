@@ -13,7 +13,10 @@
 
 class CRoom;
 class CSequenceBaseTrack;
-class IKeyframeStore;
+class CMessageEventKey;
+class CMomentEventKey;
+template <typename KeyPtr>
+class CKeyFrameStore;
 
 // One key of a sprite-frames track (track kind 13): from `time` for `length` frames (up to the
 // next key's time when it stretches) the sprite shows `frame`.
@@ -61,8 +64,8 @@ public:
     float m_xOrigin = 0, m_yOrigin = 0;
     float m_volume = 1;
     bool m_fromGameData = false;
-    IKeyframeStore* m_messageEventKeyframes = nullptr;
-    IKeyframeStore* m_momentKeyframes = nullptr;
+    CKeyFrameStore<CMessageEventKey*>* m_messageEventKeyframes;
+    CKeyFrameStore<CMomentEventKey*>* m_momentKeyframes;
     CSequenceBaseTrack* m_tracksFirst = nullptr;
     CSequenceBaseTrack* m_tracksLast = nullptr;
     int32_t m_eventFunctionCount = 0;

@@ -222,26 +222,33 @@ void CSequence::ApplyPlaybackMode(float* head, float* speed_factor) const {
     }
 }
 
-const SpriteFramesKey* CSequence::FindSpriteFramesKey(float position) const {
-    const std::vector<SpriteFramesKey>& keys = m_spriteFrames;
-    if (keys.empty()) return nullptr;
-    // The last key starting at or before the position.
-    size_t lo = 0, hi = keys.size();
+bool CSequence::HasSpriteFramesTrack() const {
+    return m_tracksFirst && m_tracksFirst->m_type == kTrackSpriteFrames;
+}
+
+const CSpriteFramesTrackKey* CSequence::FindSpriteFramesKey(float position) const {
+    if (!HasSpriteFramesTrack()) return nullptr;
+    // A link may lead to a track of another kind.
+    const auto* store = dynamic_cast<const CKeyFrameStore<CSpriteFramesTrackKey*>*>(
+        CSequenceBaseTrack::ResolveKeyframeStore(m_tracksFirst));
+    if (!store || store->m_count <= 0) return nullptr;
+    // The last keyframe starting at or before the position.
+    int32_t lo = 0, hi = store->m_count;
     while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (keys[mid].time <= position)
+        const int32_t mid = (lo + hi) / 2;
+        if (store->At(mid)->m_frame <= position)
             lo = mid + 1;
         else
             hi = mid;
     }
     if (lo == 0) return nullptr;
-    const size_t at = lo - 1;
-    const SpriteFramesKey& key = keys[at];
-    const float end =
-        key.stretch ? (at + 1 < keys.size() ? keys[at + 1].time : 3.4028235e38f) : key.time + key.length;
-    if (position < end) return &key;
-    // The sequence's end belongs to the last key when that key ends exactly there.
-    if (at + 1 == keys.size() && position == m_length && end == m_length) return &key;
+    const int32_t at = lo - 1;
+    const Keyframe<CSpriteFramesTrackKey*>* keyframe = store->At(at);
+    const bool last = at + 1 == store->m_count;
+    const float end = keyframe->m_stretch ? (last ? 3.4028235e38f : store->At(at + 1)->m_frame)
+                                          : keyframe->m_frame + keyframe->m_length;
+    // The sequence's end belongs to the last keyframe when that keyframe ends exactly there.
+    if (position < end || (last && position == m_length && end == m_length)) return keyframe->FirstKey();
     return nullptr;
 }
 

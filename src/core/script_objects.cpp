@@ -9,6 +9,9 @@
 namespace {
 
 HbObjectBase* g_sharedPrototype = nullptr;
+// The container that pins it: a game that ends releases its container and the prototype may be
+// collected, so one pinned by an older container is never handed out again.
+GCObjectContainer* g_sharedPrototypeKeeper = nullptr;
 
 RValue& ScriptRefToStringBody(CInstance* self, CInstance*, RValue& result, int, RValue**) {
     auto* obj = reinterpret_cast<HbObjectBase*>(self);
@@ -40,7 +43,7 @@ void RValue_NewMethod(RValue* value, CompiledScriptFunction function, CInstance*
     auto* method = new CScriptRef(0, kValueUnset);
     value->obj = method;
     value->kind = kValueStruct;
-    method->m_prototype = g_sharedPrototype;
+    method->m_prototype = Method_CreateSharedPrototype();
     if (bound_self) {
         auto* self_obj = reinterpret_cast<HbObjectBase*>(bound_self);
         method->m_boundSelf.obj = self_obj;
@@ -98,7 +101,10 @@ HbObjectBase* Method_SharedPrototype() {
 }
 
 HbObjectBase* Method_CreateSharedPrototype() {
-    if (!g_sharedPrototype) g_sharedPrototype = NewPrototype(ScriptRefToStringBody);
+    if (!g_sharedPrototype || g_sharedPrototypeKeeper != g_pObjectContainer) {
+        g_sharedPrototype = NewPrototype(ScriptRefToStringBody);
+        g_sharedPrototypeKeeper = g_pObjectContainer;
+    }
     return g_sharedPrototype;
 }
 

@@ -11,6 +11,7 @@
 #include "room/room.h"
 #include "run/instance.h"
 #include "seq/sequence_manager.h"
+#include "seq/track_keys.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ void AdvanceSequence(CLayerSpriteElement* e, const CSprite* sprite, CSequence* s
     const float old_position = e->m_sequencePos;
     e->m_sequencePos += e->m_imageSpeed * (sprite->m_playbackSpeed / rate) * e->m_sequenceDir;
     sequence->ApplyPlaybackMode(&e->m_sequencePos, &e->m_sequenceDir);
-    if (sequence->m_hasSpriteFramesTrack) {
-        const SpriteFramesKey* key = sequence->FindSpriteFramesKey(e->m_sequencePos);
-        e->m_imageIndex = key ? static_cast<float>(key->frame) : -1.0f;
+    if (sequence->HasSpriteFramesTrack()) {
+        const CSpriteFramesTrackKey* key = sequence->FindSpriteFramesKey(e->m_sequencePos);
+        e->m_imageIndex = key ? static_cast<float>(key->m_imageIndex) : -1.0f;
     }
     sequence->CollectMessageEvents(e->m_id, rate, sprite->m_playbackSpeed, e->m_sequenceDir, old_position,
                                    e->m_sequencePos);

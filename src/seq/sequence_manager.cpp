@@ -9,6 +9,7 @@
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "seq/anim_curve.h"
+#include "seq/keyframe_store.h"
 #include "seq/sequence_track.h"
 
 const char* const kSequenceEventNames[7] = {"event_create",      "event_destroy",    "event_clean_up",
@@ -39,7 +40,10 @@ HbObjectBase* g_sequencePrototype = nullptr;
 
 }  // namespace
 
-CSequence::CSequence() : m_eventFunctions(new SequenceEventMap(128)) {
+CSequence::CSequence()
+    : m_messageEventKeyframes(new CKeyFrameStore<CMessageEventKey*>),
+      m_momentKeyframes(new CKeyFrameStore<CMomentEventKey*>),
+      m_eventFunctions(new SequenceEventMap(128)) {
     m_kind = kObjectSequence;
     Seq_SetupNativeClass(this, &g_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
     for (const char* name : kSequenceEventNames) DefineReal(name, -1, 0);
@@ -53,6 +57,8 @@ CSequence::~CSequence() {
 
 void CSequence::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
     CSequenceBaseClass::GCMarkChildren(mark_bits, bit_count);
+    GC_MarkObject(m_messageEventKeyframes, false);
+    GC_MarkObject(m_momentKeyframes, false);
     for (CSequenceBaseTrack* track = m_tracksFirst; track; track = track->m_next) GC_MarkObject(track, false);
 }
 
@@ -216,26 +222,33 @@ void CSequence::ApplyPlaybackMode(float* head, float* speed_factor) const {
     }
 }
 
-const SpriteFramesKey* CSequence::FindSpriteFramesKey(float position) const {
-    const std::vector<SpriteFramesKey>& keys = m_spriteFrames;
-    if (keys.empty()) return nullptr;
-    // The last key starting at or before the position.
-    size_t lo = 0, hi = keys.size();
+bool CSequence::HasSpriteFramesTrack() const {
+    return m_tracksFirst && m_tracksFirst->m_type == kTrackSpriteFrames;
+}
+
+const CSpriteFramesTrackKey* CSequence::FindSpriteFramesKey(float position) const {
+    if (!HasSpriteFramesTrack()) return nullptr;
+    // A link may lead to a track of another kind.
+    const auto* store = dynamic_cast<const CKeyFrameStore<CSpriteFramesTrackKey*>*>(
+        CSequenceBaseTrack::ResolveKeyframeStore(m_tracksFirst));
+    if (!store || store->m_count <= 0) return nullptr;
+    // The last keyframe starting at or before the position.
+    int32_t lo = 0, hi = store->m_count;
     while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (keys[mid].time <= position)
+        const int32_t mid = (lo + hi) / 2;
+        if (store->At(mid)->m_frame <= position)
             lo = mid + 1;
         else
             hi = mid;
     }
     if (lo == 0) return nullptr;
-    const size_t at = lo - 1;
-    const SpriteFramesKey& key = keys[at];
-    const float end =
-        key.stretch ? (at + 1 < keys.size() ? keys[at + 1].time : 3.4028235e38f) : key.time + key.length;
-    if (position < end) return &key;
-    // The sequence's end belongs to the last key when that key ends exactly there.
-    if (at + 1 == keys.size() && position == m_length && end == m_length) return &key;
+    const int32_t at = lo - 1;
+    const Keyframe<CSpriteFramesTrackKey*>* keyframe = store->At(at);
+    const bool last = at + 1 == store->m_count;
+    const float end = keyframe->m_stretch ? (last ? 3.4028235e38f : store->At(at + 1)->m_frame)
+                                          : keyframe->m_frame + keyframe->m_length;
+    // The sequence's end belongs to the last keyframe when that keyframe ends exactly there.
+    if (position < end || (last && position == m_length && end == m_length)) return keyframe->FirstKey();
     return nullptr;
 }
 
@@ -274,12 +287,34 @@ void PrepareEvents(CSequence* sequence) {
     }
 }
 
+// Each moment's function name becomes the method in its key's "event"; the name goes either way.
+void PrepareMoments(CSequence* sequence) {
+    CKeyFrameStore<CMomentEventKey*>* store = sequence->m_momentKeyframes;
+    for (int32_t i = 0; i < store->m_count; ++i) {
+        Keyframe<CMomentEventKey*>* keyframe = store->At(i);
+        CMomentEventKey* key = keyframe ? keyframe->FirstKey() : nullptr;
+        if (!key || !key->m_eventName) continue;
+        int32_t id = -1;
+        if (Builtin_FindId(key->m_eventName, &id)) {
+            key->DefineReal("event", -1, 0);
+            RValue method = MethodOf(id);
+            if (method.Kind() == kValueStruct && method.obj) key->DefineObject("event", method.obj, 0);
+            RValue_Free(&method);
+        }
+        MemoryManager::Free(key->m_eventName);
+        key->m_eventName = nullptr;
+    }
+}
+
 }  // namespace
 
 bool Sequence_Prepare() {
     // Every slot: a sequence behind an emptied slot is prepared too.
     for (int32_t i = 0; i < CSequenceManager::SequenceSlotCount(); ++i)
-        if (CSequence* sequence = CSequenceManager::GetSequence(i)) PrepareEvents(sequence);
+        if (CSequence* sequence = CSequenceManager::GetSequence(i)) {
+            PrepareEvents(sequence);
+            PrepareMoments(sequence);
+        }
     return true;
 }
 

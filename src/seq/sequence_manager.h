@@ -13,16 +13,11 @@
 
 class CRoom;
 class CSequenceBaseTrack;
-class IKeyframeStore;
-
-// One key of a sprite-frames track (track kind 13): from `time` for `length` frames (up to the
-// next key's time when it stretches) the sprite shows `frame`.
-struct SpriteFramesKey {
-    float time = 0;
-    float length = 1;
-    bool stretch = false;
-    int32_t frame = 0;
-};
+class CMessageEventKey;
+class CSpriteFramesTrackKey;
+class CMomentEventKey;
+template <typename KeyPtr>
+class CKeyFrameStore;
 
 // The method properties the event-function map's indices name, 0 to 6.
 extern const char* const kSequenceEventNames[7];
@@ -42,9 +37,11 @@ public:
     // Wraps (loop), reflects (ping-pong, flipping the speed factor) or clamps (once) the head
     // into 0 .. length.
     void ApplyPlaybackMode(float* head, float* speed_factor) const;
-    // The key of the sprite-frames track whose interval holds the position, found by halving;
-    // null when none does.
-    const SpriteFramesKey* FindSpriteFramesKey(float position) const;
+    // The first track is a sprite-frames track.
+    bool HasSpriteFramesTrack() const;
+    // The key of that track's keyframe whose interval holds the position, found by halving; null
+    // when none does.
+    const CSpriteFramesTrackKey* FindSpriteFramesKey(float position) const;
     // Interim: records the call.
     void CollectMessageEvents(int32_t element_id, float rate, float playback_speed, float speed_factor,
                               float old_position, float new_position);
@@ -61,16 +58,14 @@ public:
     float m_xOrigin = 0, m_yOrigin = 0;
     float m_volume = 1;
     bool m_fromGameData = false;
-    IKeyframeStore* m_messageEventKeyframes = nullptr;
-    IKeyframeStore* m_momentKeyframes = nullptr;
+    CKeyFrameStore<CMessageEventKey*>* m_messageEventKeyframes;
+    CKeyFrameStore<CMomentEventKey*>* m_momentKeyframes;
     CSequenceBaseTrack* m_tracksFirst = nullptr;
     CSequenceBaseTrack* m_tracksLast = nullptr;
     int32_t m_eventFunctionCount = 0;
     SequenceEventMap* m_eventFunctions;  // event index -> function id
 
     const uint8_t* m_record = nullptr;
-    bool m_hasSpriteFramesTrack = false;          // the first track is a sprite-frames track
-    std::vector<SpriteFramesKey> m_spriteFrames;  // sorted by time
 
     struct MessageCollection {
         int32_t elementId;

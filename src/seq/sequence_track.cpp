@@ -140,8 +140,7 @@ void CSequenceBaseTrack::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) 
     for (CSequenceBaseTrack* t = m_subTracksFirst; t; t = t->m_next) GC_MarkObject(t, false);
     for (CSequenceBaseTrack* t = m_next; t; t = t->m_next) GC_MarkObject(t, false);
     CSequenceBaseTrack* final_track = GetFinalLinkedTrack(this);
-    if (IKeyframeStore* store = final_track->GetKeyframeStore())
-        GC_MarkObject(dynamic_cast<HbObjectBase*>(store), false);
+    if (IKeyframeStore* store = final_track->GetKeyframeStore()) GC_MarkObject(store, false);
     GC_MarkObject(GetLinkedTrack(this), false);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/hash_map.h"
+#include "seq/keyframe_store.h"
 #include "seq/sequence_object.h"
 
 class CAnimCurve;
@@ -31,16 +32,6 @@ enum TrackType : int32_t {
 const char* TrackType_Name(int32_t type);
 // The type of a record type name; -1 when none has it.
 int32_t TrackType_FromName(const char* name);
-
-// The keyframes of a track. The stores come with the key classes; tracks reach them only
-// through this.
-class IKeyframeStore {
-public:
-    virtual int32_t GetKeyframeCount() const = 0;
-
-protected:
-    ~IKeyframeStore() = default;
-};
 
 enum TrackTagType : int32_t { kTagLink = 0, kTagInvisible = 1, kTagDisable = 2 };
 
@@ -134,14 +125,14 @@ public:
     using CSequenceBaseTrack::CSequenceBaseTrack;
 };
 
-// A track with a keyframe store field (the store itself comes with the key classes).
-template <typename Base, int32_t Type>
+// A track with a keyframe store of its key kind; the store is left to the collector.
+template <typename Base, int32_t Type, typename Key>
 class CSequenceStoreTrack : public Base {
 public:
-    CSequenceStoreTrack() : Base(Type) {}
+    CSequenceStoreTrack() : Base(Type), m_keyframeStore(new CKeyFrameStore<Key*>) {}
     IKeyframeStore** GetKeyframeStoreField() override { return &m_keyframeStore; }
     IKeyframeStore* GetKeyframeStore() override { return m_keyframeStore; }
-    IKeyframeStore* m_keyframeStore = nullptr;
+    IKeyframeStore* m_keyframeStore;
 };
 
 template <int32_t Type>
@@ -150,19 +141,20 @@ public:
     CSequencePlainTrack() : CSequenceBaseTrack(Type) {}
 };
 
-using CSequenceGraphicTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackGraphic>;
-using CSequenceAudioTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackAudio>;
-using CSequenceRealTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal>;
-using CSequenceColorTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackColour>;
-using CSequenceBoolTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackBool>;
-using CSequenceStringTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackString>;
-using CSequenceSequenceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackSequence>;
+using CSequenceGraphicTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackGraphic, CGraphicTrackKey>;
+using CSequenceAudioTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackAudio, CAudioTrackKey>;
+using CSequenceRealTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal, CRealTrackKey>;
+using CSequenceColorTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackColour, CColorTrackKey>;
+using CSequenceBoolTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackBool, CBoolTrackKey>;
+using CSequenceStringTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackString, CStringTrackKey>;
+using CSequenceSequenceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackSequence, CSequenceTrackKey>;
 using CSequenceClipMask_MaskTrack = CSequencePlainTrack<kTrackClipMaskMask>;
 using CSequenceClipMask_SubjectTrack = CSequencePlainTrack<kTrackClipMaskSubject>;
 using CSequenceGroupTrack = CSequencePlainTrack<kTrackGroup>;
-using CSequenceSpriteFramesTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackSpriteFrames>;
-using CSequenceInstanceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackInstance>;
-using CSequenceTextTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackText>;
+using CSequenceSpriteFramesTrack =
+    CSequenceStoreTrack<CSequenceBaseTrack, kTrackSpriteFrames, CSpriteFramesTrackKey>;
+using CSequenceInstanceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackInstance, CInstanceTrackKey>;
+using CSequenceTextTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackText, CTextTrackKey>;
 
 class CSequenceClipMaskTrack : public CSequenceBaseTrack {
 public:

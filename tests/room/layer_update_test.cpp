@@ -2,12 +2,15 @@
 // wrapping, and the legacy background slots.
 #include <cstring>
 
+#include "core/gc_roots.h"
 #include "core/timing.h"
 #include "draw/background.h"
 #include "room/hooks.h"
 #include "room/layer_update.h"
 #include "room_test_fixture.h"
+#include "seq/keyframe_store.h"
 #include "seq/sequence_manager.h"
+#include "seq/sequence_track.h"
 
 namespace {
 
@@ -182,8 +185,22 @@ TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
     CSequence sequence;
     sequence.m_loopMode = CSequence::kLoop;
     sequence.m_length = 4;
-    sequence.m_hasSpriteFramesTrack = true;
-    sequence.m_spriteFrames = {{0, 1, false, 2}, {1, 1, false, 0}, {2, 0.5f, false, 5}};
+    // The sequence is not in the table: its tracks are pinned by hand.
+    CSequenceBaseTrack* track = Track_Create(kTrackSpriteFrames);
+    GC_AddGlobalObject(track);
+    sequence.m_tracksFirst = sequence.m_tracksLast = track;
+    auto* store = static_cast<CKeyFrameStore<CSpriteFramesTrackKey*>*>(track->GetKeyframeStore());
+    struct Key {
+        float frame, length;
+        int32_t image;
+    };
+    for (const Key& k : {Key{0, 1, 2}, Key{1, 1, 0}, Key{2, 0.5f, 5}}) {
+        auto* channels = new Keyframe<CSpriteFramesTrackKey*>::ChannelMap(1);
+        auto* key = new CSpriteFramesTrackKey;
+        key->m_imageIndex = k.image;
+        channels->Insert(0, key);
+        ASSERT_TRUE(store->AddKeyframe(false, channels, k.frame, k.length));
+    }
     g_framesSequence = &sequence;
     Layer_SpriteSequence = &SequenceOfFour;
     four_.m_playbackSpeed = 1;
@@ -220,11 +237,16 @@ TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
     EXPECT_FLOAT_EQ(e->m_sequencePos, 2.5f);
 
     // A track without keys: no frame.
-    sequence.m_spriteFrames.clear();
+    CSequenceBaseTrack* empty = Track_Create(kTrackSpriteFrames);
+    GC_AddGlobalObject(empty);
+    sequence.m_tracksFirst = sequence.m_tracksLast = empty;
     room_.UpdateLayers();
     EXPECT_FLOAT_EQ(e->m_imageIndex, -1);
     Layer_SpriteSequence = [](const CSprite*) -> CSequence* { return nullptr; };
     g_framesSequence = nullptr;
+    sequence.m_tracksFirst = sequence.m_tracksLast = nullptr;
+    GC_RemoveGlobalObject(track);
+    GC_RemoveGlobalObject(empty);
 }
 
 TEST_F(LayerUpdateTest, LegacyBackgroundSlotsScrollBySpeed) {

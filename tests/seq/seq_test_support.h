@@ -10,8 +10,10 @@
 #include "core/builtin_table.h"
 #include "core/gc_test_support.h"
 #include "core/property_object.h"
+#include "core/script_objects.h"
 #include "core/variable_names.h"
 #include "seq/anim_curve.h"
+#include "seq/keyframe_store.h"
 #include "seq/sequence_manager.h"
 
 namespace seq_test {
@@ -29,6 +31,8 @@ protected:
         Sequence_FreeAll();
         CSequenceManager::ResetForTest();
         Builtin_ClearTable();
+        // Pinned by this test's container, which goes now: the next test makes its own.
+        Method_ReleaseSharedPrototype();
         CollectorTest::TearDown();
     }
 };
@@ -49,6 +53,17 @@ inline RValue Get(HbObjectBase* obj, const char* name, int64_t index = kArrayNoI
 inline void Set(HbObjectBase* obj, const char* name, const RValue& value, int64_t index = kArrayNoIndex) {
     RValue* property = Accessor(obj, name);
     Property_Set(property, &value, obj, index);
+}
+
+// A graphic store with n keyframes at frames 0, 1, … (each with one key on channel 0).
+inline CKeyFrameStore<CGraphicTrackKey*>* GraphicStore(int n) {
+    auto* store = new CKeyFrameStore<CGraphicTrackKey*>;
+    for (int i = 0; i < n; ++i) {
+        auto* channels = new Keyframe<CGraphicTrackKey*>::ChannelMap(1);
+        channels->Insert(0, new CGraphicTrackKey);
+        store->AddKeyframe(false, channels, static_cast<float>(i), 1);
+    }
+    return store;
 }
 
 }  // namespace seq_test

@@ -179,18 +179,11 @@ TEST_F(SequenceModelTest, TagsHoldOnePerType) {
     EXPECT_EQ(track.GetTag(kTagDisable)->m_tagType, 2);
 }
 
-// A store that only counts.
-class CountStore : public IKeyframeStore {
-public:
-    explicit CountStore(int32_t n) : count(n) {}
-    int32_t GetKeyframeCount() const override { return count; }
-    int32_t count;
-};
-
 TEST_F(SequenceModelTest, LinksResolveThroughTheMapAndCacheTheirTrack) {
-    CountStore three(3), five(5);
+    auto* three = seq_test::GraphicStore(3);
+    auto* five = seq_test::GraphicStore(5);
     CSequenceGraphicTrack a, b;
-    a.m_keyframeStore = &three;
+    a.m_keyframeStore = three;
     EXPECT_EQ(CSequenceBaseTrack::GetLinkedTrack(&a), nullptr);
     EXPECT_EQ(CSequenceBaseTrack::GetResolvedKeyframeCount(&a), 3) << "no link: its own store";
 
@@ -199,11 +192,11 @@ TEST_F(SequenceModelTest, LinksResolveThroughTheMapAndCacheTheirTrack) {
     const int32_t future = Track_NextId() + 2;
     a.SetTag(new TagLink(future));
     EXPECT_EQ(CSequenceBaseTrack::GetLinkedTrack(&a), nullptr);
-    EXPECT_EQ(CSequenceBaseTrack::ResolveKeyframeStore(&a), &three);
+    EXPECT_EQ(CSequenceBaseTrack::ResolveKeyframeStore(&a), three);
     CSequenceGraphicTrack later;
     CSequenceGraphicTrack target;
     ASSERT_EQ(target.m_id, future);
-    target.m_keyframeStore = &five;
+    target.m_keyframeStore = five;
     EXPECT_EQ(CSequenceBaseTrack::GetLinkedTrack(&a), &target);
     EXPECT_EQ(static_cast<TagLink*>(a.GetTag(kTagLink))->m_resolved, &target);
 
@@ -215,10 +208,11 @@ TEST_F(SequenceModelTest, LinksResolveThroughTheMapAndCacheTheirTrack) {
 }
 
 TEST_F(SequenceModelTest, LinkCyclesEndTheChainAndAreReportedOnce) {
-    CountStore two(2), seven(7);
+    auto* two = seq_test::GraphicStore(2);
+    auto* seven = seq_test::GraphicStore(7);
     CSequenceGraphicTrack a, b;
-    a.m_keyframeStore = &two;
-    b.m_keyframeStore = &seven;
+    a.m_keyframeStore = two;
+    b.m_keyframeStore = seven;
     a.SetTag(new TagLink(b.m_id));
     b.SetTag(new TagLink(a.m_id));
     testing::internal::CaptureStdout();

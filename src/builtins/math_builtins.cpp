@@ -6,6 +6,7 @@
 
 #include "builtins/method_builtins.h"
 #include "builtins/string_builtins.h"
+#include "builtins/type_builtins.h"
 #include "builtins/weak_ref_builtins.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"
@@ -480,28 +481,28 @@ float SnapLength(float v) {
 
 const MathFunctionRow kRows[] = {
     // Types, methods (the type family).
-    {"is_bool", NYA, 1},
-    {"is_real", NYA, 1},
-    {"is_numeric", NYA, 1},
-    {"is_string", NYA, 1},
-    {"is_array", NYA, 1},
-    {"is_undefined", NYA, 1},
-    {"is_int32", NYA, 1},
-    {"is_int64", NYA, 1},
-    {"is_ptr", NYA, 1},
-    {"is_vec3", NYA, 1},
-    {"is_vec4", NYA, 1},
-    {"is_matrix", NYA, 1},
-    {"is_struct", NYA, 1},
-    {"hbAsm", NYA, 1},
+    {"is_bool", F_IsBool, 1},
+    {"is_real", F_IsReal, 1},
+    {"is_numeric", F_IsNumeric, 1},
+    {"is_string", F_IsString, 1},
+    {"is_array", F_IsArray, 1},
+    {"is_undefined", F_IsUndefined, 1},
+    {"is_int32", F_IsInt32, 1},
+    {"is_int64", F_IsInt64, 1},
+    {"is_ptr", F_IsPtr, 1},
+    {"is_vec3", F_IsVec3, 1},
+    {"is_vec4", F_IsVec4, 1},
+    {"is_matrix", F_IsMatrix, 1},
+    {"is_struct", F_IsStruct, 1},
+    {"hbAsm", F_HbAsm, 1},
     {"method", F_Method, 2},
-    {"method_get_index", NYA, 1},
-    {"method_get_self", NYA, 1},
-    {"is_method", NYA, 1},
-    {"is_nan", NYA, 1},
-    {"is_infinity", NYA, 1},
-    {"typeof", NYA, 1},
-    {"instanceof", NYA, 1},
+    {"method_get_index", F_MethodGetIndex, 1},
+    {"method_get_self", F_MethodGetSelf, 1},
+    {"is_method", F_IsMethod, 1},
+    {"is_nan", F_IsNan, 1},
+    {"is_infinity", F_IsInfinity, 1},
+    {"typeof", F_Typeof, 1},
+    {"instanceof", F_Instanceof, 1},
     // Arrays.
     {"array_length", NYA, 1},
     {"array_length_1d", NYA, 1},
@@ -575,11 +576,11 @@ const MathFunctionRow kRows[] = {
     {"clamp", F_Clamp, 3},
     {"lerp", F_Lerp, 3},
     // Conversions (the type family) and strings.
-    {"real", NYA, 1},
-    {"bool", NYA, 1},
+    {"real", F_Real, 1},
+    {"bool", F_Bool, 1},
     {"string", F_String, 1},
-    {"int64", NYA, 1},
-    {"ptr", NYA, 1},
+    {"int64", F_Int64, 1},
+    {"ptr", F_Ptr, 1},
     {"string_format", F_StringFormat, 3},
     {"chr", F_Chr, 1},
     {"ansi_char", F_AnsiChar, 1},
@@ -625,7 +626,7 @@ const MathFunctionRow kRows[] = {
     // Weak references (the type family).
     {"weak_ref_create", F_WeakRefCreate, 1},
     {"weak_ref_alive", F_WeakRefAlive, 1},
-    {"weak_ref_any_alive", NYA, -1},
+    {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
 };
 
 #undef NYA

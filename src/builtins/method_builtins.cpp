@@ -63,7 +63,7 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
         method->m_name = source->m_name;
         method->m_flags |= source->m_flags & kObjectIsConstructor;
         method->m_className = "method";
-        method->m_prototype = Method_SharedPrototype();
+        method->m_prototype = Method_CreateSharedPrototype();
         Bind(method, bound);
         return;
     }
@@ -74,7 +74,7 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
         method->m_builtin = g_BuiltinTable.entries[id].handler;
         method->m_name = g_BuiltinTable.entries[id].name;
         method->m_className = "method";
-        method->m_prototype = Method_SharedPrototype();
+        method->m_prototype = Method_CreateSharedPrototype();
         Bind(method, bound);
         return;
     }

@@ -153,7 +153,7 @@ TEST_F(MathBuiltinsTest, RegistersTheFamilyInItsOrderWithItsCounts) {
 }
 
 TEST_F(MathBuiltinsTest, RowsWithoutHandlersSayTheyAreNotYetAvailable) {
-    for (const char* name : {"is_real", "array_push", "typeof", "real", "weak_ref_any_alive"})
+    for (const char* name : {"array_push", "array_get", "array_sort"})
         EXPECT_EQ(ScriptErrorOf([&] { Call(name, {1}); }), std::string(name) + " is not yet available");
 }
 

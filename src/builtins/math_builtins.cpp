@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "builtins/array_builtins.h"
 #include "builtins/method_builtins.h"
 #include "builtins/string_builtins.h"
 #include "builtins/type_builtins.h"
@@ -477,8 +478,6 @@ float SnapLength(float v) {
     return std::fabs(fraction) < 0.0001f ? whole : v;
 }
 
-#define NYA F_NotYetAvailable
-
 const MathFunctionRow kRows[] = {
     // Types, methods (the type family).
     {"is_bool", F_IsBool, 1},
@@ -504,28 +503,28 @@ const MathFunctionRow kRows[] = {
     {"typeof", F_Typeof, 1},
     {"instanceof", F_Instanceof, 1},
     // Arrays.
-    {"array_length", NYA, 1},
-    {"array_length_1d", NYA, 1},
-    {"array_length_2d", NYA, 2},
-    {"array_height_2d", NYA, 1},
-    {"array_get", NYA, 2},
-    {"array_set", NYA, 3},
-    {"array_set_pre", NYA, 3},
-    {"array_set_post", NYA, 3},
-    {"array_get_2D", NYA, 3},
-    {"array_set_2D", NYA, 4},
-    {"array_set_2D_pre", NYA, 4},
-    {"array_set_2D_post", NYA, 4},
-    {"array_equals", NYA, 2},
-    {"array_create", NYA, -1},
-    {"array_copy", NYA, 5},
-    {"array_resize", NYA, 2},
-    {"array_push", NYA, -1},
-    {"array_pop", NYA, 1},
-    {"array_insert", NYA, -1},
-    {"array_delete", NYA, 3},
-    {"array_sort", NYA, 2},
-    {"@@array_set_owner@@", NYA, 1},
+    {"array_length", F_ArrayLength, 1},
+    {"array_length_1d", F_ArrayLength, 1},
+    {"array_length_2d", F_ArrayLength2D, 2},
+    {"array_height_2d", F_ArrayHeight2D, 1},
+    {"array_get", F_ArrayGet, 2},
+    {"array_set", F_ArraySet, 3},
+    {"array_set_pre", F_ArraySetPre, 3},
+    {"array_set_post", F_ArraySetPost, 3},
+    {"array_get_2D", F_ArrayGet2D, 3},
+    {"array_set_2D", F_ArraySet2D, 4},
+    {"array_set_2D_pre", F_ArraySet2DPre, 4},
+    {"array_set_2D_post", F_ArraySet2DPost, 4},
+    {"array_equals", F_ArrayEquals, 2},
+    {"array_create", F_ArrayCreate, -1},
+    {"array_copy", F_ArrayCopy, 5},
+    {"array_resize", F_ArrayResize, 2},
+    {"array_push", F_ArrayPush, -1},
+    {"array_pop", F_ArrayPop, 1},
+    {"array_insert", F_ArrayInsert, -1},
+    {"array_delete", F_ArrayDelete, 3},
+    {"array_sort", F_ArraySort, 2},
+    {"@@array_set_owner@@", F_ArraySetOwner, 1},
     // Random numbers.
     {"random", F_Random, 1},
     {"random_range", F_RandomRange, 2},
@@ -629,8 +628,6 @@ const MathFunctionRow kRows[] = {
     {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
 };
 
-#undef NYA
-
 static_assert(sizeof kRows / sizeof kRows[0] == 138);
 
 }  // namespace
@@ -642,10 +639,6 @@ void InitMathFunctions() {
 const MathFunctionRow* MathFunctions_Rows(int* count) {
     *count = static_cast<int>(sizeof kRows / sizeof kRows[0]);
     return kRows;
-}
-
-void F_NotYetAvailable(RValue&, CInstance*, CInstance*, int, RValue*) {
-    Runtime_Error("%s is not yet available", CurrentBuiltinName ? CurrentBuiltinName : "this function");
 }
 
 double Math_Random(double x) {

@@ -147,14 +147,10 @@ TEST_F(MathBuiltinsTest, RegistersTheFamilyInItsOrderWithItsCounts) {
     EXPECT_EQ(handler("dot_product_normalised"), handler("dot_product_normalized"));
     EXPECT_EQ(handler("dot_product_3d_normalised"), handler("dot_product_3d_normalized"));
     EXPECT_NE(handler("dot_product_normalised"), handler("dot_product_3d_normalised"));
+    EXPECT_EQ(handler("array_length"), handler("array_length_1d"));
     EXPECT_EQ(handler("method"), F_Method);
     EXPECT_EQ(handler("weak_ref_create"), F_WeakRefCreate);
     EXPECT_EQ(handler("weak_ref_alive"), F_WeakRefAlive);
-}
-
-TEST_F(MathBuiltinsTest, RowsWithoutHandlersSayTheyAreNotYetAvailable) {
-    for (const char* name : {"array_push", "array_get", "array_sort"})
-        EXPECT_EQ(ScriptErrorOf([&] { Call(name, {1}); }), std::string(name) + " is not yet available");
 }
 
 // Draws for seed 12345, computed once from the generator with the family's formulas.

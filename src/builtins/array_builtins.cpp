@@ -23,6 +23,13 @@ HbObjectBase* AsObject(CInstance* self) {
     return reinterpret_cast<HbObjectBase*>(self);
 }
 
+// Values that own nothing: a store needs no count, no barrier and no copy of an owned object.
+bool IsPlainScalar(const RValue& value) {
+    const uint32_t kind = value.Kind();
+    return kind == kValueNumber || kind == kValueInt32 || kind == kValueInt64 || kind == kValueBool ||
+           kind == kValueUndefined;
+}
+
 bool IsArrayValue(const RValue& value) {
     return value.Kind() == kValueArray;
 }
@@ -192,6 +199,12 @@ bool Array_CompareDeep(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOf
 
 void Array_GetEntryOutOfRange(int32_t index, const RValue* array) {
     Runtime_Error("array_get :: Index [%d] out of range [%d]", index, array->arr->Length());
+}
+
+RValue* Array_GetEntryNotArray(RValue* result) {
+    RValue_Free(result);
+    RValue_MakeUndefined(result);
+    return result;
 }
 
 void F_ArrayLength(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -377,8 +390,19 @@ void F_ArrayPush(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     if (!array || argc < 2) return;
     const int64_t length = array->Length();
     if (!FitsArray(length + argc - 1)) return;
-    for (int i = argc - 1; i >= 1; --i)
-        Array_SetValue(&args[0], &args[i], AsObject(self), static_cast<int32_t>(length + i - 1));
+    if (array->IsImmutable()) {
+        Array_SetValue(&args[0], &args[1], AsObject(self), static_cast<int32_t>(length));  // refuses
+        return;
+    }
+    // Grown once; plain values are stored directly, counted ones through the setter's barrier.
+    if (!array->Resize(length + argc - 1)) return;
+    for (int i = argc - 1; i >= 1; --i) {
+        const int32_t at = static_cast<int32_t>(length + i - 1);
+        if (IsPlainScalar(args[i]))
+            *array->ElementAt(at) = args[i];
+        else
+            Array_SetValue(&args[0], &args[i], AsObject(self), at);
+    }
 }
 
 void F_ArrayPop(RValue& result, CInstance*, CInstance*, int, RValue* args) {

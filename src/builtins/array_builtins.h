@@ -36,15 +36,15 @@ void F_ArraySetOwner(RValue& result, CInstance* self, CInstance* other, int argc
 bool Array_CompareDeep(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue* b);
 
 [[gnu::cold]] void Array_GetEntryOutOfRange(int32_t index, const RValue* array);
+[[gnu::cold]] RValue* Array_GetEntryNotArray(RValue* result);
 
 // The typed read of compiled code: array_get without messages for a value that is not an array.
-inline RValue* Array_GetEntry(RValue* result, RValue* array, int32_t index, bool by_reference) {
-    if (array->Kind() != kValueArray || !array->arr) {
-        RValue_Free(result);
-        RValue_MakeUndefined(result);
+[[gnu::always_inline]] inline RValue* Array_GetEntry(RValue* result, RValue* array, int32_t index,
+                                                     bool by_reference) {
+    if (__builtin_expect(array->Kind() == kValueArray && array->arr != nullptr, 1)) {
+        if (__builtin_expect(!Array_GetElementRef(result, array, nullptr, index, by_reference, false), 0))
+            Array_GetEntryOutOfRange(index, array);
         return result;
     }
-    if (!Array_GetElementRef(result, array, nullptr, index, by_reference, false))
-        Array_GetEntryOutOfRange(index, array);
-    return result;
+    return Array_GetEntryNotArray(result);
 }

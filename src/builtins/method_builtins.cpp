@@ -21,6 +21,8 @@ bool BoundSelf(const RValue& target, CInstance* self, CInstance* other, CInstanc
         *bound = reinterpret_cast<CInstance*>(target.obj);
         return true;
     }
+    // -16 names no instance and binds nothing.
+    if (RValue_ToInt32(&target) == -16) return true;
     WithIterator it;
     CInstance* first_self = self;
     CInstance* first_other = other;

@@ -146,6 +146,15 @@ TEST_F(TypeBuiltinsTest, MethodsAndInstancesAsStructs) {
     ASSERT_NE(Method_SharedPrototype(), nullptr);
     EXPECT_STREQ(Method_SharedPrototype()->m_className, "[[Method]]");
 
+    // -16 binds nothing; a number naming no instance is refused.
+    const V unbound = Call("method", {-16, method});
+    ASSERT_EQ(unbound.Raw().Kind(), kValueStruct);
+    EXPECT_TRUE(Call("method_get_self", {unbound}).Raw().Kind() == kValueUndefined);
+    EXPECT_EQ(ScriptErrorOf([&] {
+                  Call("method", {123456, method});
+              }),
+              "Unable to find instance for id 123456");
+
     // An object of the instance kind is not a struct and shows as "instance".
     const V instance = Struct();
     instance.Raw().obj->m_kind = kObjectInstance;

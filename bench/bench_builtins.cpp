@@ -6,8 +6,13 @@
 // 1 MB of mixed UTF-8 with an 8-byte needle 16 times in it, against std::string_view::find for
 // each match, a count of the code points before it by the same lead-byte rule, and for the
 // replace an append into a std::string. "allocs" counts the memory manager's blocks per iteration.
+// Arrays: array_sort(a, true) of 100000 reals (goal: within 1.3x of std::sort over a copy of the
+// same values comparing with RValue_Compare under MathEpsilon); array_push of 1000000 values one
+// at a time through Builtin_Call (goal: within 1.5x of an empty built-in called the same way plus a
+// std::vector push_back); Array_GetEntry per read (goal: within 1.2x of Array_GetElementRef).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,12 +20,19 @@
 #include <vector>
 
 #include "bench_allocations.h"
+#include "builtins/array_builtins.h"
 #include "builtins/math_builtins.h"
 #include "builtins/string_builtins.h"
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/random.h"
+#include "core/ref_array.h"
 #include "core/rvalue.h"
 #include "core/utf8.h"
+#include "core/value_operators.h"
+#include "data/data_install.h"
 
 namespace {
 
@@ -254,5 +266,147 @@ void BM_StringReplaceAll(benchmark::State& state) {
     RValue_Free(&result);
 }
 BENCHMARK(BM_StringReplaceAll)->Unit(benchmark::kMicrosecond);
+
+// Arrays.
+
+constexpr int kSortCount = 100000;
+
+std::vector<double> SortInput() {
+    std::vector<double> v(kSortCount);
+    uint32_t x = 12345;
+    for (double& d : v) {
+        x = x * 1664525u + 1013904223u;
+        d = static_cast<double>(x % 1000003u) / 7.0;
+    }
+    return v;
+}
+
+RValue NewArrayValue(int64_t length) {
+    RefDynamicArrayOfRValue* array = RefDynamicArrayOfRValue::New();
+    array->IncRef();
+    array->m_owner = 1;
+    array->Resize(length);
+    RValue v;
+    v.arr = array;
+    v.flags = 0;
+    v.kind = kValueArray;
+    return v;
+}
+
+struct ArraySetup {
+    ArraySetup() {
+        MemoryManager_Init();
+        Data_InstallHooks();
+        Builtin_ClearTable();
+        InitMathFunctions();
+    }
+};
+
+void BM_PeerStdSortRValues(benchmark::State& state) {
+    ArraySetup setup;
+    const std::vector<double> input = SortInput();
+    std::vector<RValue> values(input.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < input.size(); ++i) values[i] = RValue_Real(input[i]);
+        std::sort(values.begin(), values.end(), [](const RValue& a, const RValue& b) {
+            return RValue_Compare(&a, &b, false, MathEpsilon) < 0;
+        });
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_PeerStdSortRValues)->Unit(benchmark::kMillisecond);
+
+void BM_ArraySort(benchmark::State& state) {
+    ArraySetup setup;
+    const std::vector<double> input = SortInput();
+    RValue args[2] = {NewArrayValue(kSortCount), RValue_Real(0)};
+    args[1].kind = kValueBool;
+    args[1].real = 1;
+    RValue result = RValue_Undefined();
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kSortCount; ++i) *args[0].arr->ElementAt(i) = RValue_Real(input[i]);
+        F_ArraySort(result, nullptr, nullptr, 2, args);
+        benchmark::DoNotOptimize(args[0].arr->m_items);
+    }
+    RValue_Free(&args[0]);
+}
+BENCHMARK(BM_ArraySort)->Unit(benchmark::kMillisecond);
+
+constexpr int kPushCount = 1000000;
+
+void EmptyBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void BM_PeerEmptyCallAndPushBack(benchmark::State& state) {
+    ArraySetup setup;
+    Builtin_Register("bench_empty", EmptyBuiltin, -1);
+    int32_t id = -1;
+    Builtin_FindId("bench_empty", &id);
+    RValue target = NewArrayValue(0);
+    for (auto _ : state) {
+        std::vector<RValue> pushed;
+        for (int i = 0; i < kPushCount; ++i) {
+            RValue value = RValue_Real(i);
+            RValue* args[2] = {&target, &value};
+            RValue result = RValue_Undefined();
+            Builtin_Call(nullptr, nullptr, result, 2, id, args);
+            pushed.push_back(value);
+        }
+        benchmark::DoNotOptimize(pushed.data());
+    }
+    RValue_Free(&target);
+}
+BENCHMARK(BM_PeerEmptyCallAndPushBack)->Unit(benchmark::kMillisecond);
+
+void BM_ArrayPush(benchmark::State& state) {
+    ArraySetup setup;
+    int32_t id = -1;
+    Builtin_FindId("array_push", &id);
+    for (auto _ : state) {
+        RValue target = NewArrayValue(0);
+        for (int i = 0; i < kPushCount; ++i) {
+            RValue value = RValue_Real(i);
+            RValue* args[2] = {&target, &value};
+            RValue result = RValue_Undefined();
+            Builtin_Call(nullptr, nullptr, result, 2, id, args);
+        }
+        benchmark::DoNotOptimize(target.arr->m_items);
+        RValue_Free(&target);
+    }
+}
+BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMillisecond);
+
+constexpr int kReadCount = 4096;
+
+void BM_PeerGetElementRef(benchmark::State& state) {
+    ArraySetup setup;
+    RValue array = NewArrayValue(kReadCount);
+    RValue result = RValue_Undefined();
+    double sum = 0;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kReadCount; ++i) {
+            Array_GetElementRef(&result, &array, nullptr, i, false, false);
+            sum += result.real;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    RValue_Free(&array);
+}
+BENCHMARK(BM_PeerGetElementRef);
+
+void BM_ArrayGetEntry(benchmark::State& state) {
+    ArraySetup setup;
+    RValue array = NewArrayValue(kReadCount);
+    RValue result = RValue_Undefined();
+    double sum = 0;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kReadCount; ++i) {
+            Array_GetEntry(&result, &array, i, false);
+            sum += result.real;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    RValue_Free(&array);
+}
+BENCHMARK(BM_ArrayGetEntry);
 
 }  // namespace

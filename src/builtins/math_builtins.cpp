@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "builtins/array_builtins.h"
 #include "builtins/method_builtins.h"
 #include "builtins/string_builtins.h"
+#include "builtins/type_builtins.h"
 #include "builtins/weak_ref_builtins.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"
@@ -476,55 +478,53 @@ float SnapLength(float v) {
     return std::fabs(fraction) < 0.0001f ? whole : v;
 }
 
-#define NYA F_NotYetAvailable
-
 const MathFunctionRow kRows[] = {
     // Types, methods (the type family).
-    {"is_bool", NYA, 1},
-    {"is_real", NYA, 1},
-    {"is_numeric", NYA, 1},
-    {"is_string", NYA, 1},
-    {"is_array", NYA, 1},
-    {"is_undefined", NYA, 1},
-    {"is_int32", NYA, 1},
-    {"is_int64", NYA, 1},
-    {"is_ptr", NYA, 1},
-    {"is_vec3", NYA, 1},
-    {"is_vec4", NYA, 1},
-    {"is_matrix", NYA, 1},
-    {"is_struct", NYA, 1},
-    {"hbAsm", NYA, 1},
+    {"is_bool", F_IsBool, 1},
+    {"is_real", F_IsReal, 1},
+    {"is_numeric", F_IsNumeric, 1},
+    {"is_string", F_IsString, 1},
+    {"is_array", F_IsArray, 1},
+    {"is_undefined", F_IsUndefined, 1},
+    {"is_int32", F_IsInt32, 1},
+    {"is_int64", F_IsInt64, 1},
+    {"is_ptr", F_IsPtr, 1},
+    {"is_vec3", F_IsVec3, 1},
+    {"is_vec4", F_IsVec4, 1},
+    {"is_matrix", F_IsMatrix, 1},
+    {"is_struct", F_IsStruct, 1},
+    {"hbAsm", F_HbAsm, 1},
     {"method", F_Method, 2},
-    {"method_get_index", NYA, 1},
-    {"method_get_self", NYA, 1},
-    {"is_method", NYA, 1},
-    {"is_nan", NYA, 1},
-    {"is_infinity", NYA, 1},
-    {"typeof", NYA, 1},
-    {"instanceof", NYA, 1},
+    {"method_get_index", F_MethodGetIndex, 1},
+    {"method_get_self", F_MethodGetSelf, 1},
+    {"is_method", F_IsMethod, 1},
+    {"is_nan", F_IsNan, 1},
+    {"is_infinity", F_IsInfinity, 1},
+    {"typeof", F_Typeof, 1},
+    {"instanceof", F_Instanceof, 1},
     // Arrays.
-    {"array_length", NYA, 1},
-    {"array_length_1d", NYA, 1},
-    {"array_length_2d", NYA, 2},
-    {"array_height_2d", NYA, 1},
-    {"array_get", NYA, 2},
-    {"array_set", NYA, 3},
-    {"array_set_pre", NYA, 3},
-    {"array_set_post", NYA, 3},
-    {"array_get_2D", NYA, 3},
-    {"array_set_2D", NYA, 4},
-    {"array_set_2D_pre", NYA, 4},
-    {"array_set_2D_post", NYA, 4},
-    {"array_equals", NYA, 2},
-    {"array_create", NYA, -1},
-    {"array_copy", NYA, 5},
-    {"array_resize", NYA, 2},
-    {"array_push", NYA, -1},
-    {"array_pop", NYA, 1},
-    {"array_insert", NYA, -1},
-    {"array_delete", NYA, 3},
-    {"array_sort", NYA, 2},
-    {"@@array_set_owner@@", NYA, 1},
+    {"array_length", F_ArrayLength, 1},
+    {"array_length_1d", F_ArrayLength, 1},
+    {"array_length_2d", F_ArrayLength2D, 2},
+    {"array_height_2d", F_ArrayHeight2D, 1},
+    {"array_get", F_ArrayGet, 2},
+    {"array_set", F_ArraySet, 3},
+    {"array_set_pre", F_ArraySetPre, 3},
+    {"array_set_post", F_ArraySetPost, 3},
+    {"array_get_2D", F_ArrayGet2D, 3},
+    {"array_set_2D", F_ArraySet2D, 4},
+    {"array_set_2D_pre", F_ArraySet2DPre, 4},
+    {"array_set_2D_post", F_ArraySet2DPost, 4},
+    {"array_equals", F_ArrayEquals, 2},
+    {"array_create", F_ArrayCreate, -1},
+    {"array_copy", F_ArrayCopy, 5},
+    {"array_resize", F_ArrayResize, 2},
+    {"array_push", F_ArrayPush, -1},
+    {"array_pop", F_ArrayPop, 1},
+    {"array_insert", F_ArrayInsert, -1},
+    {"array_delete", F_ArrayDelete, 3},
+    {"array_sort", F_ArraySort, 2},
+    {"@@array_set_owner@@", F_ArraySetOwner, 1},
     // Random numbers.
     {"random", F_Random, 1},
     {"random_range", F_RandomRange, 2},
@@ -575,11 +575,11 @@ const MathFunctionRow kRows[] = {
     {"clamp", F_Clamp, 3},
     {"lerp", F_Lerp, 3},
     // Conversions (the type family) and strings.
-    {"real", NYA, 1},
-    {"bool", NYA, 1},
+    {"real", F_Real, 1},
+    {"bool", F_Bool, 1},
     {"string", F_String, 1},
-    {"int64", NYA, 1},
-    {"ptr", NYA, 1},
+    {"int64", F_Int64, 1},
+    {"ptr", F_Ptr, 1},
     {"string_format", F_StringFormat, 3},
     {"chr", F_Chr, 1},
     {"ansi_char", F_AnsiChar, 1},
@@ -625,10 +625,8 @@ const MathFunctionRow kRows[] = {
     // Weak references (the type family).
     {"weak_ref_create", F_WeakRefCreate, 1},
     {"weak_ref_alive", F_WeakRefAlive, 1},
-    {"weak_ref_any_alive", NYA, -1},
+    {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
 };
-
-#undef NYA
 
 static_assert(sizeof kRows / sizeof kRows[0] == 138);
 
@@ -641,10 +639,6 @@ void InitMathFunctions() {
 const MathFunctionRow* MathFunctions_Rows(int* count) {
     *count = static_cast<int>(sizeof kRows / sizeof kRows[0]);
     return kRows;
-}
-
-void F_NotYetAvailable(RValue&, CInstance*, CInstance*, int, RValue*) {
-    Runtime_Error("%s is not yet available", CurrentBuiltinName ? CurrentBuiltinName : "this function");
 }
 
 double Math_Random(double x) {

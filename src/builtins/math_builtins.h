@@ -8,8 +8,7 @@
 
 #include "core/object_base.h"
 
-// Registers the family's 138 names in their fixed order (which fixes their ids). Rows whose
-// handlers have not landed yet report "<name> is not yet available".
+// Registers the family's 138 names in their fixed order (which fixes their ids).
 void InitMathFunctions();
 
 // One registration row, for the tests that compare the order.
@@ -20,9 +19,6 @@ struct MathFunctionRow {
 };
 // The rows in registration order.
 const MathFunctionRow* MathFunctions_Rows(int* count);
-
-// The handler behind the rows whose family has not landed yet.
-void F_NotYetAvailable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // Typed entries for compiled code, each making exactly the draws and giving exactly the result of
 // its built-in.

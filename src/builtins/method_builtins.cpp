@@ -21,6 +21,8 @@ bool BoundSelf(const RValue& target, CInstance* self, CInstance* other, CInstanc
         *bound = reinterpret_cast<CInstance*>(target.obj);
         return true;
     }
+    // -16 names no instance and binds nothing.
+    if (RValue_ToInt32(&target) == -16) return true;
     WithIterator it;
     CInstance* first_self = self;
     CInstance* first_other = other;
@@ -63,7 +65,7 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
         method->m_name = source->m_name;
         method->m_flags |= source->m_flags & kObjectIsConstructor;
         method->m_className = "method";
-        method->m_prototype = Method_SharedPrototype();
+        method->m_prototype = Method_CreateSharedPrototype();
         Bind(method, bound);
         return;
     }
@@ -74,7 +76,7 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
         method->m_builtin = g_BuiltinTable.entries[id].handler;
         method->m_name = g_BuiltinTable.entries[id].name;
         method->m_className = "method";
-        method->m_prototype = Method_SharedPrototype();
+        method->m_prototype = Method_CreateSharedPrototype();
         Bind(method, bound);
         return;
     }

@@ -147,14 +147,10 @@ TEST_F(MathBuiltinsTest, RegistersTheFamilyInItsOrderWithItsCounts) {
     EXPECT_EQ(handler("dot_product_normalised"), handler("dot_product_normalized"));
     EXPECT_EQ(handler("dot_product_3d_normalised"), handler("dot_product_3d_normalized"));
     EXPECT_NE(handler("dot_product_normalised"), handler("dot_product_3d_normalised"));
+    EXPECT_EQ(handler("array_length"), handler("array_length_1d"));
     EXPECT_EQ(handler("method"), F_Method);
     EXPECT_EQ(handler("weak_ref_create"), F_WeakRefCreate);
     EXPECT_EQ(handler("weak_ref_alive"), F_WeakRefAlive);
-}
-
-TEST_F(MathBuiltinsTest, RowsWithoutHandlersSayTheyAreNotYetAvailable) {
-    for (const char* name : {"is_real", "array_push", "typeof", "real", "weak_ref_any_alive"})
-        EXPECT_EQ(ScriptErrorOf([&] { Call(name, {1}); }), std::string(name) + " is not yet available");
 }
 
 // Draws for seed 12345, computed once from the generator with the family's formulas.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../core/gc_test_support.h"
 #include "builtins/math_builtins.h"
 #include "core/builtin_table.h"
 #include "core/runtime_error.h"
@@ -75,6 +76,46 @@ TEST(WeakRefBuiltinsTest, RegisteredByTheMathsFamily) {
         EXPECT_EQ(count, 1) << c.name;
     }
     Builtin_ClearTable();
+}
+
+}  // namespace
+
+namespace {
+
+using WeakRefCollectionTest = gc_test::CollectorTest;
+
+bool AliveThroughBuiltin(HbObjectBase* weak) {
+    RValue w;
+    w.obj = weak;
+    w.flags = 0;
+    w.kind = kValueStruct;
+    RValue alive = RValue_Undefined();
+    F_WeakRefAlive(alive, nullptr, nullptr, 1, &w);
+    EXPECT_EQ(alive.Kind(), kValueBool);
+    return alive.real != 0.0;
+}
+
+TEST_F(WeakRefCollectionTest, AliveUntilTheTargetIsCollected) {
+    HbObjectBase* kept = gc_test::NewStruct();
+    gc_test::Keep("kept", kept);
+    RValue target;
+    target.obj = gc_test::NewStruct();
+    target.flags = 0;
+    target.kind = kValueStruct;
+    RValue weak = RValue_Undefined();
+    F_WeakRefCreate(weak, nullptr, nullptr, 1, &target);
+    GC_AddGlobalObject(weak.obj);
+    RValue kept_weak = RValue_Undefined();
+    RValue kept_value = target;
+    kept_value.obj = kept;
+    F_WeakRefCreate(kept_weak, nullptr, nullptr, 1, &kept_value);
+    GC_AddGlobalObject(kept_weak.obj);
+    EXPECT_TRUE(AliveThroughBuiltin(weak.obj));
+    GC_Collect(4);
+    EXPECT_FALSE(AliveThroughBuiltin(weak.obj));
+    EXPECT_TRUE(AliveThroughBuiltin(kept_weak.obj));
+    GC_RemoveGlobalObject(weak.obj);
+    GC_RemoveGlobalObject(kept_weak.obj);
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ TEST_F(KeyframeStoreTest, KeysStartWithTheirConstructionValuesAndClasses) {
 
 // The sanitizer build's leak check covers the texts too.
 TEST_F(KeyframeStoreTest, KeysFreeTheTextsTheyOwn) {
+    // Each class makes its shared prototype on first use; that stays, so it is made before counting.
+    for (CTrackKeyBase* key : std::vector<CTrackKeyBase*>{new CStringTrackKey, new CTextTrackKey,
+                                                          new CMomentEventKey, new CMessageEventKey})
+        key->Release(false);
     const int64_t before = MemoryManager_GetStats().heapBlocks;
     auto* string = new CStringTrackKey;
     string->m_value = Text("hello");

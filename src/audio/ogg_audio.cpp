@@ -249,3 +249,97 @@ uint32_t DecompressOgg(CSound* sound) {
     }
     return id;
 }
+
+COggAudio g_OggAudio;
+
+void COggAudio::Init(int groups_, int voiceSources) {
+    Shutdown();
+    groupCount = groups_ < 1 ? 1 : (groups_ > kMaxGroups ? kMaxGroups : groups_);
+    channelCount = voiceSources / groupCount * groupCount;
+    groups = new SOggThread[static_cast<size_t>(groupCount)];
+}
+
+void COggAudio::Shutdown() {
+    delete[] groups;
+    groups = nullptr;
+    channelCount = 0;
+}
+
+SOggThread* COggAudio::StartedGroup(int sourceIndex) {
+    if (!groups || sourceIndex < 0 || sourceIndex >= channelCount) return nullptr;
+    SOggThread* group = &groups[sourceIndex % groupCount];
+    if (!group->started && !group->Start(sourceIndex % groupCount, groupCount, channelCount / groupCount)) {
+        return nullptr;
+    }
+    return group;
+}
+
+int COggAudio::PlaySound(CSound* sound, CAudioVoice* voice, int syncGroup) {
+    if (sound->streamed && sound->resolvedPath.empty()) {
+        Console_Printf("COggAudio::PlaySound- could not find audio file for sound %s\n",
+                       sound->fileName.c_str());
+        return -1;
+    }
+    // Sync groups play with the streaming threads; none exists yet, so every index is invalid.
+    if (syncGroup != -1) return 0;
+    if (!voice) return -1;
+    const int slot = voice->sourceIndex / groupCount;
+    if (SOggThread* group = StartedGroup(voice->sourceIndex)) group->Play(slot, sound, voice);
+    return slot;
+}
+
+void COggAudio::StopChannel(int sourceIndex) {
+    if (SOggThread* group = StartedGroup(sourceIndex)) group->Stop(sourceIndex / groupCount);
+}
+
+namespace {
+
+int SourceState(int sourceIndex) {
+    if (sourceIndex < 0 || static_cast<size_t>(sourceIndex) >= g_AudioSources.size()) return AL_NONE;
+    int state = AL_NONE;
+    alGetSourcei(g_AudioSources[static_cast<size_t>(sourceIndex)], AL_SOURCE_STATE, &state);
+    return state;
+}
+
+}  // namespace
+
+void COggAudio::PauseChannel(int sourceIndex) {
+    const int state = SourceState(sourceIndex);
+    if (state == AL_PAUSED) return;
+    if (state == AL_PLAYING) {
+        alSourcePause(g_AudioSources[static_cast<size_t>(sourceIndex)]);
+        return;
+    }
+    // Not started yet: the stream starts paused.
+    if (SOggThread* group = StartedGroup(sourceIndex)) group->SetStartPaused(sourceIndex / groupCount, true);
+}
+
+void COggAudio::ResumeChannel(int sourceIndex, CAudioVoice* voice) {
+    const int state = SourceState(sourceIndex);
+    if (state == AL_PLAYING) return;
+    if (state == AL_PAUSED) {
+        if (voice) Mixer_SetPlayListenerMask(voice->listenerMask);
+        alSourcePlay(g_AudioSources[static_cast<size_t>(sourceIndex)]);
+        return;
+    }
+    if (SOggThread* group = StartedGroup(sourceIndex)) group->SetStartPaused(sourceIndex / groupCount, false);
+}
+
+SOggChannel* COggAudio::FindChannel(int sourceIndex, int syncGroup) {
+    if (syncGroup != -1 || !groups || sourceIndex < 0 || sourceIndex >= channelCount) return nullptr;
+    SOggThread& group = groups[sourceIndex % groupCount];
+    if (!group.started) return nullptr;
+    const int slot = sourceIndex / groupCount;
+    return slot < group.channelCount ? &group.channels[slot] : nullptr;
+}
+
+void COggAudio::ReadSoundInfo(CSound* sound) {
+    if (sound->streamed && sound->resolvedPath.empty()) {
+        char path[LoadSave_PathBufferSize];
+        if (LoadSave_GetBundleFilePath(path, sound->fileName.c_str()) == 0 &&
+            LoadSave_BundleFileExists(sound->fileName.c_str())) {
+            sound->resolvedPath = path;
+        }
+    }
+    Ogg_ReadInfo(sound);
+}

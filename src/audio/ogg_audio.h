@@ -76,3 +76,32 @@ extern const ov_callbacks kOggMemCallbacks;
 void Ogg_ReadInfo(CSound* sound);
 // Decodes the whole sound into a new mixer buffer (the caller makes it own the data); 0 on failure.
 uint32_t DecompressOgg(CSound* sound);
+
+// The Ogg manager as the voices see it: channel i belongs to thread group i mod 4 as its slot
+// i / 4 and plays on voice source i.
+struct COggAudio {
+    static constexpr int kMaxGroups = 4;
+
+    // Thread groups are made here and started on first use.
+    void Init(int groups, int voiceSources);
+    void Shutdown();
+    // The slot (or sync-group member) the sound plays on; -1 on failure.
+    int PlaySound(CSound* sound, CAudioVoice* voice, int syncGroup);
+    void StopChannel(int sourceIndex);
+    void PauseChannel(int sourceIndex);
+    void ResumeChannel(int sourceIndex, CAudioVoice* voice);
+    SOggChannel* FindChannel(int sourceIndex, int syncGroup);
+    // Resolves a streamed sound's bundle file, then reads its header.
+    void ReadSoundInfo(CSound* sound);
+
+    SOggThread* groups = nullptr;
+    int groupCount = kMaxGroups;
+    int channelCount = 0;
+    int debugSyncGroup = -1;
+
+private:
+    // The group of the source, started if needed; none when it cannot start.
+    SOggThread* StartedGroup(int sourceIndex);
+};
+
+extern COggAudio g_OggAudio;

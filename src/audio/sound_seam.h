@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 struct CSound {
     std::string fileName;
@@ -29,3 +30,6 @@ struct CAudioVoice {
     uint32_t listenerMask = 1;
     CSound* sound = nullptr;
 };
+
+// The voice sources' mixer ids; voice i plays on source i.
+extern std::vector<uint32_t> g_AudioSources;

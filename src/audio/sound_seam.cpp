@@ -1,0 +1,3 @@
+#include "audio/sound_seam.h"
+
+std::vector<uint32_t> g_AudioSources;

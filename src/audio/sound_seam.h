@@ -33,3 +33,5 @@ struct CAudioVoice {
 
 // The voice sources' mixer ids; voice i plays on source i.
 extern std::vector<uint32_t> g_AudioSources;
+// The voice table; voice i plays on source i.
+extern std::vector<CAudioVoice*> g_AudioVoices;

@@ -24,6 +24,7 @@
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
 #include "pack/texture_page_writers.h"
+#include "pack/vorbis_encoder.h"
 #include "run/instance.h"
 #include "run/saved_game.h"
 
@@ -291,6 +292,66 @@ void GamepadSeeds() {
                  "03000000341200007856000001000000,again,b:b1,platform:linux\n"));
 }
 
+// A RIFF/WAVE image: "fmt " with the given extension bytes, any chunks before "data", then data.
+Bytes Wav(uint16_t channels, uint16_t bits, uint32_t rate, const Bytes& before, size_t dataSize,
+          size_t extension) {
+    Bytes chunks;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) chunks.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        chunks.push_back(static_cast<uint8_t>(v));
+        chunks.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* t) { chunks.insert(chunks.end(), t, t + 4); };
+    tag("fmt ");
+    u32(static_cast<uint32_t>(16 + extension));
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * bits / 8);
+    u16(static_cast<uint16_t>(channels * bits / 8));
+    u16(bits);
+    chunks.resize(chunks.size() + extension);
+    chunks.insert(chunks.end(), before.begin(), before.end());
+    tag("data");
+    u32(static_cast<uint32_t>(dataSize));
+    for (size_t i = 0; i < dataSize; ++i) chunks.push_back(static_cast<uint8_t>(i * 13));
+    if (dataSize % 2) chunks.push_back(0);
+    Bytes image{'R', 'I', 'F', 'F'};
+    const uint32_t riffSize = static_cast<uint32_t>(chunks.size() + 4);
+    for (int i = 0; i < 4; ++i) image.push_back(static_cast<uint8_t>(riffSize >> (8 * i)));
+    image.insert(image.end(), {'W', 'A', 'V', 'E'});
+    image.insert(image.end(), chunks.begin(), chunks.end());
+    return image;
+}
+
+Bytes WithPick(uint8_t pick, const Bytes& image) {
+    Bytes bytes{pick};
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    return bytes;
+}
+
+void AudioSeeds() {
+    Write("fuzz_audio", "stereo16.wav", WithPick(0, Wav(2, 16, 44100, {}, 64, 0)));
+    Write("fuzz_audio", "mono8.wav", WithPick(0, Wav(1, 8, 22050, {}, 33, 2)));
+    const Bytes list{'L', 'I', 'S', 'T', 5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0};
+    Write("fuzz_audio", "list.wav", WithPick(0, Wav(2, 8, 8000, list, 20, 0)));
+    struct Tone {
+        const char* name;
+        int frames;
+        int channels;
+        int rate;
+    };
+    for (const Tone& tone : {Tone{"mono.ogg", 3000, 1, 22050}, Tone{"stereo.ogg", 5000, 2, 44100}}) {
+        std::vector<int16_t> samples(static_cast<size_t>(tone.frames * tone.channels));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>((i * 977) % 16000 - 8000);
+        Write("fuzz_audio", tone.name,
+              WithPick(1, pack::EncodeVorbis(samples.data(), tone.frames, tone.channels, tone.rate)));
+    }
+}
+
 void SavedGameSeeds() {
     if (!fuzz::StartGame(fuzz_game::Build(true))) {
         std::fprintf(stderr, "tessel-fuzz-seeds: the fuzz game does not start\n");
@@ -324,6 +385,7 @@ int main(int argc, char** argv) {
     BufferSeeds();
     HttpSeeds();
     GamepadSeeds();
+    AudioSeeds();
     SavedGameSeeds();
     return 0;
 }

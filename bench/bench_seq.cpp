@@ -2,13 +2,22 @@
 // a 64-point linear channel), against a peer doing the same work: std::upper_bound over a
 // std::vector of the same samples, the same interpolation, and the one stamp comparison the
 // refresh costs when nothing changed. Goal: within 1.5x of the peer.
+//
+// CKeyFrameStoreBase::FindKeyframes in once and loop modes over stores of 4, 64 and 4096
+// keyframes, against a linear scan of a std::vector of the same frames and lengths computing the
+// same ranges. Goals: at 4096 at least 20x faster than the scan, at 4 within 2x of it; the
+// "allocations" counter (memory-manager blocks handed out in the search loop) must read 0.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "core/gc_roots.h"
 #include "core/memory_manager.h"
+#include "core/mutex.h"
 #include "seq/anim_curve.h"
+#include "seq/keyframe_store.h"
+#include "seq/track_keys.h"
 
 namespace {
 
@@ -105,5 +114,154 @@ BENCHMARK(BM_EvaluateCatmullRom33);
 BENCHMARK(BM_PeerCatmullRom33);
 BENCHMARK(BM_EvaluateLinear64);
 BENCHMARK(BM_PeerLinear64);
+
+// ---- Keyframe search ----
+
+using GraphicStore = CKeyFrameStore<CGraphicTrackKey*>;
+
+// A store of `count` keyframes one frame apart, each half a frame long, kept for the whole run by
+// the collector's global container.
+GraphicStore* Store(int count) {
+    static bool started = [] {
+        MemoryManager_Init();
+        RefStringLock_Init();
+        GC_CreateGlobals(1, 1);
+        GC_SetCurrentGeneration(0);
+        return true;
+    }();
+    (void)started;
+    static std::vector<std::pair<int, GraphicStore*>> made;
+    for (const auto& entry : made)
+        if (entry.first == count) return entry.second;
+    auto* store = new GraphicStore;
+    for (int i = 0; i < count; ++i) {
+        auto* channels = new Keyframe<CGraphicTrackKey*>::ChannelMap(1);
+        channels->Insert(0, new CGraphicTrackKey);
+        store->AddKeyframe(false, channels, static_cast<float>(i), 0.5f);
+    }
+    GC_AddGlobalObject(store);
+    made.emplace_back(count, store);
+    return store;
+}
+
+// The heads a playing sequence passes: steps of 0.75 frames through the whole length, so loop
+// mode wraps once per pass.
+struct HeadWalk {
+    float length;
+    float head = 0;
+    void Step(float* previous, float* next, bool* wrapped) {
+        *previous = head;
+        head += 0.75f;
+        *wrapped = head >= length;
+        if (*wrapped) head -= length;
+        *next = head;
+    }
+};
+
+// The peer: every keyframe tested against the window, the same ranges as the store's search.
+struct ScanPeer {
+    std::vector<float> frames, lengths;
+    bool Range(float from, float to, int32_t& first, int32_t& last) const {
+        const float lo = std::min(from, to), hi = std::max(from, to);
+        int32_t j = -1, u = -1;
+        for (int32_t i = 0; i < static_cast<int32_t>(frames.size()); ++i) {
+            if (frames[i] >= hi) break;
+            if (frames[i] + lengths[i] < lo) continue;
+            if (j < 0) j = i;
+            u = i;
+        }
+        if (j < 0) return false;
+        first = j;
+        last = u;
+        return true;
+    }
+    bool Find(int32_t mode, int32_t first[2], int32_t last[2], float length, float previous, float head,
+              bool wrapped) const {
+        first[0] = first[1] = last[0] = last[1] = -1;
+        if (mode == 0 || !wrapped) return Range(previous, head, first[0], last[0]);
+        const bool a = Range(previous, length, first[0], last[0]);
+        return Range(0, head, first[1], last[1]) || a;
+    }
+};
+
+void RunSearch(benchmark::State& state, int32_t mode) {
+    const int count = static_cast<int>(state.range(0));
+    GraphicStore* store = Store(count);
+    HeadWalk walk{static_cast<float>(count)};
+    int32_t first[2], last[2];
+    int64_t found = 0;
+    const int64_t allocations = MemoryManager_GetAllocationCount();
+    for (auto _ : state) {
+        float previous, head;
+        bool wrapped;
+        walk.Step(&previous, &head, &wrapped);
+        if (mode == 0 && wrapped) previous = 0;
+        found += store->FindKeyframes(mode, first, last, false, wrapped, 1, walk.length, previous, head, 1);
+        benchmark::DoNotOptimize(first);
+        benchmark::DoNotOptimize(last);
+    }
+    state.counters["allocations"] = static_cast<double>(MemoryManager_GetAllocationCount() - allocations);
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void RunScan(benchmark::State& state, int32_t mode) {
+    const int count = static_cast<int>(state.range(0));
+    ScanPeer peer;
+    for (int i = 0; i < count; ++i) {
+        peer.frames.push_back(static_cast<float>(i));
+        peer.lengths.push_back(0.5f);
+    }
+    HeadWalk walk{static_cast<float>(count)};
+    int32_t first[2], last[2];
+    // One pass through the length: the peer must give the store's ranges, or it measures nothing.
+    {
+        HeadWalk check = walk;
+        int32_t want_first[2], want_last[2];
+        for (int step = 0; step < count * 2; ++step) {
+            float previous, head;
+            bool wrapped;
+            check.Step(&previous, &head, &wrapped);
+            if (mode == 0 && wrapped) previous = 0;
+            Store(count)->FindKeyframes(mode, want_first, want_last, false, wrapped, 1, check.length,
+                                        previous, head, 1);
+            peer.Find(mode, first, last, check.length, previous, head, wrapped);
+            if (!std::equal(first, first + 2, want_first) || !std::equal(last, last + 2, want_last)) {
+                state.SkipWithError("the scan and the store disagree");
+                return;
+            }
+        }
+    }
+    int64_t found = 0;
+    for (auto _ : state) {
+        float previous, head;
+        bool wrapped;
+        walk.Step(&previous, &head, &wrapped);
+        if (mode == 0 && wrapped) previous = 0;
+        found += peer.Find(mode, first, last, walk.length, previous, head, wrapped);
+        benchmark::DoNotOptimize(first);
+        benchmark::DoNotOptimize(last);
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_FindKeyframesOnce(benchmark::State& state) {
+    RunSearch(state, 0);
+}
+void BM_ScanOnce(benchmark::State& state) {
+    RunScan(state, 0);
+}
+void BM_FindKeyframesLoop(benchmark::State& state) {
+    RunSearch(state, 1);
+}
+void BM_ScanLoop(benchmark::State& state) {
+    RunScan(state, 1);
+}
+
+BENCHMARK(BM_FindKeyframesOnce)->Arg(4)->Arg(64)->Arg(4096);
+BENCHMARK(BM_ScanOnce)->Arg(4)->Arg(64)->Arg(4096);
+BENCHMARK(BM_FindKeyframesLoop)->Arg(4)->Arg(64)->Arg(4096);
+BENCHMARK(BM_ScanLoop)->Arg(4)->Arg(64)->Arg(4096);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -51,6 +52,61 @@ void CopyInto(RValue& result, const RValue* value) {
     RValue_MakeUndefined(&copy);
 }
 
+// By-reference results of array_get are pointer values to one of these records, never to a raw
+// slot: the slot is found again from the array and index at each use, so the reference survives
+// the array growing, and a pointer a script made itself is never followed. The records are
+// reused in turn; while one names an array the array is pinned. A record made under another
+// object container (an earlier game) or whose array's collector slot no longer holds it is void.
+struct IssuedElementRef {
+    RefDynamicArrayOfRValue* array = nullptr;
+    int32_t slot = -1;
+    int32_t index = 0;
+    const GCObjectContainer* container = nullptr;
+
+    bool Live() const { return array && container == g_pObjectContainer && GCSlotTable_Get(slot) == array; }
+};
+constexpr int kIssuedElementRefs = 1024;
+IssuedElementRef g_IssuedRefs[kIssuedElementRefs];
+int g_NextIssuedRef = 0;
+
+bool PinnedElsewhere(const RefDynamicArrayOfRValue* array, const IssuedElementRef* except) {
+    for (const IssuedElementRef& ref : g_IssuedRefs)
+        if (&ref != except && ref.array == array && ref.Live()) return true;
+    return false;
+}
+
+void IssueElementRef(RValue& result, RefDynamicArrayOfRValue* array, int32_t index) {
+    IssuedElementRef* ref = nullptr;
+    for (IssuedElementRef& issued : g_IssuedRefs)
+        if (issued.array == array && issued.index == index && issued.Live()) ref = &issued;
+    if (!ref) {
+        ref = &g_IssuedRefs[g_NextIssuedRef];
+        g_NextIssuedRef = (g_NextIssuedRef + 1) % kIssuedElementRefs;
+        if (ref->Live() && !PinnedElsewhere(ref->array, ref)) GC_RemoveGlobalObject(ref->array);
+        *ref = {array, array->m_gcSlot, index, g_pObjectContainer};
+        GC_AddGlobalObject(array);
+    }
+    RValue_Free(&result);
+    result.ptr = ref;
+    result.flags = 0;
+    result.kind = kValuePtr;
+}
+
+// Argument 0 of an array built-in: the element slot an issued reference names, else the argument
+// itself.
+RValue& Target(RValue* args) {
+    RValue& value = args[0];
+    if (value.Kind() != kValuePtr) return value;
+    const auto address = reinterpret_cast<uintptr_t>(value.ptr);
+    const auto first = reinterpret_cast<uintptr_t>(g_IssuedRefs);
+    if (address < first || address >= first + sizeof g_IssuedRefs ||
+        (address - first) % sizeof(IssuedElementRef) != 0)
+        return value;
+    const auto* ref = static_cast<const IssuedElementRef*>(value.ptr);
+    if (!ref->Live() || ref->index >= ref->array->Length()) return value;
+    return *ref->array->ElementAt(ref->index);
+}
+
 // Script indices are read in 64 bits; an array cannot reach past int32, so growth there is an
 // allocation failure rather than a wrapped size.
 bool FitsArray(int64_t index) {
@@ -70,8 +126,8 @@ void RefuseImmutableResize(const RefDynamicArrayOfRValue* array) {
 }
 
 // The array of argument 0 of a list built-in, or an error "<name> :: argument 0 is not an array".
-RefDynamicArrayOfRValue* RequireArray(const RValue* args, const char* name) {
-    RefDynamicArrayOfRValue* array = ArrayOf(args[0]);
+RefDynamicArrayOfRValue* RequireArray(RValue* args, const char* name) {
+    RefDynamicArrayOfRValue* array = ArrayOf(Target(args));
     if (!array) Runtime_Error("%s :: argument 0 is not an array", name);
     return array;
 }
@@ -91,7 +147,7 @@ bool WriteAt(RValue* array_value, const RValue* value, CInstance* self, int64_t 
 enum class SetForm { kPlain, kPre, kPost };
 
 void ArraySet(RValue& result, CInstance* self, int argc, RValue* args, const char* name, SetForm form) {
-    RValue& a = args[0];
+    RValue& a = Target(args);
     if (argc != 3 || !ArrayOf(a)) {
         if (IsArrayValue(a))
             Runtime_Error("%s :: takes 3 arguments", name);
@@ -121,7 +177,7 @@ void ArraySet2D(RValue& result, CInstance* self, int argc, RValue* args, const c
         Runtime_Error("%s :: takes 4 arguments", lower);
         return;
     }
-    RValue& a = args[0];
+    RValue& a = Target(args);
     if (!IsArrayValue(a)) {
         Runtime_Error("%s :: argument 0 is not an array", lower);
         return;
@@ -201,19 +257,48 @@ void Array_GetEntryOutOfRange(int32_t index, const RValue* array) {
     Runtime_Error("array_get :: Index [%d] out of range [%d]", index, array->arr->Length());
 }
 
-RValue* Array_GetEntryNotArray(RValue* result) {
-    RValue_Free(result);
-    RValue_MakeUndefined(result);
+RValue* Array_GetEntrySlow(RValue* result, RValue* array_value, int32_t index, bool by_reference) {
+    RValue& a = Target(array_value);
+    if (!ArrayOf(a) || !a.arr) {
+        RValue_Free(result);
+        RValue_MakeUndefined(result);
+        return result;
+    }
+    if (index < 0 || index >= a.arr->Length()) {
+        Array_GetEntryOutOfRange(index, &a);
+        return result;
+    }
+    g_ArrayError.error = 0;
+    if (!by_reference) {
+        Array_GetElementRef(result, &a, nullptr, index, false, false);
+        return result;
+    }
+    // The core's reference read makes a non-array element a new array: the form through which a
+    // nested array is reached for writing.
+    RValue slot = RValue_Undefined();
+    Array_GetElementRef(&slot, &a, nullptr, index, true, false);
+    RValue_MakeUndefined(&slot);
+    IssueElementRef(*result, a.arr, index);
     return result;
 }
 
+void Array_SetEntry(RValue* array_value, int32_t index, const RValue* value) {
+    RValue& a = Target(array_value);
+    if (!ArrayOf(a)) {
+        Runtime_Error("array_set :: argument 0 is not an array");
+        return;
+    }
+    WriteAt(&a, value, nullptr, index, "array_set :: variable Index [%d] out of range [%d]");
+}
+
 void F_ArrayLength(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    if (args[0].kind == kValueArray && args[0].arr) SetNumber(result, args[0].arr->Length());
+    const RValue& a = Target(args);
+    if (a.kind == kValueArray && a.arr) SetNumber(result, a.arr->Length());
 }
 
 void F_ArrayLength2D(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     double length = 0;
-    if (RefDynamicArrayOfRValue* array = ArrayOf(args[0])) {
+    if (RefDynamicArrayOfRValue* array = ArrayOf(Target(args))) {
         const int64_t i = Arg_GetInt64(args, 1);
         if (i >= 0 && i < array->Length()) {
             const RValue* element = array->ElementAt(static_cast<int32_t>(i));
@@ -224,12 +309,12 @@ void F_ArrayLength2D(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 }
 
 void F_ArrayHeight2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const RefDynamicArrayOfRValue* array = argc == 1 ? ArrayOf(args[0]) : nullptr;
+    const RefDynamicArrayOfRValue* array = argc == 1 ? ArrayOf(Target(args)) : nullptr;
     SetNumber(result, array ? array->Length() : 0);
 }
 
 void F_ArrayGet(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    RValue& a = args[0];
+    RValue& a = Target(args);
     if (!IsArrayValue(a)) {
         Runtime_Error("array_get :: argument 0 is not an array %d(%08x)", a.kind, a.kind);
         return;
@@ -244,8 +329,12 @@ void F_ArrayGet(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
         Runtime_Error("array_get :: Index [%d] out of range [%d]", static_cast<int>(index), a.arr->Length());
         return;
     }
+    if (by_reference) {
+        Array_GetEntrySlow(&result, &a, static_cast<int32_t>(index), true);
+        return;
+    }
     g_ArrayError.error = 0;
-    Array_GetElementRef(&result, &a, AsObject(self), static_cast<int32_t>(index), by_reference, false);
+    Array_GetElementRef(&result, &a, AsObject(self), static_cast<int32_t>(index), false, false);
 }
 
 void F_ArraySet(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -259,7 +348,7 @@ void F_ArraySetPost(RValue& result, CInstance* self, CInstance*, int argc, RValu
 }
 
 void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const RValue& a = args[0];
+    const RValue& a = Target(args);
     if (argc != 3 || !ArrayOf(a)) {
         if (IsArrayValue(a))
             Runtime_Error("array_get_2D :: takes 3 arguments");
@@ -303,7 +392,8 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         Runtime_Error("array_equals :: takes 2 arguments");
         return;
     }
-    if (!IsArrayValue(args[0])) {
+    const RValue& a = Target(args);
+    if (!IsArrayValue(a)) {
         Runtime_Error("array_equals :: argument 0 is not an array");
         return;
     }
@@ -311,7 +401,7 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         Runtime_Error("array_equals :: argument 1 is not an array");
         return;
     }
-    const bool equal = ElementsEqual(&args[0], &args[1]);
+    const bool equal = ElementsEqual(&a, &args[1]);
     RValue_Free(&result);
     result.real = equal ? 1.0 : 0.0;
     result.flags = 0;
@@ -339,7 +429,8 @@ void F_ArrayCopy(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
         Runtime_Error("array_copy :: takes 5 arguments");
         return;
     }
-    if (!IsArrayValue(args[0])) {
+    RValue& dest = Target(args);
+    if (!IsArrayValue(dest)) {
         Runtime_Error("array_copy :: argument 0 is not an array");
         return;
     }
@@ -347,7 +438,6 @@ void F_ArrayCopy(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
         Runtime_Error("array_copy :: argument 2 is not an array");
         return;
     }
-    RValue& dest = args[0];
     RefDynamicArrayOfRValue* source = args[2].arr;
     if (!dest.arr || !source) return;
     const int64_t dest_index = Arg_GetInt64(args, 1);
@@ -391,7 +481,7 @@ void F_ArrayPush(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     const int64_t length = array->Length();
     if (!FitsArray(length + argc - 1)) return;
     if (array->IsImmutable()) {
-        Array_SetValue(&args[0], &args[1], AsObject(self), static_cast<int32_t>(length));  // refuses
+        Array_SetValue(&Target(args), &args[1], AsObject(self), static_cast<int32_t>(length));  // refuses
         return;
     }
     // Grown once; plain values are stored directly, counted ones through the setter's barrier.
@@ -401,7 +491,7 @@ void F_ArrayPush(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
         if (IsPlainScalar(args[i]))
             *array->ElementAt(at) = args[i];
         else
-            Array_SetValue(&args[0], &args[i], AsObject(self), at);
+            Array_SetValue(&Target(args), &args[i], AsObject(self), at);
     }
 }
 
@@ -436,7 +526,7 @@ void F_ArrayInsert(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
         return;
     }
     for (int64_t i = count - 1; i >= 0; --i)
-        Array_SetValue(&args[0], &args[2 + i], AsObject(self), static_cast<int32_t>(index + i));
+        Array_SetValue(&Target(args), &args[2 + i], AsObject(self), static_cast<int32_t>(index + i));
 }
 
 void F_ArrayDelete(RValue&, CInstance*, CInstance*, int, RValue* args) {

@@ -36,15 +36,21 @@ void F_ArraySetOwner(RValue& result, CInstance* self, CInstance* other, int argc
 bool Array_CompareDeep(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue* b);
 
 [[gnu::cold]] void Array_GetEntryOutOfRange(int32_t index, const RValue* array);
-[[gnu::cold]] RValue* Array_GetEntryNotArray(RValue* result);
+// The rest of Array_GetEntry: by-reference reads, values that are not arrays, engine references.
+[[gnu::cold]] RValue* Array_GetEntrySlow(RValue* result, RValue* array, int32_t index, bool by_reference);
 
 // The typed read of compiled code: array_get without messages for a value that is not an array.
+// A by-reference read gives a reference the engine issued (array and index), which keeps the array
+// alive and stays valid when it grows.
 [[gnu::always_inline]] inline RValue* Array_GetEntry(RValue* result, RValue* array, int32_t index,
                                                      bool by_reference) {
-    if (__builtin_expect(array->Kind() == kValueArray && array->arr != nullptr, 1)) {
-        if (__builtin_expect(!Array_GetElementRef(result, array, nullptr, index, by_reference, false), 0))
+    if (__builtin_expect(!by_reference && array->Kind() == kValueArray && array->arr != nullptr, 1)) {
+        if (__builtin_expect(!Array_GetElementRef(result, array, nullptr, index, false, false), 0))
             Array_GetEntryOutOfRange(index, array);
         return result;
     }
-    return Array_GetEntryNotArray(result);
+    return Array_GetEntrySlow(result, array, index, by_reference);
 }
+
+// The typed write of compiled code: array_set's checks and messages.
+void Array_SetEntry(RValue* array_value, int32_t index, const RValue* value);

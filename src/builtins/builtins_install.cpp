@@ -1,8 +1,8 @@
 #include "builtins/builtins_install.h"
 
 #include "builtins/date_seam.h"
-#include "builtins/method_builtins.h"
 #include "builtins/platform_variables.h"
+#include "builtins/type_builtins.h"
 #include "core/hooks.h"
 #include "run/hooks.h"
 

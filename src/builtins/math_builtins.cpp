@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "builtins/array_builtins.h"
-#include "builtins/method_builtins.h"
 #include "builtins/string_builtins.h"
 #include "builtins/type_builtins.h"
-#include "builtins/weak_ref_builtins.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"
 #include "core/memory_manager.h"

@@ -1,6 +1,6 @@
 // The built-ins that look at a value's kind or change it: the type tests, typeof, instanceof, the
-// conversions real, bool, int64 and ptr, the method accessors, weak_ref_any_alive and hbAsm.
-// InitMathFunctions registers them.
+// conversions real, bool, int64 and ptr, method and its accessors, the weak references and hbAsm.
+// InitMathFunctions registers them; Builtins_InstallHooks hands F_Method to Method_Call.
 #pragma once
 
 #include "core/object_base.h"
@@ -35,3 +35,13 @@ void F_WeakRefAnyAlive(RValue& result, CInstance* self, CInstance* other, int ar
 // The index of the script a method calls + 100000, or the built-in table index of a built-in
 // function object; -1 when nothing matches.
 int32_t Method_GetFunctionIndex(const RValue* method);
+
+// method(self, function): argument 0 undefined (or a struct without object) binds nothing, a
+// struct binds it, a number binds the first instance of that target ("Unable to find instance for
+// id %d" when none); argument 1 a function object, a built-in index (a function object of that
+// built-in, bound to nothing) or a script id or index.
+void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// result := a new weak reference to the struct argument.
+void F_WeakRefCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// result := whether the weak reference's target is alive; undefined for another argument.
+void F_WeakRefAlive(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -11,6 +11,10 @@
 namespace {
 
 HbObjectBase* g_keyframePrototype = nullptr;
+// Stores up to this size are searched by walking them.
+constexpr int32_t kWalkedStoreSize = 8;
+// Raised by every change of a keyframe's frame or length; stores compare it with their copy's.
+uint64_t g_keyframeSpanEpoch = 1;
 
 }  // namespace
 
@@ -18,6 +22,16 @@ CKeyframeBase::CKeyframeBase() {
     m_kind = kObjectKeyframe;
     Seq_SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", nullptr,
                          0);
+}
+
+void CKeyframeBase::SetFrame(float frame) {
+    m_frame = frame;
+    ++g_keyframeSpanEpoch;
+}
+
+void CKeyframeBase::SetLength(float length) {
+    m_length = length;
+    ++g_keyframeSpanEpoch;
 }
 
 void Keyframe_RaiseFromCurve(int32_t index, int32_t since, int32_t* stamp) {
@@ -34,8 +48,18 @@ CKeyFrameStoreBase::CKeyFrameStoreBase() {
 
 CKeyFrameStoreBase::~CKeyFrameStoreBase() {
     MemoryManager::Free(m_keyframes);
+    MemoryManager::Free(m_spans);
     m_keyframes = nullptr;
+    m_spans = nullptr;
     m_count = 0;
+}
+
+void CKeyFrameStoreBase::RefreshSpans() const {
+    for (int32_t i = 0; i < m_count; ++i) {
+        const CKeyframeBase* keyframe = m_keyframes[i];
+        m_spans[i] = keyframe ? Span{keyframe->Frame(), keyframe->Length()} : Span{0, 0};
+    }
+    m_spansEpoch = g_keyframeSpanEpoch;
 }
 
 void CKeyFrameStoreBase::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
@@ -57,16 +81,17 @@ int32_t CKeyFrameStoreBase::OpenSlot(float frame, float length) {
     if (!std::isfinite(frame) || !std::isfinite(length)) return -1;
     if (m_count >= kMaxKeyframes) return -1;
     for (int32_t i = 0; i < m_count; ++i)
-        if (m_keyframes[i] && m_keyframes[i]->m_frame == frame) return -1;
+        if (m_keyframes[i] && m_keyframes[i]->Frame() == frame) return -1;
     if (m_count >= m_capacity) {
         const int64_t capacity = m_capacity == 0 ? 1 : int64_t{m_capacity} * 2;
         MemoryManager::SetLength(&m_keyframes, static_cast<size_t>(capacity) * sizeof(CKeyframeBase*),
                                  __FILE__, __LINE__);
+        MemoryManager::SetLength(&m_spans, static_cast<size_t>(capacity) * sizeof(Span), __FILE__, __LINE__);
         m_capacity = static_cast<int32_t>(capacity);
     }
     int32_t slot = m_count;
     for (int32_t i = 0; i < m_count; ++i) {
-        if (m_keyframes[i] && m_keyframes[i]->m_frame > frame) {
+        if (m_keyframes[i] && m_keyframes[i]->Frame() > frame) {
             slot = i;
             break;
         }
@@ -97,26 +122,33 @@ bool CKeyFrameStoreBase::FindKeyframesInRange(int32_t& first, int32_t& last, boo
         closed_upper = true;
         closed_lower = inclusive && lo == 0;
     }
-    const auto frame = [this](int32_t i) { return m_keyframes[i]->m_frame; };
+    if (m_spansEpoch != g_keyframeSpanEpoch) RefreshSpans();
+    const Span* spans = m_spans;
+    const auto frame = [spans](int32_t i) { return spans[i].frame; };
     const auto past_upper = [&](int32_t i) { return closed_upper ? frame(i) > hi : frame(i) >= hi; };
     if (past_upper(0)) return false;
 
-    // The last keyframe starting at or before the lower bound, unless its span ends before it.
-    int32_t low = 0, high = n, mid = n / 2;
-    while (mid != low) {
-        if (frame(mid) > lo)
-            high = mid;
-        else
-            low = mid;
-        mid = (low + high) / 2;
-    }
-    int32_t j = low;
-    const float span_end = m_keyframes[j]->m_frame + m_keyframes[j]->m_length;
-    if (span_end < lo || (span_end == lo && !closed_lower)) ++j;
-
-    // The last keyframe starting inside the upper bound.
-    int32_t u = 0;
-    if (n > 1) {
+    // j: the last keyframe starting at or before the lower bound, unless its span ends before it;
+    // u: the last keyframe starting inside the upper bound. Short stores are walked, longer ones
+    // bisected: on a sorted list both give the same answer.
+    int32_t j = 0, u = 0;
+    if (n <= kWalkedStoreSize) {
+        // Frames are distinct, so past the first one beyond the upper bound none reaches back.
+        for (int32_t i = 1; i < n; ++i) {
+            if (frame(i) <= lo) j = i;
+            if (past_upper(i)) break;
+            u = i;
+        }
+    } else {
+        int32_t low = 0, high = n, mid = n / 2;
+        while (mid != low) {
+            if (frame(mid) > lo)
+                high = mid;
+            else
+                low = mid;
+            mid = (low + high) / 2;
+        }
+        j = low;
         low = 0, high = n, mid = n / 2;
         while (mid != low) {
             if (past_upper(mid))
@@ -127,6 +159,9 @@ bool CKeyFrameStoreBase::FindKeyframesInRange(int32_t& first, int32_t& last, boo
         }
         u = low;
     }
+    const float span_end = spans[j].frame + spans[j].length;
+    if (span_end < lo || (span_end == lo && !closed_lower)) ++j;
+
     if (u < j) return false;
     if (from > to) {
         first = u;

@@ -15,10 +15,18 @@ class CKeyframeBase : public CSequenceBaseClass {
 public:
     // Kind, script class and prototype of every keyframe.
     CKeyframeBase();
-    float m_frame = 0;
-    float m_length = 0;
+    float Frame() const { return m_frame; }
+    float Length() const { return m_length; }
+    // Every store refreshes its copy of the frames at its next search.
+    void SetFrame(float frame);
+    void SetLength(float length);
+
     bool m_stretch = false;   // lasts until the next keyframe; the search ignores it
     bool m_disabled = false;  // for scripts only
+
+private:
+    float m_frame = 0;
+    float m_length = 0;
 };
 
 // A change of the curve in the curve list slot `index` after `since` raises `*stamp`.
@@ -112,9 +120,23 @@ public:
     // Above this many keyframes the store takes no more.
     static constexpr int32_t kMaxKeyframes = 1 << 30;
 
+    // Who changes the array other than through AddKeyframe calls InvalidateSpans afterwards.
+    void InvalidateSpans() { m_spansEpoch = 0; }
+
     CKeyframeBase** m_keyframes = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
+
+private:
+    // The keyframes' frames and lengths side by side, so a search touches one small block instead
+    // of a keyframe object per step; refreshed when any keyframe moved since it was made.
+    struct Span {
+        float frame;
+        float length;
+    };
+    void RefreshSpans() const;
+    mutable Span* m_spans = nullptr;
+    mutable uint64_t m_spansEpoch = 0;  // 0: never made
 
 protected:
     // The slot a new keyframe at `frame` goes into, the array grown and opened there; -1 for a
@@ -136,8 +158,8 @@ public:
         const int32_t slot = OpenSlot(frame, length);
         if (slot < 0) return false;
         auto* keyframe = new KeyframeType;
-        keyframe->m_frame = frame;
-        keyframe->m_length = length;
+        keyframe->SetFrame(frame);
+        keyframe->SetLength(length);
         keyframe->m_stretch = stretch;
         keyframe->ReplaceChannels(channels);
         for (uint32_t i = 0; i < channels->Capacity(); ++i)

@@ -236,7 +236,7 @@ const CSpriteFramesTrackKey* CSequence::FindSpriteFramesKey(float position) cons
     int32_t lo = 0, hi = store->m_count;
     while (lo < hi) {
         const int32_t mid = (lo + hi) / 2;
-        if (store->At(mid)->m_frame <= position)
+        if (store->At(mid)->Frame() <= position)
             lo = mid + 1;
         else
             hi = mid;
@@ -245,8 +245,8 @@ const CSpriteFramesTrackKey* CSequence::FindSpriteFramesKey(float position) cons
     const int32_t at = lo - 1;
     const Keyframe<CSpriteFramesTrackKey*>* keyframe = store->At(at);
     const bool last = at + 1 == store->m_count;
-    const float end = keyframe->m_stretch ? (last ? 3.4028235e38f : store->At(at + 1)->m_frame)
-                                          : keyframe->m_frame + keyframe->m_length;
+    const float end = keyframe->m_stretch ? (last ? 3.4028235e38f : store->At(at + 1)->Frame())
+                                          : keyframe->Frame() + keyframe->Length();
     // The sequence's end belongs to the last keyframe when that keyframe ends exactly there.
     if (position < end || (last && position == m_length && end == m_length)) return keyframe->FirstKey();
     return nullptr;

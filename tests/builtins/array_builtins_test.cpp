@@ -105,6 +105,61 @@ TEST_F(ArrayBuiltinsTest, Writes) {
     EXPECT_EQ(Show(grid), "[0,0,[5,\"x\"]]");
 }
 
+// array_get(a, i, true) hands out a reference the engine issued: it reaches the slot again from the
+// array and index, so it survives the array growing; a pointer made any other way is no array.
+TEST_F(ArrayBuiltinsTest, ByReferenceReadsStayValidWhenTheArrayGrows) {
+    V outer = Array({5, 6});
+    const V ref = Call("array_get", {outer, 0, true});
+    ASSERT_EQ(ref.Raw().Kind(), kValuePtr);
+    EXPECT_EQ(Show(outer), "[[],6]");  // the element became an array to write into
+    Call("array_push", {ref, 1});
+    Call("array_resize", {outer, 5000});  // moves the block the first slot lived in
+    Call("array_push", {ref, 2});
+    Call("array_set", {ref, 3, "x"});
+    EXPECT_EQ(Show(Call("array_get", {outer, 0})), "[1,2,0,\"x\"]");
+    EXPECT_EQ(Call("array_length", {ref}).Real(), 4);
+    EXPECT_EQ(Call("array_get", {ref, 1}).Real(), 2);
+    // The same slot gives the same reference.
+    EXPECT_EQ(Call("array_get", {outer, 0, true}).Raw().ptr, ref.Raw().ptr);
+
+    V entry = V::Undefined();
+    Array_GetEntry(&entry.Raw(), &outer.Raw(), 0, true);
+    EXPECT_EQ(entry.Raw().ptr, ref.Raw().ptr);
+    Array_GetEntry(&entry.Raw(), const_cast<RValue*>(&ref.Raw()), 3, false);
+    EXPECT_EQ(entry.Text(), "x");
+
+    // A pointer to a real array value, made without the engine, is never followed.
+    RValue forged = RValue_Undefined();
+    forged.ptr = &outer.Raw();
+    forged.kind = kValuePtr;
+    EXPECT_EQ(ScriptErrorOf([&] {
+                  Call("array_push", {V::Of(forged), 1});
+              }),
+              "array_push :: argument 0 is not an array");
+    Array_GetEntry(&entry.Raw(), &forged, 0, false);
+    EXPECT_EQ(entry.Raw().Kind(), kValueUndefined);
+    // Once the array shrinks below the index the reference names nothing.
+    Call("array_resize", {outer, 0});
+    EXPECT_EQ(ScriptErrorOf([&] {
+                  Call("array_get", {ref, 0});
+              }),
+              "array_get :: argument 0 is not an array 3(00000003)");
+    EXPECT_EQ(Show(outer), "[]");
+}
+
+TEST_F(ArrayBuiltinsTest, TypedWriteOfCompiledCode) {
+    V a = Array({1, 2});
+    const V value(7);
+    Array_SetEntry(&a.Raw(), 5, &value.Raw());
+    EXPECT_EQ(Show(a), "[1,2,0,0,0,7]");
+    EXPECT_EQ(ScriptErrorOf([&] { Array_SetEntry(&a.Raw(), -1, &value.Raw()); }),
+              "array_set :: variable Index [-1] out of range [6]");
+    V number(3);
+    EXPECT_EQ(ScriptErrorOf([&] { Array_SetEntry(&number.Raw(), 0, &value.Raw()); }),
+              "array_set :: argument 0 is not an array");
+    EXPECT_EQ(Show(a), "[1,2,0,0,0,7]");
+}
+
 TEST_F(ArrayBuiltinsTest, EveryMessageOfTheReadsAndWrites) {
     const V a = Array({1, 2});
     const V flat = Array({1});

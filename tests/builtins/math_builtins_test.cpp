@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "builtin_test_values.h"
-#include "builtins/method_builtins.h"
-#include "builtins/weak_ref_builtins.h"
+#include "builtins/type_builtins.h"
 #include "core/random.h"
 #include "core/timing.h"
 #include "support/script_error_catch.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "builtin_test_values.h"
-#include "builtins/weak_ref_builtins.h"
 #include "core/gc_roots.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
 #include "core/script_objects.h"
 #include "core/script_ref.h"
 #include "core/weak_ref.h"
+#include "run/instance.h"
 #include "support/script_error_catch.h"
 
 namespace {
@@ -154,6 +154,23 @@ TEST_F(TypeBuiltinsTest, MethodsAndInstancesAsStructs) {
                   Call("method", {123456, method});
               }),
               "Unable to find instance for id 123456");
+
+    // A built-in id gives that built-in's function object, bound to nothing.
+    const auto* function = static_cast<const CScriptRef*>(method.Raw().obj);
+    EXPECT_STREQ(function->m_className, "Function");
+    EXPECT_EQ(function->m_builtin, F_IsReal);
+    EXPECT_TRUE(Call("method", {V::Undefined(), -1}).Raw().Kind() == kValueUndefined);
+    EXPECT_TRUE(Call("method", {V::Undefined(), 0x1000000 | 0xFFFFFF}).Raw().Kind() == kValueUndefined);
+
+    // A bound instance comes back as its id.
+    auto* instance_object = new CInstance(0, 0, 100777, 0, true);
+    instance_object->SetId(100777, true);
+    RValue instance_value = RValue_Undefined();
+    instance_value.obj = reinterpret_cast<HbObjectBase*>(instance_object);
+    instance_value.kind = kValueStruct;
+    const V on_instance = Call("method", {V::Of(instance_value), method});
+    EXPECT_EQ(Call("method_get_self", {on_instance}).Real(), 100777);
+    delete instance_object;
 
     // An object of the instance kind is not a struct and shows as "instance".
     const V instance = Struct();

@@ -1,12 +1,14 @@
-#include "builtins/weak_ref_builtins.h"
+#include "builtins/type_builtins.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../core/gc_test_support.h"
+#include "builtins/array_builtins.h"
 #include "builtins/math_builtins.h"
 #include "core/builtin_table.h"
+#include "core/ref_array.h"
 #include "core/runtime_error.h"
 #include "core/weak_ref.h"
 #include "support/script_error_catch.h"
@@ -116,6 +118,25 @@ TEST_F(WeakRefCollectionTest, AliveUntilTheTargetIsCollected) {
     EXPECT_TRUE(AliveThroughBuiltin(kept_weak.obj));
     GC_RemoveGlobalObject(weak.obj);
     GC_RemoveGlobalObject(kept_weak.obj);
+}
+
+// The array behind an issued by-reference result stays alive while nothing else holds it.
+TEST_F(WeakRefCollectionTest, AnIssuedElementReferenceKeepsItsArrayAlive) {
+    RValue array = RValue_Undefined();
+    array.arr = RefDynamicArrayOfRValue::New();
+    array.kind = kValueArray;
+    array.arr->m_owner = 1;
+    array.arr->Resize(1);
+    CWeakRef* watched = gc_test::Watch(array.arr);
+    RValue args[3] = {array, RValue_Real(0), RValue_Real(1)};
+    RValue ref = RValue_Undefined();
+    F_ArrayGet(ref, nullptr, nullptr, 3, args);
+    ASSERT_EQ(ref.Kind(), kValuePtr);
+    GC_Collect(4);
+    EXPECT_TRUE(gc_test::Alive(watched));
+    RValue length = RValue_Undefined();
+    F_ArrayLength(length, nullptr, nullptr, 1, &ref);
+    EXPECT_EQ(length.real, 0);  // the element became an empty array
 }
 
 }  // namespace

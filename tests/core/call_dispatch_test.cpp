@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "builtins/builtins_install.h"
-#include "builtins/method_builtins.h"
+#include "builtins/type_builtins.h"
 #include "core/arg_access.h"
 #include "core/hooks.h"
 #include "core/script_objects.h"
@@ -256,6 +256,7 @@ TEST_F(CallTest, MethodBuiltinBindsAndWraps) {
     EXPECT_EQ(ref->m_function, &MethodBody);
     EXPECT_EQ(ref->m_boundSelf.obj, bound);
     EXPECT_EQ(ref->m_static, Script_GetStatic(100003));
+    EXPECT_EQ(Method_GetFunctionIndex(&method), 100003);
 
     args[0] = RValue_Real(100123);  // no such instance
     EXPECT_EQ(ScriptErrorOf([&] { F_Method(method, self_, other_, 2, args); }),

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "builtins/builtins_install.h"
-#include "builtins/method_builtins.h"
+#include "builtins/type_builtins.h"
 #include "core/call_dispatch.h"
 #include "core/error_object.h"
 #include "core/function_object.h"

@@ -3,7 +3,7 @@
 // weak reference keeps may still name it afterwards.
 #include <gtest/gtest.h>
 
-#include "builtins/weak_ref_builtins.h"
+#include "builtins/type_builtins.h"
 #include "room/room_test_fixture.h"
 
 namespace {

@@ -136,8 +136,8 @@ TEST_F(KeyframeStoreTest, ChannelMapsGrowReplaceAndGiveTheFirstKeyInBucketOrder)
     EXPECT_EQ(keyframe.m_kind, kObjectKeyframe);
     EXPECT_STREQ(keyframe.m_className, "SequenceKeyframe");
     EXPECT_STREQ(keyframe.m_prototype->m_className, "SequenceKeyframePrototype");
-    EXPECT_EQ(keyframe.m_frame, 0);
-    EXPECT_EQ(keyframe.m_length, 0);
+    EXPECT_EQ(keyframe.Frame(), 0);
+    EXPECT_EQ(keyframe.Length(), 0);
     EXPECT_FALSE(keyframe.m_stretch);
     EXPECT_FALSE(keyframe.m_disabled);
     EXPECT_EQ(keyframe.m_channels->Capacity(), 1u);
@@ -225,16 +225,16 @@ TEST_F(KeyframeStoreTest, AddKeyframeSortsRefusesDuplicatesAndBadNumbersAndGrows
     ASSERT_TRUE(store->AddKeyframe(true, kept, 15, 2));
     EXPECT_EQ(store->m_capacity, 4);
     ASSERT_EQ(store->GetKeyframeCount(), 3);
-    EXPECT_EQ(store->At(1)->m_frame, 15);
-    EXPECT_EQ(store->At(1)->m_length, 2);
+    EXPECT_EQ(store->At(1)->Frame(), 15);
+    EXPECT_EQ(store->At(1)->Length(), 2);
     EXPECT_TRUE(store->At(1)->m_stretch);
     EXPECT_FALSE(store->At(1)->m_disabled);
     EXPECT_EQ(store->At(1)->m_channels, kept) << "the keyframe took the map";
-    EXPECT_EQ(store->At(0)->m_frame, 10);
-    EXPECT_EQ(store->At(2)->m_frame, 20);
+    EXPECT_EQ(store->At(0)->Frame(), 10);
+    EXPECT_EQ(store->At(2)->Frame(), 20);
     EXPECT_GT(store->m_changeStamp, store->At(1)->m_changeStamp) << "keyframe, then store";
     ASSERT_TRUE(store->AddKeyframe(false, OneKey(), 1, 0));
-    EXPECT_EQ(store->At(0)->m_frame, 1);
+    EXPECT_EQ(store->At(0)->Frame(), 1);
     ASSERT_TRUE(store->AddKeyframe(false, OneKey(), 30, 0));
     EXPECT_EQ(store->m_capacity, 8);
 
@@ -356,6 +356,7 @@ TEST_F(KeyframeStoreTest, SearchEdgeStores) {
     auto* reversed = StoreOf({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}});
     std::swap(reversed->m_keyframes[0], reversed->m_keyframes[4]);
     std::swap(reversed->m_keyframes[1], reversed->m_keyframes[3]);
+    reversed->InvalidateSpans();
     for (float from = -1; from <= 6; from += 0.5f)
         for (float to = -1; to <= 6; to += 0.5f)
             for (int32_t mode : {0, 1, 2}) {
@@ -368,6 +369,21 @@ TEST_F(KeyframeStoreTest, SearchEdgeStores) {
                     }
                 }
             }
+}
+
+// The search reads a copy of the frames; moving a keyframe must reach it.
+TEST_F(KeyframeStoreTest, TheSearchSeesAKeyframeMovedOrResized) {
+    auto* store = StoreOf({{0, 0}, {10, 1}, {20, 0}});
+    int32_t first[2], last[2];
+    ASSERT_TRUE(store->FindKeyframes(0, first, last, false, false, 1, 20, 9.5f, 10.5f, 1));
+    EXPECT_EQ(first[0], 1);
+    store->At(1)->SetFrame(12);
+    EXPECT_FALSE(store->FindKeyframes(0, first, last, false, false, 1, 20, 9.5f, 10.5f, 1));
+    ASSERT_TRUE(store->FindKeyframes(0, first, last, false, false, 1, 20, 11.5f, 12.5f, 1));
+    EXPECT_EQ(first[0], 1);
+    store->At(1)->SetLength(5);
+    ASSERT_TRUE(store->FindKeyframes(0, first, last, false, false, 1, 20, 15.5f, 16.5f, 1));
+    EXPECT_EQ(first[0], 1);
 }
 
 int g_momentCalls = 0;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "builtins/method_builtins.h"
+#include "builtins/type_builtins.h"
 #include "core/builtin_table.h"
 #include "core/gc_test_support.h"
 #include "core/property_object.h"

@@ -19,7 +19,7 @@
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "gfx/gl_info.h"
-#include "input/mouse_buttons_seam.h"
+#include "builtins/interaction_builtins.h"
 #include "platform/linux_window.h"
 #include "room/window_mapping.h"
 

@@ -26,6 +26,7 @@
 #include "room/room_draw.h"
 #include "run/collision_events.h"
 #include "run/event_dispatch.h"
+#include "run/hooks.h"
 #include "run/event_stages.h"
 #include "run/image_animation.h"
 #include "run/input_events.h"
@@ -195,6 +196,7 @@ void Run_Step() {
     GPUState::FlushAll();
     Game_RunQueuedLoad();
     IO_Update();
+    Run_PauseEventUpdate();
     if (!Run_Room) {
         // Without a room (extension initialisers that failed) only the room-independent work runs.
         HandleAsyncRequests();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "builtins/platform_functions.h"
 #include "core/console.h"
 #include "core/game_header.h"
 #include "core/hooks.h"
@@ -58,7 +59,7 @@ protected:
         ASSERT_NE(other_, nullptr);
         g_log.clear();
         g_DebuggerConsoleOutput = Capture;
-        PauseEventPending = false;
+        PauseEvent_Reset();
         WindowHasFocus = false;
     }
 
@@ -241,12 +242,12 @@ TEST_F(OwnServerWindowEvents, FocusLostToAnotherWindowSetsThePauseEvent) {
     XSync(other_, False);
     Pump();
     EXPECT_FALSE(WindowHasFocus);
-    EXPECT_FALSE(PauseEventPending);
+    EXPECT_FALSE(PauseEvent_IsRegistered());
 
     XSetInputFocus(other_, DefaultRootWindow(other_), RevertToNone, CurrentTime);
     XSync(other_, False);
     Pump();
-    EXPECT_TRUE(PauseEventPending);
+    EXPECT_TRUE(PauseEvent_IsRegistered());
     EXPECT_FALSE(WindowHasFocus);
 }
 

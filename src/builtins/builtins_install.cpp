@@ -1,5 +1,7 @@
 #include "builtins/builtins_install.h"
 
+#include <cstdint>
+
 #include "builtins/date_seam.h"
 #include "builtins/method_builtins.h"
 #include "builtins/platform_functions.h"
@@ -14,4 +16,10 @@ void Builtins_InstallHooks() {
     BuiltinVar_RegisterOSVariables = InitHobbVariables;
     Input_GetPlatformType = Hobb_GetPlatform;
     Run_PauseEventUpdate = PauseEvent_Update;
+    Input_WindowToGUI = [](int32_t x, int32_t y, int32_t* gui_x, int32_t* gui_y) {
+        float gx = 0, gy = 0;
+        Display_WindowToGUI(static_cast<float>(x), static_cast<float>(y), &gx, &gy);
+        *gui_x = static_cast<int32_t>(gx);
+        *gui_y = static_cast<int32_t>(gy);
+    };
 }

@@ -14,8 +14,8 @@
 #include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
-#include "core/rvalue.h"
 #include "core/runtime_error.h"
+#include "core/rvalue.h"
 #include "core/value_text.h"
 #include "draw/text.h"
 #include "gfx/hooks.h"
@@ -210,7 +210,8 @@ void FileDialog(RValue& result, int argc, RValue* args, const char* (*dialog)(co
     }
     const char* chosen = dialog(filter.c_str());
     if (chosen) {
-        auto* entry = static_cast<FileNameEntry*>(MemoryManager::Alloc(sizeof(FileNameEntry), __FILE__, __LINE__, true));
+        auto* entry = static_cast<FileNameEntry*>(
+            MemoryManager::Alloc(sizeof(FileNameEntry), __FILE__, __LINE__, true));
         const size_t length = std::strlen(chosen) + 1;
         char* copy = static_cast<char*>(MemoryManager::Alloc(length, __FILE__, __LINE__, false));
         if (entry && copy) {

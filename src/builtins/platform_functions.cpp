@@ -20,9 +20,9 @@
 #include "core/md5.h"
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
-#include "core/rvalue.h"
 #include "core/runtime_builtins.h"
 #include "core/runtime_error.h"
+#include "core/rvalue.h"
 #include "core/save_area.h"
 #include "core/sha1.h"
 #include "core/timing.h"
@@ -251,7 +251,9 @@ struct Md5Hasher : Hasher {
 };
 struct Sha1Hasher : Hasher {
     Sha1Hasher() { SHA1Reset(context); }
-    void Add(const void* bytes, size_t length) override { SHA1Input(context, bytes, static_cast<int>(length)); }
+    void Add(const void* bytes, size_t length) override {
+        SHA1Input(context, bytes, static_cast<int>(length));
+    }
     std::string Hex() override { return Sha1Hex(context); }
     SHA1Context context;
 };
@@ -311,7 +313,8 @@ std::string HashFile(const char* name, Hasher& hasher) {
     if (!file) return "";
     unsigned char block[2048];
     int32_t got = 0;
-    while ((got = LoadSave_fread(block, 1, sizeof block, file)) > 0) hasher.Add(block, static_cast<size_t>(got));
+    while ((got = LoadSave_fread(block, 1, sizeof block, file)) > 0)
+        hasher.Add(block, static_cast<size_t>(got));
     LoadSave_fclose(file);
     return hasher.Hex();
 }
@@ -386,8 +389,8 @@ void MouseToGui(RValue& result, RValue* args, bool want_y) {
     const int device = Arg_GetInt32(args, 0);
     if (!IsMouseDevice(device)) return;
     float gx = 0, gy = 0;
-    Display_WindowToGUI(static_cast<float>(IO_GetRawMouseX(device)), static_cast<float>(IO_GetRawMouseY(device)),
-                        &gx, &gy);
+    Display_WindowToGUI(static_cast<float>(IO_GetRawMouseX(device)),
+                        static_cast<float>(IO_GetRawMouseY(device)), &gx, &gy);
     SetReal(result, std::floor(want_y ? gy : gx));
 }
 void F_MouseXToGui(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -746,8 +749,8 @@ int32_t CloudFuncAsync(const CloudRequestResult& request, int32_t* async_map) {
     const int32_t split = request.split < 0 ? 0 : (request.split > received ? received : request.split);
     const char* bytes = reinterpret_cast<const char*>(request.bytes);
     // The received bytes need not end in a zero byte: print them by their length.
-    Console_Printf("CloudFuncAsync. nDownloadBufferSize: %d. nDownloadOffset: %d. Buffer: %.*s.\n", received, split,
-                   received, received ? bytes : "");
+    Console_Printf("CloudFuncAsync. nDownloadBufferSize: %d. nDownloadOffset: %d. Buffer: %.*s.\n", received,
+                   split, received, received ? bytes : "");
     const std::string description(bytes ? bytes : "", static_cast<size_t>(split));
     const std::string text(bytes ? bytes + split : "", static_cast<size_t>(received - split));
     const bool failed = request.status < 0;

@@ -38,8 +38,8 @@ void Display_WindowToGUI(float x, float y, float* gui_x, float* gui_y);
 // from the record's bytes, the description before `split` and the result text after it.
 struct CloudRequestResult {
     int32_t id;
-    int32_t status;     // negative: failed
-    int32_t split;      // where the description ends in the received bytes
+    int32_t status;  // negative: failed
+    int32_t split;   // where the description ends in the received bytes
     const uint8_t* bytes;
     int32_t received;
 };

@@ -486,7 +486,8 @@ PlatformStubList ListOf(const PlatformStubRow (&rows)[N]) {
 }
 
 void RegisterAll(PlatformStubList list, BuiltinHandler handler) {
-    for (int i = 0; i < list.count; ++i) Builtin_Register(list.rows[i].name, handler, list.rows[i].argumentCount);
+    for (int i = 0; i < list.count; ++i)
+        Builtin_Register(list.rows[i].name, handler, list.rows[i].argumentCount);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ protected:
         GameDataV2 = false;
     }
     // One step with these keys and buttons of device 0 going down.
-    static void Step(std::vector<int> keys_down, std::vector<int> keys_up = {}, std::vector<int> buttons_down = {},
-                     std::vector<int> buttons_up = {}) {
+    static void Step(std::vector<int> keys_down, std::vector<int> keys_up = {},
+                     std::vector<int> buttons_down = {}, std::vector<int> buttons_up = {}) {
         for (int key : keys_down) IO_KeyDownEvent(key);
         for (int key : keys_up) IO_KeyUpEvent(key);
         for (int button : buttons_down) io_detail::MouseButtonDown(button);
@@ -64,7 +64,7 @@ TEST_F(InteractionTest, RegistersItsNamesInOrderAndSetsTheCaption) {
         const char* name;
         int32_t id;
         int32_t count;
-    } rows[] = {{"show_message", 0, 1},   {"show_error", 4, 2},         {"draw_highscore", 11, 4},
+    } rows[] = {{"show_message", 0, 1},           {"show_error", 4, 2},        {"draw_highscore", 11, 4},
                 {"get_open_filename_ext", 19, 4}, {"mouse_wheel_down", 36, 0}, {"keyboard_clear", 37, 1},
                 {"browser_input_capture", 41, 1}};
     for (const Expect& row : rows) {
@@ -96,12 +96,12 @@ TEST_F(InteractionTest, KeyTestsReadNoneAnyAndSingleKeys) {
         int key;
         double idle, held;  // no key, then A going down in this step
     } cases[] = {
-        {"keyboard_check", 0, 1, 0},          {"keyboard_check", 1, 0, 1},
-        {"keyboard_check", a, 0, 1},          {"keyboard_check", 'B', 0, 0},
-        {"keyboard_check", 256, 0, 0},        {"keyboard_check", -5, 0, 0},
-        {"keyboard_check_pressed", 0, 1, 0},  {"keyboard_check_pressed", 1, 0, 1},
-        {"keyboard_check_pressed", a, 0, 1},  {"keyboard_check_released", 1, 0, 0},
-        {"keyboard_check_direct", 1, 0, 1},   {"keyboard_check_direct", 300, 0, 0},
+        {"keyboard_check", 0, 1, 0},         {"keyboard_check", 1, 0, 1},
+        {"keyboard_check", a, 0, 1},         {"keyboard_check", 'B', 0, 0},
+        {"keyboard_check", 256, 0, 0},       {"keyboard_check", -5, 0, 0},
+        {"keyboard_check_pressed", 0, 1, 0}, {"keyboard_check_pressed", 1, 0, 1},
+        {"keyboard_check_pressed", a, 0, 1}, {"keyboard_check_released", 1, 0, 0},
+        {"keyboard_check_direct", 1, 0, 1},  {"keyboard_check_direct", 300, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Real(c.name, c.key), c.idle) << c.name << " " << c.key << " idle";
     Step({a});
@@ -194,8 +194,13 @@ TEST_F(InteractionTest, ErrorsAndUnsupportedInfoAndTheFileDialogs) {
 TEST_F(InteractionTest, HighScorePlacesOutsideTheTableGiveNothing) {
     Call("highscore_add", {"ada", 300});
     Call("highscore_add", {"bo", 500});
-    for (const auto& [place, score, name] : std::vector<std::tuple<int, double, std::string>>{
-             {1, 500, "bo"}, {2, 300, "ada"}, {3, 0, ""}, {10, 0, ""}, {0, 0, ""}, {11, 0, ""}, {-1, 0, ""}}) {
+    for (const auto& [place, score, name] : std::vector<std::tuple<int, double, std::string>>{{1, 500, "bo"},
+                                                                                              {2, 300, "ada"},
+                                                                                              {3, 0, ""},
+                                                                                              {10, 0, ""},
+                                                                                              {0, 0, ""},
+                                                                                              {11, 0, ""},
+                                                                                              {-1, 0, ""}}) {
         EXPECT_EQ(Real("highscore_value", place), score) << place;
         EXPECT_EQ(Call("highscore_name", {place}).Text(), name) << place;
     }

@@ -132,7 +132,8 @@ TEST_F(PlatformFunctionsTest, OsInfoIsAMapWithTheGlStringsTheHashedDeviceIdAndIs
         const std::string text = RValue_StringText(&udid->value);
         EXPECT_EQ(text.size(), 40u);
         EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos);
-        EXPECT_EQ(ReadFileText("/etc/machine-id").find(text), std::string::npos) << "never the raw identifier";
+        EXPECT_EQ(ReadFileText("/etc/machine-id").find(text), std::string::npos)
+            << "never the raw identifier";
     }
     DsMap_Destroy(static_cast<int>(id.Real()));
 }
@@ -196,7 +197,8 @@ TEST_F(PlatformFunctionsTest, Base64RoundTripsAndDecodingStopsAtTheFirstForeignC
 
 TEST_F(PlatformFunctionsTest, UrlOpenChecksItsArgumentsAndRefusesWhatNeedsNoOpener) {
     const std::string missing =
-        "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included "
+        "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or "
+        "included "
         "file.";
     struct Case {
         const char* name;
@@ -228,8 +230,8 @@ TEST_F(PlatformFunctionsTest, UrlOpenChecksItsArgumentsAndRefusesWhatNeedsNoOpen
 TEST_F(PlatformFunctionsTest, UrlOpenHandsAWebAddressToTheOpenerAndAFileUrlIsRefusedByIt) {
     const std::string out = work_.File("args");
     const std::string program = work_.File("opener");
-    WriteFileText(program, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" +
-                               out + "'\n");
+    WriteFileText(program, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + out + ".tmp'\nmv '" + out +
+                               ".tmp' '" + out + "'\n");
     chmod(program.c_str(), 0755);
     g_OpenURLProgram = program.c_str();
     const char* url = "https://example.com/score?a=1&b=2";
@@ -353,9 +355,13 @@ TEST_F(PlatformFunctionsTest, APauseLastsFromTheUpdateAfterItsRegistrationToTheN
 TEST_F(PlatformFunctionsTest, AnalyticsPairsReleaseModeAndCloudChecks) {
     EXPECT_EQ(ScriptErrorOf([] { Call("analytics_event_ext", {"e", "k", 1, "j"}); }), "");
     EXPECT_EQ(ScriptErrorOf([] { Call("analytics_event_ext", {"e"}); }), "");
-    EXPECT_EQ(ScriptErrorOf([] { Call("analytics_event_ext", {"e", 1, "k"}); }),
+    EXPECT_EQ(ScriptErrorOf([] {
+                  Call("analytics_event_ext", {"e", 1, "k"});
+              }),
               "malformed analytics parameter must be string, number pair");
-    EXPECT_EQ(ScriptErrorOf([] { Call("analytics_event_ext", {"e", "k", 1, "j", "x"}); }),
+    EXPECT_EQ(ScriptErrorOf([] {
+                  Call("analytics_event_ext", {"e", "k", 1, "j", "x"});
+              }),
               "malformed analytics parameter must be string, number pair");
 
     Call("tsk_release_mode", {1});
@@ -387,7 +393,8 @@ TEST_F(PlatformFunctionsTest, CloudCompletionPrintsTheBytesByTheirLengthAndClamp
     const uint8_t bytes[] = {'d', 'e', 's', 'c', 'r', 'e', 's'};  // no zero byte at the end
     int32_t map_id = -1;
     EXPECT_EQ(CloudFuncAsync({4, 0, 4, bytes, 7}, &map_id), 67);
-    EXPECT_NE(g_console.find("nDownloadBufferSize: 7. nDownloadOffset: 4. Buffer: descres.\n"), std::string::npos)
+    EXPECT_NE(g_console.find("nDownloadBufferSize: 7. nDownloadOffset: 4. Buffer: descres.\n"),
+              std::string::npos)
         << g_console;
     {
         DsLockScope lock;

@@ -246,7 +246,8 @@ TEST_F(ModalDialog, ModalBuiltinsGiveTheNumberTheTextOrTheAnswer) {
         EXPECT_EQ(age.Kind(), kValueUndefined);
     }
     {
-        Player player(dialog_, {{Action::kKey, 0, 0, XK_BackSpace}, {Action::kKey, 0, 0, XK_BackSpace}, kYes});
+        Player player(dialog_,
+                      {{Action::kKey, 0, 0, XK_BackSpace}, {Action::kKey, 0, 0, XK_BackSpace}, kYes});
         RValue name = call("get_string", "Name", RValue_Real(12));
         EXPECT_STREQ(RValue_StringText(&name), "");
         RValue_Free(&name);

@@ -129,7 +129,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Input_GetDPIY, kInstalled, "the window's dots per inch (runner)"),
         HOOK(Input_WindowToRoom, kInstalled, "window mapping (room)"),
         HOOK(Input_FindViewAtPoint, kInstalled, "window mapping (room)"),
-        HOOK(Input_WindowToGUI, kInstalled, "the GUI transform (room, until the platform built-ins)"),
+        HOOK(Input_WindowToGUI, kInstalled, "the window-to-GUI mapping (platform built-ins)"),
         HOOK(Input_GestureObjectCount, kInstalled, "per-event object lists (run)"),
         HOOK(Input_GatherGestureInstances, kInstalled, "instances under a point (run)"),
         HOOK(Input_DispatchGestureEvents, kInstalled, "event dispatch (run)"),

@@ -180,7 +180,7 @@ void OpenURL(const char* text) {
             // An absolute path needs the empty host: "file:" "//" "/path".
             const int length = std::snprintf(url, sizeof url, "file:/%s%s", path[0] == '/' ? "/" : "", path);
             if (length < 0 || static_cast<size_t>(length) >= sizeof url) {
-                Console_Printf("url_open: the file URL of \"%s\" is too long\n", text);
+                Console_Printf("url_open: the file URL of \"%.100s\" is too long\n", text);
                 return;
             }
             Platform_OpenURL(url);

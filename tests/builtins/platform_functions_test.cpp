@@ -245,6 +245,18 @@ TEST_F(PlatformFunctionsTest, UrlOpenHandsAWebAddressToTheOpenerAndAFileUrlIsRef
     EXPECT_EQ(Call("url_open", {"notes.txt"}).Real(), 0.0);
     EXPECT_NE(g_console.find("url_open: refused \"file://" + save_ + "notes.txt\""), std::string::npos)
         << g_console;
+
+    // A path that does not fit the URL's 1024 bytes is refused whole, never cut.
+    std::string deep;
+    for (int i = 0; i < 5; ++i) {
+        deep += std::string(200, 'd' + i) + "/";
+        mkdir((save_ + deep).c_str(), 0755);
+    }
+    WriteFileText(save_ + deep + "far.txt", "x");
+    g_console.clear();
+    EXPECT_EQ(Call("url_open", {deep + "far.txt"}).Real(), 0.0);
+    EXPECT_NE(g_console.find("is too long"), std::string::npos) << g_console;
+    EXPECT_EQ(g_console.find("url_open: refused"), std::string::npos) << "nothing reached the opener";
 }
 
 TEST_F(PlatformFunctionsTest, GuiSizeAndMaximiseAndTheWindowToGuiMapping) {

@@ -32,6 +32,13 @@ protected:
         Text_SetFont(0);
         InitInteractionFunctions();
         HighScore_Reset();
+        // A fresh batch grows as runs outgrow it; grow it first so the table's quads stay in one
+        // run, where the test reads them.
+        const std::string line(200, 'A');
+        for (int pass = 0; pass < 2; ++pass) {
+            Text_Draw(line.c_str(), -1, -1, 0, 0);
+            Graphics_FlushBatch();
+        }
         Graphics_ResetBatch();
     }
     void TearDown() override {
@@ -75,7 +82,9 @@ TEST_F(HighscoreDrawTest, NamesAlignOnTheLeftAndScoresEndOnTheRightTenRowsApart)
         const float top = static_cast<float>(10 * k - 1);  // step (105 - 0) / 10 = 10
         for (int q = row.first; q < row.first + row.names + row.scores; ++q)
             EXPECT_FLOAT_EQ(quads[q].top, top) << "row " << k + 1 << " quad " << q;
-        if (row.names) EXPECT_FLOAT_EQ(quads[row.first].left, -1.0f) << "row " << k + 1;
+        if (row.names) {
+            EXPECT_FLOAT_EQ(quads[row.first].left, -1.0f) << "row " << k + 1;
+        }
         EXPECT_FLOAT_EQ(quads[row.first + row.names + row.scores - 1].right, 201.0f) << "row " << k + 1;
         EXPECT_FLOAT_EQ(quads[row.first + row.names].left, 200.0f - kAdvance * row.scores - 1)
             << "row " << k + 1;

@@ -1,13 +1,25 @@
 #include "builtins/builtins_install.h"
 
+#include <cstdint>
+
 #include "builtins/date_seam.h"
+#include "builtins/platform_functions.h"
 #include "builtins/platform_variables.h"
 #include "builtins/type_builtins.h"
 #include "core/hooks.h"
+#include "input/hooks.h"
 #include "run/hooks.h"
 
 void Builtins_InstallHooks() {
     Method_Builtin = F_Method;
     BuiltinVar_CurrentTime = Date_GetCurrentTime;
     BuiltinVar_RegisterOSVariables = InitHobbVariables;
+    Input_GetPlatformType = Hobb_GetPlatform;
+    Run_PauseEventUpdate = PauseEvent_Update;
+    Input_WindowToGUI = [](int32_t x, int32_t y, int32_t* gui_x, int32_t* gui_y) {
+        float gx = 0, gy = 0;
+        Display_WindowToGUI(static_cast<float>(x), static_cast<float>(y), &gx, &gy);
+        *gui_x = static_cast<int32_t>(gx);
+        *gui_y = static_cast<int32_t>(gy);
+    };
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builtins/file_find_seam.h"
+#include "builtins/interaction_builtins.h"
 #include "core/arg_access.h"
 #include "core/console.h"
 #include "core/rvalue.h"
@@ -19,7 +20,6 @@
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "gfx/gl_info.h"
-#include "input/mouse_buttons_seam.h"
 #include "platform/linux_window.h"
 #include "room/window_mapping.h"
 

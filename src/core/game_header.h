@@ -30,6 +30,8 @@ struct GameHeader {
     int32_t applicationSurfaceHeight = 480;
 };
 extern GameHeader g_GameHeader;
+// The caption of the runtime's dialogs: "Made with Tessel".
+extern const char* RuntimeCaption;
 extern uint8_t BytecodeVersion;
 extern int32_t g_WindowWidthFromHeader;
 extern int32_t g_WindowHeightFromHeader;

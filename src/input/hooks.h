@@ -15,9 +15,8 @@ extern int (*Input_CreateMapWithPairs)(int n, ...);
 // map either).
 extern void (*Input_PostMapEvent)(int map_id, int kind);
 
-// Owner: the platform built-ins (builtins, not built yet), OS_GetPlatformType.
-// The platform code of this runner; this runner only ever runs on Linux, so the interim answer is
-// already the real one.
+// Owner: the platform built-ins (Builtins_InstallHooks), Hobb_GetPlatform.
+// The platform code of this runner; it only ever runs on Linux, so the default is the same answer.
 constexpr int kPlatformLinux = 6;
 extern int (*Input_GetPlatformType)();
 
@@ -38,8 +37,7 @@ extern float (*Input_GetDPIY)();
 extern void (*Input_WindowToRoom)(int view, int32_t x, int32_t y, int32_t* room_x, int32_t* room_y);
 // Owner: room (Room_InstallHooks), Window_FindViewAtPoint; -1 (no view) by default.
 extern int (*Input_FindViewAtPoint)(int32_t x, int32_t y);
-// Owner: room (Room_InstallHooks) through the GUI transform of room drawing, until the library's
-// Display_WindowToGUI takes it over.
+// Owner: the platform built-ins (Builtins_InstallHooks), Display_WindowToGUI, truncated.
 extern void (*Input_WindowToGUI)(int32_t x, int32_t y, int32_t* gui_x, int32_t* gui_y);
 
 // Owner: run (Run_InstallHooks). The number of objects that have any Gesture event, over the

@@ -204,6 +204,7 @@ double Platform_ShopLeaveRating() {
     return 0.0;
 }
 void Platform_PollPauseEvent() {}
+void Platform_ProcessMessages() {}
 void Platform_RegisterFunctions() {}
 void Platform_AnalyticsEvent() {}
 void Platform_AnalyticsEventExt() {}

@@ -41,6 +41,8 @@ bool Platform_IsNetworkConnected();
 int Platform_GetCPUDetails();
 double Platform_ShopLeaveRating();
 void Platform_PollPauseEvent();
+// The window's messages are pumped by the main loop, so a clear has nothing to pump first.
+void Platform_ProcessMessages();
 void Platform_RegisterFunctions();
 void Platform_AnalyticsEvent();
 void Platform_AnalyticsEventExt();

@@ -77,19 +77,11 @@ void WindowToRoomThrough(int view, int32_t x, int32_t y, int32_t* rx, int32_t* r
 }
 
 // Window to GUI through the inverse of the last GUI projection (entries 0, 1, 4, 5, 12, 13).
-void WindowToGUI(int32_t x, int32_t y, int32_t* gx, int32_t* gy) {
-    const auto& m = g_GuiInverseMatrix.m;
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    *gx = static_cast<int32_t>(m[0][0] * fx + m[1][0] * fy + m[3][0]);
-    *gy = static_cast<int32_t>(m[0][1] * fx + m[1][1] * fy + m[3][1]);
-}
-
 }  // namespace
 
 void Room_InstallHooks() {
     Input_WindowToRoom = WindowToRoomThrough;
     Input_FindViewAtPoint = Window_FindViewAtPoint;
-    Input_WindowToGUI = WindowToGUI;
     Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
         if (!Run_Room) return false;
         *width = Run_Room->m_width;

@@ -7,3 +7,4 @@ std::tm (*BuiltinVar_CurrentTime)() = [] {
     return broken;
 };
 void (*BuiltinVar_RegisterOSVariables)() = [] {};
+void (*Run_PauseEventUpdate)() = [] {};

@@ -11,3 +11,5 @@ extern std::tm (*BuiltinVar_CurrentTime)();
 // Registers the operating-system variables (os_type, os_version, ...), last of the global family;
 // by default there are none.
 extern void (*BuiltinVar_RegisterOSVariables)();
+// The pause event's per-frame update in the input stage; by default there is no pause event.
+extern void (*Run_PauseEventUpdate)();

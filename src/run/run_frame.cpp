@@ -27,6 +27,7 @@
 #include "run/collision_events.h"
 #include "run/event_dispatch.h"
 #include "run/event_stages.h"
+#include "run/hooks.h"
 #include "run/image_animation.h"
 #include "run/input_events.h"
 #include "run/instance.h"
@@ -195,6 +196,7 @@ void Run_Step() {
     GPUState::FlushAll();
     Game_RunQueuedLoad();
     IO_Update();
+    Run_PauseEventUpdate();
     if (!Run_Room) {
         // Without a room (extension initialisers that failed) only the room-independent work runs.
         HandleAsyncRequests();

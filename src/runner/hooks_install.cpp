@@ -1,6 +1,7 @@
 #include "runner/hooks_install.h"
 
 #include "builtins/builtins_install.h"
+#include "builtins/hooks.h"
 #include "data/data_install.h"
 #include "ext/ext_install.h"
 #include "ext/hooks.h"
@@ -14,6 +15,7 @@
 #include "platform/linux_window.h"
 #include "room/room_install.h"
 #include "run/run_install.h"
+#include "runner/dialog_queue.h"
 #include "runner/main_loop.h"
 #include "seq/seq_install.h"
 #include "vm/vm_install.h"
@@ -38,6 +40,10 @@ void Runner_InstallHooks() {
     Extension_HttpPost = Http_Post;
     Extension_HttpRequest = Http_Request;
     Extension_AsyncRequestIdAddress = [] { return &g_AsyncRequestId; };
+    Builtins_QueueInput = InputQuery_Add;
+    Builtins_QueueQuestion = InputQuery_AddQuestion;
+    Builtins_QueueMessage = InputQuery_AddMessage;
+    Builtins_QueueLogin = InputQuery_AddLogin;
     VM_InstallHooks();
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "builtins/platform_functions.h"
 #include "core/console.h"
 #include "core/game_header.h"
 #include "core/game_state.h"
@@ -24,7 +25,6 @@
 bool SplashActive = false;
 bool ErrorAbort = false;
 bool WindowHasFocus = false;
-bool PauseEventPending = false;
 
 namespace {
 
@@ -141,7 +141,7 @@ void Runner_DispatchEvent(XEvent* event) {
             Window focus = 0;
             int revert = 0;
             XGetInputFocus(Window_GetDisplay(), &focus, &revert);
-            if (focus != Window_GetGameWindow()) PauseEventPending = true;
+            if (focus != Window_GetGameWindow()) PauseEvent_Register();
             break;
         }
         case Expose:

@@ -9,8 +9,6 @@ extern bool SplashActive;
 // Set when an error ends the game: stops the modal pump.
 extern bool ErrorAbort;
 extern bool WindowHasFocus;
-// One-frame notification that the window lost the focus to another window.
-extern bool PauseEventPending;
 
 // Handles one event of the main loop (events of the dialog window go to its handler).
 void Runner_DispatchEvent(_XEvent* event);

@@ -6,7 +6,10 @@
 #include <ctime>
 #include <vector>
 
+#include "builtins/interaction_builtins.h"
 #include "builtins/math_builtins.h"
+#include "builtins/platform_functions.h"
+#include "builtins/platform_stubs.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
@@ -128,6 +131,7 @@ bool InitGame() {
         Runner_InstallHooks();
         RegisterChunkReaders();
         Game_InitRunState();
+        Hobb_EventHook();
         g_ApplicationSurfaceDraw = true;
         GlobalVars_Reset();
         BuiltinVar_Init();
@@ -206,13 +210,14 @@ void InitTSKFunctions() {
     Graphics_RegisterFunctions();
     InitCameraFunctions();
     out.Output("Action..");
+    InitActionFunctions();
     out.Output("File..");
     out.Output("Resource..");
     out.Output("Interaction..");
+    InitInteractionFunctions();
     out.Output("3D..");
     out.Output("Particle..");
     out.Output("Misc..");
-    JS_RegisterRuntimeBuiltins();
     out.Output("DS..");
     InitDSFunctions();
     out.Output("Sound..");
@@ -228,6 +233,8 @@ void InitTSKFunctions() {
     out.Output("Shaders..");
     InitPushFunctions();
     out.Output("Hobb..");
+    InitHobbFunctions();
+    InitWin8Functions();
     out.Output("Fini\n");
 }
 
@@ -237,6 +244,7 @@ void Runner_Shutdown() {
 
 void EndGame() {
     Guarded([] {
+        Hobb_Shutdown();
         HighScore_Save();
         Gestures_Free();
         Network_FreeAllSockets();

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/interaction_builtins.h"
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/hooks.h"
@@ -213,6 +216,49 @@ TEST_F(ModalDialog, ClosingThroughTheWindowManagerAnswersNo) {
     }
     EXPECT_EQ(answer, 0);
     EXPECT_NE(g_log.find("Dialog Window closed\n"), std::string::npos) << g_log;
+}
+
+// The modal built-ins: get_integer reads the confirmed text as a number and gives nothing when
+// cancelled; show_question answers 1 or 0.
+TEST_F(ModalDialog, ModalBuiltinsGiveTheNumberTheTextOrTheAnswer) {
+    InitInteractionFunctions();
+    auto call = [](const char* name, const char* prompt, RValue second) {
+        int32_t id = -1;
+        EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
+        RValue args[2] = {RValue_Undefined(), second};
+        RValue_InitString(&args[0], prompt);
+        RValue* pointers[2] = {&args[0], &args[1]};
+        RValue result = RValue_Undefined();
+        Builtin_Call(nullptr, nullptr, result, 2, id, pointers);
+        RValue_Free(&args[0]);
+        RValue_Free(&args[1]);
+        return result;
+    };
+    {
+        Player player(dialog_, {kYes});  // OK, the default unchanged
+        const RValue age = call("get_integer", "Age", RValue_Real(42));
+        ASSERT_EQ(age.Kind(), kValueNumber);
+        EXPECT_EQ(age.real, 42);
+    }
+    {
+        Player player(dialog_, {kNo});
+        const RValue age = call("get_integer", "Age", RValue_Real(42));
+        EXPECT_EQ(age.Kind(), kValueUndefined);
+    }
+    {
+        Player player(dialog_,
+                      {{Action::kKey, 0, 0, XK_BackSpace}, {Action::kKey, 0, 0, XK_BackSpace}, kYes});
+        RValue name = call("get_string", "Name", RValue_Real(12));
+        EXPECT_STREQ(RValue_StringText(&name), "");
+        RValue_Free(&name);
+    }
+    {
+        Player player(dialog_, {kYes});
+        RValue second = RValue_Undefined();
+        RValue_InitString(&second, "unused");
+        EXPECT_EQ(call("show_question", "Again?", second).real, 1);
+    }
+    Builtin_ClearTable();
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "builtins/hooks.h"
+#include "builtins/interaction_builtins.h"
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
 #include "core/console.h"
 #include "core/hooks.h"
 #include "data/ds_map.h"
@@ -285,6 +289,52 @@ TEST_F(Dialog, WithoutAFontEverythingReturnsAtOnce) {
     EXPECT_NE(g_console.find("dialogs are disabled"), std::string::npos);
     HandleAsyncEvents();
     EXPECT_TRUE(g_events.empty());
+}
+
+// The asynchronous dialog built-ins over the queue, as the runner wires them.
+TEST_F(Dialog, AsyncBuiltinsQueueTheirDialogsAndEachAnswersWithItsOwnId) {
+    Builtins_QueueMessage = InputQuery_AddMessage;
+    Builtins_QueueInput = InputQuery_Add;
+    InitInteractionFunctions();
+    auto call = [](const char* name, std::vector<RValue> args) {
+        int32_t id = -1;
+        EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        RValue result = RValue_Undefined();
+        Builtin_Call(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
+        for (RValue& a : args) RValue_Free(&a);
+        return result;
+    };
+    auto text = [](const char* t) {
+        RValue value = RValue_Undefined();
+        RValue_InitString(&value, t);
+        return value;
+    };
+    const RValue first = call("show_message_async", {text("First#line")});
+    const RValue second = call("show_message_async", {text("Second")});
+    const RValue input = call("get_integer_async", {text("Age"), RValue_Real(42)});
+    ASSERT_EQ(first.Kind(), kValueNumber);
+    EXPECT_NE(first.real, second.real);
+    EXPECT_EQ(InputQuery_QueueLength(), 3);
+    EXPECT_EQ(Label(), "First\nline");  // dialog text: '#' is a line break
+    Click("OK");
+    HandleAsyncEvents();
+    EXPECT_EQ(Label(), "Second");  // shown only after the first closed
+    Click("OK");
+    HandleAsyncEvents();
+    EXPECT_EQ(EditText(), "42");
+    Click("OK");
+    HandleAsyncEvents();
+    ASSERT_EQ(g_events.size(), 3u);
+    EXPECT_EQ(g_events[0].id, first.real);
+    EXPECT_EQ(g_events[0].status, 1);
+    EXPECT_EQ(g_events[1].id, second.real);
+    EXPECT_EQ(g_events[2].id, input.real);
+    EXPECT_EQ(g_events[2].value, 42);
+    Builtin_ClearTable();
+    Builtins_QueueMessage = [](const char*, const char*) { return -1; };
+    Builtins_QueueInput = [](const char*, const char*, const char*) { return -1; };
 }
 
 }  // namespace

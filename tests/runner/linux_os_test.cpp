@@ -416,10 +416,13 @@ TEST_F(LinuxOsTest, DeviceMouseBuiltinsReadDeviceAndButtonAsNumbers) {
         EXPECT_EQ(result.Kind(), kValueNumber);
         EXPECT_EQ(result.real, c.held);
     }
-    RValue swapped[2] = {RValue_Real(2.0), RValue_Real(0.0)};
+    // Device 0, button 1 is not held; read the other way round it would be device 1's "no button
+    // held", which is 1.
+    RValue other_order[2] = {RValue_Real(0.0), RValue_Real(1.0)};
     RValue result = RValue_Undefined();
-    F_DeviceMouseCheckButton(result, nullptr, nullptr, 2, swapped);
+    F_DeviceMouseCheckButton(result, nullptr, nullptr, 2, other_order);
     EXPECT_EQ(result.real, 0.0);
+    RValue swapped[2] = {RValue_Real(2.0), RValue_Real(0.0)};
     IO_X11ButtonUp(2);
     IO_Update();
     for (const Case& c : cases) {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "builtins/builtins_install.h"
+#include "builtins/platform_functions.h"
 #include "core/console.h"
 #include "core/game_header.h"
 #include "core/hooks.h"
@@ -19,6 +21,7 @@
 #include "gfx/graphics_core.h"
 #include "input/io_state.h"
 #include "platform/linux_window.h"
+#include "run/run_frame.h"
 #include "runner/main_loop.h"
 #include "support/test_support.h"
 #include "support/waiting.h"
@@ -58,7 +61,7 @@ protected:
         ASSERT_NE(other_, nullptr);
         g_log.clear();
         g_DebuggerConsoleOutput = Capture;
-        PauseEventPending = false;
+        PauseEvent_Reset();
         WindowHasFocus = false;
     }
 
@@ -241,13 +244,23 @@ TEST_F(OwnServerWindowEvents, FocusLostToAnotherWindowSetsThePauseEvent) {
     XSync(other_, False);
     Pump();
     EXPECT_FALSE(WindowHasFocus);
-    EXPECT_FALSE(PauseEventPending);
+    EXPECT_FALSE(PauseEvent_IsRegistered());
 
     XSetInputFocus(other_, DefaultRootWindow(other_), RevertToNone, CurrentTime);
     XSync(other_, False);
     Pump();
-    EXPECT_TRUE(PauseEventPending);
+    EXPECT_TRUE(PauseEvent_IsRegistered());
     EXPECT_FALSE(WindowHasFocus);
+
+    // The next step's input stage turns it into one paused frame; the step after ends it.
+    Builtins_InstallHooks();
+    g_log.clear();
+    Run_Step();
+    EXPECT_EQ(g_log, "Pause event has been registered for this frame\n");
+    EXPECT_TRUE(PauseEvent_IsPaused());
+    Run_Step();
+    EXPECT_EQ(g_log, "Pause event has been registered for this frame\nPause event has been unregistered\n");
+    EXPECT_FALSE(PauseEvent_IsPaused());
 }
 
 TEST_F(WindowEvents, ConfigureLogsNewSizesOnlyAndSetSizeResetsAtTheNextFrame) {

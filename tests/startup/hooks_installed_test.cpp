@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/hooks.h"
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
 #include "core/console.h"
@@ -120,7 +121,7 @@ const std::vector<Entry>& Entries() {
         HOOK(IO_Clear, kInstalled, "input"),
         HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),
         HOOK(Input_PostMapEvent, kInstalled, "asynchronous events (net)"),
-        HOOK(Input_GetPlatformType, kWaiting, "platform built-ins (subsystem 9)"),
+        HOOK(Input_GetPlatformType, kInstalled, "platform built-ins (builtins)"),
         HOOK(Gesture_Clock, kDefault, "the gestures' time base (input; tests step it)"),
         HOOK(Input_MapAddReal, kInstalled, "maps (data)"),
         HOOK(Input_DestroyMap, kInstalled, "maps (data)"),
@@ -128,7 +129,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Input_GetDPIY, kInstalled, "the window's dots per inch (runner)"),
         HOOK(Input_WindowToRoom, kInstalled, "window mapping (room)"),
         HOOK(Input_FindViewAtPoint, kInstalled, "window mapping (room)"),
-        HOOK(Input_WindowToGUI, kInstalled, "the GUI transform (room, until the platform built-ins)"),
+        HOOK(Input_WindowToGUI, kInstalled, "the window-to-GUI mapping (platform built-ins)"),
         HOOK(Input_GestureObjectCount, kInstalled, "per-event object lists (run)"),
         HOOK(Input_GatherGestureInstances, kInstalled, "instances under a point (run)"),
         HOOK(Input_DispatchGestureEvents, kInstalled, "event dispatch (run)"),
@@ -180,6 +181,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Sprite_FreeSequence, kInstalled, "sequences"),
         HOOK(BuiltinVar_CurrentTime, kInstalled, "date built-ins (builtins)"),
         HOOK(BuiltinVar_RegisterOSVariables, kInstalled, "platform built-ins (builtins)"),
+        HOOK(Run_PauseEventUpdate, kInstalled, "the pause event (builtins)"),
         // rooms and views
         HOOK(Draw_RoomToScreen, kInstalled, "window mapping (rooms)"),
         HOOK(Draw_CurrentRoomSize, kInstalled, "window mapping (rooms)"),
@@ -221,6 +223,10 @@ const std::vector<Entry>& Entries() {
         HOOK(g_DialogWindowHandleEvent, kInstalled, "modal dialog (runner)"),
         HOOK(g_DialogWindowIsVisible, kInstalled, "modal dialog (runner)"),
         HOOK(g_DialogWindowRedraw, kInstalled, "modal dialog (runner)"),
+        HOOK(Builtins_QueueInput, kInstalled, "asynchronous dialog queue (runner)"),
+        HOOK(Builtins_QueueQuestion, kInstalled, "asynchronous dialog queue (runner)"),
+        HOOK(Builtins_QueueMessage, kInstalled, "asynchronous dialog queue (runner)"),
+        HOOK(Builtins_QueueLogin, kInstalled, "asynchronous dialog queue (runner)"),
         // owners not built yet
         HOOK(TimeLine_GetName, kWaiting, "timelines (subsystem 14)"),
         HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
@@ -228,6 +234,8 @@ const std::vector<Entry>& Entries() {
         HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),
         HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(Builtins_DebugStartThread, kWaiting, "debugger thread (subsystem 17)"),
+        HOOK(Builtins_DebugStopThread, kWaiting, "debugger thread (subsystem 17)"),
         // the runner
         HOOK(GameCode_GetInfo, kWaiting, "the compiled game (subsystem 15)"),
     };

@@ -19,6 +19,10 @@ extern bool (*Draw_CurrentRoomSize)(int32_t* width, int32_t* height);
 // The application surface's rectangle in the window; by default the whole window.
 extern void (*Draw_AppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
+// The mouse of device 0 in room coordinates: through view `view` when `oneView`, else through the
+// view under it. By default (no room) the window position.
+extern void (*Draw_MouseInRoom)(bool oneView, int view, int32_t* x, int32_t* y);
+
 // Owner: sequences (Seq_InstallHooks).
 // A sprite's sequence from its record in the game data, with the origin it gives the sprite; null
 // (origin untouched) when none can be made, and the sprite then has no sequence.
@@ -34,3 +38,5 @@ extern bool (*Draw_InstancePose)(CInstance* instance, const CSprite* drawn, Spri
 extern const CPath* (*Draw_FindPath)(int32_t index);
 // Draws the path where it lies when `absolute`, else moved to start at x, y.
 extern void (*Draw_DrawPath)(const CPath* path, bool absolute, float x, float y);
+// Raises the display-reset request that the next frame carries out; nothing by default.
+extern void (*Draw_RequestDisplayReset)();

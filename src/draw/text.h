@@ -82,3 +82,26 @@ void Text_DrawColour(const char* text, int separation, int width, uint32_t c1, u
 void Text_DrawTransformedColour(const char* text, int separation, int width, uint32_t c1, uint32_t c2,
                                 uint32_t c3, uint32_t c4, float x, float y, float xscale, float yscale,
                                 float angle, float alpha);
+
+// How a framed text is laid out: the frame (-1 without one), the alignment (bits 0-7: 0 left,
+// 1 centre, 2 right, 3 justified; bits 8 and up: 0 top, 1 middle, 2 bottom), word wrap at the
+// frame width, and the spacings in pixels.
+struct FramedLayout {
+    int frameWidth = -1;
+    int frameHeight = -1;
+    int alignment = 0;
+    bool wrap = false;
+    float charSpacing = 0.0f;
+    float lineSpacing = 0.0f;
+    float paragraphSpacing = 0.0f;
+};
+
+// Lays a text out in paragraphs (runs of CR and LF end one; empty lines vanish), wrapped at the
+// frame width when asked, with each line's position, width, word count, justification gap and
+// paragraph end, measured with g_ActiveFont. The widest line and the total height go through the
+// pointers that are not null. A null text leaves the list and the outputs alone.
+void Text_LayoutFramed(const char* text, TStringList* list, const FramedLayout& layout, float* outWidth,
+                       float* outHeight);
+// Draws every line with text through the spaced drawer at (x, y) + its offset, in the draw colour
+// and alpha, with the justification gap at each space.
+void Text_DrawList(const TStringList& list, float x, float y, float charSpacing);

@@ -87,6 +87,10 @@ void WindowToGUI(int32_t x, int32_t y, int32_t* gx, int32_t* gy) {
 }  // namespace
 
 void Room_InstallHooks() {
+    Draw_MouseInRoom = [](bool oneView, int view, int32_t* x, int32_t* y) {
+        *x = oneView ? Window_GetViewMouseX(view) : Window_GetMouseRoomX(0);
+        *y = oneView ? Window_GetViewMouseY(view) : Window_GetMouseRoomY(0);
+    };
     Input_WindowToRoom = WindowToRoomThrough;
     Input_FindViewAtPoint = Window_FindViewAtPoint;
     Input_WindowToGUI = WindowToGUI;

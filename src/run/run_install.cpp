@@ -22,6 +22,7 @@
 #include "run/instance_iterator.h"
 #include "run/object.h"
 #include "run/path.h"
+#include "run/run_frame.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void Run_InstallHooks() {
     BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
     BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
     Instance_GetFirstOfTarget = FirstOfTarget;
+    Draw_RequestDisplayReset = [] { DisplayResetCountdown = 1; };
     Draw_InstancePose = [](CInstance* instance, const CSprite* drawn, SpritePose* pose) {
         *pose = Instance_SpritePose(instance, drawn);
         return true;

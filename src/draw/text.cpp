@@ -215,7 +215,7 @@ void WrapParagraph(TStringList* list, uint32_t* p, int length, const FramedLayou
         return;
     }
     const auto frame = static_cast<float>(f.frameWidth);
-    TStringEntry* before = list->tail;
+    const int before = list->count;
     int lineStart = first, pos = first, cut = first, words = 0;
     float lineW = 0.0f;
     while (pos < length) {
@@ -271,7 +271,7 @@ void WrapParagraph(TStringList* list, uint32_t* p, int length, const FramedLayou
         *maxW = std::max(*maxW, w);
         *y += lineStep;
     }
-    if (list->tail != before) {
+    if (list->count != before) {
         list->tail->paragraphEnd = 1;
         *y += f.paragraphSpacing;
     }
@@ -343,14 +343,10 @@ void DrawLinesTransformed(const char* text, int separation, int width, float x, 
 
 TStringList::~TStringList() {
     Clear();
+    MemoryManager::Free(entries_);
 }
 
 void TStringList::Clear() {
-    for (TStringEntry* e = head; e;) {
-        TStringEntry* next = e->next;
-        MemoryManager::Free(e);
-        e = next;
-    }
     head = tail = nullptr;
     count = 0;
     MemoryManager::Free(buffer);
@@ -358,8 +354,18 @@ void TStringList::Clear() {
 }
 
 void TStringList::Append(uint32_t* text) {
-    auto* e =
-        static_cast<TStringEntry*>(MemoryManager::Alloc(sizeof(TStringEntry), __FILE__, __LINE__, true));
+    if (count == capacity_) {
+        const int grown = capacity_ > 0 ? capacity_ * 2 : 16;
+        entries_ = static_cast<TStringEntry*>(MemoryManager::ReAlloc(
+            entries_, sizeof(TStringEntry) * static_cast<size_t>(grown), __FILE__, __LINE__));
+        capacity_ = grown;
+        // The block moved: link the entries again.
+        for (int i = 0; i + 1 < count; ++i) entries_[i].next = &entries_[i + 1];
+        head = count > 0 ? entries_ : nullptr;
+        tail = count > 0 ? &entries_[count - 1] : nullptr;
+    }
+    TStringEntry* e = &entries_[count];
+    *e = TStringEntry{};
     e->text = text;
     if (tail)
         tail->next = e;

@@ -48,7 +48,9 @@ struct TStringEntry {
     int wordCount;
 };
 
-// The lines of a laid-out text; the list owns its entries and the code-point buffer.
+// The lines of a laid-out text; the list owns its entries and the code-point buffer. The entries
+// sit in one block that the list keeps for its next layout, so laying out again into the same list
+// allocates nothing for them.
 class TStringList {
 public:
     TStringList() = default;
@@ -57,12 +59,17 @@ public:
     TStringList& operator=(const TStringList&) = delete;
 
     void Clear();
+    // A new last entry with its text set and every other field 0.
     void Append(uint32_t* text);
 
     TStringEntry* head = nullptr;
     TStringEntry* tail = nullptr;
     int count = 0;
     uint32_t* buffer = nullptr;
+
+private:
+    TStringEntry* entries_ = nullptr;
+    int capacity_ = 0;
 };
 
 // Breaks `text` into lines measured with g_ActiveFont. A negative width lays out without

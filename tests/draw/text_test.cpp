@@ -544,6 +544,33 @@ FramedLayout Wrapped(int width, int height = 200, int alignment = 0) {
     return f;
 }
 
+// The entries' block grows as lines come; every line stays linked in order, also when the list
+// is laid out again.
+TEST_F(TextTest, ManyLinesStayLinkedInOrderAcrossLayouts) {
+    std::string text;
+    LineList expected;
+    for (int i = 0; i < 70; ++i) {
+        text += std::to_string(i) + "\n";
+        const std::string n = std::to_string(i);
+        expected.emplace_back(n.begin(), n.end());
+    }
+    EXPECT_EQ(Lines(text.c_str(), -1), expected);
+    Text_SelectFont();
+    TStringList list;
+    for (int pass = 0; pass < 2; ++pass) {
+        Text_LayoutFramed(text.c_str(), &list, FramedLayout{}, nullptr, nullptr);
+        ASSERT_EQ(list.count, 70);
+        int i = 0;
+        for (const TStringEntry* e = list.head; e; e = e->next, ++i) {
+            EXPECT_EQ(std::u32string(reinterpret_cast<const char32_t*>(e->text)), expected[i]) << i;
+            EXPECT_FLOAT_EQ(e->yOffset, 20.0f * i) << i;
+        }
+        EXPECT_EQ(i, 70);
+        EXPECT_EQ(list.tail->next, nullptr);
+        EXPECT_TRUE(list.tail->paragraphEnd);
+    }
+}
+
 TEST_F(TextTest, FramedNullTextLeavesTheListAndTheOutputs) {
     Text_SelectFont();
     TStringList list;

@@ -11,6 +11,7 @@
 #include "draw/hooks.h"
 #include "gfx/gl_texture.h"
 #include "input/io_state.h"
+#include "platform/hooks.h"
 #include "platform/linux_os.h"
 #include "platform/linux_window.h"
 
@@ -64,7 +65,7 @@ void F_DisplayReset(RValue&, CInstance*, CInstance*, int, RValue* args) {
     // The antialias level is read for its type; this platform has nothing to hand it to.
     (void)Arg_GetInt32(args, 0);
     Window_SetVSync(Arg_GetBool(args, 1) ? 1 : 0);
-    Draw_RequestDisplayReset();
+    Window_RequestDisplayReset();
 }
 
 void F_DisplayMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*) {

@@ -25,4 +25,3 @@ void (*Draw_MouseInRoom)(bool, int, int32_t*, int32_t*) = [](bool, int, int32_t*
     *x = IO_GetRawMouseX(0);
     *y = IO_GetRawMouseY(0);
 };
-void (*Draw_RequestDisplayReset)() = [] {};

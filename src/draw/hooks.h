@@ -38,5 +38,3 @@ extern bool (*Draw_InstancePose)(CInstance* instance, const CSprite* drawn, Spri
 extern const CPath* (*Draw_FindPath)(int32_t index);
 // Draws the path where it lies when `absolute`, else moved to start at x, y.
 extern void (*Draw_DrawPath)(const CPath* path, bool absolute, float x, float y);
-// Raises the display-reset request that the next frame carries out; nothing by default.
-extern void (*Draw_RequestDisplayReset)();

@@ -450,6 +450,7 @@ void Window_SetSize(int w, int h) {
     if (w != g_WindowWidth || h != g_WindowHeight) {
         g_NewWindowWidth = w;
         g_NewWindowHeight = h;
+        Window_RequestDisplayReset();
     }
     if (!Resizable()) SetFixedSizeHints(w, h);
     XWindowChanges changes{};

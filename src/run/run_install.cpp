@@ -13,6 +13,7 @@
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
+#include "platform/hooks.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
 #include "run/event_dispatch.h"
@@ -156,7 +157,7 @@ void Run_InstallHooks() {
     BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
     BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
     Instance_GetFirstOfTarget = FirstOfTarget;
-    Draw_RequestDisplayReset = [] { DisplayResetCountdown = 1; };
+    Window_RequestDisplayReset = [] { DisplayResetCountdown = 1; };
     Draw_InstancePose = [](CInstance* instance, const CSprite* drawn, SpritePose* pose) {
         *pose = Instance_SpritePose(instance, drawn);
         return true;

@@ -176,7 +176,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Draw_InstancePose, kInstalled, "instances (run loop)"),
         HOOK(Draw_FindPath, kInstalled, "paths (run loop)"),
         HOOK(Draw_DrawPath, kInstalled, "paths (run loop)"),
-        HOOK(Draw_RequestDisplayReset, kInstalled, "the display-reset request (run loop)"),
+        HOOK(Window_RequestDisplayReset, kInstalled, "the display-reset request (run loop)"),
         HOOK(Sprite_LoadSequence, kInstalled, "sequences"),
         HOOK(Sprite_FreeSequence, kInstalled, "sequences"),
         HOOK(BuiltinVar_CurrentTime, kInstalled, "date built-ins (builtins)"),

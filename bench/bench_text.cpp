@@ -3,7 +3,7 @@
 // six vertices per character into a std::vector; and the cache-thrash frame of 400 distinct
 // glyphs on 368 cells against a peer that loads and renders every glyph with FreeType each frame
 // and uploads its cell. The batch is emptied, not drawn, after each screen, so the figures are the
-// drawers' own.
+// drawers' own. Then framed layout: a justified paragraph against a hand-written greedy wrap.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,15 +11,19 @@
 #include FT_FREETYPE_H
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "core/game_data_reader.h"
 #include "core/game_header.h"
 #include "core/hooks.h"
 #include "core/little_endian.h"
+#include "core/utf8.h"
 #include "draw/font.h"
+#include "draw/text.h"
 #include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_core.h"
@@ -279,5 +283,110 @@ void BM_CacheThrashPeerFreeType(benchmark::State& state) {
     FT_Done_FreeType(library);
 }
 BENCHMARK(BM_CacheThrashPeerFreeType)->Apply(ThrashArgs);
+
+// A 600-character paragraph wrapped at 300 pixels and justified with the page font, against a
+// hand-written greedy wrap doing the same work into buffers it keeps: the text decoded, each word
+// measured with TextWidthN, runs of spaces collapsed, and each line's position, width and gap.
+constexpr int kFramedWidth = 300;
+
+const std::string& Paragraph() {
+    static const std::string text = [] {
+        const char* words[] = {"beat",   "on", "the", "downbeat", "cannon", "turns", "north", "enemies",
+                               "arrive", "at", "130", "bpm",      "and",    "the",   "score", "climbs"};
+        std::string out;
+        for (int i = 0; out.size() < 600; ++i) {
+            if (!out.empty()) out += i % 7 == 0 ? "   " : " ";
+            out += words[(i * 5) % 16];
+        }
+        out.resize(600);
+        return out;
+    }();
+    return text;
+}
+
+void BM_LayoutFramedJustified(benchmark::State& state) {
+    if (!StartWindow() || !Ready(state, PageFont())) return;
+    g_ActiveFont = PageFont();
+    FramedLayout layout;
+    layout.frameWidth = kFramedWidth;
+    layout.frameHeight = 400;
+    layout.alignment = 3;
+    layout.wrap = true;
+    TStringList list;
+    int lines = 0;
+    {
+        Allocations allocations(state);
+        for (auto _ : state) {
+            Text_LayoutFramed(Paragraph().c_str(), &list, layout, nullptr, nullptr);
+            lines = list.count;
+            benchmark::DoNotOptimize(list.head);
+        }
+    }
+    state.counters["lines"] = lines;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Paragraph().size()));
+}
+BENCHMARK(BM_LayoutFramedJustified)->Unit(benchmark::kMicrosecond);
+
+struct PeerLine {
+    const uint32_t* text;
+    float y, width, gap;
+    int words;
+};
+
+void BM_LayoutFramedPeerGreedy(benchmark::State& state) {
+    if (!StartWindow() || !Ready(state, PageFont())) return;
+    const CFontTK* font = PageFont();
+    std::vector<uint32_t> buffer(Paragraph().size() + 1);
+    std::vector<PeerLine> lines;
+    lines.reserve(64);
+    const auto frame = static_cast<float>(kFramedWidth);
+    const float spaceW = static_cast<float>(font->GetShift(32));
+    const float step = static_cast<float>(font->LineHeight());
+    for (auto _ : state) {
+        const char* cursor = Paragraph().c_str();
+        int n = 0;
+        while (uint32_t c = UTF8_Decode(&cursor)) buffer[n++] = c;
+        buffer[n] = 0;
+        uint32_t* p = buffer.data();
+        lines.clear();
+        int start = 0, pos = 0, cut = 0, words = 0;
+        float lineW = 0, y = 0;
+        while (pos < n) {
+            int end = pos;
+            while (end < n && p[end] != 32) ++end;
+            const float w = font->TextWidthN(p + pos, end - pos, 0);
+            if (lineW + w > frame && words > 0) {
+                p[cut] = 0;
+                lines.push_back({p + start, y, lineW, 0, words});
+                y += step;
+                start = pos;
+                lineW = w;
+                words = 1;
+            } else {
+                lineW += (words > 0 ? spaceW : 0) + w;
+                ++words;
+            }
+            cut = end;
+            int spaces = end;
+            while (spaces < n && p[spaces] == 32) ++spaces;
+            if (spaces - end >= 2) {
+                std::memmove(p + end + 1, p + spaces, sizeof(uint32_t) * (n - spaces));
+                n -= spaces - end - 1;
+                p[n] = 0;
+                pos = end + 1;
+            } else {
+                pos = spaces;
+            }
+        }
+        lines.push_back({p + start, y, font->TextWidthN(p + start, n - start, 0), 0, words});
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].words >= 2)
+                lines[i].gap = (frame - lines[i].width) / static_cast<float>(lines[i].words - 1);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Paragraph().size()));
+}
+BENCHMARK(BM_LayoutFramedPeerGreedy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -46,6 +46,7 @@ struct GameOptions {
     int32_t number14 = 0, number21 = 0, number36 = 0, number40 = 0;
     const char* text52 = nullptr;
     int32_t nonZeroFlag = 255;
+    // -sleepmargin, "@@SleepMargin" and display_set_sleep_margin; only read back by scripts.
     int32_t sleepMarginMs = 10;
     uint32_t drawColour = 0xFF000000u;  // opaque black
     int32_t versionMajor = 0;

@@ -45,6 +45,9 @@ void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, int32_t co
 void DrawSpritePart(CInstance* self, int32_t sprite, int32_t subimage, float left, float top, float width,
                     float height, float x, float y);
 
+// window_set_caption for compiled code: keeps a copy and sets the window title.
+void WindowSetCaption(const char* caption);
+
 // The text forms; sep and w as the `_ext` handlers take them (-1: the font's line height, no
 // wrapping); colours 0xBBGGRR.
 void DrawText(float x, float y, const char* text);

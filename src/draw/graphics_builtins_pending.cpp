@@ -1,6 +1,6 @@
 // Placeholder rows of the graphics family: registered in their places, so the ids of the whole
-// family stand, until the handlers that answer resource questions, drive the display and the window, and
-// animate skeletons take them over. Each block is replaced whole by its owner's handlers of the same names.
+// family stand, until the handlers that answer resource questions and animate skeletons take them
+// over. Each block is replaced whole by its owner's handlers of the same names.
 #include "draw/graphics_builtins_handlers.h"
 
 const char* g_GraphicsPendingLast = nullptr;
@@ -28,63 +28,6 @@ PENDING(F_TexturePreload)
 PENDING(F_TextureSetPriority)
 PENDING(F_TextureGlobalScale)
 PENDING(F_TextureGetUvs)
-
-// The display and the window.
-PENDING(F_DisplayGetWidth)
-PENDING(F_DisplayGetHeight)
-PENDING(F_DisplayGetFrequency)
-PENDING(F_DisplayGetOrientation)
-PENDING(F_DisplayReset)
-PENDING(F_DisplayMouseGetX)
-PENDING(F_DisplayMouseGetY)
-PENDING(F_DisplayMouseSet)
-PENDING(F_DisplaySetWindowsAlternateSync)
-PENDING(F_DisplaySetUiVisibility)
-PENDING(F_DisplaySetTimingMethod)
-PENDING(F_DisplayGetTimingMethod)
-PENDING(F_DisplaySetSleepMargin)
-PENDING(F_DisplayGetSleepMargin)
-PENDING(F_WindowSetVisible)
-PENDING(F_WindowGetVisible)
-PENDING(F_WindowSetFullscreen)
-PENDING(F_WindowGetFullscreen)
-PENDING(F_WindowSetShowborder)
-PENDING(F_WindowGetShowborder)
-PENDING(F_WindowSetShowicons)
-PENDING(F_WindowGetShowicons)
-PENDING(F_WindowSetStayontop)
-PENDING(F_WindowGetStayontop)
-PENDING(F_WindowSetSizeable)
-PENDING(F_WindowGetSizeable)
-PENDING(F_WindowSetCaption)
-PENDING(F_WindowGetCaption)
-PENDING(F_WindowSetCursor)
-PENDING(F_WindowGetCursor)
-PENDING(F_WindowSetColour)
-PENDING(F_WindowGetColour)
-PENDING(F_WindowSetMinWidth)
-PENDING(F_WindowSetMaxWidth)
-PENDING(F_WindowSetMinHeight)
-PENDING(F_WindowSetMaxHeight)
-PENDING(F_WindowSetPosition)
-PENDING(F_WindowSetSize)
-PENDING(F_WindowSetRectangle)
-PENDING(F_WindowCenter)
-PENDING(F_WindowDefault)
-PENDING(F_WindowGetX)
-PENDING(F_WindowGetY)
-PENDING(F_WindowGetWidth)
-PENDING(F_WindowGetHeight)
-PENDING(F_WindowGetVisibleRects)
-PENDING(F_WindowMouseGetX)
-PENDING(F_WindowMouseGetY)
-PENDING(F_WindowMouseSet)
-PENDING(F_WindowViewMouseGetX)
-PENDING(F_WindowViewMouseGetY)
-PENDING(F_WindowViewMouseSet)
-PENDING(F_WindowViewsMouseGetX)
-PENDING(F_WindowViewsMouseGetY)
-PENDING(F_WindowViewsMouseSet)
 
 // Skeleton animation. skeleton_animation_get shares its handler with the _ext form and reads
 // its own count.

@@ -1,5 +1,6 @@
 #include "draw/hooks.h"
 
+#include "input/io_state.h"
 #include "platform/linux_window.h"
 
 void (*Draw_RoomToScreen)(float, float, int32_t*, int32_t*) = [](float x, float y, int32_t* sx, int32_t* sy) {
@@ -20,3 +21,7 @@ const CPath* (*Draw_FindPath)(int32_t) = [](int32_t) -> const CPath* { return nu
 void (*Draw_DrawPath)(const CPath*, bool, float, float) = [](const CPath*, bool, float, float) {};
 bool (*Draw_InstancePose)(CInstance*, const CSprite*, SpritePose*) = [](CInstance*, const CSprite*,
                                                                         SpritePose*) { return false; };
+void (*Draw_MouseInRoom)(bool, int, int32_t*, int32_t*) = [](bool, int, int32_t* x, int32_t* y) {
+    *x = IO_GetRawMouseX(0);
+    *y = IO_GetRawMouseY(0);
+};

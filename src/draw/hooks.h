@@ -19,6 +19,10 @@ extern bool (*Draw_CurrentRoomSize)(int32_t* width, int32_t* height);
 // The application surface's rectangle in the window; by default the whole window.
 extern void (*Draw_AppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
+// The mouse of device 0 in room coordinates: through view `view` when `oneView`, else through the
+// view under it. By default (no room) the window position.
+extern void (*Draw_MouseInRoom)(bool oneView, int view, int32_t* x, int32_t* y);
+
 // Owner: sequences (Seq_InstallHooks).
 // A sprite's sequence from its record in the game data, with the origin it gives the sprite; null
 // (origin untouched) when none can be made, and the sprite then has no sequence.

@@ -1,5 +1,6 @@
 #include "draw/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -145,6 +146,137 @@ void LayoutWrapped(const char* text, uint32_t* buf, int n, int w, TStringList* l
     }
 }
 
+// Empties the list and gives it the text's code points, 0-terminated; returns their count.
+int DecodeInto(const char* text, TStringList* list) {
+    list->Clear();
+    // In layer mode the text is not rewritten, so it needs no copy.
+    char* converted = GameDataV2 ? const_cast<char*>(text) : ScratchCopy(text);
+    const int length = String_ConvertHashNewlines(converted);
+    const auto bytes = (static_cast<uint64_t>(length) + 1) * sizeof(uint32_t);
+    auto* buf = static_cast<uint32_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+    list->buffer = buf;
+    // Invalid sequences can decode to fewer code points than were counted: stop at the end.
+    const char* cursor = converted;
+    int n = 0;
+    while (n < length) {
+        const uint32_t c = UTF8_Decode(&cursor);
+        if (c == 0) break;
+        buf[n++] = c;
+    }
+    buf[n] = 0;
+    return n;
+}
+
+struct Paragraph {
+    uint32_t* start;
+    int length;
+};
+
+// Cuts the buffer into paragraphs: every run of CR and LF ends one and is zeroed.
+int SplitParagraphs(uint32_t* buf, int n, Paragraph** table) {
+    int count = 0;
+    auto add = [&](int start, int length) {
+        *table = static_cast<Paragraph*>(
+            MemoryManager::ReAlloc(*table, sizeof(Paragraph) * (count + 1), __FILE__, __LINE__));
+        (*table)[count++] = {buf + start, length};
+    };
+    int start = 0;
+    for (int i = 0; i < n;) {
+        if (!IsLineBreak(buf[i])) {
+            ++i;
+            continue;
+        }
+        add(start, i - start);
+        while (i < n && IsLineBreak(buf[i])) buf[i++] = 0;
+        start = i;
+    }
+    if (start < n) add(start, n - start);
+    return count;
+}
+
+TStringEntry* AppendLine(TStringList* list, uint32_t* text, float y, float width, int words) {
+    list->Append(text);
+    TStringEntry* e = list->tail;
+    e->yOffset = y;
+    e->width = width;
+    e->wordCount = words;
+    return e;
+}
+
+// Greedy word wrap of one paragraph at the frame width. Runs of two or more spaces after a word
+// collapse to one by moving the rest of the paragraph left, so the paragraph may get shorter.
+void WrapParagraph(TStringList* list, uint32_t* p, int length, const FramedLayout& f, float spaceW,
+                   float lineStep, float* y, float* maxW) {
+    const CFontTK* font = g_ActiveFont;
+    int first = 0;
+    while (first < length && p[first] == kSpace) ++first;
+    if (first == length) {
+        *y += lineStep + f.paragraphSpacing;
+        return;
+    }
+    const auto frame = static_cast<float>(f.frameWidth);
+    const int before = list->count;
+    int lineStart = first, pos = first, cut = first, words = 0;
+    float lineW = 0.0f;
+    while (pos < length) {
+        int wordEnd = pos;
+        while (wordEnd < length && p[wordEnd] != kSpace) ++wordEnd;
+        const float wordW = font->TextWidthN(p + pos, wordEnd - pos, f.charSpacing);
+        int spacesFrom = wordEnd;
+        if (lineW + wordW > frame && words > 0) {
+            p[cut] = 0;
+            AppendLine(list, p + lineStart, *y, lineW, words);
+            *maxW = std::max(*maxW, lineW);
+            *y += lineStep;
+            lineStart = pos;
+            lineW = wordW;
+            words = 1;
+            cut = wordEnd;
+        } else if (lineW + wordW > frame) {
+            // One word wider than the frame stands alone, unbroken.
+            AppendLine(list, p + lineStart, *y, wordW, 1);
+            *maxW = std::max(*maxW, wordW);
+            p[wordEnd] = 0;
+            *y += lineStep;
+            lineStart = cut = spacesFrom = wordEnd + 1;
+            lineW = 0.0f;
+            words = 0;
+        } else {
+            lineW += (words > 0 ? spaceW : 0.0f) + wordW;
+            ++words;
+            cut = wordEnd;
+        }
+        // After a long word at the very end the next line would start past it: nothing is left.
+        if (spacesFrom >= length) {
+            pos = length;
+            break;
+        }
+        int spacesEnd = spacesFrom;
+        while (spacesEnd < length && p[spacesEnd] == kSpace) ++spacesEnd;
+        if (spacesEnd - spacesFrom >= 2) {
+            std::memmove(p + spacesFrom + 1, p + spacesEnd, sizeof(uint32_t) * (length - spacesEnd));
+            length -= spacesEnd - spacesFrom - 1;
+            p[length] = 0;
+            pos = spacesFrom + 1;
+        } else {
+            pos = spacesEnd;
+        }
+    }
+    if (lineStart < length) {
+        // A space left at the start of the line (after a long word) is drawn but not measured.
+        int measured = lineStart;
+        while (measured < length && p[measured] == kSpace) ++measured;
+        const float w = font->TextWidthN(p + measured, length - measured, f.charSpacing);
+        AppendLine(list, p + lineStart, *y, w, words);
+        *maxW = std::max(*maxW, w);
+        *y += lineStep;
+    }
+    if (list->count != before) {
+        list->tail->paragraphEnd = 1;
+        *y += f.paragraphSpacing;
+    }
+}
+
 int SeparationOrHeight(int separation) {
     return separation < 0 ? g_ActiveFont->LineHeight() : separation;
 }
@@ -211,14 +343,10 @@ void DrawLinesTransformed(const char* text, int separation, int width, float x, 
 
 TStringList::~TStringList() {
     Clear();
+    MemoryManager::Free(entries_);
 }
 
 void TStringList::Clear() {
-    for (TStringEntry* e = head; e;) {
-        TStringEntry* next = e->next;
-        MemoryManager::Free(e);
-        e = next;
-    }
     head = tail = nullptr;
     count = 0;
     MemoryManager::Free(buffer);
@@ -226,8 +354,18 @@ void TStringList::Clear() {
 }
 
 void TStringList::Append(uint32_t* text) {
-    auto* e =
-        static_cast<TStringEntry*>(MemoryManager::Alloc(sizeof(TStringEntry), __FILE__, __LINE__, true));
+    if (count == capacity_) {
+        const int grown = capacity_ > 0 ? capacity_ * 2 : 16;
+        entries_ = static_cast<TStringEntry*>(MemoryManager::ReAlloc(
+            entries_, sizeof(TStringEntry) * static_cast<size_t>(grown), __FILE__, __LINE__));
+        capacity_ = grown;
+        // The block moved: link the entries again.
+        for (int i = 0; i + 1 < count; ++i) entries_[i].next = &entries_[i + 1];
+        head = count > 0 ? entries_ : nullptr;
+        tail = count > 0 ? &entries_[count - 1] : nullptr;
+    }
+    TStringEntry* e = &entries_[count];
+    *e = TStringEntry{};
     e->text = text;
     if (tail)
         tail->next = e;
@@ -322,22 +460,8 @@ void Text_FreeDefaultFont() {
 
 void Text_Layout(const char* text, int width, TStringList* list) {
     if (!text) return;
-    list->Clear();
-    // In layer mode the text is not rewritten, so it needs no copy.
-    char* converted = GameDataV2 ? const_cast<char*>(text) : ScratchCopy(text);
-    const int length = String_ConvertHashNewlines(converted);
-    const auto bytes = (static_cast<uint64_t>(length) + 1) * sizeof(uint32_t);
-    auto* buf = static_cast<uint32_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
-    list->buffer = buf;
-    // Invalid sequences can decode to fewer code points than were counted: stop at the end.
-    const char* cursor = converted;
-    int n = 0;
-    while (n < length) {
-        const uint32_t c = UTF8_Decode(&cursor);
-        if (c == 0) break;
-        buf[n++] = c;
-    }
-    buf[n] = 0;
+    const int n = DecodeInto(text, list);
+    uint32_t* buf = list->buffer;
     if (n == 0) return;
     if (width < 0) width = kNoWrap;
     if (width == kNoWrap)
@@ -401,4 +525,61 @@ void Text_DrawTransformedColour(const char* text, int separation, int width, uin
                              g_ActiveFont->DrawTransformedColour(line, c1, c2, c3, c4, lx, ly, xs, ys, angle,
                                                                  alpha);
                          });
+}
+
+void Text_LayoutFramed(const char* text, TStringList* list, const FramedLayout& layout, float* outWidth,
+                       float* outHeight) {
+    if (!text) return;
+    if (!g_ActiveFont) Text_SelectFont();
+    const CFontTK* font = g_ActiveFont;
+    const int n = DecodeInto(text, list);
+    Paragraph* paragraphs = nullptr;
+    const int count = SplitParagraphs(list->buffer, n, &paragraphs);
+
+    const auto lineStep = static_cast<float>(font->LineHeight()) + layout.lineSpacing;
+    const float spaceW = static_cast<float>(font->GetShift(kSpace)) + layout.charSpacing;
+    float y = 0.0f, maxW = 0.0f;
+    for (int j = 0; j < count; ++j) {
+        const Paragraph& para = paragraphs[j];
+        if (layout.wrap) {
+            WrapParagraph(list, para.start, para.length, layout, spaceW, lineStep, &y, &maxW);
+            continue;
+        }
+        const auto w = static_cast<float>(font->TextWidth(para.start, static_cast<int>(layout.charSpacing)));
+        AppendLine(list, para.start, y, w, 0)->paragraphEnd = j == count - 1;
+        maxW = std::max(maxW, w);
+        y += lineStep;
+        if (j == count - 1) y += layout.paragraphSpacing;
+    }
+    MemoryManager::Free(paragraphs);
+
+    const float total = y - layout.lineSpacing - layout.paragraphSpacing;
+    const int vertical = layout.alignment >> 8;
+    if (layout.wrap && (vertical == 1 || vertical == 2)) {
+        const float shift = (static_cast<float>(layout.frameHeight) - total) * (vertical == 1 ? 0.5f : 1.0f);
+        if (shift != 0.0f)
+            for (TStringEntry* e = list->head; e; e = e->next) e->yOffset += shift;
+    }
+    const int horizontal = layout.alignment & 0xFF;
+    const float reference = layout.wrap ? static_cast<float>(layout.frameWidth) : maxW;
+    for (TStringEntry* e = list->head; e; e = e->next) {
+        if (horizontal == 1) {
+            e->xOffset = (reference - e->width) * 0.5f;
+        } else if (horizontal == 2) {
+            e->xOffset = reference - e->width;
+        } else if (horizontal == 3 && !e->paragraphEnd && e->wordCount >= 2) {
+            e->gapExtra = (reference - e->width) / static_cast<float>(e->wordCount - 1);
+        }
+    }
+    if (outWidth) *outWidth = maxW;
+    if (outHeight) *outHeight = total;
+}
+
+void Text_DrawList(const TStringList& list, float x, float y, float charSpacing) {
+    if (!g_ActiveFont) Text_SelectFont();
+    for (const TStringEntry* e = list.head; e; e = e->next) {
+        if (e->text[0] == 0) continue;
+        g_ActiveFont->DrawSpaced(e->text, g_DrawColour, x + e->xOffset, y + e->yOffset, Draw_GetAlpha(),
+                                 charSpacing, e->gapExtra);
+    }
 }

@@ -48,7 +48,9 @@ struct TStringEntry {
     int wordCount;
 };
 
-// The lines of a laid-out text; the list owns its entries and the code-point buffer.
+// The lines of a laid-out text; the list owns its entries and the code-point buffer. The entries
+// sit in one block that the list keeps for its next layout, so laying out again into the same list
+// allocates nothing for them.
 class TStringList {
 public:
     TStringList() = default;
@@ -57,12 +59,17 @@ public:
     TStringList& operator=(const TStringList&) = delete;
 
     void Clear();
+    // A new last entry with its text set and every other field 0.
     void Append(uint32_t* text);
 
     TStringEntry* head = nullptr;
     TStringEntry* tail = nullptr;
     int count = 0;
     uint32_t* buffer = nullptr;
+
+private:
+    TStringEntry* entries_ = nullptr;
+    int capacity_ = 0;
 };
 
 // Breaks `text` into lines measured with g_ActiveFont. A negative width lays out without
@@ -82,3 +89,26 @@ void Text_DrawColour(const char* text, int separation, int width, uint32_t c1, u
 void Text_DrawTransformedColour(const char* text, int separation, int width, uint32_t c1, uint32_t c2,
                                 uint32_t c3, uint32_t c4, float x, float y, float xscale, float yscale,
                                 float angle, float alpha);
+
+// How a framed text is laid out: the frame (-1 without one), the alignment (bits 0-7: 0 left,
+// 1 centre, 2 right, 3 justified; bits 8 and up: 0 top, 1 middle, 2 bottom), word wrap at the
+// frame width, and the spacings in pixels.
+struct FramedLayout {
+    int frameWidth = -1;
+    int frameHeight = -1;
+    int alignment = 0;
+    bool wrap = false;
+    float charSpacing = 0.0f;
+    float lineSpacing = 0.0f;
+    float paragraphSpacing = 0.0f;
+};
+
+// Lays a text out in paragraphs (runs of CR and LF end one; empty lines vanish), wrapped at the
+// frame width when asked, with each line's position, width, word count, justification gap and
+// paragraph end, measured with g_ActiveFont. The widest line and the total height go through the
+// pointers that are not null. A null text leaves the list and the outputs alone.
+void Text_LayoutFramed(const char* text, TStringList* list, const FramedLayout& layout, float* outWidth,
+                       float* outHeight);
+// Draws every line with text through the spaced drawer at (x, y) + its offset, in the draw colour
+// and alpha, with the justification gap at each space.
+void Text_DrawList(const TStringList& list, float x, float y, float charSpacing);

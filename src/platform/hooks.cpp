@@ -5,3 +5,4 @@ uint32_t* (*Window_DecodeIcon)(const void*, size_t, int*, int*) = [](const void*
 void (*Window_FreeIcon)(uint32_t*) = [](uint32_t*) {};
 
 void (*Dialog_RunModalPump)() = [] {};
+void (*Window_RequestDisplayReset)() = [] {};

@@ -33,6 +33,7 @@ bool FullscreenChangePending = false;
 bool DoubleBuffered = false;
 bool PresentFrame = true;
 bool DrawClearOption = false;
+uint8_t g_WindowVisible = 1;
 
 void (*g_DialogWindowCreate)(unsigned long window) = nullptr;
 void (*g_DialogWindowDestroy)() = nullptr;
@@ -56,6 +57,8 @@ struct WindowState {
     bool fullscreen = false;
     std::string caption;
     int cursor = 0;
+    uint32_t colour = 0;
+    int minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
     Cursor blankCursor = 0;
     Cursor fontCursor = 0;
 };
@@ -447,12 +450,108 @@ void Window_SetSize(int w, int h) {
     if (w != g_WindowWidth || h != g_WindowHeight) {
         g_NewWindowWidth = w;
         g_NewWindowHeight = h;
+        Window_RequestDisplayReset();
     }
     if (!Resizable()) SetFixedSizeHints(w, h);
     XWindowChanges changes{};
     changes.width = w;
     changes.height = h;
     XConfigureWindow(g_window.display, g_window.window, CWWidth | CWHeight, &changes);
+}
+
+void Window_SetRectangle(int x, int y, int w, int h) {
+    Window_SetPosition(x, y);
+    Window_SetSize(w, h);
+}
+
+namespace {
+
+bool WindowOrigin(int* x, int* y) {
+    if (!g_window.display || !g_window.window) return false;
+    Window child = 0;
+    return XTranslateCoordinates(g_window.display, g_window.window, DefaultRootWindow(g_window.display), 0, 0,
+                                 x, y, &child) != 0;
+}
+
+bool PointerOnScreen(int* x, int* y) {
+    if (!g_window.display || !g_window.window) return false;
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned mask = 0;
+    return XQueryPointer(g_window.display, DefaultRootWindow(g_window.display), &root, &child, x, y, &wx, &wy,
+                         &mask) != 0;
+}
+
+bool HasFocus() {
+    if (!g_window.display || !g_window.window) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(g_window.display, &focus, &revert);
+    return focus == g_window.window;
+}
+
+void WarpPointer(Window to, int x, int y) {
+    if (!HasFocus()) return;
+    XWarpPointer(g_window.display, None, to, 0, 0, 0, 0, x, y);
+    XFlush(g_window.display);
+}
+
+}  // namespace
+
+int Window_GetX() {
+    int x = 0, y = 0;
+    return WindowOrigin(&x, &y) ? x : 0;
+}
+
+int Window_GetY() {
+    int x = 0, y = 0;
+    return WindowOrigin(&x, &y) ? y : 0;
+}
+
+void Window_WarpMouse(int x, int y) {
+    WarpPointer(g_window.window, x, y);
+}
+
+void Display_WarpMouse(int x, int y) {
+    if (g_window.display) WarpPointer(DefaultRootWindow(g_window.display), x, y);
+}
+
+int Display_GetMouseX() {
+    int x = 0, y = 0;
+    return PointerOnScreen(&x, &y) ? x : 0;
+}
+
+int Display_GetMouseY() {
+    int x = 0, y = 0;
+    return PointerOnScreen(&x, &y) ? y : 0;
+}
+
+void Window_SetColour(uint32_t colour) {
+    g_window.colour = colour | 0xFF000000u;
+}
+
+uint32_t Window_GetColour() {
+    return g_window.colour & 0xFFFFFFu;
+}
+
+int Window_GetVisibleRectCount() {
+    return 0;
+}
+
+void Window_SetMinWidth(int value) {
+    g_window.minWidth = value;
+}
+
+void Window_SetMaxWidth(int value) {
+    g_window.maxWidth = value;
+}
+
+void Window_SetMinHeight(int value) {
+    g_window.minHeight = value;
+}
+
+void Window_SetMaxHeight(int value) {
+    g_window.maxHeight = value;
 }
 
 int Window_GetRenderWidth() {

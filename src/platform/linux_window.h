@@ -49,6 +49,29 @@ int Window_GetCursor();
 void Window_Centre();
 void Window_SetPosition(int x, int y);
 void Window_SetSize(int w, int h);
+// Position, then size as Window_SetSize.
+void Window_SetRectangle(int x, int y, int w, int h);
+// The window's origin on the screen; 0 without a window.
+int Window_GetX();
+int Window_GetY();
+// The pointer moved to window or screen coordinates, only while the window has the focus.
+void Window_WarpMouse(int x, int y);
+void Display_WarpMouse(int x, int y);
+// The pointer on the screen; 0 without a window.
+int Display_GetMouseX();
+int Display_GetMouseY();
+// Kept with alpha 255 and read back as its low 24 bits (0 at start); nothing draws with it here.
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
+// The window keeps no list of visible rectangles on this platform.
+int Window_GetVisibleRectCount();
+// Stored for the scripts; nothing applies them on this platform.
+void Window_SetMinWidth(int value);
+void Window_SetMaxWidth(int value);
+void Window_SetMinHeight(int value);
+void Window_SetMaxHeight(int value);
+// Always 1 here: nothing hides the window.
+extern uint8_t g_WindowVisible;
 int Window_GetRenderWidth();
 int Window_GetRenderHeight();
 // The room drawing sets the render size to the application surface's when it creates it.

@@ -80,6 +80,10 @@ void WindowToRoomThrough(int view, int32_t x, int32_t y, int32_t* rx, int32_t* r
 }  // namespace
 
 void Room_InstallHooks() {
+    Draw_MouseInRoom = [](bool oneView, int view, int32_t* x, int32_t* y) {
+        *x = oneView ? Window_GetViewMouseX(view) : Window_GetMouseRoomX(0);
+        *y = oneView ? Window_GetViewMouseY(view) : Window_GetMouseRoomY(0);
+    };
     Input_WindowToRoom = WindowToRoomThrough;
     Input_FindViewAtPoint = Window_FindViewAtPoint;
     Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {

@@ -72,8 +72,6 @@ void CountFrame(int64_t now) {
 }
 
 void ResetDisplayWhenDue() {
-    // The window records a new size without raising the request itself yet.
-    if (g_NewWindowWidth != -1 || g_NewWindowHeight != -1) DisplayResetCountdown = 1;
     if (DisplayResetCountdown > 1) {
         --DisplayResetCountdown;
     } else if (DisplayResetCountdown == 1) {

@@ -13,6 +13,7 @@
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
+#include "platform/hooks.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
 #include "run/event_dispatch.h"
@@ -22,6 +23,7 @@
 #include "run/instance_iterator.h"
 #include "run/object.h"
 #include "run/path.h"
+#include "run/run_frame.h"
 
 namespace {
 
@@ -155,6 +157,7 @@ void Run_InstallHooks() {
     BuiltinVar_RegisterInstanceVars = Run_RegisterInstanceVars;
     BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
     Instance_GetFirstOfTarget = FirstOfTarget;
+    Window_RequestDisplayReset = [] { DisplayResetCountdown = 1; };
     Draw_InstancePose = [](CInstance* instance, const CSprite* drawn, SpritePose* pose) {
         *pose = Instance_SpritePose(instance, drawn);
         return true;

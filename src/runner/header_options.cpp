@@ -124,7 +124,8 @@ void Options_SetDefaults() {
     o.number14 = o.number21 = o.number36 = o.number40 = 0;
     o.text52 = nullptr;
     o.nonZeroFlag = 255;
-    o.sleepMarginMs = 10;
+    // -sleepmargin gives the margin until the options chunk names one.
+    o.sleepMarginMs = RunnerOptions.sleepMargin;
     o.drawColour = 0xFF000000u;
     o.versionMajor = o.versionMinor = 0;
     g_ErrorsAreFatal = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,277 @@ TEST_F(TrueTypeTextTest, AlignedLinesLightThePixelsTheirWidthsPredict) {
         EXPECT_EQ(lit[align].second - lit[0].second, offsets[align]) << align;
     }
     Text_SetHAlign(0);
+}
+
+// Framed layouts over the same 10-pixel font (lines 20 high).
+struct FramedLine {
+    std::u32string text;
+    float x, y, width, gap;
+    bool end;
+    int words;
+    bool operator==(const FramedLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FramedLine& l) {
+    out << "{\"";
+    for (char32_t c : l.text) out << static_cast<char>(c < 128 ? c : '?');
+    return out << "\" x" << l.x << " y" << l.y << " w" << l.width << " gap" << l.gap << (l.end ? " end" : "")
+               << " words" << l.words << "}";
+}
+
+struct Framed {
+    std::vector<FramedLine> lines;
+    float width = -1, height = -1;
+};
+
+Framed LayOut(const char* text, const FramedLayout& layout) {
+    Text_SelectFont();
+    TStringList list;
+    Framed out;
+    Text_LayoutFramed(text, &list, layout, &out.width, &out.height);
+    for (const TStringEntry* e = list.head; e; e = e->next)
+        out.lines.push_back({reinterpret_cast<const char32_t*>(e->text), e->xOffset, e->yOffset, e->width,
+                             e->gapExtra, e->paragraphEnd != 0, e->wordCount});
+    EXPECT_EQ(static_cast<int>(out.lines.size()), list.count);
+    return out;
+}
+
+FramedLayout Wrapped(int width, int height = 200, int alignment = 0) {
+    FramedLayout f;
+    f.frameWidth = width;
+    f.frameHeight = height;
+    f.alignment = alignment;
+    f.wrap = true;
+    return f;
+}
+
+// The entries' block grows as lines come; every line stays linked in order, also when the list
+// is laid out again.
+TEST_F(TextTest, ManyLinesStayLinkedInOrderAcrossLayouts) {
+    std::string text;
+    LineList expected;
+    for (int i = 0; i < 70; ++i) {
+        text += std::to_string(i) + "\n";
+        const std::string n = std::to_string(i);
+        expected.emplace_back(n.begin(), n.end());
+    }
+    EXPECT_EQ(Lines(text.c_str(), -1), expected);
+    Text_SelectFont();
+    TStringList list;
+    for (int pass = 0; pass < 2; ++pass) {
+        Text_LayoutFramed(text.c_str(), &list, FramedLayout{}, nullptr, nullptr);
+        ASSERT_EQ(list.count, 70);
+        int i = 0;
+        for (const TStringEntry* e = list.head; e; e = e->next, ++i) {
+            EXPECT_EQ(std::u32string(reinterpret_cast<const char32_t*>(e->text)), expected[i]) << i;
+            EXPECT_FLOAT_EQ(e->yOffset, 20.0f * i) << i;
+        }
+        EXPECT_EQ(i, 70);
+        EXPECT_EQ(list.tail->next, nullptr);
+        EXPECT_TRUE(list.tail->paragraphEnd);
+    }
+}
+
+TEST_F(TextTest, FramedNullTextLeavesTheListAndTheOutputs) {
+    Text_SelectFont();
+    TStringList list;
+    float width = 7, height = 9;
+    Text_LayoutFramed("ab\ncd", &list, FramedLayout{}, nullptr, nullptr);
+    Text_LayoutFramed(nullptr, &list, FramedLayout{}, &width, &height);
+    EXPECT_EQ(list.count, 2);
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(height, 9);
+}
+
+TEST_F(TextTest, FramedParagraphsWithoutWrapStepByLineAndSpacing) {
+    FramedLayout f;
+    f.lineSpacing = 3;
+    f.paragraphSpacing = 50;
+    struct Case {
+        const char* text;
+        std::vector<FramedLine> lines;
+        float height;
+    } cases[] = {
+        // Runs of breaks end a paragraph and vanish; paragraph spacing moves nothing.
+        {"a\n\nbb\r\n\rccc",
+         {{U"a", 0, 0, 10, 0, false, 0}, {U"bb", 0, 23, 20, 0, false, 0}, {U"ccc", 0, 46, 30, 0, true, 0}},
+         3 * 20 + 2 * 3},
+        {"a\n", {{U"a", 0, 0, 10, 0, true, 0}}, 20},
+        // A leading break makes an empty first paragraph.
+        {"\na", {{U"", 0, 0, 0, 0, false, 0}, {U"a", 0, 23, 10, 0, true, 0}}, 2 * 20 + 3},
+    };
+    for (const Case& c : cases) {
+        const Framed out = LayOut(c.text, f);
+        EXPECT_EQ(out.lines, c.lines) << c.text;
+        EXPECT_FLOAT_EQ(out.height, c.height) << c.text;
+    }
+    EXPECT_FLOAT_EQ(LayOut("ab\nabcd\nabc", f).width, 40);
+    // Character spacing goes between characters.
+    f.charSpacing = 2;
+    EXPECT_EQ(LayOut("abc", f).lines[0].width, 34);
+}
+
+TEST_F(TextTest, FramedWrapBreaksBeforeTheWordThatOverflows) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int frame;
+        float charSpacing;
+        std::vector<FramedLine> lines;
+    } cases[] = {
+        {"greedy",
+         "aaaa bbbb cccc",
+         100,
+         0,
+         {{U"aaaa bbbb", 0, 0, 90, 0, false, 2}, {U"cccc", 0, 20, 40, 0, true, 1}}},
+        {"exactly full", "aaaa bbbbb", 100, 0, {{U"aaaa bbbbb", 0, 0, 100, 0, true, 2}}},
+        {"spaces collapse", "a   b", 1000, 0, {{U"a b", 0, 0, 30, 0, true, 2}}},
+        // The last line is measured whole: spacing after a, then the one space's 10 + 2.
+        {"one space with spacing", "a   b", 1000, 2, {{U"a b", 0, 0, 10 + 2 + 12 + 10, 0, true, 2}}},
+        // A broken line counts its words and the space between them, 10 + 2 each.
+        {"broken line with spacing",
+         "aa bb cccccccc",
+         100,
+         2,
+         {{U"aa bb", 0, 0, 22 + 12 + 22, 0, false, 2}, {U"cccccccc", 0, 20, 80 + 14, 0, true, 1}}},
+        {"leading spaces skipped", "   ab", 1000, 0, {{U"ab", 0, 0, 20, 0, true, 1}}},
+        {"long word alone",
+         "aaaaaaaaaaaa b",
+         100,
+         0,
+         {{U"aaaaaaaaaaaa", 0, 0, 120, 0, false, 1}, {U"b", 0, 20, 10, 0, true, 1}}},
+        {"long word, spaces after",
+         "aaaaaaaaaaaa   b",
+         100,
+         0,
+         {{U"aaaaaaaaaaaa", 0, 0, 120, 0, false, 1}, {U" b", 0, 20, 10, 0, true, 1}}},
+        {"long word, two spaces, two words",
+         "aaaaaaaaaaaa  b c",
+         100,
+         0,
+         {{U"aaaaaaaaaaaa", 0, 0, 120, 0, false, 1}, {U" b c", 0, 20, 30, 0, true, 2}}},
+        {"long word last",
+         "bb aaaaaaaaaaaa",
+         100,
+         0,
+         {{U"bb", 0, 0, 20, 0, false, 1}, {U"aaaaaaaaaaaa", 0, 20, 120, 0, true, 1}}},
+        {"collapse stays in its paragraph",
+         "aa    \nbb",
+         1000,
+         0,
+         {{U"aa ", 0, 0, 30, 0, true, 1}, {U"bb", 0, 20, 20, 0, true, 1}}},
+        {"frame 0",
+         "ab cd ef",
+         0,
+         0,
+         {{U"ab", 0, 0, 20, 0, false, 1}, {U"cd", 0, 20, 20, 0, false, 1}, {U"ef", 0, 40, 20, 0, true, 1}}},
+        {"frame 1, long words at paragraph ends",
+         "ab\ncd",
+         1,
+         0,
+         {{U"ab", 0, 0, 20, 0, true, 1}, {U"cd", 0, 20, 20, 0, true, 1}}},
+        {"frame -5, spaces after",
+         "ab   ",
+         -5,
+         0,
+         {{U"ab", 0, 0, 20, 0, false, 1}, {U" ", 0, 20, 0, 0, true, 0}}},
+        {"breaks only", "\n\r\n", 100, 0, {}},
+        {"spaces only", "     ", 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        FramedLayout f = Wrapped(c.frame);
+        f.charSpacing = c.charSpacing;
+        EXPECT_EQ(LayOut(c.text, f).lines, c.lines) << c.what;
+    }
+}
+
+TEST_F(TextTest, FramedWrapCountsEmptyAndBlankParagraphs) {
+    FramedLayout f = Wrapped(100);
+    f.lineSpacing = 3;
+    f.paragraphSpacing = 5;
+    // Each paragraph: lines of 23, then 5 more; a blank one adds 20 + 3 + 5 and no entry.
+    const Framed out = LayOut("aa\n   \nbb\n\ncc", f);
+    const std::vector<FramedLine> lines = {
+        {U"aa", 0, 0, 20, 0, true, 1}, {U"bb", 0, 56, 20, 0, true, 1}, {U"cc", 0, 84, 20, 0, true, 1}};
+    EXPECT_EQ(out.lines, lines);
+    EXPECT_FLOAT_EQ(out.height, 112 - 3 - 5);
+    EXPECT_EQ(LayOut("\nab", f).lines, (std::vector<FramedLine>{{U"ab", 0, 28, 20, 0, true, 1}}));
+    EXPECT_FLOAT_EQ(LayOut("\n\n", f).height, 20) << "one empty paragraph";
+    EXPECT_FLOAT_EQ(LayOut("aaaaaaaaaaaa b", f).width, 120);
+}
+
+TEST_F(TextTest, FramedAlignmentMovesAndJustifiesLines) {
+    // Lines "aaaa bbbb" (90, two words), "cccc" (40, paragraph end), "dd" (20, paragraph end);
+    // total 60 in a 100 x 200 frame.
+    const char* text = "aaaa bbbb cccc\ndd";
+    struct Case {
+        const char* what;
+        int alignment;
+        bool wrap;
+        float x[3], y0, gap[3];
+    } cases[] = {
+        {"left top", 0, true, {0, 0, 0}, 0, {0, 0, 0}},
+        {"centre", 1, true, {5, 30, 40}, 0, {0, 0, 0}},
+        {"right", 2, true, {10, 60, 80}, 0, {0, 0, 0}},
+        {"justified", 3, true, {0, 0, 0}, 0, {10, 0, 0}},
+        {"other", 4, true, {0, 0, 0}, 0, {0, 0, 0}},
+        {"middle", 0x100, true, {0, 0, 0}, 70, {0, 0, 0}},
+        {"bottom right", 0x202, true, {10, 60, 80}, 140, {0, 0, 0}},
+        {"vertical other", 0x300, true, {0, 0, 0}, 0, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Framed out = LayOut(text, Wrapped(100, 200, c.alignment));
+        ASSERT_EQ(out.lines.size(), 3u) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(out.lines[i].x, c.x[i]) << c.what << " line " << i;
+            EXPECT_FLOAT_EQ(out.lines[i].y, c.y0 + 20 * i) << c.what << " line " << i;
+            EXPECT_FLOAT_EQ(out.lines[i].gap, c.gap[i]) << c.what << " line " << i;
+        }
+        EXPECT_FLOAT_EQ(out.height, 60) << c.what;
+    }
+    // Three words share the slack between two gaps.
+    EXPECT_FLOAT_EQ(LayOut("aa bb cc dddddd", Wrapped(100, 200, 3)).lines[0].gap, 10);
+    // Without wrap: the widest line is the reference and the frame height is not used.
+    FramedLayout f;
+    f.alignment = 0x202;
+    f.frameHeight = 500;
+    const Framed unwrapped = LayOut("aaaa\nbb", f);
+    EXPECT_EQ(unwrapped.lines,
+              (std::vector<FramedLine>{{U"aaaa", 0, 0, 40, 0, false, 0}, {U"bb", 20, 20, 20, 0, true, 0}}));
+}
+
+TEST_F(TextDrawTest, FramedJustifiedLineSpansTheFrame) {
+    Draw_SetColour(0x00FF00);
+    Draw_SetAlpha(0.5f);
+    Text_SelectFont();
+    TStringList list;
+    Text_LayoutFramed("aaaa bbbb cccc", &list, Wrapped(100, 100, 3), nullptr, nullptr);
+    Text_LayoutFramed("aaaa bbbb cccc", &list, Wrapped(100, 100, 3), nullptr, nullptr);
+    Text_DrawList(list, 10, 20, 0);
+    // "aaaa bbbb" (9 quads) and "cccc" (4); quads start a pixel up and left of the pen.
+    ASSERT_EQ(PendingCount(), 13 * 6);
+    const auto c = Corners();
+    // The spaced drawer puts the line's top where the font's ascender says.
+    const float top = static_cast<float>(font_->lineHeight - font_->ascenderOffset - font_->ascender) - 1;
+    EXPECT_FLOAT_EQ(c[0].first, 10 - 1);
+    EXPECT_FLOAT_EQ(c[0].second, 20 + top);
+    EXPECT_FLOAT_EQ(c[5].first, 10 + 50 + 10 - 1) << "the gap follows the space";
+    EXPECT_FLOAT_EQ(c[8].first + 1 + kAdvance, 10 + 100) << "the justified line ends at the frame's edge";
+    EXPECT_FLOAT_EQ(c[12].first + 1 + kAdvance, 10 + 40) << "the paragraph's last line is not justified";
+    EXPECT_FLOAT_EQ(c[9].second, 20 + kLineHeight + top);
+    EXPECT_EQ(Pending()[0].colour & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_NEAR(static_cast<int>(Pending()[0].colour >> 24), 127, 1);
+
+    // An empty paragraph's entry is skipped; character spacing goes after every character.
+    Graphics_ResetBatch();
+    FramedLayout f;
+    f.charSpacing = 2;
+    Text_LayoutFramed("\nab", &list, f, nullptr, nullptr);
+    ASSERT_EQ(list.count, 2);
+    Text_DrawList(list, 0, 0, 2);
+    ASSERT_EQ(PendingCount(), 2 * 6);
+    EXPECT_FLOAT_EQ(Corners()[1].first - Corners()[0].first, kAdvance + 2);
+    EXPECT_FLOAT_EQ(Corners()[0].second, kLineHeight + top);
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ GameCodeNameRecord g_gameLoad{"game_load", -1};
 GameCodeNameRecord g_lives{"fixture_lives", -1};
 GameCodeNameRecord g_cameraGetDefault{"camera_get_default", -1};
 GameCodeNameRecord g_cameraCreate{"camera_create", -1};
+GameCodeNameRecord g_windowSetSize{"window_set_size", -1};
+GameCodeNameRecord g_windowSetFullscreen{"window_set_fullscreen", -1};
+GameCodeNameRecord g_windowGetFullscreen{"window_get_fullscreen", -1};
 
 // A built-in called as compiled code calls it: by the id its name record was given at load.
 RValue Call(CInstance* self, const GameCodeNameRecord& function, std::initializer_list<RValue> args) {
@@ -186,6 +189,15 @@ void GestureEvent(CInstance* self, CInstance*) {
                           static_cast<int>(taps), static_cast<int>(Run_StepCounter));
 }
 
+// The game's window handling: its size at creation, and fullscreen toggled by a key.
+void WindowCreate(CInstance* self, CInstance*) {
+    Call(self, g_windowSetSize, {RValue_Real(1024), RValue_Real(896)});
+}
+void WindowToggleFullscreen(CInstance* self, CInstance*) {
+    const RValue full = Call(self, g_windowGetFullscreen, {});
+    Call(self, g_windowSetFullscreen, {RValue_Real(full.real > 0.5 ? 0 : 1)});
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -201,11 +213,22 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_camera_Step_0", reinterpret_cast<void*>(&CameraStep), nullptr},
     {"tsk_Object_paced_Step_0", reinterpret_cast<void*>(&PacedStep), nullptr},
     {"tsk_Object_gesture", reinterpret_cast<void*>(&GestureEvent), nullptr},
+    {"tsk_Object_window_Create_0", reinterpret_cast<void*>(&WindowCreate), nullptr},
+    {"tsk_Object_window_KeyPress_115", reinterpret_cast<void*>(&WindowToggleFullscreen), nullptr},
 };
 
-GameCodeNameRecord* g_functions[] = {
-    &g_instanceCreateDepth, &g_instanceFind, &g_collisionLine, &g_gameEnd, &g_gameSave, &g_gameLoad,
-    &g_cameraGetDefault,    &g_cameraCreate, nullptr};
+GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
+                                     &g_instanceFind,
+                                     &g_collisionLine,
+                                     &g_gameEnd,
+                                     &g_gameSave,
+                                     &g_gameLoad,
+                                     &g_cameraGetDefault,
+                                     &g_cameraCreate,
+                                     &g_windowSetSize,
+                                     &g_windowSetFullscreen,
+                                     &g_windowGetFullscreen,
+                                     nullptr};
 GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 
 void GetInfo(GameCodeInfo* info) {

@@ -111,6 +111,32 @@ TEST_F(HeaderOptionsTest, NewLayoutOptionsSetTheFlagsNumbersAndExtras) {
     EXPECT_FALSE(UnrestrictedFileAccess);
 }
 
+// The sleep margin: -sleepmargin until the options chunk names one, which then holds.
+TEST_F(HeaderOptionsTest, SleepMarginComesFromTheCommandLineUnlessTheOptionsNameOne) {
+    struct Case {
+        const char* what;
+        int32_t commandLine;
+        std::vector<std::pair<std::string, std::string>> extras;
+        int32_t expected;
+    } cases[] = {
+        {"default", 10, {}, 10},
+        {"command line", 7, {}, 7},
+        {"options chunk", 7, {{"@@SleepMargin", "3"}}, 3},
+    };
+    for (const Case& c : cases) {
+        pack::GameDataWriter w;
+        pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+        pack::OptionsInfo o;
+        o.extras = c.extras;
+        pack::WriteOptionsChunk(w, o);
+        WriteGame(w);
+        RunnerOptions.sleepMargin = c.commandLine;
+        ASSERT_TRUE(LoadAll()) << c.what << loader_test::Captured();
+        EXPECT_EQ(g_GameOptions.sleepMarginMs, c.expected) << c.what;
+    }
+    RunnerOptions.sleepMargin = 10;
+}
+
 TEST_F(HeaderOptionsTest, OptionsOfAnotherVersionAreIgnoredAndTheOldLayoutIsRead) {
     pack::GameDataWriter w;
     pack::WriteHeaderChunk(w, pack::HeaderInfo{});

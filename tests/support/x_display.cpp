@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace tessel_test {
@@ -36,15 +37,38 @@ Display* KeepGLDriverLoaded() {
     return display;
 }
 
+namespace {
+
+// A display number nobody serves: no lock file, and no server answering on it. A server whose lock
+// file was cleaned away still holds its socket, and Xvfb's own choice would then hand the test the
+// other server's display.
+int FreeDisplayNumber(int from) {
+    for (int n = from; n < from + 200; ++n) {
+        if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+        if (Display* d = XOpenDisplay((":" + std::to_string(n)).c_str())) {
+            XCloseDisplay(d);
+            continue;
+        }
+        return n;
+    }
+    return -1;
+}
+
+}  // namespace
+
 PrivateXServer::PrivateXServer() {
+    // Several test programs start servers at once: spread their first tries apart.
+    const int display = FreeDisplayNumber(200 + static_cast<int>(getpid() % 50) * 4);
+    if (display < 0) return;
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        const std::string name = ":" + std::to_string(display);
+        execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);

@@ -151,8 +151,12 @@ const char* Platform_GetLanguage() {
     const char* current = std::setlocale(LC_ALL, nullptr);
     std::string saved = current ? current : "C";
     if (const char* name = std::setlocale(LC_ALL, "")) {
-        g_Language[0] = name[0];
-        g_Language[1] = name[0] ? name[1] : '\0';
+        // The C and POSIX locales name no language; scripts get the default then.
+        const bool none = std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+                          std::strncmp(name, "C.", 2) == 0;
+        const char* language = none ? "en" : name;
+        g_Language[0] = language[0];
+        g_Language[1] = language[0] ? language[1] : '\0';
         g_Language[2] = '\0';
     }
     std::setlocale(LC_ALL, saved.c_str());

@@ -260,9 +260,10 @@ TEST_F(LocaleTest, LanguageIsTheStartOfTheLocaleNameAndTheProcessLocaleStays) {
         EXPECT_STREQ(text, "1.50");
         EXPECT_DOUBLE_EQ(std::strtod("22.04", nullptr), 22.04);
     }
-    {
-        ScopedEnv lang("LANG", "C");
-        EXPECT_STREQ(Platform_GetLanguage(), "C");
+    // Locales that name no language give the default.
+    for (const char* none : {"C", "POSIX", "C.UTF-8"}) {
+        ScopedEnv lang("LANG", none);
+        EXPECT_STREQ(Platform_GetLanguage(), "en") << none;
     }
     EXPECT_STREQ(Platform_GetRegion(), "us");
 }

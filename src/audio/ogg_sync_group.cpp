@@ -31,8 +31,8 @@ int SOggChannel::DecodeAndMix(SOggSyncGroup* group, bool looping) {
     bool rewound = false;  // an empty stream must not loop for ever
     while (filled < kOggHalfBytes) {
         int bitstream = 0;
-        const long got =
-            ov_read(&decoder, reinterpret_cast<char*>(target + filled), kOggHalfBytes - filled, 0, 2, 1, &bitstream);
+        const long got = ov_read(&decoder, reinterpret_cast<char*>(target + filled), kOggHalfBytes - filled,
+                                 0, 2, 1, &bitstream);
         if (got < 0) {
             group->Log("ov_read error: %d\n", static_cast<int>(got));
             return 0;

@@ -71,10 +71,12 @@ struct SOggSyncGroup : SOggMessages {
     // Members taking part in the mix: one past the last member with a sound at the last play.
     int mixCount = 0;
 
+    // Mixes the next block of the first n members into the current half.
+    void MixChannels(int n);
+
 private:
     static void ThreadMain(Thread* thread);
     void Play();
-    void MixChannels(int n);
     void CloseMember(SOggChannel& member);
     void SkipBlock(SOggChannel& member);
     void UpdatePosition();

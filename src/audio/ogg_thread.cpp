@@ -265,7 +265,8 @@ void SOggThread::ServiceChannel(SOggChannel& channel, uint8_t command) {
         alSourcei(source, AL_BUFFER, 0);
         if (const int error = alGetError(); error != AL_NO_ERROR) Log("AL Error %x detaching buffer", error);
         alSourcei(source, AL_LOOPING, 0);
-        if (const int error = alGetError(); error != AL_NO_ERROR) Log("AL Error %x set looping to false", error);
+        if (const int error = alGetError(); error != AL_NO_ERROR)
+            Log("AL Error %x set looping to false", error);
         if (seek > 0) ov_time_seek(&channel.decoder, seek / 1000.0);
         if (!Prime(channel)) return;
         Mixer_SetPlayListenerMask(channel.listenerMask);

@@ -92,8 +92,9 @@ void COggAudio::DrawSyncGroupDebug() {
         return;
     }
     const float h = static_cast<float>(DebugOverlay_LineHeight());
-    DebugOverlay_PrintOutlined(10, 100, kWhite, kOutline, "Audio Sync Count %d Debug %d, %d channels, %d fails",
-                               syncCount, debugSyncGroup, group->added, group->restarts);
+    DebugOverlay_PrintOutlined(10, 100, kWhite, kOutline,
+                               "Audio Sync Count %d Debug %d, %d channels, %d fails", syncCount,
+                               debugSyncGroup, group->added, group->restarts);
     const float y = 100 + 2 * h;
     int state = AL_INITIAL;
     int queued = 0;
@@ -107,7 +108,8 @@ void COggAudio::DrawSyncGroupDebug() {
         const float x = 10.0f + 105.0f * static_cast<float>(k);
         DebugOverlay_FillRect(x, y, x + 100, y + h, kWhite);
         if (k == 0) {
-            const float marker = x + static_cast<float>(static_cast<int64_t>(firstChannels) * offset * 200 / 16384);
+            const float marker =
+                x + static_cast<float>(static_cast<int64_t>(firstChannels) * offset * 200 / 16384);
             DebugOverlay_FillRect(marker, y, marker + 1, y + h, 0xff0000ff);
         }
     }
@@ -118,13 +120,15 @@ void COggAudio::DrawSyncGroupDebug() {
     for (int k = 0; k < group->added; ++k) {
         SOggChannel& member = group->members[k];
         const CSound* sound = member.pendingSound;
-        const long long total =
-            state == AL_INITIAL || !member.decoderOpen ? 0 : static_cast<long long>(ov_pcm_total(&member.decoder, -1));
+        const long long total = state == AL_INITIAL || !member.decoderOpen
+                                    ? 0
+                                    : static_cast<long long>(ov_pcm_total(&member.decoder, -1));
         const long long length = member.length;
         const long long at = length > 0 ? position % length : 0;
-        DebugOverlay_PrintOutlined(10, y + 2 * h + h * static_cast<float>(k), MemberColour(state, sound), kOutline,
-                                   "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", k,
-                                   sound ? sound->fileName.c_str() : "NULL", total, sound ? sound->channels : 1,
-                                   sound ? sound->sampleRate : 44100, length, at);
+        DebugOverlay_PrintOutlined(
+            10, y + 2 * h + h * static_cast<float>(k), MemberColour(state, sound), kOutline,
+            "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", k,
+            sound ? sound->fileName.c_str() : "NULL", total, sound ? sound->channels : 1,
+            sound ? sound->sampleRate : 44100, length, at);
     }
 }

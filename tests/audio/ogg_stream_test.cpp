@@ -33,14 +33,16 @@ constexpr int kRate = 48000;
 constexpr int kClickLevel = 14000;
 
 // A quiet tone (so that gaps show) with a loud click at each of `clicks`.
-std::vector<uint8_t> EncodeClicks(int frames, const std::vector<int>& clicks, int channels = 1, int rate = kRate) {
+std::vector<uint8_t> EncodeClicks(int frames, const std::vector<int>& clicks, int channels = 1,
+                                  int rate = kRate) {
     std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i) {
         double v = 3000.0 * std::sin(2.0 * M_PI * 1000.0 * i / rate);
         for (int c : clicks) {
             if (i == c) v += 24000.0;
         }
-        for (int ch = 0; ch < channels; ++ch) samples[static_cast<size_t>(i) * channels + ch] = static_cast<int16_t>(v);
+        for (int ch = 0; ch < channels; ++ch)
+            samples[static_cast<size_t>(i) * channels + ch] = static_cast<int16_t>(v);
     }
     return pack::EncodeVorbis(samples.data(), frames, channels, rate);
 }
@@ -117,8 +119,8 @@ protected:
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = WaveFolder() + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         files.push_back(path);
         return path;
     }
@@ -129,7 +131,8 @@ protected:
         sound->resolvedPath = WriteFile(name, ogg);
         return sound;
     }
-    std::unique_ptr<CSound> Compressed(const std::vector<uint8_t>& ogg, const std::string& name = "loop.ogg") {
+    std::unique_ptr<CSound> Compressed(const std::vector<uint8_t>& ogg,
+                                       const std::string& name = "loop.ogg") {
         held.push_back(ogg);
         auto sound = std::make_unique<CSound>();
         sound->fileName = name;
@@ -237,7 +240,8 @@ TEST_F(OggStreamTest, AStreamPlaysToItsEndWithoutGaps) {
         const WaveFile wave = Finish();
         const std::vector<int> heard = Clicks(wave);
         ASSERT_EQ(heard.size(), clicks.size());
-        for (size_t i = 1; i < heard.size(); ++i) EXPECT_NEAR(heard[i] - heard[i - 1], 4800, 3) << "click " << i;
+        for (size_t i = 1; i < heard.size(); ++i)
+            EXPECT_NEAR(heard[i] - heard[i - 1], 4800, 3) << "click " << i;
         EXPECT_NEAR(NonSilentFrames(wave), frames, 800);
         const std::string text = log->Text();
         EXPECT_EQ(text.find("swapping to main thread polling") != std::string::npos, polled);
@@ -377,7 +381,8 @@ TEST_F(OggStreamTest, SuspendWaitsForRunningWorkersAndShutdownEndsThem) {
     EXPECT_EQ(caught.Text(), "Ogg thread 1 suspended\nOgg thread 2 suspended\n");
     const int processed = OggSource_Int(g_AudioSources[1], AL_BUFFERS_PROCESSED);
     RunFor(0.3);
-    EXPECT_GT(OggSource_Int(g_AudioSources[1], AL_BUFFERS_PROCESSED), processed) << "nothing refills while suspended";
+    EXPECT_GT(OggSource_Int(g_AudioSources[1], AL_BUFFERS_PROCESSED), processed)
+        << "nothing refills while suspended";
     g_OggAudio.ResumeAll();
     ASSERT_TRUE(RunUntil([&] { return !g_OggAudio.groups[1].suspended; }, 1));
     g_OggAudio.Shutdown();
@@ -486,7 +491,8 @@ TEST_F(OggSyncTest, QuietMembersAreSkippedAndOtherLayoutsAreNotMixed) {
     g_OggSuspended = false;
     ASSERT_TRUE(RunUntil([&] { return !g_OggAudio.SyncGroupIsPlaying(group3); }, 2));
     EXPECT_EQ(log->Text(),
-              "ThreadIndex:(0): Sync group member 2 has 2 channels at 48000 Hz, not 1 at 48000 Hz: not playing it\n");
+              "ThreadIndex:(0): Sync group member 2 has 2 channels at 48000 Hz, not 1 at 48000 Hz: not "
+              "playing it\n");
 }
 
 TEST_F(OggSyncTest, AMemberThatCannotOpenFailsTheGroup) {
@@ -521,14 +527,14 @@ TEST(OggSyncMixTest, DecodeAndMixRampsTheGainAndLimitsTheSum) {
         int bitstream = 0;
         size_t got = 0;
         while (got < 16384) {
-            const long n = ov_read(&channel.decoder, reinterpret_cast<char*>(straight.data()) + got, 16384 - got, 0, 2,
-                                   1, &bitstream);
+            const long n = ov_read(&channel.decoder, reinterpret_cast<char*>(straight.data()) + got,
+                                   16384 - got, 0, 2, 1, &bitstream);
             ASSERT_GT(n, 0);
             got += static_cast<size_t>(n);
         }
     }
-    for (const Case& c : {Case{1.0f, 1.0f, 0}, Case{0.0f, 1.0f, 0}, Case{1.0f, 0.25f, 1000}, Case{1.0f, 1.0f, 30000},
-                          Case{1.0f, 1.0f, -30000}}) {
+    for (const Case& c : {Case{1.0f, 1.0f, 0}, Case{0.0f, 1.0f, 0}, Case{1.0f, 0.25f, 1000},
+                          Case{1.0f, 1.0f, 30000}, Case{1.0f, 1.0f, -30000}}) {
         SCOPED_TRACE(testing::Message() << c.g0 << " " << c.g1 << " " << c.already);
         CSound sound;
         sound.oggData = ogg.data();
@@ -602,7 +608,8 @@ TEST_F(OggSyncTest, DebugDisplayShowsTheSelectedGroup) {
     EXPECT_EQ(boxes[0].x, 10);
     EXPECT_EQ(boxes[1].colour, 0xff0000ffu);
     EXPECT_EQ(boxes[2].x, 115);
-    EXPECT_EQ(calls.back().text.rfind("Channel 0 : member.ogg : 48000 bytes 1 channels 48000 hz synclen 48000 (", 0),
+    EXPECT_EQ(calls.back().text.rfind(
+                  "Channel 0 : member.ogg : 48000 bytes 1 channels 48000 hz synclen 48000 (", 0),
               0u);
     EXPECT_EQ(calls.back().colour, 0xff00ff00u);
 }

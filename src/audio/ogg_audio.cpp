@@ -172,8 +172,7 @@ int SOggChannel::OpenMemory(CSound* memorySound) {
     return checked;
 }
 
-int SOggChannel::FillBuffer(SOggMessages* group, uint32_t buffer, bool looping) {
-    if (!decoderOpen || !info || !decodeArea) return 0;
+int SOggChannel::DecodeHalf(SOggMessages* log, bool looping, bool rewindToStart) {
     uint8_t* target = decodeArea + half * kOggHalfBytes;
     int filled = 0;
     // Set after a rewind until something is decoded, so an empty stream cannot loop for ever.
@@ -181,15 +180,24 @@ int SOggChannel::FillBuffer(SOggMessages* group, uint32_t buffer, bool looping) 
     while (filled < kOggHalfBytes) {
         const long got = DecodeInto(&decoder, target + filled, kOggHalfBytes - filled);
         if (got < 0) {
-            group->Log("ov_read error: %d\n", static_cast<int>(got));
-            return 0;
+            log->Log("ov_read error: %d\n", static_cast<int>(got));
+            return -1;
         }
         if (got == 0) {
             if (!looping || rewound) break;
-            const int result = ov_raw_seek(&decoder, 0);
-            if (result != 0) {
-                group->Log("ov_raw_seek error %d\n", result);
-                break;
+            if (rewindToStart) {
+                const int result = ov_raw_seek(&decoder, 0);
+                if (result != 0) {
+                    log->Log("ov_raw_seek error %d\n", result);
+                    break;
+                }
+            } else {
+                if (length <= 0) break;
+                const int result = ov_pcm_seek(&decoder, ov_pcm_tell(&decoder) % length);
+                if (result != 0) {
+                    log->Log("ov_pcm_seek error %d\n", result);
+                    break;
+                }
             }
             rewound = true;
             continue;
@@ -197,7 +205,14 @@ int SOggChannel::FillBuffer(SOggMessages* group, uint32_t buffer, bool looping) 
         rewound = false;
         filled += static_cast<int>(got);
     }
-    if (filled == 0) return 0;
+    return filled;
+}
+
+int SOggChannel::FillBuffer(SOggMessages* group, uint32_t buffer, bool looping) {
+    if (!decoderOpen || !info || !decodeArea) return 0;
+    const int filled = DecodeHalf(group, looping, true);
+    if (filled <= 0) return 0;
+    uint8_t* target = decodeArea + half * kOggHalfBytes;
     alBufferData(buffer, StreamFormat(info), target, filled, static_cast<int>(info->rate));
     // The half is given up to the mixer only when the buffer took it; otherwise the next fill
     // reuses it, and the other half, maybe still queued, stays untouched.

@@ -48,6 +48,9 @@ struct SOggChannel {
     // Decodes up to one half and adds it, with the gain ramped from the previous gain to the
     // sound's, into the group's current half; the bytes decoded.
     int DecodeAndMix(SOggSyncGroup* group, bool looping);
+    // Decodes up to one half into the current half: the bytes, -1 after a decode error. At the end
+    // a looping channel rewinds, to the start or (sync members) to the position within its length.
+    int DecodeHalf(SOggMessages* log, bool looping, bool rewindToStart);
 
     OggVorbis_File decoder;
     bool decoderOpen = false;

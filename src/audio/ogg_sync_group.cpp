@@ -26,30 +26,9 @@ bool Audible(const SOggChannel& member) {
 
 int SOggChannel::DecodeAndMix(SOggSyncGroup* group, bool looping) {
     if (!decoderOpen || !info || !decodeArea || !sound) return 0;
-    uint8_t* target = decodeArea + half * kOggHalfBytes;
-    int filled = 0;
-    bool rewound = false;  // an empty stream must not loop for ever
-    while (filled < kOggHalfBytes) {
-        int bitstream = 0;
-        const long got = ov_read(&decoder, reinterpret_cast<char*>(target + filled), kOggHalfBytes - filled,
-                                 0, 2, 1, &bitstream);
-        if (got < 0) {
-            group->Log("ov_read error: %d\n", static_cast<int>(got));
-            return 0;
-        }
-        if (got == 0) {
-            if (!looping || length <= 0 || rewound) break;
-            const int result = ov_pcm_seek(&decoder, ov_pcm_tell(&decoder) % length);
-            if (result != 0) {
-                group->Log("ov_pcm_seek error %d\n", result);
-                break;
-            }
-            rewound = true;
-            continue;
-        }
-        rewound = false;
-        filled += static_cast<int>(got);
-    }
+    const int filled = DecodeHalf(group, looping, false);
+    if (filled < 0) return 0;
+    const uint8_t* target = decodeArea + half * kOggHalfBytes;
     const float g0 = previousGain;
     const float g1 = sound->gain;
     if (filled > 1) {

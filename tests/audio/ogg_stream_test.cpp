@@ -203,6 +203,13 @@ TEST_F(OggStreamTest, StartGivesEachChannelItsSourceAndRunsTheWorker) {
     EXPECT_EQ(log->Text(), "");
 }
 
+TEST(OggMessagesTest, OneMessageKeepsAtMost255Characters) {
+    SOggMessages messages;
+    messages.Log("%s", std::string(300, 'a').c_str());
+    messages.Log("%s", "b");
+    EXPECT_EQ(messages.TakeMessages(), std::string(255, 'a') + "b");
+}
+
 // The same stream, served by its worker and by the main thread after a failed thread creation.
 TEST_F(OggStreamTest, AStreamPlaysToItsEndWithoutGaps) {
     const int frames = kRate;
@@ -390,6 +397,21 @@ TEST_F(OggStreamTest, SuspendWaitsForRunningWorkersAndShutdownEndsThem) {
     EXPECT_EQ(State(g_AudioSources[1]), AL_STOPPED);
 }
 
+TEST_F(OggStreamTest, ASourceThatRanDryIsRestarted) {
+    std::unique_ptr<CSound> sound = Streamed(EncodeClicks(3 * kRate, {}));
+    CAudioVoice* voice = Play(sound.get(), 7);
+    const uint32_t source = g_AudioSources[7];
+    ASSERT_TRUE(RunUntil([&] { return State(source) == AL_PLAYING; }, 1));
+    // Held back, the worker lets both buffers play out.
+    g_OggSuspended = true;
+    ASSERT_TRUE(RunUntil([&] { return State(source) == AL_STOPPED; }, 1));
+    g_OggSuspended = false;
+    ASSERT_TRUE(RunUntil([&] { return State(source) == AL_PLAYING; }, 1));
+    EXPECT_TRUE(voice->active);
+    EXPECT_EQ(Channel(7).streamState, 1);
+    EXPECT_EQ(OggSource_Int(source, AL_BUFFERS_QUEUED), 2);
+}
+
 // Sync groups.
 
 class OggSyncTest : public OggStreamTest {
@@ -493,6 +515,26 @@ TEST_F(OggSyncTest, QuietMembersAreSkippedAndOtherLayoutsAreNotMixed) {
     EXPECT_EQ(log->Text(),
               "ThreadIndex:(0): Sync group member 2 has 2 channels at 48000 Hz, not 1 at 48000 Hz: not "
               "playing it\n");
+}
+
+TEST_F(OggSyncTest, ADrySourceIsRestartedAndCounted) {
+    std::unique_ptr<CSound> sound = Compressed(EncodeClicks(kRate, {}));
+    const int index = g_OggAudio.CreateSyncGroup(true);
+    g_OggAudio.PlaySound(sound.get(), nullptr, index);
+    g_OggAudio.PlaySyncGroup(index);
+    SOggSyncGroup* group = Group(index);
+    ASSERT_TRUE(RunUntil([&] { return State(group->source) == AL_PLAYING; }, 1));
+    g_OggSuspended = true;
+    ASSERT_TRUE(RunUntil([&] { return State(group->source) == AL_STOPPED; }, 1));
+    EXPECT_EQ(group->restarts, 0);
+    g_OggSuspended = false;
+    ASSERT_TRUE(RunUntil([&] { return State(group->source) == AL_PLAYING; }, 1));
+    EXPECT_EQ(group->restarts, 1);
+    EXPECT_TRUE(g_OggAudio.SyncGroupIsPlaying(index));
+    g_OggAudio.StopSyncGroup(index);
+    EXPECT_FALSE(g_OggAudio.SyncGroupIsPlaying(index));
+    ASSERT_TRUE(RunUntil([&] { return State(group->source) == AL_STOPPED; }, 1));
+    EXPECT_EQ(OggSource_Int(group->source, AL_BUFFERS_QUEUED), 0);
 }
 
 TEST_F(OggSyncTest, AMemberThatCannotOpenFailsTheGroup) {

@@ -8,10 +8,12 @@
 
 #include "audio/audio_error.h"
 #include "audio/mixer.h"
+#include "audio/ogg_sync_group.h"
 #include "audio/ogg_thread.h"
 #include "audio/sound_seam.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "core/mutex.h"
 #include "core/save_area.h"
 
 namespace {
@@ -110,10 +112,43 @@ void SOggChannel::Release() {
     }
     std::free(decodeArea);
     decodeArea = nullptr;
+    CloseDecoder();
+}
+
+void SOggChannel::CloseDecoder() {
     if (decoderOpen) ov_clear(&decoder);
     std::memset(&decoder, 0, sizeof decoder);
     decoderOpen = false;
     info = nullptr;
+}
+
+int SOggChannel::OpenSound(CSound* playing, SOggMessages* log) {
+    if (!playing->streamed) {
+        const int result = OpenMemory(playing);
+        if (result != 0 && log) log->Log("ov_open_callbacks error %d\n", result);
+        return result;
+    }
+    CloseDecoder();
+    sound = playing;
+    FILE* file = playing->resolvedPath.empty() ? nullptr : std::fopen(playing->resolvedPath.c_str(), "rb");
+    if (!file) {
+        if (log) log->Log("Could not open Ogg file %s\n", playing->resolvedPath.c_str());
+        return OV_EREAD;
+    }
+    int result = ov_open(file, &decoder, nullptr, 0);
+    if (result != 0) {
+        std::fclose(file);
+        std::memset(&decoder, 0, sizeof decoder);
+        if (log) log->Log("ov_open error %d\n", result);
+        return result;
+    }
+    decoderOpen = true;
+    result = CheckChannels(&decoder, &info);
+    if (result != 0) {
+        CloseDecoder();
+        if (log) log->Log("ov_open error %d\n", result);
+    }
+    return result;
 }
 
 int SOggChannel::OpenMemory(CSound* memorySound) {
@@ -137,8 +172,7 @@ int SOggChannel::OpenMemory(CSound* memorySound) {
     return checked;
 }
 
-int SOggChannel::FillBuffer(SOggThread* group, uint32_t buffer, bool looping) {
-    if (!decoderOpen || !info || !decodeArea) return 0;
+int SOggChannel::DecodeHalf(SOggMessages* log, bool looping, bool rewindToStart) {
     uint8_t* target = decodeArea + half * kOggHalfBytes;
     int filled = 0;
     // Set after a rewind until something is decoded, so an empty stream cannot loop for ever.
@@ -146,15 +180,24 @@ int SOggChannel::FillBuffer(SOggThread* group, uint32_t buffer, bool looping) {
     while (filled < kOggHalfBytes) {
         const long got = DecodeInto(&decoder, target + filled, kOggHalfBytes - filled);
         if (got < 0) {
-            group->Log("ov_read error: %d\n", static_cast<int>(got));
-            return 0;
+            log->Log("ov_read error: %d\n", static_cast<int>(got));
+            return -1;
         }
         if (got == 0) {
             if (!looping || rewound) break;
-            const int result = ov_raw_seek(&decoder, 0);
-            if (result != 0) {
-                group->Log("ov_raw_seek error %d\n", result);
-                break;
+            if (rewindToStart) {
+                const int result = ov_raw_seek(&decoder, 0);
+                if (result != 0) {
+                    log->Log("ov_raw_seek error %d\n", result);
+                    break;
+                }
+            } else {
+                if (length <= 0) break;
+                const int result = ov_pcm_seek(&decoder, ov_pcm_tell(&decoder) % length);
+                if (result != 0) {
+                    log->Log("ov_pcm_seek error %d\n", result);
+                    break;
+                }
             }
             rewound = true;
             continue;
@@ -162,7 +205,14 @@ int SOggChannel::FillBuffer(SOggThread* group, uint32_t buffer, bool looping) {
         rewound = false;
         filled += static_cast<int>(got);
     }
-    if (filled == 0) return 0;
+    return filled;
+}
+
+int SOggChannel::FillBuffer(SOggMessages* group, uint32_t buffer, bool looping) {
+    if (!decoderOpen || !info || !decodeArea) return 0;
+    const int filled = DecodeHalf(group, looping, true);
+    if (filled <= 0) return 0;
+    uint8_t* target = decodeArea + half * kOggHalfBytes;
     alBufferData(buffer, StreamFormat(info), target, filled, static_cast<int>(info->rate));
     // The half is given up to the mixer only when the buffer took it; otherwise the next fill
     // reuses it, and the other half, maybe still queued, stays untouched.
@@ -260,9 +310,23 @@ void COggAudio::Init(int groups_, int voiceSources) {
 }
 
 void COggAudio::Shutdown() {
+    if (groups) {
+        for (int g = 0; g < groupCount; ++g) groups[g].Shutdown();
+    }
     delete[] groups;
     groups = nullptr;
     channelCount = 0;
+    for (int i = 0; i < syncCount; ++i) {
+        if (!syncGroups[i]) continue;
+        syncGroups[i]->Shutdown();
+        delete syncGroups[i];
+        syncGroups[i] = nullptr;
+    }
+    delete[] syncGroups;
+    syncGroups = nullptr;
+    syncCapacity = 0;
+    syncCount = 0;
+    g_OggPolling = false;
 }
 
 SOggThread* COggAudio::StartedGroup(int sourceIndex) {
@@ -280,8 +344,10 @@ int COggAudio::PlaySound(CSound* sound, CAudioVoice* voice, int syncGroup) {
                        sound->fileName.c_str());
         return -1;
     }
-    // Sync groups play with the streaming threads; none exists yet, so every index is invalid.
-    if (syncGroup != -1) return 0;
+    if (syncGroup != -1) {
+        SOggSyncGroup* group = SyncGroup(syncGroup);
+        return group ? group->AddSound(sound) : -1;
+    }
     if (!voice) return -1;
     const int slot = voice->sourceIndex / groupCount;
     if (SOggThread* group = StartedGroup(voice->sourceIndex)) group->Play(slot, sound, voice);
@@ -326,7 +392,15 @@ void COggAudio::ResumeChannel(int sourceIndex, CAudioVoice* voice) {
 }
 
 SOggChannel* COggAudio::FindChannel(int sourceIndex, int syncGroup) {
-    if (syncGroup != -1 || !groups || sourceIndex < 0 || sourceIndex >= channelCount) return nullptr;
+    if (syncGroup != -1) {
+        SOggSyncGroup* group = SyncGroup(syncGroup);
+        if (!group) return nullptr;
+        for (int k = 0; k < group->added; ++k) {
+            if (group->members[k].channelIndex == sourceIndex) return &group->members[k];
+        }
+        return nullptr;
+    }
+    if (!groups || sourceIndex < 0 || sourceIndex >= channelCount) return nullptr;
     SOggThread& group = groups[sourceIndex % groupCount];
     if (!group.started) return nullptr;
     const int slot = sourceIndex / groupCount;
@@ -342,4 +416,136 @@ void COggAudio::ReadSoundInfo(CSound* sound) {
         }
     }
     Ogg_ReadInfo(sound);
+}
+
+bool COggAudio::PlayedByActiveChannel(const CSound* sound) {
+    for (int g = 0; groups && g < groupCount; ++g) {
+        SOggThread& group = groups[g];
+        if (!group.started) continue;
+        MutexGuard guard(group.mutex);
+        for (int k = 0; k < group.channelCount; ++k) {
+            if (group.channels[k].active && group.channels[k].sound == sound) return true;
+        }
+    }
+    return false;
+}
+
+void COggAudio::Update(std::vector<CAudioVoice*>& voices) {
+    for (int g = 0; groups && g < groupCount; ++g) {
+        SOggThread& group = groups[g];
+        if (!group.started) continue;
+        group.Poll();
+        for (int k = 0; k < group.channelCount; ++k) {
+            const int index = group.channels[k].channelIndex;
+            if (index < 0 || static_cast<size_t>(index) >= voices.size()) break;
+            CAudioVoice* voice = voices[static_cast<size_t>(index)];
+            if (!voice || !voice->active || !voice->sound) continue;
+            if (!voice->sound->streamed && !voice->sound->compressed) continue;
+            bool channelActive = false;
+            {
+                MutexGuard guard(group.mutex);
+                channelActive = group.channels[k].active;
+            }
+            if (!channelActive) Audio_ResetVoice(voice);
+        }
+    }
+    for (size_t i = g_AudioStreams.size(); i-- > 0;) {
+        CSound* stream = g_AudioStreams[i].get();
+        if (!stream || !stream->freed || PlayedByActiveChannel(stream)) continue;
+        stream->FreeData();
+        g_AudioStreams[i].reset();
+    }
+    for (int i = 0; i < syncCount; ++i) {
+        SOggSyncGroup* group = syncGroups[i];
+        if (!group || !group->FlushLog()) continue;
+        group->Shutdown();
+        delete group;
+        syncGroups[i] = nullptr;
+    }
+}
+
+void COggAudio::SuspendAll() {
+    if (!groups) return;
+    g_OggSuspended = true;
+    for (int g = 0; g < groupCount; ++g) groups[g].WaitSuspended();
+}
+
+void COggAudio::ResumeAll() {
+    g_OggSuspended = false;
+}
+
+SOggSyncGroup* COggAudio::SyncGroup(int index) {
+    if (index < 0 || index >= syncCount) return nullptr;
+    return syncGroups[index];
+}
+
+int COggAudio::CreateSyncGroup(bool looping) {
+    int index = 0;
+    while (index < syncCount && syncGroups[index]) ++index;
+    if (index == syncCount) {
+        if (syncCount == syncCapacity) {
+            const int capacity = syncCapacity + kSyncGroupGrowth;
+            auto** grown = new SOggSyncGroup*[static_cast<size_t>(capacity)]();
+            for (int i = 0; i < syncCount; ++i) grown[i] = syncGroups[i];
+            delete[] syncGroups;
+            syncGroups = grown;
+            syncCapacity = capacity;
+        }
+        ++syncCount;
+    }
+    auto* group = new SOggSyncGroup(looping);
+    // A group without its thread could never play; the slot stays free for the next one.
+    if (!group->Init(index, groupCount, groupCount > 0 ? channelCount / groupCount : 0)) {
+        delete group;
+        return -1;
+    }
+    syncGroups[index] = group;
+    return index;
+}
+
+void COggAudio::DestroySyncGroup(int index) {
+    SOggSyncGroup* group = SyncGroup(index);
+    if (!group) return;
+    group->Shutdown();
+    delete group;
+    syncGroups[index] = nullptr;
+}
+
+void COggAudio::PlaySyncGroup(int index) {
+    if (SOggSyncGroup* group = SyncGroup(index)) group->RequestPlay();
+}
+
+void COggAudio::StopSyncGroup(int index) {
+    if (SOggSyncGroup* group = SyncGroup(index)) group->RequestStop();
+}
+
+void COggAudio::PauseSyncGroup(int index) {
+    if (SOggSyncGroup* group = SyncGroup(index)) group->RequestPause();
+}
+
+void COggAudio::ResumeSyncGroup(int index) {
+    if (SOggSyncGroup* group = SyncGroup(index)) group->RequestResume();
+}
+
+bool COggAudio::SyncGroupIsPlaying(int index) {
+    SOggSyncGroup* group = SyncGroup(index);
+    return group && group->playing;
+}
+
+double COggAudio::SyncGroupGetPosition(int index) {
+    SOggSyncGroup* group = SyncGroup(index);
+    if (!group) return -1.0;
+    int rate = 44100;
+    CSound* first = group->added > 0 ? group->members[0].pendingSound : nullptr;
+    if (first) {
+        if (first->sampleRate <= 0) Ogg_ReadInfo(first);
+        if (first->sampleRate > 0) rate = first->sampleRate;
+    }
+    int64_t position = 0;
+    {
+        MutexGuard guard(group->mutex);
+        position = group->position;
+    }
+    const int offset = OggSource_Int(group->source, AL_SAMPLE_OFFSET);
+    return static_cast<double>(position + offset) / rate;
 }

@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 struct CSound;
 struct CAudioVoice;
+struct SOggMessages;
 struct SOggThread;
+struct SOggSyncGroup;
 
 // Bytes in each half of a channel's decode area: one mixer buffer's worth.
 constexpr int kOggHalfBytes = 16384;
@@ -35,9 +38,19 @@ struct SOggChannel {
     // Deletes the buffers and the area and closes the decoder.
     void Release();
     // Decodes up to one half into `buffer`; the bytes decoded, 0 on error or at the end.
-    int FillBuffer(SOggThread* group, uint32_t buffer, bool looping);
+    int FillBuffer(SOggMessages* group, uint32_t buffer, bool looping);
     // Opens the decoder over the sound's Ogg bytes; the decoder's result (0 on success).
     int OpenMemory(CSound* sound);
+    // Opens a streamed sound's resolved file or a sound's bytes in memory; 0 on success. The
+    // failures are logged to `log` when given.
+    int OpenSound(CSound* sound, SOggMessages* log);
+    void CloseDecoder();
+    // Decodes up to one half and adds it, with the gain ramped from the previous gain to the
+    // sound's, into the group's current half; the bytes decoded.
+    int DecodeAndMix(SOggSyncGroup* group, bool looping);
+    // Decodes up to one half into the current half: the bytes, -1 after a decode error. At the end
+    // a looping channel rewinds, to the start or (sync members) to the position within its length.
+    int DecodeHalf(SOggMessages* log, bool looping, bool rewindToStart);
 
     OggVorbis_File decoder;
     bool decoderOpen = false;
@@ -77,13 +90,15 @@ void Ogg_ReadInfo(CSound* sound);
 // Decodes the whole sound into a new mixer buffer (the caller makes it own the data); 0 on failure.
 uint32_t DecompressOgg(CSound* sound);
 
-// The Ogg manager as the voices see it: channel i belongs to thread group i mod 4 as its slot
-// i / 4 and plays on voice source i.
+// The Ogg manager: channel i belongs to thread group i mod 4 as its slot i / 4 and plays on voice
+// source i; sync groups live in a table of their own.
 struct COggAudio {
     static constexpr int kMaxGroups = 4;
+    static constexpr int kSyncGroupGrowth = 8;
 
     // Thread groups are made here and started on first use.
     void Init(int groups, int voiceSources);
+    // Ends every thread group and sync group; returns once their threads have ended.
     void Shutdown();
     // The slot (or sync-group member) the sound plays on; -1 on failure.
     int PlaySound(CSound* sound, CAudioVoice* voice, int syncGroup);
@@ -94,14 +109,40 @@ struct COggAudio {
     // Resolves a streamed sound's bundle file, then reads its header.
     void ReadSoundInfo(CSound* sound);
 
+    // Main thread, every frame: prints the workers' messages, runs the polled groups, hands
+    // finished voices back, frees freed streams nothing plays and sync groups that failed.
+    void Update(std::vector<CAudioVoice*>& voices);
+    void SuspendAll();
+    void ResumeAll();
+
+    // The new group's index, -1 when its thread cannot be created.
+    int CreateSyncGroup(bool looping);
+    void DestroySyncGroup(int index);
+    void PlaySyncGroup(int index);
+    void StopSyncGroup(int index);
+    void PauseSyncGroup(int index);
+    void ResumeSyncGroup(int index);
+    bool SyncGroupIsPlaying(int index);
+    // Seconds; -1 for a missing group.
+    double SyncGroupGetPosition(int index);
+    void SetDebugSyncGroup(int index) { debugSyncGroup = index; }
+    // The selected group's buffers and members on the debug overlay.
+    void DrawSyncGroupDebug();
+
+    SOggSyncGroup* SyncGroup(int index);
+
     SOggThread* groups = nullptr;
     int groupCount = kMaxGroups;
     int channelCount = 0;
+    int syncCapacity = 0;
+    int syncCount = 0;  // slots in use, never lowered
+    SOggSyncGroup** syncGroups = nullptr;
     int debugSyncGroup = -1;
 
 private:
     // The group of the source, started if needed; none when it cannot start.
     SOggThread* StartedGroup(int sourceIndex);
+    bool PlayedByActiveChannel(const CSound* sound);
 };
 
 extern COggAudio g_OggAudio;

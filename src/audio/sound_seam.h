@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct CSound {
     int channels = 1;
     int64_t sampleFrames = 0;
     float startPosition = 0.0f;
+    float gain = 1.0f;
+    bool freed = false;  // a stream the scripts destroyed, freed once no channel plays it
+
+    // Drops what the sound holds.
+    void FreeData();
 };
 
 struct CAudioVoice {
@@ -35,3 +41,8 @@ struct CAudioVoice {
 extern std::vector<uint32_t> g_AudioSources;
 // The voice table; voice i plays on source i.
 extern std::vector<CAudioVoice*> g_AudioVoices;
+// The stream table; an empty slot is free.
+extern std::vector<std::unique_ptr<CSound>> g_AudioStreams;
+
+// Makes a voice reusable at once.
+void Audio_ResetVoice(CAudioVoice* voice);

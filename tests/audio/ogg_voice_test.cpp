@@ -17,6 +17,8 @@ class OggVoiceTest : public mixer_test::MixerTest {
 protected:
     void SetUp() override {
         MixerTest::SetUp();
+        // The workers see the requests only after these tests have read them.
+        g_OggSuspended = true;
         for (int i = 0; i < 16; ++i) g_AudioSources.push_back(NewSource());
         g_OggAudio.Init(4, 18);  // rounded down to 16 channels
         sound.fileName = "music.ogg";
@@ -26,6 +28,7 @@ protected:
     }
     void TearDown() override {
         g_OggAudio.Shutdown();
+        g_OggSuspended = false;
         g_AudioSources.clear();
         MixerTest::TearDown();
     }

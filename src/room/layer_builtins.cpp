@@ -18,6 +18,10 @@ using namespace layer_builtins;
 
 namespace layer_builtins {
 
+void ReportWrongCount(const char* name) {
+    Runtime_Error("%s() - wrong number of arguments", name);
+}
+
 void IdArrayResult(RValue& result, const int32_t* ids, int32_t count) {
     RValue array;
     array.arr = RefDynamicArrayOfRValue::New();

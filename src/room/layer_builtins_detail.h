@@ -11,19 +11,24 @@
 namespace layer_builtins {
 
 inline void SetReal(RValue& result, double value) {
-    result = RValue_Real(value);
+    RValue_Free(&result);
+    result.real = value;
+    result.flags = 0;
+    result.kind = kValueNumber;
 }
 
 inline void SetBool(RValue& result, bool value) {
-    RValue flag = RValue_Real(value ? 1.0 : 0.0);
-    flag.kind = kValueBool;
-    result = flag;
+    RValue_Free(&result);
+    result.real = value ? 1.0 : 0.0;
+    result.flags = 0;
+    result.kind = kValueBool;
 }
 
 // False after "<name>() - wrong number of arguments" when argc is not `expected`.
+[[gnu::cold]] void ReportWrongCount(const char* name);
 inline bool CountIs(int argc, int expected, const char* name) {
-    if (argc == expected) return true;
-    Runtime_Error("%s() - wrong number of arguments", name);
+    if (__builtin_expect(argc == expected, 1)) return true;
+    ReportWrongCount(name);
     return false;
 }
 

@@ -36,7 +36,7 @@ void CLayerTilemapElement::SetSize(int32_t width, int32_t height) {
 
 namespace {
 
-CLayerTilemapElement* TilemapArgument(const RValue* args, int index) {
+[[gnu::always_inline]] inline CLayerTilemapElement* TilemapArgument(const RValue* args, int index) {
     return static_cast<CLayerTilemapElement*>(
         ElementArgument(CLayerManager::GetTargetRoom(), args, index, eLayerElementType_Tilemap));
 }
@@ -50,11 +50,16 @@ CLayerTilemapElement* Tilemap(RValue& result, int argc, RValue* args, int expect
 
 // The same, printing "<name>() - couldn't find specified tilemap" when it is missing (or, with
 // `on_layer`, on no layer).
-CLayerTilemapElement* ReportedTilemap(int argc, RValue* args, int expected, const char* name, bool on_layer) {
+[[gnu::cold]] void ReportMissingTilemap(const char* name) {
+    DebugConsole().Output("%s() - couldn't find specified tilemap\n", name);
+}
+
+[[gnu::always_inline]] inline CLayerTilemapElement* ReportedTilemap(int argc, RValue* args, int expected,
+                                                                    const char* name, bool on_layer) {
     if (!CountIs(argc, expected, name)) return nullptr;
     CLayerTilemapElement* tilemap = TilemapArgument(args, 0);
-    if (!tilemap || (on_layer && !tilemap->m_layer)) {
-        DebugConsole().Output("%s() - couldn't find specified tilemap\n", name);
+    if (__builtin_expect(!tilemap || (on_layer && !tilemap->m_layer), 0)) {
+        ReportMissingTilemap(name);
         return nullptr;
     }
     return tilemap;
@@ -234,8 +239,11 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         Runtime_Error("tilemap_set() - wrong number of arguments\n");
         return;
     }
-    CLayerTilemapElement* tilemap = ReportedTilemap(argc, args, 4, "tilemap_set", false);
-    if (!tilemap) return;
+    CLayerTilemapElement* tilemap = TilemapArgument(args, 0);
+    if (!tilemap) {
+        ReportMissingTilemap("tilemap_set");
+        return;
+    }
     if (!tilemap->m_pTiles) {
         DebugConsole().Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
         return;
@@ -250,7 +258,7 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         return;
     }
     *Cell(tilemap, column, row) = value;
-    SetBool(result, true);
+    result.real = 1.0;
 }
 
 void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -1,7 +1,9 @@
 // The layer built-ins for instances, in a fixture game whose Destroy events log the instance they
 // ran for ("code:instance id:event object").
 #include <algorithm>
+#include <set>
 
+#include "core/code_object.h"
 #include "room/layer_builtins_fixture.h"
 #include "run/deferred_queues.h"
 #include "run/room_flow.h"
@@ -155,6 +157,46 @@ TEST_F(LayerInstancesTest, DestroyingALayersInstancesLeavesItsOtherElements) {
               "layer_destroy_instances() - can't find specified layer\n");
     Run_Room = nullptr;
     EXPECT_EQ(ConsoleOf("layer_destroy_instances", {N(10)}), "");
+}
+
+// A Destroy event that destroys the layer its instance was on, as a script would.
+void DestroyMainLayer(CInstance* self, CInstance*) {
+    run_test::Ran().push_back("3:" + std::to_string(self->m_id));
+    RValue name = S("Main");
+    RValue* args[1] = {&name};
+    RValue result = RValue_Undefined();
+    int32_t id = -1;
+    Builtin_FindId("layer_destroy", &id);
+    Builtin_Call(self, self, result, 1, id, args);
+    RValue_Free(&name);
+    RValue_Free(&result);
+}
+
+TEST_F(LayerInstancesTest, ADestroyEventThatDestroysTheLayerEndsTheWalk) {
+    static GameCodeScriptEntry table[] = {
+        {"tsk_Object_a", reinterpret_cast<void*>(&run_test::Record<0>), nullptr},
+        {"tsk_Object_b", reinterpret_cast<void*>(&run_test::Record<1>), nullptr},
+        {"tsk_Object_c", reinterpret_cast<void*>(&run_test::Record<2>), nullptr},
+        {"tsk_Object_d", reinterpret_cast<void*>(&DestroyMainLayer), nullptr},
+    };
+    GameCode_SetScriptTable(table, 4);
+    pack::ObjectRecord a = run_test::Object("a");
+    run_test::Handle(a, kEventDestroy, 0, 3);
+    pack::ObjectRecord b = run_test::Object("b");
+    run_test::Handle(b, kEventDestroy, 0, 1);
+    Load({LayerRoom("rGame", {Layer("Main", 10, 10), Layer("Other", 11, 20)})}, {}, {a, b});
+    CLayer* main = LayerNamed("Main");
+    room_.CreateInstanceLayer(main, 1, 0, 0);
+    room_.CreateInstanceLayer(main, 1, 0, 0);
+    room_.CreateInstanceLayer(main, 0, 0, 0);  // first in the list
+    Call("layer_destroy_instances", {N(10)});
+    EXPECT_EQ(Destroyed(), (std::vector<std::string>{"1:100001:1", "1:100002:1", "3:100003"}));
+    EXPECT_EQ(LayerNamed("Main"), nullptr);
+    // Every element went back to its pool once: new elements are all records of their own.
+    std::set<CLayerInstanceElement*> elements;
+    for (int i = 0; i < 6; ++i)
+        elements.insert(ElementOf(&room_, room_.CreateInstanceLayer(LayerNamed("Other"), 1, 0, 0)->m_id));
+    EXPECT_EQ(elements.size(), 6u);
 }
 
 TEST_F(LayerInstancesTest, DestroyingALayerDestroysItsActiveInstances) {

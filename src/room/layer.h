@@ -33,6 +33,9 @@ constexpr uint32_t kRotate = 1u << 30;
 constexpr uint32_t kDefaultMask = 0x7FFFFFFF;
 }  // namespace TileData
 
+// A tilemap's grid holds at most this many cells; larger sizes are refused.
+constexpr int64_t kTilemapMaxCells = int64_t(1) << 24;
+
 // ANDed with every tilemap's own mask and each cell before drawing.
 extern uint32_t g_TilemapGlobalMask;
 
@@ -118,6 +121,10 @@ public:
 class CLayerTilemapElement : public CLayerElementBase {
 public:
     CLayerTilemapElement() : CLayerElementBase(eLayerElementType_Tilemap) {}
+    // A new grid of the size (a width or height below 1 taken as 1) holding the old cells that
+    // still fit, the rest empty; a borrowed grid is left to the game data, an owned one freed.
+    // Nothing happens for an unchanged size or more than kTilemapMaxCells cells.
+    void SetSize(int32_t width, int32_t height);
     int32_t m_backgroundIndex = -1;  // the tileset
     float m_x = 0, m_y = 0;
     int32_t m_mapWidth = 0, m_mapHeight = 0;

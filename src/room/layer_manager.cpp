@@ -420,6 +420,7 @@ void CLayerManager::RemoveElement(CRoom* room, int32_t element_id, bool remove_e
 void CLayerManager::RemoveElementFromLayer(CRoom* room, CLayer* layer, CLayerElementBase* element,
                                            bool destroy_instance) {
     if (!room || !layer || !element) return;
+    int32_t destroy_id = kNoDestroyInstanceId;
     room->m_elementMap.Remove(element->m_id);
     if (room->m_elementCache == element) room->m_elementCache = nullptr;
     UninstantiateElement(room, element);
@@ -438,8 +439,7 @@ void CLayerManager::RemoveElementFromLayer(CRoom* room, CLayer* layer, CLayerEle
                 e->m_pInstance->m_instanceFlags &= ~kInstanceOnLayer;
                 e->m_pInstance->m_layerId = -1;
             }
-            if (destroy_instance && e->m_instanceID != kNoDestroyInstanceId)
-                Instance_DestroyTarget(nullptr, nullptr, e->m_instanceID, true);
+            if (destroy_instance) destroy_id = e->m_instanceID;
             break;
         }
         case eLayerElementType_OldTilemap: {
@@ -465,6 +465,8 @@ void CLayerManager::RemoveElementFromLayer(CRoom* room, CLayer* layer, CLayerEle
     }
     if (element->m_layer == layer) UnlinkElement(layer, element);
     ReturnElement(element);
+    // Destroy events run scripts: the element is gone first, so nothing they do reaches it again.
+    if (destroy_id != kNoDestroyInstanceId) Instance_DestroyTarget(nullptr, nullptr, destroy_id, true);
 }
 
 CLayerBackgroundElement* CLayerManager::NewBackgroundElement() {

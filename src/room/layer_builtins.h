@@ -1,0 +1,94 @@
+// The script face of a room's layers: finding, creating and destroying layers and reading and
+// changing their settings, the instances on them, tilemaps and their cells, the layer and element
+// queries, element moves and the forced draw depth.
+//
+// Shared rules: every handler works on CLayerManager::GetTargetRoom(), writes its initial result
+// first and tests its argument count exactly against the count the caller passed (a wrong count is
+// a Runtime_Error naming the built-in). A string argument names a layer (ASCII case ignored, so
+// "5" is a name), any other value is a layer id; element ids are looked up through the room's
+// element cache, and an element of another kind counts as missing. What cannot be found is
+// reported by Runtime_Error, by one line on the debug console, or not at all, as each handler
+// says. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/object_base.h"
+
+struct LayerBuiltinRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argumentCount;
+};
+// These handlers with their names and registered counts, in the family's registration order.
+const LayerBuiltinRow* LayerBuiltins_Rows(int32_t* count);
+
+void F_LayerGetId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetIdAtDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerDestroyInstances(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerAddInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerHasInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerHSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerVSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetHSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetVSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerScriptBegin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerScriptEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerShader(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetScriptBegin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetScriptEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetShader(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSetTargetRoom(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetTargetRoom(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerResetTargetRoom(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetAllElements(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetElementLayer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetElementType(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerElementMove(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerForceDrawDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerIsDrawDepthForced(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerGetForcedDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceActivateLayer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceDeactivateLayer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTilemapGetId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTilemapExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTilemapCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTilemapDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapTileset(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetAtPixel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetTileset(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetTileWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetTileHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetAtPixel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetCellXAtPixel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetCellYAtPixel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetGlobalMask(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetGlobalMask(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetMask(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetMask(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetFrame(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerInstanceGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -1,6 +1,6 @@
 #include "builtins/builtins_install.h"
 
-#include "builtins/date_seam.h"
+#include "builtins/date_builtins.h"
 #include "builtins/method_builtins.h"
 #include "builtins/platform_variables.h"
 #include "core/hooks.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builtins/math_builtins.h"
+#include "builtins/misc_builtins.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
@@ -212,7 +213,7 @@ void InitTSKFunctions() {
     out.Output("3D..");
     out.Output("Particle..");
     out.Output("Misc..");
-    JS_RegisterRuntimeBuiltins();
+    InitMiscFunctions();
     out.Output("DS..");
     InitDSFunctions();
     out.Output("Sound..");
@@ -222,12 +223,12 @@ void InitTSKFunctions() {
     Gamepad_StartUp();
     out.Output("Buffers..");
     InitBufferFunctions();
-    Gif_RegisterFunctions();
     out.Output("Networking..");
     InitNetworkingFunctions();
     out.Output("Shaders..");
     InitPushFunctions();
     out.Output("Hobb..");
+    JS_RegisterRuntimeBuiltins();
     out.Output("Fini\n");
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "builtins/date_seam.h"
+#include "builtins/date_builtins.h"
 #include "builtins/platform_functions.h"
 #include "builtins/platform_variables.h"
 #include "builtins/type_builtins.h"

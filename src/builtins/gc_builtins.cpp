@@ -1,10 +1,7 @@
 #include "builtins/gc_builtins.h"
 
-#include <cstring>
-
 #include "core/arg_access.h"
 #include "core/gc_collector.h"
-#include "core/memory_manager.h"
 #include "core/ref_array.h"
 
 namespace {
@@ -68,22 +65,4 @@ void F_GCGetStats(RValue& result, CInstance*, CInstance*, int, RValue*) {
     }
     obj->DefineValue("num_objects_in_generation", counts, 0);
     RValue_Free(&counts);
-}
-
-void F_DebugEvent(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1) return;
-    const char* event = Arg_GetString(args, 0);
-    if (!event) return;
-    if (std::strcmp(event, "MultithreadGCOn") == 0) {
-        GC_State().threadRequested = true;
-    } else if (std::strcmp(event, "MultithreadGCOff") == 0) {
-        GC_State().threadRequested = false;
-    } else if (std::strcmp(event, "DumpMemory") == 0) {
-        MemoryManager::DumpMemory(
-            [](void* user, const char* name, int64_t value) {
-                if (std::strcmp(name, "totalUsed") == 0)
-                    SetReal(*static_cast<RValue*>(user), static_cast<double>(value));
-            },
-            &result);
-    }
 }

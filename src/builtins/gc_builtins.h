@@ -1,7 +1,6 @@
 // The collector built-ins: gc_collect, gc_enable, gc_is_enabled, gc_target_frame_time,
-// gc_get_target_frame_time, gc_get_stats, and debug_event ("MultithreadGCOn", "MultithreadGCOff",
-// "DumpMemory"). Interim handlers over the collector's readers until the built-in library
-// registers its families.
+// gc_get_target_frame_time and gc_get_stats, over the collector's settings and statistics.
+// InitMiscFunctions registers them for version-2 game data.
 #pragma once
 
 #include "core/object_base.h"
@@ -17,6 +16,3 @@ void F_GCTargetFrameTime(RValue& result, CInstance* self, CInstance* other, int 
 void F_GCGetTargetFrameTime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // result := a new struct of the last collection's statistics.
 void F_GCGetStats(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// "MultithreadGCOn"/"MultithreadGCOff" request the collector thread on or off (taken over when a
-// marking completes); "DumpMemory" prints the memory in use and stores "totalUsed" in the result.
-void F_DebugEvent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -5,10 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class IniFile;
 struct GameCodeInfo;
+
+// Deletes the options ini where its type is complete.
+struct OptionsIniDeleter {
+    void operator()(IniFile* ini) const;
+};
 
 // The loaded game data: the image stays in memory for the whole pass.
 struct GameDataState {
@@ -18,6 +25,8 @@ struct GameDataState {
     bool fromBundle = false;
     std::string path;
     std::string optionsPath;
+    // The options.ini read beside the game data; null when there was none.
+    std::unique_ptr<IniFile, OptionsIniDeleter> options;
     bool haveCode = false;
     uint32_t codeCount = 0;
     uint32_t stringCount = 0;

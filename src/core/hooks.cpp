@@ -209,6 +209,8 @@ void (*VM_Execute)(CCode*, CInstance*, CInstance*, RValue*, HbObjectBase*, int, 
 bool (*Debug_IsConnected)() = NoDebugger;
 void (*Debug_SendError)(const char*, int) = NoDebuggerError;
 void (*g_DebuggerConsoleOutput)(const char*) = Debug_NoConsoleOutput;
+void (*Debug_GetCallstack)(RValue&, CInstance*, CInstance*, int, RValue*) = [](RValue&, CInstance*,
+                                                                               CInstance*, int, RValue*) {};
 
 void Debug_NoConsoleOutput(const char*) {}
 

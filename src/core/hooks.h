@@ -178,6 +178,8 @@ extern void (*Debug_SendError)(const char* text, int code);
 // else. Debug_NoConsoleOutput is that default, for a test that puts it back.
 extern void (*g_DebuggerConsoleOutput)(const char* text);
 void Debug_NoConsoleOutput(const char* text);
+// debug_get_callstack's handler; by default the result stays undefined.
+extern void (*Debug_GetCallstack)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // Clears the breakpoint slots.
 void VM_Init();

@@ -10,7 +10,6 @@
 
 #include "core/arg_access.h"
 #include "core/buffer.h"
-#include "core/builtin_table.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "gfx/hooks.h"
@@ -608,11 +607,4 @@ void F_GifSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
             Gfx_BufferFree(id);
     }
     result = RValue_Real(0);
-}
-
-void Gif_RegisterFunctions() {
-    Builtin_Register("gif_open", F_GifOpen, -1);
-    Builtin_Register("gif_add_surface", F_GifAddSurface, 3);
-    Builtin_Register("gif_save_buffer", F_GifSaveBuffer, 1);
-    Builtin_Register("gif_save", F_GifSave, 2);
 }

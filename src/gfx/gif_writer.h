@@ -90,6 +90,3 @@ void F_GifOpen(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 void F_GifAddSurface(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_GifSaveBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_GifSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Registers gif_open (any count), gif_add_surface (3), gif_save_buffer (1) and gif_save (2).
-void Gif_RegisterFunctions();

@@ -123,6 +123,12 @@ bool Surface_Exists(int32_t id) {
     return Surface_Find(id) != nullptr;
 }
 
+int32_t Surface_Count() {
+    size_t count = 0;
+    for (const auto& bucket : g.buckets) count += bucket.size();
+    return static_cast<int32_t>(count);
+}
+
 namespace {
 
 int32_t CreateSurface(int width, int height, int32_t id, bool depthRequest, int format) {

@@ -108,7 +108,8 @@ void ReadOptionsIni(const std::string& game_path) {
     ReleaseConsole().Output("Checking if INIFile exists at %s\n", path.c_str());
     if (!FileExists(path)) return;
     ReleaseConsole().Output("INIFile %s Exists, loading....\n", path.c_str());
-    IniFile ini(path.c_str());
+    Runner_GameData().options.reset(new IniFile(path.c_str()));
+    const IniFile& ini = *Runner_GameData().options;
     IO_ReadIniOptions(ini);
     RunnerOptions_ReadIni(ini);
     RunPreGraphicsLibraries(ini);

@@ -8,6 +8,7 @@
 
 #include "builtins/interaction_builtins.h"
 #include "builtins/math_builtins.h"
+#include "builtins/misc_builtins.h"
 #include "builtins/platform_functions.h"
 #include "builtins/platform_stubs.h"
 #include "core/builtin_table.h"
@@ -218,6 +219,7 @@ void InitTSKFunctions() {
     out.Output("3D..");
     out.Output("Particle..");
     out.Output("Misc..");
+    InitMiscFunctions();
     out.Output("DS..");
     InitDSFunctions();
     out.Output("Sound..");
@@ -227,7 +229,6 @@ void InitTSKFunctions() {
     Gamepad_StartUp();
     out.Output("Buffers..");
     InitBufferFunctions();
-    Gif_RegisterFunctions();
     out.Output("Networking..");
     InitNetworkingFunctions();
     out.Output("Shaders..");

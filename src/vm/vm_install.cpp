@@ -1,6 +1,8 @@
 #include "vm/vm_install.h"
 
+#include "core/hooks.h"
 #include "gfx/hooks.h"
+#include "vm/call_stack.h"
 #include "vm/debug_event_log.h"
 #include "vm/debug_overlay.h"
 
@@ -12,4 +14,5 @@ void VM_InstallHooks() {
     DebugOverlay_EndMarker = VMOverlay_EndMarker;
     Debug_EventLogActive = VMEventLog_Active;
     Debug_LogEvent = VMEventLog_Add;
+    Debug_GetCallstack = VMDebug_GetCallstack;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "builtins/gc_builtins.h"
+#include "builtins/misc_builtins.h"
 #include "core/error_object.h"
 #include "core/gc_collector.h"
 #include "core/gc_object_container.h"
@@ -568,9 +569,12 @@ TEST_F(CollectorTest, StatsBuiltinsAndDebugEvents) {
     F_DebugEvent(result, nullptr, nullptr, 1, &text);
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Total memory used = "), std::string::npos);
-    // The result is the figure the line prints.
-    ASSERT_EQ(result.Kind(), kValueNumber);
-    EXPECT_NE(printed.find(std::to_string(static_cast<long long>(result.real)) + "("), std::string::npos);
+    // The result's "totalUsed" is the figure the line prints.
+    ASSERT_EQ(result.Kind(), kValueStruct);
+    const RValue* total = result.obj->GetVarByName("totalUsed");
+    ASSERT_NE(total, nullptr);
+    ASSERT_EQ(total->Kind(), kValueInt64);
+    EXPECT_NE(printed.find(std::to_string(static_cast<long long>(total->v64)) + "("), std::string::npos);
     RValue_Free(&text);
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "builtins/gc_builtins.h"
+#include "builtins/misc_builtins.h"
 #include "core/ref_array.h"
 #include "core/script_ref.h"
 #include "core/thread.h"
@@ -147,6 +148,9 @@ TEST_F(CollectorThreadTest, MultithreadGCOffFreesOnTheMainThreadFromTheNextMarki
     RValue result = RValue_Undefined();
     RValue_InitString(&event, "MultithreadGCOff");
     F_DebugEvent(result, nullptr, nullptr, 1, &event);
+    // debug_event answers a new struct: held here so that only the test's own struct is freed.
+    ASSERT_EQ(result.Kind(), kValueStruct);
+    Keep("reply", result.obj);
     EXPECT_TRUE(GC_State().threadOn);  // taken over when a marking completes
     const uint32_t posted = GC_ThreadBatch().posted.load();
     const int32_t pooled = HbObjectBase_PoolCount(kObjectStruct);

@@ -234,6 +234,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
         HOOK(VM_Execute, kWaiting, "bytecode interpreter (subsystem 17)"),
         HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(Debug_GetCallstack, kInstalled, "call stacks (vm)"),
         HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),
         HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Builtins_DebugStartThread, kWaiting, "debugger thread (subsystem 17)"),

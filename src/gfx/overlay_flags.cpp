@@ -1,0 +1,3 @@
+#include "gfx/overlay_flags.h"
+
+uint32_t DebugOverlayFlags = 0;

@@ -16,7 +16,7 @@ HbObjectBase* g_keyframePrototype = nullptr;
 
 CKeyframeBase::CKeyframeBase() {
     m_kind = kObjectKeyframe;
-    Seq_SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", nullptr,
+    HbObjectBase::SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", nullptr,
                          0);
 }
 

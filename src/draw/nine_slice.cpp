@@ -374,6 +374,7 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
                                  {kNineSliceStretch, m_tileModes[3], kNineSliceStretch}};
     const float tu = f.page->texelWidth, tv = f.page->texelHeight;
     const auto quad = [&](float l, float r, float t, float b, float u0, float u1, float v0, float v1) {
+        if (g.count > kNineSliceVertexCap - 6) return;
         const float x0 = l * h.sign, x1 = r * h.sign, y0 = t * v.sign, y1 = b * v.sign;
         const float cu[4] = {(u0 + f.pageX) * tu, (u1 + f.pageX) * tu, (u0 + f.pageX) * tu, (u1 + f.pageX) * tu};
         const float cv[4] = {(v0 + f.pageY) * tv, (v0 + f.pageY) * tv, (v1 + f.pageY) * tv, (v1 + f.pageY) * tv};
@@ -457,7 +458,7 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
             }
             if (ny <= 0) continue;
             const bool mirror = m == kNineSliceMirror;
-            for (int64_t k = 0; k < ny && m_geometry.count < kNineSliceVertexCap; ++k) {
+            for (int64_t k = 0; k < ny && g.count <= kNineSliceVertexCap - 6; ++k) {
                 const float y0 = dT + static_cast<float>(k) * tileH;
                 float top = y0 + skipY, bottom = y0 + endY, tT = sT, tB = sB;
                 if (mirror && (k & 1)) {
@@ -470,7 +471,7 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
                     tB = tT + (tB - tT) * (dB - top) / (bottom - top);
                     bottom = dB;
                 }
-                for (int64_t n = 0; n < nx && m_geometry.count < kNineSliceVertexCap; ++n) {
+                for (int64_t n = 0; n < nx && g.count <= kNineSliceVertexCap - 6; ++n) {
                     const float x0 = dL + static_cast<float>(n) * tileW;
                     float left = x0 + skipX, right = x0 + endX, tL = sL, tR = sR;
                     if (mirror && (n & 1)) {

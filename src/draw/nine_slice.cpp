@@ -76,7 +76,8 @@ RValue& TileModeGet(CInstance* self, CInstance*, RValue& result, int argc, RValu
     array.flags = 0;
     array.kind = kValueArray;
     if (array.arr->Resize(kNineSliceTileModes))
-        for (int i = 0; i < kNineSliceTileModes; ++i) *array.arr->ElementAt(i) = RValue_Real(n->m_tileModes[i]);
+        for (int i = 0; i < kNineSliceTileModes; ++i)
+            *array.arr->ElementAt(i) = RValue_Real(n->m_tileModes[i]);
     result = array;
     RValue_Free(&array);
     return result;
@@ -99,14 +100,16 @@ RValue& TileModeSet(CInstance* self, CInstance*, RValue& result, int argc, RValu
         return result;
     }
     if (value->arr->Length() < kNineSliceTileModes) {
-        Runtime_Error("Array passed to tilemode property is too small - should have %d elements", kNineSliceTileModes);
+        Runtime_Error("Array passed to tilemode property is too small - should have %d elements",
+                      kNineSliceTileModes);
         return result;
     }
     for (int i = 0; i < kNineSliceTileModes; ++i) {
         int32_t mode = RValue_ToInt32(value->arr->ElementAt(i));
         if (mode < kNineSliceStretch || mode > kNineSliceHide) {
-            DebugConsole().Output("Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n",
-                                  mode);
+            DebugConsole().Output(
+                "Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n",
+                mode);
             mode = kNineSliceStretch;
         }
         n->m_tileModes[i] = mode;
@@ -156,11 +159,11 @@ bool SourceOf(const CSprite* s, int32_t frame, FrameSource* out) {
 
 // One axis of the target cut by the borders.
 struct Axis {
-    float sign = 1, size = 0;    // the target's sign and magnitude
-    float first = 0, last = 0;   // the border sizes drawn (L, R)
-    float factor = 0;            // centre stretch (fx)
-    float source[4] = {};        // untrimmed source cuts
-    float origin = 0;            // the origin scaled to the target, signed
+    float sign = 1, size = 0;   // the target's sign and magnitude
+    float first = 0, last = 0;  // the border sizes drawn (L, R)
+    float factor = 0;           // centre stretch (fx)
+    float source[4] = {};       // untrimmed source cuts
+    float origin = 0;           // the origin scaled to the target, signed
 };
 
 Axis CutAxis(float target, int32_t frame_size, int32_t low, int32_t high, int32_t origin) {
@@ -185,7 +188,8 @@ Axis CutAxis(float target, int32_t frame_size, int32_t low, int32_t high, int32_
     a.source[1] = a.first;
     a.source[2] = a.first + c;
     a.source[3] = a.first + c + a.last;
-    a.origin = frame_size != 0 ? a.size / static_cast<float>(frame_size) * static_cast<float>(origin) * a.sign : 0;
+    a.origin =
+        frame_size != 0 ? a.size / static_cast<float>(frame_size) * static_cast<float>(origin) * a.sign : 0;
     return a;
 }
 
@@ -209,7 +213,7 @@ Matrix4x4 Placement(float ox, float oy, float angle, float x, float y) {
 }
 
 // Two triangles per quad; with one axis mirrored the order is turned so the winding holds.
-constexpr int kQuadOrder[6] = {0, 1, 2, 2, 1, 3};     // TL, TR, BL / BL, TR, BR
+constexpr int kQuadOrder[6] = {0, 1, 2, 2, 1, 3};      // TL, TR, BL / BL, TR, BR
 constexpr int kMirroredOrder[6] = {2, 1, 0, 3, 1, 2};  // BL, TR, TL / BR, TR, BL
 
 }  // namespace
@@ -278,10 +282,12 @@ void CNineSliceData::Draw(uint32_t colour, int32_t frame, CSprite* sprite, bool 
                           float width, float height, float angle, float alpha) {
     if (!sprite || sprite->m_type != kSpriteBitmap || sprite->m_frameCount <= 0) return;
     frame = CSprite::WrapFrame(frame, sprite->m_frameCount);
-    const bool tiled = std::any_of(std::begin(m_tileModes), std::end(m_tileModes), [](int32_t m) { return m != 0; });
+    const bool tiled =
+        std::any_of(std::begin(m_tileModes), std::end(m_tileModes), [](int32_t m) { return m != 0; });
     if (tiled) {
         const NineSliceGeometry& g = m_geometry;
-        if (g.dirty || g.width != width || g.height != height || g.frame != frame || g.sprite != sprite->m_index)
+        if (g.dirty || g.width != width || g.height != height || g.frame != frame ||
+            g.sprite != sprite->m_index)
             BuildGeometry(frame, sprite, width, height);
         DrawGeometry(colour, sprite, top_left, x, y, angle, alpha);
         return;
@@ -332,7 +338,8 @@ void CNineSliceData::Draw(uint32_t colour, int32_t frame, CSprite* sprite, bool 
                 py[i][j] = d[i] * m.m[0][1] + e[j] * m.m[1][1] + m.m[3][1];
             }
         }
-    auto* out = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, f.page->texture, 24, 54));
+    auto* out =
+        static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, f.page->texture, 24, 54));
     if (!out) return;
     const uint32_t c = VertexColour(colour, alpha);
     const float z = g_GraphicsDepth;
@@ -362,7 +369,8 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
     const Axis v = CutAxis(height, sprite->m_height, m_top, m_bottom, sprite->m_yOrigin);
     g.originX = h.origin;
     g.originY = v.origin;
-    const int64_t cw = int64_t{sprite->m_width} - m_left - m_right, ch = int64_t{sprite->m_height} - m_top - m_bottom;
+    const int64_t cw = int64_t{sprite->m_width} - m_left - m_right,
+                  ch = int64_t{sprite->m_height} - m_top - m_bottom;
     const auto clamp_x = [&](float t) { return std::clamp(t, 0.0f, h.size); };
     const auto clamp_y = [&](float t) { return std::clamp(t, 0.0f, v.size); };
     const float d[4] = {0, clamp_x(h.first), clamp_x(h.first + static_cast<float>(cw) * h.factor),
@@ -376,8 +384,10 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
     const auto quad = [&](float l, float r, float t, float b, float u0, float u1, float v0, float v1) {
         if (g.count > kNineSliceVertexCap - 6) return;
         const float x0 = l * h.sign, x1 = r * h.sign, y0 = t * v.sign, y1 = b * v.sign;
-        const float cu[4] = {(u0 + f.pageX) * tu, (u1 + f.pageX) * tu, (u0 + f.pageX) * tu, (u1 + f.pageX) * tu};
-        const float cv[4] = {(v0 + f.pageY) * tv, (v0 + f.pageY) * tv, (v1 + f.pageY) * tv, (v1 + f.pageY) * tv};
+        const float cu[4] = {(u0 + f.pageX) * tu, (u1 + f.pageX) * tu, (u0 + f.pageX) * tu,
+                             (u1 + f.pageX) * tu};
+        const float cv[4] = {(v0 + f.pageY) * tv, (v0 + f.pageY) * tv, (v1 + f.pageY) * tv,
+                             (v1 + f.pageY) * tv};
         const float cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
         const int* order = (width < 0) != (height < 0) ? kMirroredOrder : kQuadOrder;
         for (int k = 0; k < 6; ++k) AddVertex(cx[order[k]], cy[order[k]], cu[order[k]], cv[order[k]]);
@@ -490,8 +500,8 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
         }
 }
 
-void CNineSliceData::DrawGeometry(uint32_t colour, CSprite* sprite, bool top_left, float x, float y, float angle,
-                                  float alpha) {
+void CNineSliceData::DrawGeometry(uint32_t colour, CSprite* sprite, bool top_left, float x, float y,
+                                  float angle, float alpha) {
     const NineSliceGeometry& g = m_geometry;
     FrameSource f;
     if (!sprite || g.count < 3 || !SourceOf(sprite, g.frame, &f)) return;

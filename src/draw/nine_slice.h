@@ -46,7 +46,8 @@ public:
     void Draw(uint32_t colour, int32_t frame, CSprite* sprite, bool top_left, float x, float y, float width,
               float height, float angle, float alpha);
     void BuildGeometry(int32_t frame, CSprite* sprite, float width, float height);
-    void DrawGeometry(uint32_t colour, CSprite* sprite, bool top_left, float x, float y, float angle, float alpha);
+    void DrawGeometry(uint32_t colour, CSprite* sprite, bool top_left, float x, float y, float angle,
+                      float alpha);
 
     int32_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
     bool m_enabled = false;

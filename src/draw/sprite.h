@@ -119,11 +119,12 @@ public:
     // Fills `out` (width x height) from `bitmap` by mask kind: 0 alpha above `tolerance` (already
     // shifted into the alpha byte), 1 the box, 2 the ellipse, 3 the diamond inscribed in it. Bytes
     // set in `union_mask` are set too.
-    void ComputeMask(const std::vector<uint8_t>* union_mask, std::vector<uint8_t>* out, const CBitmap32* bitmap,
-                     int32_t kind, uint32_t tolerance) const;
+    void ComputeMask(const std::vector<uint8_t>* union_mask, std::vector<uint8_t>* out,
+                     const CBitmap32* bitmap, int32_t kind, uint32_t tolerance) const;
     // Regenerates the masks by kind and tolerance (shifted as above), with one mask per frame when
     // `separate`, and recomputes the box in `bbox_mode` (`box` is used in manual mode).
-    void SetCollisionMask(bool separate, int32_t bbox_mode, const float box[4], int32_t kind, uint32_t tolerance);
+    void SetCollisionMask(bool separate, int32_t bbox_mode, const float box[4], int32_t kind,
+                          uint32_t tolerance);
 
     // Drawing. Colours are 0xBBGGRR, alpha 0..1, angles in degrees.
     void Draw(uint32_t colour, float frame, float x, float y, float x_scale, float y_scale, float angle,
@@ -164,9 +165,9 @@ public:
                       float other_angle) const;
     // The same with boxes ending at their edges, sampling pixel centres.
     bool CollideMasksExact(int32_t frame, const float box[4], const CSprite* other, int32_t other_frame,
-                           const float other_box[4], float x, float y, float x_scale, float y_scale, float angle,
-                           float other_x, float other_y, float other_x_scale, float other_y_scale,
-                           float other_angle) const;
+                           const float other_box[4], float x, float y, float x_scale, float y_scale,
+                           float angle, float other_x, float other_y, float other_x_scale,
+                           float other_y_scale, float other_angle) const;
     // Shape tests; x, y (and the point) are whole room positions, shapes are inclusive. The line
     // needs x1 <= x2.
     bool PointInMask(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t px, int32_t py,

@@ -37,8 +37,8 @@ bool Finite(std::initializer_list<float> values) {
 }
 
 uint32_t PixelWord(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // The rectangle of a bitmap's pixels whose alpha is above `tolerance` (shifted); false for none.
@@ -50,7 +50,8 @@ bool VisibleRect(const CBitmap32* bitmap, uint32_t tolerance, int rect[4]) {
     rect[2] = rect[3] = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if ((PixelWord(pixels + (static_cast<size_t>(y) * w + x) * 4) & kAlphaMask) <= tolerance) continue;
+            if ((PixelWord(pixels + (static_cast<size_t>(y) * w + x) * 4) & kAlphaMask) <= tolerance)
+                continue;
             rect[0] = std::min(rect[0], x);
             rect[1] = std::min(rect[1], y);
             rect[2] = std::max(rect[2], x);
@@ -119,8 +120,8 @@ double Reach(const CSprite* s, float xs, float ys) {
 
 // Limits a walk to where the sprite at (x, y) can accept points (columns only when it accepts
 // any row).
-void ClipToReach(const CSprite* s, float x, float y, float xs, float ys, bool rows, int64_t* left, int64_t* top,
-                 int64_t* right, int64_t* bottom) {
+void ClipToReach(const CSprite* s, float x, float y, float xs, float ys, bool rows, int64_t* left,
+                 int64_t* top, int64_t* right, int64_t* bottom) {
     const double reach = Reach(s, xs, ys);
     *left = std::max(*left, ToI64(std::floor(x - reach)));
     *right = std::min(*right, ToI64(std::ceil(x + reach)));
@@ -136,8 +137,9 @@ std::vector<int64_t>& Scratch(int which) {
 }
 
 // The pair's first solid pixel over whole-pixel tables of both sprites.
-bool ScanTables(const Side& a, const Side& b, const std::vector<int64_t>& col_a, const std::vector<int64_t>& row_a,
-                const std::vector<int64_t>& col_b, const std::vector<int64_t>& row_b) {
+bool ScanTables(const Side& a, const Side& b, const std::vector<int64_t>& col_a,
+                const std::vector<int64_t>& row_a, const std::vector<int64_t>& col_b,
+                const std::vector<int64_t>& row_b) {
     const size_t cols = col_a.size();
     for (size_t j = 0; j < row_a.size(); ++j) {
         if (row_a[j] < 0 || row_b[j] < 0) continue;
@@ -241,8 +243,10 @@ void CSprite::ComputeMask(const std::vector<uint8_t>* union_mask, std::vector<ui
         }
     } else {
         const double l = m_bboxLeft, t = m_bboxTop, r = m_bboxRight, b = m_bboxBottom;
-        const int64_t x0 = std::max<int64_t>(0, ToI64(std::trunc(l))), y0 = std::max<int64_t>(0, ToI64(std::trunc(t)));
-        const int64_t x1 = std::min<int64_t>(w - 1, ToI64(std::floor(r))), y1 = std::min<int64_t>(h - 1, ToI64(std::floor(b)));
+        const int64_t x0 = std::max<int64_t>(0, ToI64(std::trunc(l))),
+                      y0 = std::max<int64_t>(0, ToI64(std::trunc(t)));
+        const int64_t x1 = std::min<int64_t>(w - 1, ToI64(std::floor(r))),
+                      y1 = std::min<int64_t>(h - 1, ToI64(std::floor(b)));
         const double cx = (l + r) / 2, rx = cx - l + 0.5, cy = (t + b) / 2, ry = cy - t + 0.5;
         if (kind == 1 || (rx > 0 && ry > 0)) {
             for (int64_t y = y0; y <= y1; ++y)
@@ -280,7 +284,9 @@ void CSprite::SetCollisionMask(bool separate, int32_t bbox_mode, const float box
         m_bboxRight = static_cast<float>(w - 1);
         m_bboxBottom = static_cast<float>(h - 1);
     } else if (bbox_mode == kBBoxManual) {
-        const auto clamp = [](float v, int32_t size) { return std::clamp(v, 0.0f, static_cast<float>(size - 1)); };
+        const auto clamp = [](float v, int32_t size) {
+            return std::clamp(v, 0.0f, static_cast<float>(size - 1));
+        };
         m_bboxLeft = clamp(box[0], w);
         m_bboxTop = clamp(box[1], h);
         m_bboxRight = clamp(box[2], w);
@@ -317,8 +323,7 @@ void CSprite::SetCollisionMask(bool separate, int32_t bbox_mode, const float box
         }
     }
     for (size_t i = 0; i < m_masks.size(); ++i)
-        ComputeMask(separate || i == 0 ? nullptr : &m_masks[0], &m_masks[i], bitmap_of(i), kind,
-                    tolerance);
+        ComputeMask(separate || i == 0 ? nullptr : &m_masks[0], &m_masks[i], bitmap_of(i), kind, tolerance);
     m_masksReady = true;
 }
 
@@ -341,7 +346,8 @@ bool CSprite::MaskAt(int32_t frame, int32_t px, int32_t py) const {
 
 bool CSprite::CollideMasks(int32_t frame, const float box[4], const CSprite* other, int32_t other_frame,
                            const float other_box[4], float x, float y, float xs, float ys, float angle,
-                           float other_x, float other_y, float other_xs, float other_ys, float other_angle) const {
+                           float other_x, float other_y, float other_xs, float other_ys,
+                           float other_angle) const {
     if (!other || m_frameCount <= 0 || other->m_frameCount <= 0) return false;
     if (xs == 0 || ys == 0 || other_xs == 0 || other_ys == 0) return false;
     if (!Finite({x, y, xs, ys, angle, other_x, other_y, other_xs, other_ys, other_angle})) return false;
@@ -359,8 +365,8 @@ bool CSprite::CollideMasks(int32_t frame, const float box[4], const CSprite* oth
     // Negative scales read one pixel further on, so a mirrored frame covers the same columns.
     Side a, b;
     if (!MakeSide(this, frame, true, x - (xs < 0), y - (ys < 0), xs, ys, angle, &a) ||
-        !MakeSide(other, other_frame, true, other_x - (other_xs < 0), other_y - (other_ys < 0), other_xs, other_ys,
-                  other_angle, &b))
+        !MakeSide(other, other_frame, true, other_x - (other_xs < 0), other_y - (other_ys < 0), other_xs,
+                  other_ys, other_angle, &b))
         return false;
     const bool rotated = std::fabs(angle) > eps || std::fabs(other_angle) > eps;
     if (rotated) {
@@ -398,18 +404,23 @@ bool CSprite::CollideMasks(int32_t frame, const float box[4], const CSprite* oth
             const auto rx = static_cast<int64_t>(std::nearbyint(positions[k][0]));
             const auto ry = static_cast<int64_t>(std::nearbyint(positions[k][1]));
             const auto ox = static_cast<int64_t>(s.ox), oy = static_cast<int64_t>(s.oy);
-            for (size_t i = 0; i < cols; ++i) col[i] = Offset(left + static_cast<int64_t>(i) - rx + ox, s.width, step);
-            for (size_t j = 0; j < rows; ++j) row[j] = Offset(top + static_cast<int64_t>(j) - ry + oy, s.height, s.stride);
+            for (size_t i = 0; i < cols; ++i)
+                col[i] = Offset(left + static_cast<int64_t>(i) - rx + ox, s.width, step);
+            for (size_t j = 0; j < rows; ++j)
+                row[j] = Offset(top + static_cast<int64_t>(j) - ry + oy, s.height, s.stride);
         } else {
             const auto map = [](double o, double t, double p, double inv) {
                 const double u = std::trunc(o + (t - p) * inv);
                 return u >= 0 && u < 4.0e18 ? static_cast<int64_t>(u) : int64_t{-1};
             };
             for (size_t i = 0; i < cols; ++i)
-                col[i] = Offset(map(s.ox, static_cast<double>(left + static_cast<int64_t>(i)), s.x, s.inverseX), s.width, step);
+                col[i] =
+                    Offset(map(s.ox, static_cast<double>(left + static_cast<int64_t>(i)), s.x, s.inverseX),
+                           s.width, step);
             for (size_t j = 0; j < rows; ++j)
-                row[j] = Offset(map(s.oy, static_cast<double>(top + static_cast<int64_t>(j)), s.y, s.inverseY), s.height,
-                                s.stride);
+                row[j] =
+                    Offset(map(s.oy, static_cast<double>(top + static_cast<int64_t>(j)), s.y, s.inverseY),
+                           s.height, s.stride);
         }
     }
     return ScanTables(a, b, *tables[0], *tables[1], *tables[2], *tables[3]);
@@ -432,8 +443,8 @@ bool CSprite::CollideMasksExact(int32_t frame, const float box[4], const CSprite
     const double eps = Math_GetEpsilon();
     const bool turned[2] = {std::fabs(angle) > eps, std::fabs(other_angle) > eps};
     ClipToReach(this, x, y, xs, ys, turned[0] || m_preciseMasks, &left, &top, &right, &bottom);
-    ClipToReach(other, other_x, other_y, other_xs, other_ys, turned[1] || other->m_preciseMasks, &left, &top, &right,
-                &bottom);
+    ClipToReach(other, other_x, other_y, other_xs, other_ys, turned[1] || other->m_preciseMasks, &left, &top,
+                &right, &bottom);
     if (left >= right || top >= bottom) return false;
     Side sides[2];
     if (!MakeSide(this, frame, m_preciseMasks, x, y, xs, ys, turned[0] ? angle : 0, &sides[0]) ||
@@ -497,13 +508,15 @@ bool CSprite::CollideMasksExact(int32_t frame, const float box[4], const CSprite
         row.resize(rows);
         const double* r = range[k];
         for (size_t i = 0; i < cols; ++i) {
-            const double u = s.ox + (static_cast<double>(left + static_cast<int64_t>(i)) + 0.5 - s.x) * s.inverseX;
+            const double u =
+                s.ox + (static_cast<double>(left + static_cast<int64_t>(i)) + 0.5 - s.x) * s.inverseX;
             bool ok = u >= r[0] && u < r[2];
             if (ok && s.lookup) ok = u >= 0 && u < s.width;
             col[i] = ok ? (s.lookup ? static_cast<int64_t>(u) : 0) : -1;
         }
         for (size_t j = 0; j < rows; ++j) {
-            const double v = s.oy + (static_cast<double>(top + static_cast<int64_t>(j)) + 0.5 - s.y) * s.inverseY;
+            const double v =
+                s.oy + (static_cast<double>(top + static_cast<int64_t>(j)) + 0.5 - s.y) * s.inverseY;
             bool ok = horizontal_only || (v >= r[1] && v < r[3]);
             if (ok && s.lookup) ok = v >= 0 && v < s.height;
             row[j] = ok ? (s.lookup ? static_cast<int64_t>(v) * s.stride : 0) : -1;
@@ -582,7 +595,8 @@ bool CSprite::PointInMask(int32_t frame, const float[4], int32_t x, int32_t y, i
 
 bool CSprite::RectangleInMask(int32_t frame, const float box[4], int32_t x, int32_t y, const float rect[4],
                               float x_scale, float y_scale, float angle) const {
-    if (const int gate = ShapeGate(this, {rect[0], rect[1], rect[2], rect[3], x_scale, y_scale, angle}); gate >= 0)
+    if (const int gate = ShapeGate(this, {rect[0], rect[1], rect[2], rect[3], x_scale, y_scale, angle});
+        gate >= 0)
         return gate;
     const ShapeMap map(this, frame, x, y, x_scale, y_scale, angle);
     return AnyPoint(box, rect[0], rect[1], rect[2], rect[3],
@@ -591,19 +605,22 @@ bool CSprite::RectangleInMask(int32_t frame, const float box[4], int32_t x, int3
 
 bool CSprite::EllipseInMask(int32_t frame, const float box[4], int32_t x, int32_t y, const float rect[4],
                             float x_scale, float y_scale, float angle) const {
-    if (const int gate = ShapeGate(this, {rect[0], rect[1], rect[2], rect[3], x_scale, y_scale, angle}); gate >= 0)
+    if (const int gate = ShapeGate(this, {rect[0], rect[1], rect[2], rect[3], x_scale, y_scale, angle});
+        gate >= 0)
         return gate;
     const ShapeMap map(this, frame, x, y, x_scale, y_scale, angle);
-    const double cx = (static_cast<double>(rect[0]) + rect[2]) / 2, cy = (static_cast<double>(rect[1]) + rect[3]) / 2;
-    const double rx = (static_cast<double>(rect[2]) - rect[0]) / 2, ry = (static_cast<double>(rect[3]) - rect[1]) / 2;
+    const double cx = (static_cast<double>(rect[0]) + rect[2]) / 2,
+                 cy = (static_cast<double>(rect[1]) + rect[3]) / 2;
+    const double rx = (static_cast<double>(rect[2]) - rect[0]) / 2,
+                 ry = (static_cast<double>(rect[3]) - rect[1]) / 2;
     return AnyPoint(box, rect[0], rect[1], rect[2], rect[3], [&](double px, double py) {
         const double ex = (px - cx) / rx, ey = (py - cy) / ry;
         return ex * ex + ey * ey <= 1 && map.Solid(px, py, &CSprite::MaskByte);
     });
 }
 
-bool CSprite::LineInMask(int32_t frame, const float box[4], int32_t x, int32_t y, float x1, float y1, float x2,
-                         float y2, float x_scale, float y_scale, float angle) const {
+bool CSprite::LineInMask(int32_t frame, const float box[4], int32_t x, int32_t y, float x1, float y1,
+                         float x2, float y2, float x_scale, float y_scale, float angle) const {
     if (const int gate = ShapeGate(this, {x1, y1, x2, y2, x_scale, y_scale, angle}); gate >= 0) return gate;
     const ShapeMap map(this, frame, x, y, x_scale, y_scale, angle);
     const auto solid = [&](double px, double py) { return map.Solid(px, py, &CSprite::MaskByte); };
@@ -624,4 +641,3 @@ bool CSprite::LineInMask(int32_t frame, const float box[4], int32_t x, int32_t y
         if (solid(x1 + (static_cast<double>(py) - y1) * dx / dy, static_cast<double>(py))) return true;
     return false;
 }
-

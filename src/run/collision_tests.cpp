@@ -222,8 +222,8 @@ bool CInstance::CollisionPoint(bool precise, float px, float py) {
         TransformOf(this, t);
         return m_skeleton->PointCollision(t, px, py);
     }
-    return s->PointInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y),
-                             RoundToInt(px), RoundToInt(py), m_xScale, m_yScale, m_angle);
+    return s->PointInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), RoundToInt(px),
+                          RoundToInt(py), m_xScale, m_yScale, m_angle);
 }
 
 bool CInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, float y2) {
@@ -247,8 +247,8 @@ bool CInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, f
     }
     const float rect[4] = {Round(std::min(x1, x2)), Round(std::min(y1, y2)), Round(std::max(x1, x2)),
                            Round(std::max(y1, y2))};
-    return s->RectangleInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), rect, m_xScale,
-                              m_yScale, m_angle);
+    return s->RectangleInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), rect,
+                              m_xScale, m_yScale, m_angle);
 }
 
 bool CInstance::CollisionEllipse(bool precise, float x1, float y1, float x2, float y2) {
@@ -292,8 +292,8 @@ bool CInstance::CollisionEllipse(bool precise, float x1, float y1, float x2, flo
                                             m_angle);
     }
     const float rect[4] = {rx1, ry1, rx2, ry2};
-    return s->EllipseInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), rect, m_xScale,
-                            m_yScale, m_angle);
+    return s->EllipseInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), rect,
+                            m_xScale, m_yScale, m_angle);
 }
 
 bool CInstance::CollisionLine(bool precise, float x1, float y1, float x2, float y2) {
@@ -326,6 +326,6 @@ bool CInstance::CollisionLine(bool precise, float x1, float y1, float x2, float 
         TransformOf(this, t);
         return m_skeleton->LineCollision(t, xa, ya, xb, yb);
     }
-    return s->LineInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), Round(xa), Round(ya),
-                         Round(xb), Round(yb), m_xScale, m_yScale, m_angle);
+    return s->LineInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), Round(xa),
+                         Round(ya), Round(xb), Round(yb), m_xScale, m_yScale, m_angle);
 }

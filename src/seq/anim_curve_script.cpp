@@ -213,17 +213,17 @@ const NativeProperty kCurveProperties[] = {
 }  // namespace
 
 void CurvePoint_InitScriptObject(CCurvePoint* point) {
-    HbObjectBase::SetupNativeClass(point, &g_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointProperties,
-                         static_cast<int>(std::size(kPointProperties)));
+    HbObjectBase::SetupNativeClass(point, &g_pointPrototype, "CurvePoint", "CurvePointPrototype",
+                                   kPointProperties, static_cast<int>(std::size(kPointProperties)));
 }
 
 void AnimCurveChannel_InitScriptObject(CAnimCurveChannel* channel) {
     HbObjectBase::SetupNativeClass(channel, &g_channelPrototype, "AnimationCurveChannel",
-                         "AnimationCurveChannelPrototype", kChannelProperties,
-                         static_cast<int>(std::size(kChannelProperties)));
+                                   "AnimationCurveChannelPrototype", kChannelProperties,
+                                   static_cast<int>(std::size(kChannelProperties)));
 }
 
 void AnimCurve_InitScriptObject(CAnimCurve* curve) {
     HbObjectBase::SetupNativeClass(curve, &g_curvePrototype, "AnimationCurve", "AnimationCurvePrototype",
-                         kCurveProperties, static_cast<int>(std::size(kCurveProperties)));
+                                   kCurveProperties, static_cast<int>(std::size(kCurveProperties)));
 }

@@ -16,8 +16,8 @@ HbObjectBase* g_keyframePrototype = nullptr;
 
 CKeyframeBase::CKeyframeBase() {
     m_kind = kObjectKeyframe;
-    HbObjectBase::SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", nullptr,
-                         0);
+    HbObjectBase::SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe",
+                                   "SequenceKeyframePrototype", nullptr, 0);
 }
 
 void Keyframe_RaiseFromCurve(int32_t index, int32_t since, int32_t* stamp) {

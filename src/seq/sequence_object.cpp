@@ -37,4 +37,3 @@ void CSequenceBaseClass::ReleaseOnCollectorThread(bool clear_map, GCDeferredList
     FreeContents(clear_map, lists);
     delete this;
 }
-

@@ -51,4 +51,3 @@ public:
     int32_t m_changeStamp;
     int32_t m_cacheStamp;
 };
-

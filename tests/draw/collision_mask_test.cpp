@@ -28,7 +28,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // A run-time sprite: its own bitmaps (pixel words from `pixel(frame, x, y)`) and page entries.
-std::unique_ptr<CSprite> RunTime(int w, int h, int frames, const std::function<uint32_t(int, int, int)>& pixel) {
+std::unique_ptr<CSprite> RunTime(int w, int h, int frames,
+                                 const std::function<uint32_t(int, int, int)>& pixel) {
     auto s = std::make_unique<CSprite>();
     s->m_width = w;
     s->m_height = h;
@@ -52,7 +53,8 @@ std::unique_ptr<CSprite> RunTime(int w, int h, int frames, const std::function<u
 }
 
 // A precise sprite whose masks are given directly, one per frame.
-std::unique_ptr<CSprite> Masked(int w, int h, std::vector<std::vector<uint8_t>> masks, int ox = 0, int oy = 0) {
+std::unique_ptr<CSprite> Masked(int w, int h, std::vector<std::vector<uint8_t>> masks, int ox = 0,
+                                int oy = 0) {
     auto s = std::make_unique<CSprite>();
     s->m_width = w;
     s->m_height = h;
@@ -188,7 +190,9 @@ TEST_F(CollisionMaskTest, GeneratedMasksFollowAlphaOnlyForPreciseTransparentSpri
 
 TEST_F(CollisionMaskTest, MaskKindsAndTolerance) {
     // Alpha 0x10, 0x80 and 0xFF along the rows.
-    auto s = RunTime(3, 1, 1, [](int, int x, int) { return (x == 0 ? 0x10u : x == 1 ? 0x80u : 0xFFu) << 24; });
+    auto s = RunTime(3, 1, 1, [](int, int x, int) {
+        return (x == 0 ? 0x10u : x == 1 ? 0x80u : 0xFFu) << 24;
+    });
     std::vector<uint8_t> out;
     s->ComputeMask(nullptr, &out, s->m_bitmaps[0].get(), 0, 0x80u << 24);
     EXPECT_EQ(Bytes(out), (std::vector<int>{0, 0, 1})) << "above the tolerance only";
@@ -212,7 +216,8 @@ TEST_F(CollisionMaskTest, MaskKindsAndTolerance) {
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x) {
                 const bool expected = shape.inside((x - 4.5) / 5, (y - 4.5) / 5);
-                EXPECT_EQ(out[static_cast<size_t>(y * 10 + x)], expected) << shape.kind << " at " << x << ", " << y;
+                EXPECT_EQ(out[static_cast<size_t>(y * 10 + x)], expected)
+                    << shape.kind << " at " << x << ", " << y;
                 set += expected;
             }
         EXPECT_GT(set, 0);
@@ -259,15 +264,17 @@ TEST_F(CollisionMaskTest, CollisionMaskBoxModes) {
         if (c.mode != kBBoxAutomatic) continue;
         // Own entries are trimmed to their visible pixels; an empty frame keeps a 1 x 1 entry.
         const TPageEntry* e = s->m_frames[0];
-        EXPECT_EQ((std::vector<int>{e->x, e->y, e->w, e->h, e->xoffset, e->yoffset, e->cropWidth, e->cropHeight}),
-                  (std::vector<int>{2, 1, 2, 2, 2, 1, 2, 2}));
+        EXPECT_EQ(
+            (std::vector<int>{e->x, e->y, e->w, e->h, e->xoffset, e->yoffset, e->cropWidth, e->cropHeight}),
+            (std::vector<int>{2, 1, 2, 2, 2, 1, 2, 2}));
         EXPECT_EQ(s->m_frames[1]->cropWidth, 1);
         EXPECT_EQ(s->m_frames[1]->cropHeight, 1);
         EXPECT_EQ(s->m_frames[1]->xoffset, 0);
     }
 
     // Without separate masks every mask takes mask 0's pixels too.
-    auto s = RunTime(4, 1, 2, [](int f, int x, int) { return (f == 0 ? x == 0 : x == 3) ? 0xFF000000u : 0u; });
+    auto s =
+        RunTime(4, 1, 2, [](int f, int x, int) { return (f == 0 ? x == 0 : x == 3) ? 0xFF000000u : 0u; });
     s->SetCollisionMask(false, kBBoxFullImage, nullptr, 0, 0);
     EXPECT_FALSE(s->m_separateMasks);
     EXPECT_EQ(Bytes(s->m_masks[0]), (std::vector<int>{1, 0, 0, 0}));
@@ -328,13 +335,13 @@ TEST_F(CollisionMaskTest, SpriteAgainstSpriteInBothModes) {
             }
             RoomBox(*b, c.b.x, c.b.y, c.b.xs, c.b.ys, box_b);
             const auto test = inclusive ? &CSprite::CollideMasks : &CSprite::CollideMasksExact;
-            EXPECT_EQ((first.*test)(0, box_a, b.get(), 0, box_b, c.a.x, c.a.y, c.a.xs, c.a.ys, c.a.angle, c.b.x,
-                                    c.b.y, c.b.xs, c.b.ys, c.b.angle),
+            EXPECT_EQ((first.*test)(0, box_a, b.get(), 0, box_b, c.a.x, c.a.y, c.a.xs, c.a.ys, c.a.angle,
+                                    c.b.x, c.b.y, c.b.xs, c.b.ys, c.b.angle),
                       c.hit)
                 << c.name << (inclusive ? " (inclusive)" : " (exact)");
             // Either way round.
-            EXPECT_EQ((b.get()->*test)(0, box_b, &first, 0, box_a, c.b.x, c.b.y, c.b.xs, c.b.ys, c.b.angle, c.a.x,
-                                       c.a.y, c.a.xs, c.a.ys, c.a.angle),
+            EXPECT_EQ((b.get()->*test)(0, box_b, &first, 0, box_a, c.b.x, c.b.y, c.b.xs, c.b.ys, c.b.angle,
+                                       c.a.x, c.a.y, c.a.xs, c.a.ys, c.a.angle),
                       c.hit)
                 << c.name << (inclusive ? " (inclusive, swapped)" : " (exact, swapped)");
         }
@@ -357,8 +364,8 @@ TEST_F(CollisionMaskTest, MirroredSpriteReadsTheColumnBeforeItsOrigin) {
     const float box_a[4] = {16, 0, 23, 0};
     for (int column = 16; column <= 23; ++column) {
         const float box_b[4] = {static_cast<float>(column), 0, static_cast<float>(column), 0};
-        EXPECT_EQ(a->CollideMasks(0, box_a, b.get(), 0, box_b, 20, 0, -1, 1, 0, static_cast<float>(column), 0, 1, 1,
-                                  0),
+        EXPECT_EQ(a->CollideMasks(0, box_a, b.get(), 0, box_b, 20, 0, -1, 1, 0, static_cast<float>(column), 0,
+                                  1, 1, 0),
                   column == 20)
             << column;
     }
@@ -377,7 +384,8 @@ TEST_F(CollisionMaskTest, ExactModeTestsUnpreciseSpritesOnTheirBoxes) {
     for (int x : {-5, -6, 5, 6}) {
         const float box_p[4] = {static_cast<float>(x), 0, static_cast<float>(x) + 8, 8};
         // Columns 2..5 of the plain sprite reach a's columns 0..7 for x in [-5, 5].
-        EXPECT_EQ(a->CollideMasksExact(0, box_a, &plain, 0, box_p, 0, 0, 1, 1, 0, static_cast<float>(x), 0, 1, 1, 0),
+        EXPECT_EQ(a->CollideMasksExact(0, box_a, &plain, 0, box_p, 0, 0, 1, 1, 0, static_cast<float>(x), 0, 1,
+                                       1, 0),
                   x >= -5 && x <= 5)
             << x;
     }
@@ -391,24 +399,27 @@ TEST_F(CollisionMaskTest, HostileInputGivesNoHit) {
         const char* name;
         float x, xs, angle;
     } cases[] = {
-        {"the reference case hits", 0, 1, 0},  {"zero scale", 0, 0, 0},   {"NaN position", kNaN, 1, 0},
-        {"infinite position", kInf, 1, 0}, {"NaN scale", 0, kNaN, 0},  {"infinite angle", 0, 1, kInf},
+        {"the reference case hits", 0, 1, 0}, {"zero scale", 0, 0, 0},   {"NaN position", kNaN, 1, 0},
+        {"infinite position", kInf, 1, 0},    {"NaN scale", 0, kNaN, 0}, {"infinite angle", 0, 1, kInf},
     };
     for (const Case& c : cases) {
         const bool expected = c.name == cases[0].name;
         EXPECT_EQ(a->CollideMasks(0, box, b.get(), 0, box, c.x, 0, c.xs, 1, c.angle, 0, 0, 1, 1, 0), expected)
             << c.name;
-        EXPECT_EQ(a->CollideMasksExact(0, box, b.get(), 0, box, c.x, 0, c.xs, 1, c.angle, 0, 0, 1, 1, 0), expected)
+        EXPECT_EQ(a->CollideMasksExact(0, box, b.get(), 0, box, c.x, 0, c.xs, 1, c.angle, 0, 0, 1, 1, 0),
+                  expected)
             << c.name;
     }
-    EXPECT_FALSE(a->CollideMasks(0, box, nullptr, 0, box, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0)) << "no second sprite";
+    EXPECT_FALSE(a->CollideMasks(0, box, nullptr, 0, box, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0))
+        << "no second sprite";
     EXPECT_FALSE(a->CollideMasksExact(0, box, nullptr, 0, box, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0));
     // Huge boxes stay in 64-bit and end at the masks.
     const float huge[4] = {-3e38f, -3e38f, 3e38f, 3e38f};
     auto tiny = Masked(1, 1, {{0}});
     for (float angle : {0.0f, 30.0f}) {
         EXPECT_FALSE(tiny->CollideMasks(0, huge, tiny.get(), 0, huge, 0, 0, 1, 1, angle, 0, 0, 1.5f, 1, 0));
-        EXPECT_FALSE(tiny->CollideMasksExact(0, huge, tiny.get(), 0, huge, 0, 0, 1, 1, angle, 0, 0, 1.5f, 1, 0));
+        EXPECT_FALSE(
+            tiny->CollideMasksExact(0, huge, tiny.get(), 0, huge, 0, 0, 1, 1, angle, 0, 0, 1.5f, 1, 0));
     }
     // A sprite resized after its masks were made reads nothing past them.
     a->m_width = 64;
@@ -430,13 +441,16 @@ TEST_F(CollisionMaskTest, ShapeTests) {
         std::function<bool(const CSprite&)> test;
         bool hit;
     } cases[] = {
-        {"point on the pixel", [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 12, 23, 1, 1, 0); }, true},
-        {"point beside it", [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 13, 23, 1, 1, 0); }, false},
-        {"point, scale 2", [&](const CSprite& p) { return p.PointInMask(0, scaled_box, 10, 20, 14, 26, 2, 2, 0); },
-         true},
-        {"point, scale 2, beside", [&](const CSprite& p) { return p.PointInMask(0, scaled_box, 10, 20, 13, 26, 2, 2, 0); },
+        {"point on the pixel",
+         [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 12, 23, 1, 1, 0); }, true},
+        {"point beside it", [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 13, 23, 1, 1, 0); },
          false},
-        {"point, turned 90", [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 13, 17, 1, 1, 90); }, true},
+        {"point, scale 2",
+         [&](const CSprite& p) { return p.PointInMask(0, scaled_box, 10, 20, 14, 26, 2, 2, 0); }, true},
+        {"point, scale 2, beside",
+         [&](const CSprite& p) { return p.PointInMask(0, scaled_box, 10, 20, 13, 26, 2, 2, 0); }, false},
+        {"point, turned 90",
+         [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 13, 17, 1, 1, 90); }, true},
         {"rectangle over it",
          [&](const CSprite& p) {
              const float r[4] = {11, 21, 12, 23};
@@ -461,20 +475,23 @@ TEST_F(CollisionMaskTest, ShapeTests) {
              return p.EllipseInMask(0, box, 10, 20, r, 1, 1, 0);
          },
          false},
-        {"diagonal through it", [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 10, 21, 14, 25, 1, 1, 0); },
-         true},
-        {"diagonal past it", [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 10, 20, 14, 24, 1, 1, 0); },
-         false},
-        {"steep line through it", [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 11, 21, 13, 25, 1, 1, 0); },
-         true},
-        {"horizontal through it", [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 0, 23, 30, 23, 1, 1, 0); },
-         true},
-        {"vertical past it", [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 13, 0, 13, 40, 1, 1, 0); },
-         false},
+        {"diagonal through it",
+         [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 10, 21, 14, 25, 1, 1, 0); }, true},
+        {"diagonal past it",
+         [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 10, 20, 14, 24, 1, 1, 0); }, false},
+        {"steep line through it",
+         [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 11, 21, 13, 25, 1, 1, 0); }, true},
+        {"horizontal through it",
+         [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 0, 23, 30, 23, 1, 1, 0); }, true},
+        {"vertical past it",
+         [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, 13, 0, 13, 40, 1, 1, 0); }, false},
         {"far-off line walk ends at the box",
-         [&](const CSprite& p) { return p.LineInMask(0, box, 10, 20, -1e6f, -1e6f + 11, 1e6f, 1e6f + 11, 1, 1, 0); },
+         [&](const CSprite& p) {
+             return p.LineInMask(0, box, 10, 20, -1e6f, -1e6f + 11, 1e6f, 1e6f + 11, 1, 1, 0);
+         },
          true},
-        {"NaN point", [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 12, 23, kNaN, 1, 0); }, false},
+        {"NaN point", [&](const CSprite& p) { return p.PointInMask(0, box, 10, 20, 12, 23, kNaN, 1, 0); },
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.test(*s), c.hit) << c.name;
 

@@ -36,7 +36,8 @@ RValue ArrayOf(const std::vector<double>& items) {
     v.flags = 0;
     v.kind = kValueArray;
     v.arr->Resize(static_cast<int64_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) *v.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(items[i]);
+    for (size_t i = 0; i < items.size(); ++i)
+        *v.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(items[i]);
     return v;
 }
 
@@ -85,7 +86,10 @@ TEST_F(NineSliceSettingsTest, PropertiesWriteAndMarkTheCache) {
         const char* property;
         double value;
         bool dirties;
-    } cases[] = {{"left", 3.7, true}, {"top", -2, true}, {"right", 40, true}, {"bottom", 1, true},
+    } cases[] = {{"left", 3.7, true},
+                 {"top", -2, true},
+                 {"right", 40, true},
+                 {"bottom", 1, true},
                  {"enabled", 1, false}};
     for (const Case& c : cases) {
         n_->m_geometry.dirty = false;
@@ -122,7 +126,8 @@ TEST_F(NineSliceSettingsTest, TileModesAsAWhole) {
         RValue value;
         std::string error;
     } cases[] = {
-        {"four elements", ArrayOf({1, 1, 1, 1}), "Array passed to tilemode property is too small - should have 5 elements"},
+        {"four elements", ArrayOf({1, 1, 1, 1}),
+         "Array passed to tilemode property is too small - should have 5 elements"},
         {"empty", ArrayOf({}), "Array passed to tilemode property is too small - should have 5 elements"},
         {"no storage", bare, "Invalid array passed to tilemode property"},
     };
@@ -137,12 +142,15 @@ TEST_F(NineSliceSettingsTest, IndexedAccessAndItsErrors) {
     Set(n_, "tilemode", RValue_Real(7), 2);
     EXPECT_EQ(n_->m_tileModes[2], 7) << "stored as given";
     EXPECT_EQ(Get(n_, "tilemode", 2).real, 7);
-    EXPECT_EQ(ScriptErrorOf([&] { Get(n_, "tilemode", 5); }), "trying to access index 5 from an array with 5 elements");
+    EXPECT_EQ(ScriptErrorOf([&] { Get(n_, "tilemode", 5); }),
+              "trying to access index 5 from an array with 5 elements");
     EXPECT_EQ(ScriptErrorOf([&] { Set(n_, "tilemode", RValue_Real(1), -1); }),
               "trying to access index -1 from an array with 5 elements");
     for (const char* p : {"left", "enabled"}) {
-        EXPECT_EQ(ScriptErrorOf([&] { Get(n_, p, 0); }), "trying to index a property which is not an array") << p;
-        EXPECT_EQ(ScriptErrorOf([&] { Set(n_, p, RValue_Real(4), 0); }), "trying to index a property which is not an array");
+        EXPECT_EQ(ScriptErrorOf([&] { Get(n_, p, 0); }), "trying to index a property which is not an array")
+            << p;
+        EXPECT_EQ(ScriptErrorOf([&] { Set(n_, p, RValue_Real(4), 0); }),
+                  "trying to index a property which is not an array");
     }
     EXPECT_EQ(n_->m_left, 0);
     // The whole-array read is a copy.
@@ -240,7 +248,8 @@ TEST_F(NineSliceDrawTest, NarrowTargetsShowWhatFits) {
         EXPECT_EQ(Xs(v), c.xs) << c.width;
         float right_u = 0;
         for (size_t q = 0; q < v.size(); q += 6) {
-            const float l = std::min({v[q].x, v[q + 1].x, v[q + 2].x}), r = std::max({v[q].x, v[q + 1].x, v[q + 2].x});
+            const float l = std::min({v[q].x, v[q + 1].x, v[q + 2].x}),
+                        r = std::max({v[q].x, v[q + 1].x, v[q + 2].x});
             if (r > l)
                 for (size_t k = 0; k < 6; ++k) right_u = std::max(right_u, v[q + k].u);
         }
@@ -389,7 +398,8 @@ TEST_F(NineSliceDrawTest, BordersWithoutACentreDrawNothingOutsideTheTarget) {
             const auto v = DrawAt(10, 20, 64, 48);
             ASSERT_FALSE(v.empty()) << c.name;
             for (const TexturedVertex& t : v) {
-                EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.u) && std::isfinite(t.v))
+                EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.u) &&
+                            std::isfinite(t.v))
                     << c.name;
                 EXPECT_TRUE(t.x >= 10 && t.x <= 74 && t.y >= 20 && t.y <= 68)
                     << c.name << (cached ? " cached" : " direct") << " at " << t.x << ", " << t.y;
@@ -432,9 +442,17 @@ TEST_F(NineSliceDrawTest, FrameBitmapsAreReadBackFromTheirPages) {
         int width, height;
     } cases[] = {
         // The page holds the frame larger than its target: the divisor stays 1.
-        {"target narrower than the source", {0, 0, 16, 16, 0, 0, 8, 8, 16, 16, static_cast<int16_t>(page_)}, true, 16, 16},
+        {"target narrower than the source",
+         {0, 0, 16, 16, 0, 0, 8, 8, 16, 16, static_cast<int16_t>(page_)},
+         true,
+         16,
+         16},
         {"no source pixels", {0, 0, 0, 0, 0, 0, 0, 0, 4, 4, static_cast<int16_t>(page_)}, true, 4, 4},
-        {"copy clipped to the image", {0, 0, 16, 16, 10, 10, 16, 16, 12, 12, static_cast<int16_t>(page_)}, true, 12, 12},
+        {"copy clipped to the image",
+         {0, 0, 16, 16, 10, 10, 16, 16, 12, 12, static_cast<int16_t>(page_)},
+         true,
+         12,
+         12},
         {"no page", {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, -1}, false, 0, 0},
     };
     for (const Case& c : cases) {

@@ -212,6 +212,23 @@ Matrix4x4 Placement(float ox, float oy, float angle, float x, float y) {
     return out;
 }
 
+// Tile i of a repeated region along one axis: its target span, cut at the region's end, and its
+// source span, reversed for the odd tiles of a mirrored region.
+struct TileSpan {
+    float from, to, sourceFrom, sourceTo;
+};
+TileSpan Tile(float start, float end, int64_t i, float tile, float skip, float stop, float source_from,
+              float source_to, bool mirror) {
+    const float origin = start + static_cast<float>(i) * tile;
+    TileSpan t{origin + skip, origin + stop, source_from, source_to};
+    if (mirror && (i & 1)) t = {origin + (tile - stop), origin + (tile - skip), source_to, source_from};
+    if (t.to > end) {
+        t.sourceTo = t.sourceFrom + (t.sourceTo - t.sourceFrom) * (end - t.from) / (t.to - t.from);
+        t.to = end;
+    }
+    return t;
+}
+
 // Two triangles per quad; with one axis mirrored the order is turned so the winding holds.
 constexpr int kQuadOrder[6] = {0, 1, 2, 2, 1, 3};      // TL, TR, BL / BL, TR, BR
 constexpr int kMirroredOrder[6] = {2, 1, 0, 3, 1, 2};  // BL, TR, TL / BR, TR, BL
@@ -469,32 +486,11 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
             if (ny <= 0) continue;
             const bool mirror = m == kNineSliceMirror;
             for (int64_t k = 0; k < ny && g.count <= kNineSliceVertexCap - 6; ++k) {
-                const float y0 = dT + static_cast<float>(k) * tileH;
-                float top = y0 + skipY, bottom = y0 + endY, tT = sT, tB = sB;
-                if (mirror && (k & 1)) {
-                    top = y0 + (tileH - endY);
-                    bottom = y0 + (tileH - skipY);
-                    tT = sB;
-                    tB = sT;
-                }
-                if (bottom > dB) {
-                    tB = tT + (tB - tT) * (dB - top) / (bottom - top);
-                    bottom = dB;
-                }
+                const TileSpan row = Tile(dT, dB, k, tileH, skipY, endY, sT, sB, mirror);
                 for (int64_t n = 0; n < nx && g.count <= kNineSliceVertexCap - 6; ++n) {
-                    const float x0 = dL + static_cast<float>(n) * tileW;
-                    float left = x0 + skipX, right = x0 + endX, tL = sL, tR = sR;
-                    if (mirror && (n & 1)) {
-                        left = x0 + (tileW - endX);
-                        right = x0 + (tileW - skipX);
-                        tL = sR;
-                        tR = sL;
-                    }
-                    if (right > dR) {
-                        tR = tL + (tR - tL) * (dR - left) / (right - left);
-                        right = dR;
-                    }
-                    quad(left, right, top, bottom, tL, tR, tT, tB);
+                    const TileSpan col = Tile(dL, dR, n, tileW, skipX, endX, sL, sR, mirror);
+                    quad(col.from, col.to, row.from, row.to, col.sourceFrom, col.sourceTo, row.sourceFrom,
+                         row.sourceTo);
                 }
             }
         }

@@ -477,7 +477,8 @@ void CSprite::ComputeBoundingBox() {
         return;
     }
     if (m_bboxMode != kBBoxAutomatic || m_frameCount == 0 || !m_transparent) return;
-    if (m_bitmaps.empty()) ExtractBitmaps();
+    // A page that cannot be read keeps the earlier box.
+    if (m_bitmaps.empty() && !ExtractBitmaps()) return;
     if (m_bitmaps.empty()) return;
     m_bboxLeft = static_cast<float>(m_width - 1);
     m_bboxTop = static_cast<float>(m_height - 1);

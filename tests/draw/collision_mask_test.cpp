@@ -503,6 +503,21 @@ TEST_F(CollisionMaskTest, ShapeTests) {
     EXPECT_FALSE(s->PointInMask(0, box, 10, 20, 12, 23, 1, 1, 0));
 }
 
+TEST_F(CollisionMaskTest, AnUnreadablePageKeepsTheEarlierBox) {
+    TPageEntry entry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, -1};  // no such texture
+    CSprite s;
+    s.m_width = s.m_height = 8;
+    s.m_frameCount = 1;
+    s.m_frames = {&entry};
+    s.m_bboxMode = kBBoxManual;
+    const float box[4] = {1, 2, 5, 6};
+    s.SetBBox(box);
+    s.SetBBoxMode(kBBoxAutomatic);
+    EXPECT_EQ((std::vector<float>{s.m_bboxLeft, s.m_bboxTop, s.m_bboxRight, s.m_bboxBottom}),
+              (std::vector<float>{1, 2, 5, 6}));
+    s.m_frames.clear();
+}
+
 TEST_F(CollisionMaskTest, ScaledBoxInBothModes) {
     CSprite s;
     s.m_width = s.m_height = 32;

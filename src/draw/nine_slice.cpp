@@ -229,6 +229,43 @@ TileSpan Tile(float start, float end, int64_t i, float tile, float skip, float s
     return t;
 }
 
+// One axis of a stretched cell cut to the trimmed image: the source span [s0, s1] made local to
+// it and the target span [d0, d1] cut in proportion. False when nothing of the cell is left.
+bool TrimStretched(float offset, float crop, float* s0, float* s1, float* d0, float* d1) {
+    if (offset > *s0) {
+        *d0 += (*d1 - *d0) * (offset - *s0) / (*s1 - *s0);
+        if (*d0 >= *d1) return false;
+        *s0 = offset;
+    }
+    *s0 -= offset;
+    if (*s0 > crop) return false;
+    *s1 -= offset;
+    if (*s1 > crop) {
+        *d1 = *d0 + (*d1 - *d0) * (crop - *s0) / (*s1 - *s0);
+        if (*d0 >= *d1) return false;
+        *s1 = crop;
+    }
+    return true;
+}
+
+// The same for a tiled cell: the part [skip, stop) of each tile that the trimmed image holds.
+bool TrimTiled(float offset, float crop, float tile, float* s0, float* s1, float* skip, float* stop) {
+    if (offset > *s0) {
+        *skip = offset - *s0;
+        if (*skip >= tile) return false;
+        *s0 = offset;
+    }
+    *s0 -= offset;
+    if (*s0 > crop) return false;
+    *s1 -= offset;
+    if (*s1 > crop) {
+        *stop = (tile - *skip) * (crop - *s0) / (*s1 - *s0) + *skip;
+        if (*skip >= *stop) return false;
+        *s1 = crop;
+    }
+    return true;
+}
+
 // Two triangles per quad; with one axis mirrored the order is turned so the winding holds.
 constexpr int kQuadOrder[6] = {0, 1, 2, 2, 1, 3};      // TL, TR, BL / BL, TR, BR
 constexpr int kMirroredOrder[6] = {2, 1, 0, 3, 1, 2};  // BL, TR, TL / BR, TR, BL
@@ -417,32 +454,9 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
             if (m == kNineSliceHide) continue;
             if (f.yoff > sB || f.xoff > sR || sL >= sR || sT >= sB) continue;
             if (m == kNineSliceStretch) {
-                if (f.xoff > sL) {
-                    dL += (dR - dL) * (f.xoff - sL) / (sR - sL);
-                    if (dL >= dR) continue;
-                    sL = f.xoff;
-                }
-                if (f.yoff > sT) {
-                    dT += (dB - dT) * (f.yoff - sT) / (sB - sT);
-                    if (dT >= dB) continue;
-                    sT = f.yoff;
-                }
-                sL -= f.xoff;
-                if (sL > f.cropW) continue;
-                sT -= f.yoff;
-                if (sT > f.cropH) continue;
-                sR -= f.xoff;
-                if (sR > f.cropW) {
-                    dR = dL + (dR - dL) * (f.cropW - sL) / (sR - sL);
-                    if (dL >= dR) continue;
-                    sR = f.cropW;
-                }
-                sB -= f.yoff;
-                if (sB > f.cropH) {
-                    dB = dT + (dB - dT) * (f.cropH - sT) / (sB - sT);
-                    if (dT >= dB) continue;
-                    sB = f.cropH;
-                }
+                if (!TrimStretched(f.xoff, f.cropW, &sL, &sR, &dL, &dR) ||
+                    !TrimStretched(f.yoff, f.cropH, &sT, &sB, &dT, &dB))
+                    continue;
                 quad(dL, dR, dT, dB, sL, sR, sT, sB);
                 continue;
             }
@@ -457,32 +471,9 @@ void CNineSliceData::BuildGeometry(int32_t frame, CSprite* sprite, float width, 
                 ny = count(dB - dT, tileH);
             }
             float skipX = 0, skipY = 0, endX = tileW, endY = tileH;
-            if (f.xoff > sL) {
-                skipX = f.xoff - sL;
-                if (skipX >= tileW) continue;
-                sL = f.xoff;
-            }
-            if (f.yoff > sT) {
-                skipY = f.yoff - sT;
-                if (skipY >= tileH) continue;
-                sT = f.yoff;
-            }
-            sL -= f.xoff;
-            if (sL > f.cropW) continue;
-            sT -= f.yoff;
-            if (sT > f.cropH) continue;
-            sR -= f.xoff;
-            if (sR > f.cropW) {
-                endX = (tileW - skipX) * (f.cropW - sL) / (sR - sL) + skipX;
-                if (skipX >= endX) continue;
-                sR = f.cropW;
-            }
-            sB -= f.yoff;
-            if (sB > f.cropH) {
-                endY = (tileH - skipY) * (f.cropH - sT) / (sB - sT) + skipY;
-                if (skipY >= endY) continue;
-                sB = f.cropH;
-            }
+            if (!TrimTiled(f.xoff, f.cropW, tileW, &sL, &sR, &skipX, &endX) ||
+                !TrimTiled(f.yoff, f.cropH, tileH, &sT, &sB, &skipY, &endY))
+                continue;
             if (ny <= 0) continue;
             const bool mirror = m == kNineSliceMirror;
             for (int64_t k = 0; k < ny && g.count <= kNineSliceVertexCap - 6; ++k) {

@@ -16,11 +16,13 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/nine_slice.h"
 #include "draw/sprite.h"
 #include "gfx/colour.h"
 #include "gfx/gl_draw.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
+#include "gfx/texture_draw.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "platform/linux_window.h"
@@ -37,6 +39,9 @@ struct Scene {
     int page = -1;
     TPageEntry entries[4] = {};
     CSprite sprite;
+    // 32 x 32 on the first frame's page entry, with borders of 8.
+    CSprite nine;
+    CNineSliceData* settings = nullptr;
 
     Scene() {
         CreateDesktopWindow(kWidth, kHeight);
@@ -51,11 +56,21 @@ struct Scene {
         sprite.m_frameCount = 4;
         sprite.m_frames = {&entries[0], &entries[1], &entries[2], &entries[3]};
         sprite.m_boundingRadius = CSprite::BoundingRadius(32, 32, 16, 16);
+        nine.m_width = nine.m_height = 32;
+        nine.m_frameCount = 1;
+        nine.m_frames = {&entries[0]};
+        settings = new CNineSliceData();
+        settings->m_enabled = true;
+        settings->m_left = settings->m_top = settings->m_right = settings->m_bottom = 8;
+        nine.SetNineSlice(settings);
         Graphics_SetViewArea(0, 0, kWidth, kHeight, 0);
         Graphics_InvalidateViewBounds();
         ok = page >= 0;
     }
-    ~Scene() { sprite.m_frames.clear(); }
+    ~Scene() {
+        sprite.m_frames.clear();
+        nine.m_frames.clear();
+    }
 };
 
 Scene& TheScene() {
@@ -188,6 +203,76 @@ void BM_QuadColoursTinted(benchmark::State& state) {
     QuadColours(state, true);
 }
 
+// Nine-slice sprites: the all-stretch path (nine cells straight into the batch) against nine
+// quads drawn with TPageEntry_DrawExt, and a cached 100-tile draw (a 10 x 10 repeated centre)
+// against a loop writing the same vertices.
+void BM_NineSliceDirect(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TheScene().settings->m_tileModes[4] = kNineSliceStretch;
+    RunFrames(state, n, [n](Scene& s) {
+        for (int i = 0; i < n; ++i) {
+            const Placement p = Place(i, false);
+            s.settings->Draw(0xFFFFFF, 0, &s.nine, false, p.x, p.y, 96, 64, 0, 1);
+        }
+    });
+}
+
+void BM_NineDrawExtPeer(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RunFrames(state, n, [n](Scene& s) {
+        for (int i = 0; i < n; ++i) {
+            const Placement p = Place(i, false);
+            for (int cell = 0; cell < 9; ++cell)
+                TPageEntry_DrawExt(&s.entries[0], 0xFFFFFF, 0, 0, p.x + static_cast<float>(cell % 3) * 32,
+                                   p.y + static_cast<float>(cell / 3) * 21, 1, 0.66f, 0, 1);
+        }
+    });
+}
+
+void BM_NineSliceCached100Tiles(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TheScene().settings->m_tileModes[4] = kNineSliceRepeat;
+    RunFrames(state, n, [n](Scene& s) {
+        for (int i = 0; i < n; ++i) {
+            const Placement p = Place(i, false);
+            s.settings->Draw(0xFFFFFF, 0, &s.nine, false, p.x, p.y, 176, 176, 0, 1);
+        }
+    });
+    TheScene().settings->m_tileModes[4] = kNineSliceStretch;
+}
+
+void BM_NineSliceCachedPeer(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Scene& scene = TheScene();
+    std::vector<TexturedVertex> cached;
+    if (scene.ok) {
+        scene.settings->m_tileModes[4] = kNineSliceRepeat;
+        Graphics_ResetBatch();
+        scene.settings->Draw(0xFFFFFF, 0, &scene.nine, false, 0, 0, 176, 176, 0, 1);
+        cached.assign(reinterpret_cast<const TexturedVertex*>(g_VertexBatch.storage),
+                      reinterpret_cast<const TexturedVertex*>(g_VertexBatch.storage) + g_VertexBatch.used);
+        Graphics_ResetBatch();
+        scene.settings->m_tileModes[4] = kNineSliceStretch;
+    }
+    RunFrames(state, n, [n, &cached](Scene& s) {
+        GLTexture* texture = Texture_GetGLTexture(s.page);
+        const int count = static_cast<int>(cached.size());
+        for (int i = 0; i < n; ++i) {
+            const Placement p = Place(i, false);
+            auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(4, texture, 24, count));
+            for (int k = 0; k < count; ++k) {
+                v[k] = cached[static_cast<size_t>(k)];
+                v[k].x += p.x;
+                v[k].y += p.y;
+            }
+        }
+    });
+}
+
+BENCHMARK(BM_NineSliceDirect)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NineDrawExtPeer)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NineSliceCached100Tiles)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NineSliceCachedPeer)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawHalfOutside)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawAllDrawn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawAllCulled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

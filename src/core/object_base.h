@@ -69,6 +69,14 @@ public:
     RValue* m_slots = nullptr;
 };
 
+// An accessor of a native script class: the getter receives the access's array index as its
+// argument (kArrayNoIndex for the property as a whole), the setter the value and that index.
+struct NativeProperty {
+    const char* name;
+    CompiledScriptFunction getter;
+    CompiledScriptFunction setter;
+};
+
 class HbObjectBase : public CInstanceBase {
 public:
     HbObjectBase(int32_t slot_count, uint32_t initial_slot_kind);
@@ -94,6 +102,12 @@ public:
     // Frees an object the collector found unreachable: pooled kinds go back to their pool.
     static void FreeObject(HbObjectBase* obj, bool clear_map);
     static RValue CallDispose(HbObjectBase* obj);
+    // Makes `obj` an instance of a native script class: its class name, and the prototype the
+    // class shares (made on first use with one accessor per table entry, pinned for the
+    // collector) held in `*prototype_holder`. Without a holder only the class name is set.
+    static void SetupNativeClass(HbObjectBase* obj, HbObjectBase** prototype_holder, const char* class_name,
+                                 const char* prototype_name, const struct NativeProperty* properties,
+                                 int count);
 
     // Releases the slot values and the property map; with deferred lists (the collector thread)
     // strings and arrays are left for the main thread to release.

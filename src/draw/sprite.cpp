@@ -9,6 +9,7 @@
 
 #include "core/chunk_registry.h"
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/gc_collector.h"
 #include "core/gc_roots.h"
 #include "core/little_endian.h"
@@ -185,7 +186,7 @@ void ReadSequenceAndNineSlice(EntryReader& r, CSprite* s, uint32_t sequence, uin
         n->m_bottom = LE_ReadI32(p + 12);
         n->m_enabled = LE_ReadI32(p + 16) != 0;
         for (int k = 0; k < 5; ++k) n->m_tileModes[k] = LE_ReadI32(p + 20 + 4 * k);
-        n->m_changed = true;
+        n->m_geometry.dirty = true;
         s->SetNineSlice(n);
     }
 }
@@ -290,7 +291,6 @@ CSprite& CSprite::operator=(CSprite&& other) noexcept {
     m_smooth = other.m_smooth;
     m_preload = other.m_preload;
     m_separateMasks = other.m_separateMasks;
-    std::copy(std::begin(other.m_nineSliceBox), std::end(other.m_nineSliceBox), m_nineSliceBox);
     m_skeletonFrameCount = other.m_skeletonFrameCount;
     m_skeletonHasBox = other.m_skeletonHasBox;
     std::copy(std::begin(other.m_skeletonBox), std::end(other.m_skeletonBox), m_skeletonBox);
@@ -331,8 +331,7 @@ void CSprite::Clear() {
     m_preciseMasks = true;
     m_width = m_height = 1;
     m_xOrigin = m_yOrigin = 0;
-    m_masks.clear();
-    m_masksReady = false;
+    FreeMasks();
     m_packedMasks = nullptr;
     m_packedMaskCount = 0;
     m_name = nullptr;
@@ -478,7 +477,8 @@ void CSprite::ComputeBoundingBox() {
         return;
     }
     if (m_bboxMode != kBBoxAutomatic || m_frameCount == 0 || !m_transparent) return;
-    if (m_bitmaps.empty()) ExtractBitmaps();
+    // A page that cannot be read keeps the earlier box.
+    if (m_bitmaps.empty() && !ExtractBitmaps()) return;
     if (m_bitmaps.empty()) return;
     m_bboxLeft = static_cast<float>(m_width - 1);
     m_bboxTop = static_cast<float>(m_height - 1);
@@ -533,13 +533,46 @@ bool CSprite::NineSliceEnabled() const {
     return m_nineSlice && m_nineSlice->m_enabled;
 }
 
-void CSprite::GetNineSliceBBox(float x_scale, float y_scale, float out[4]) const {
-    out[0] = m_nineSliceBox[0] * x_scale;
-    out[1] = m_nineSliceBox[1] * y_scale;
-    out[2] = m_nineSliceBox[2] * x_scale;
-    out[3] = m_nineSliceBox[3] * y_scale;
-    if (out[0] > out[2]) std::swap(out[0], out[2]);
-    if (out[1] > out[3]) std::swap(out[1], out[3]);
+void CSprite::GetScaledBBox(float x_scale, float y_scale, float out[4]) const {
+    const float ax = std::fabs(x_scale), ay = std::fabs(y_scale);
+    const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
+    float l, t, r, b;
+    if (NineSliceEnabled()) {
+        const CNineSliceData& n = *m_nineSlice;
+        const float tw = static_cast<float>(m_width) * ax, th = static_cast<float>(m_height) * ay;
+        l = NineSlice_MapAxis(m_bboxLeft, m_width, n.m_left, n.m_right, tw) - ox * ax;
+        r = NineSlice_MapAxis(m_bboxRight + 1, m_width, n.m_left, n.m_right, tw) - ox * ax;
+        t = NineSlice_MapAxis(m_bboxTop, m_height, n.m_top, n.m_bottom, th) - oy * ay;
+        b = NineSlice_MapAxis(m_bboxBottom + 1, m_height, n.m_top, n.m_bottom, th) - oy * ay;
+    } else {
+        l = (m_bboxLeft - ox) * ax;
+        r = (m_bboxRight + 1 - ox) * ax;
+        t = (m_bboxTop - oy) * ay;
+        b = (m_bboxBottom + 1 - oy) * ay;
+    }
+    if (x_scale < 0) {
+        l = -l;
+        r = -r;
+    }
+    if (y_scale < 0) {
+        t = -t;
+        b = -b;
+    }
+    if (l > r) {
+        const float new_right = std::trunc(l);
+        l = r;
+        r = new_right;
+    }
+    if (t > b) {
+        const float new_bottom = std::trunc(t);
+        t = b;
+        b = new_bottom;
+    }
+    const float e = CollisionCompatibilityMode ? 1.0f : 0.0f;
+    out[0] = l;
+    out[1] = t;
+    out[2] = r - e;
+    out[3] = b - e;
 }
 
 void CSprite::FreeTextures() {
@@ -570,7 +603,7 @@ void CSprite::CreateTPageEntries() {
     m_framesOwned = true;
 }
 
-// ---- interim: vector data, bitmaps and generated masks ----
+// ---- interim: vector data ----
 
 void CSprite::LoadVectorData(const uint8_t*, const uint8_t*, int32_t, int32_t) {}
 
@@ -580,13 +613,6 @@ void CSprite::FreeVectorData() {
 }
 
 void CSprite::DrawVector(int32_t, uint32_t, int32_t, int32_t, float, float, float, float, float, float) {}
-
-void CSprite::ExtractBitmaps() {}
-
-void CSprite::GenerateMasks() {
-    m_masks.clear();
-    m_masksReady = false;
-}
 
 // ---- the table ----
 

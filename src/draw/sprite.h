@@ -82,8 +82,10 @@ public:
     // Attaches (or, with null, detaches) nine-slice settings.
     void SetNineSlice(CNineSliceData* nine_slice);
     bool NineSliceEnabled() const;
-    // The nine-slice box at these scales, relative to the instance position.
-    void GetNineSliceBBox(float x_scale, float y_scale, float out[4]) const;
+    // The sprite's box relative to its origin at these scales (left, top, right, bottom), through
+    // the nine-slice layout when that is enabled; right and bottom are inclusive in inclusive-box
+    // collision mode.
+    void GetScaledBBox(float x_scale, float y_scale, float out[4]) const;
 
     // The largest origin-to-corner distance, each taken to its ceiling.
     static int32_t BoundingRadius(int32_t width, int32_t height, int32_t x_origin, int32_t y_origin);
@@ -101,14 +103,28 @@ public:
     void CreateTextures();
     void CreateTPageEntries();
 
-    // Vector data, masks and bitmaps. Interim: vector data is not read, masks are only unpacked
-    // from the packed masks, and bitmaps are not extracted from the pages.
+    // Vector data. Interim: vector data is not read.
     void LoadVectorData(const uint8_t* data, const uint8_t* end, int32_t x_origin, int32_t y_origin);
     void FreeVectorData();
     void DrawVector(int32_t frame, uint32_t colour, int32_t x_origin, int32_t y_origin, float x, float y,
                     float x_scale, float y_scale, float angle, float alpha);
-    void ExtractBitmaps();
+
+    // Collision masks. LoadMasks unpacks the packed masks once; GenerateMasks builds alpha > 0
+    // masks for a precise run-time sprite; FreeMasks drops whatever is ready.
+    void LoadMasks() const;
     void GenerateMasks();
+    void FreeMasks() const;
+    // One bitmap per frame read back from the texture pages; false when a page cannot be read.
+    bool ExtractBitmaps();
+    // Fills `out` (width x height) from `bitmap` by mask kind: 0 alpha above `tolerance` (already
+    // shifted into the alpha byte), 1 the box, 2 the ellipse, 3 the diamond inscribed in it. Bytes
+    // set in `union_mask` are set too.
+    void ComputeMask(const std::vector<uint8_t>* union_mask, std::vector<uint8_t>* out,
+                     const CBitmap32* bitmap, int32_t kind, uint32_t tolerance) const;
+    // Regenerates the masks by kind and tolerance (shifted as above), with one mask per frame when
+    // `separate`, and recomputes the box in `bbox_mode` (`box` is used in manual mode).
+    void SetCollisionMask(bool separate, int32_t bbox_mode, const float box[4], int32_t kind,
+                          uint32_t tolerance);
 
     // Drawing. Colours are 0xBBGGRR, alpha 0..1, angles in degrees.
     void Draw(uint32_t colour, float frame, float x, float y, float x_scale, float y_scale, float angle,
@@ -140,28 +156,31 @@ public:
     // whether it lies in the collision box); false outside the sprite.
     bool MaskAt(int32_t frame, int32_t px, int32_t py) const;
 
-    // Per-pixel tests. Boxes are (left, top, right, bottom) in room coordinates; x and y are the
-    // instance position.
-    static bool PreciseCollision(const CSprite* a, int32_t frame_a, const float box_a[4], const CSprite* b,
-                                 int32_t frame_b, const float box_b[4], float xa, float ya, float xsa,
-                                 float ysa, float anglea, float xb, float yb, float xsb, float ysb,
-                                 float angleb);
-    // The same over whole pixels with inclusive right and bottom edges.
-    static bool PreciseCollisionWhole(const CSprite* a, int32_t frame_a, const float box_a[4],
-                                      const CSprite* b, int32_t frame_b, const float box_b[4], float xa,
-                                      float ya, float xsa, float ysa, float anglea, float xb, float yb,
-                                      float xsb, float ysb, float angleb);
-    bool PointCollision(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t px, int32_t py,
-                        float x_scale, float y_scale, float angle) const;
-    bool RectangleCollision(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t x1, int32_t y1,
-                            int32_t x2, int32_t y2, float x_scale, float y_scale, float angle) const;
-    bool EllipseCollision(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t x1, int32_t y1,
-                          int32_t x2, int32_t y2, float x_scale, float y_scale, float angle) const;
-    bool LineCollision(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t x1, int32_t y1,
-                       int32_t x2, int32_t y2, float x_scale, float y_scale, float angle) const;
+    // Pixel tests. Boxes are (left, top, right, bottom) in room coordinates; x, y are the
+    // instance position, angles in degrees.
+    // Sprite against sprite with inclusive boxes, over whole pixels.
+    bool CollideMasks(int32_t frame, const float box[4], const CSprite* other, int32_t other_frame,
+                      const float other_box[4], float x, float y, float x_scale, float y_scale, float angle,
+                      float other_x, float other_y, float other_x_scale, float other_y_scale,
+                      float other_angle) const;
+    // The same with boxes ending at their edges, sampling pixel centres.
+    bool CollideMasksExact(int32_t frame, const float box[4], const CSprite* other, int32_t other_frame,
+                           const float other_box[4], float x, float y, float x_scale, float y_scale,
+                           float angle, float other_x, float other_y, float other_x_scale,
+                           float other_y_scale, float other_angle) const;
+    // Shape tests; x, y (and the point) are whole room positions, shapes are inclusive. The line
+    // needs x1 <= x2.
+    bool PointInMask(int32_t frame, const float box[4], int32_t x, int32_t y, int32_t px, int32_t py,
+                     float x_scale, float y_scale, float angle) const;
+    bool RectangleInMask(int32_t frame, const float box[4], int32_t x, int32_t y, const float rect[4],
+                         float x_scale, float y_scale, float angle) const;
+    bool EllipseInMask(int32_t frame, const float box[4], int32_t x, int32_t y, const float rect[4],
+                       float x_scale, float y_scale, float angle) const;
+    bool LineInMask(int32_t frame, const float box[4], int32_t x, int32_t y, float x1, float y1, float x2,
+                    float y2, float x_scale, float y_scale, float angle) const;
 
-    // One width x height mask per frame (non-zero = solid), owned while m_masksReady is set.
-    // Filled from the packed masks on first use.
+    // Masks of width x height bytes (1 = solid), usable only while m_masksReady is set. Filled
+    // from the packed masks on first use, or generated.
     mutable std::vector<std::vector<uint8_t>> m_masks;
     mutable bool m_masksReady = false;
     std::vector<std::unique_ptr<CBitmap32>> m_bitmaps;
@@ -198,11 +217,8 @@ public:
     bool m_rotatedRectangle = false;
     bool m_transparent = true, m_smooth = false, m_preload = true;
     // One mask per frame rather than one shared mask.
-    bool m_separateMasks = true;
+    mutable bool m_separateMasks = true;
 
-    // Interim until nine-slice settings land: the nine-slice box at scale 1, relative to the
-    // origin.
-    float m_nineSliceBox[4] = {};
     // Interim until skeletal sprites land: what new skeleton states of this sprite start from.
     float m_skeletonFrameCount = 0;
     bool m_skeletonHasBox = true;
@@ -210,7 +226,8 @@ public:
     bool m_skeletonAnswer = true;  // what the shape tests answer
 
 private:
-    void UnpackMasks() const;
+    // The mask byte at (u, v) of a frame; false for any lookup that falls outside.
+    bool MaskByte(int32_t frame, int64_t u, int64_t v) const;
 };
 
 // The name map: names to sprite indices, keys compared on equal hashes.

@@ -173,11 +173,10 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool update_boxes) {
         !OrientedBox_Overlaps(self->GetOrientedBox(), other->GetOrientedBox()))
         return false;
     if (!p->m_preciseMasks && !q->m_preciseMasks) return true;
-    const auto test =
-        CollisionCompatibilityMode ? &CSprite::PreciseCollisionWhole : &CSprite::PreciseCollision;
-    return test(p, TruncToInt(self->m_imageIndex), a, q, TruncToInt(other->m_imageIndex), b, self->m_x,
-                self->m_y, self->m_xScale, self->m_yScale, self->m_angle, other->m_x, other->m_y,
-                other->m_xScale, other->m_yScale, other->m_angle);
+    const auto test = CollisionCompatibilityMode ? &CSprite::CollideMasks : &CSprite::CollideMasksExact;
+    return (p->*test)(TruncToInt(self->m_imageIndex), a, q, TruncToInt(other->m_imageIndex), b, self->m_x,
+                      self->m_y, self->m_xScale, self->m_yScale, self->m_angle, other->m_x, other->m_y,
+                      other->m_xScale, other->m_yScale, other->m_angle);
 }
 
 bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
@@ -223,8 +222,8 @@ bool CInstance::CollisionPoint(bool precise, float px, float py) {
         TransformOf(this, t);
         return m_skeleton->PointCollision(t, px, py);
     }
-    return s->PointCollision(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y),
-                             RoundToInt(px), RoundToInt(py), m_xScale, m_yScale, m_angle);
+    return s->PointInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), RoundToInt(px),
+                          RoundToInt(py), m_xScale, m_yScale, m_angle);
 }
 
 bool CInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, float y2) {
@@ -246,10 +245,10 @@ bool CInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, f
         TransformOf(this, t);
         return m_skeleton->RectangleCollision(t, x1, y1, x2, y2);
     }
-    return s->RectangleCollision(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y),
-                                 RoundToInt(std::min(x1, x2)), RoundToInt(std::min(y1, y2)),
-                                 RoundToInt(std::max(x1, x2)), RoundToInt(std::max(y1, y2)), m_xScale,
-                                 m_yScale, m_angle);
+    const float rect[4] = {Round(std::min(x1, x2)), Round(std::min(y1, y2)), Round(std::max(x1, x2)),
+                           Round(std::max(y1, y2))};
+    return s->RectangleInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), rect,
+                              m_xScale, m_yScale, m_angle);
 }
 
 bool CInstance::CollisionEllipse(bool precise, float x1, float y1, float x2, float y2) {
@@ -292,9 +291,9 @@ bool CInstance::CollisionEllipse(bool precise, float x1, float y1, float x2, flo
         return m_skeleton->EllipseCollision(rect, GetImageIndex(), Round(m_x), Round(m_y), m_xScale, m_yScale,
                                             m_angle);
     }
-    return s->EllipseCollision(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y),
-                               TruncToInt(rx1), TruncToInt(ry1), TruncToInt(rx2), TruncToInt(ry2), m_xScale,
-                               m_yScale, m_angle);
+    const float rect[4] = {rx1, ry1, rx2, ry2};
+    return s->EllipseInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), rect,
+                            m_xScale, m_yScale, m_angle);
 }
 
 bool CInstance::CollisionLine(bool precise, float x1, float y1, float x2, float y2) {
@@ -327,7 +326,6 @@ bool CInstance::CollisionLine(bool precise, float x1, float y1, float x2, float 
         TransformOf(this, t);
         return m_skeleton->LineCollision(t, xa, ya, xb, yb);
     }
-    return s->LineCollision(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y),
-                            RoundToInt(xa), RoundToInt(ya), RoundToInt(xb), RoundToInt(yb), m_xScale,
-                            m_yScale, m_angle);
+    return s->LineInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), Round(xa),
+                         Round(ya), Round(xb), Round(yb), m_xScale, m_yScale, m_angle);
 }

@@ -30,7 +30,7 @@ void MarkAreaChanged(CInstance* instance) {
 // The local collision rectangle (L', T', R', B') before rotation.
 void LocalRectangle(const CInstance* instance, const CSprite* s, float out[4]) {
     if (s->NineSliceEnabled()) {
-        s->GetNineSliceBBox(instance->m_xScale, instance->m_yScale, out);
+        s->GetScaledBBox(instance->m_xScale, instance->m_yScale, out);
         return;
     }
     const float ox = static_cast<float>(s->m_xOrigin), oy = static_cast<float>(s->m_yOrigin);
@@ -243,7 +243,7 @@ void Compute_BoundingBox(CInstance* instance, bool update_index) {
     if (instance->m_angle == 0) {
         if (s->NineSliceEnabled()) {
             float n[4];
-            s->GetNineSliceBBox(xs, ys, n);
+            s->GetScaledBBox(xs, ys, n);
             box[0] = x + n[0];
             box[1] = y + n[1];
             box[2] = x + n[2];

@@ -77,13 +77,13 @@ T* Self(CInstance* self) {
 }
 
 RValue& GetNumber(RValue& result, int argc, RValue** args, double value) {
-    if (!WholeOnly(Seq_GetterIndex(argc, args))) return result;
+    if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
     result = RValue_Real(value);
     return result;
 }
 
 RValue& GetText(RValue& result, int argc, RValue** args, const char* text) {
-    if (!WholeOnly(Seq_GetterIndex(argc, args))) return result;
+    if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
     RValue_AssignString(&result, text ? text : "");
     return result;
 }
@@ -97,14 +97,14 @@ RValue& PointGet(CInstance* self, CInstance*, RValue& result, int argc, RValue**
 
 template <float CCurvePoint::*Field>
 RValue& PointSet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(Seq_SetterIndex(args))) return result;
+    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return result;
     CCurvePoint* point = Self<CCurvePoint>(self);
     point->*Field = static_cast<float>(RValue_ToReal(args[0]));
     point->MarkChanged();
     return result;
 }
 
-const SeqNativeProperty kPointProperties[] = {
+const NativeProperty kPointProperties[] = {
     {"posx", &PointGet<&CCurvePoint::m_posx>, &PointSet<&CCurvePoint::m_posx>},
     {"value", &PointGet<&CCurvePoint::m_value>, &PointSet<&CCurvePoint::m_value>},
 };
@@ -116,7 +116,7 @@ RValue& ChannelGetName(CInstance* self, CInstance*, RValue& result, int argc, RV
 }
 
 RValue& ChannelSetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(Seq_SetterIndex(args))) return result;
+    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return result;
     CAnimCurveChannel* channel = Self<CAnimCurveChannel>(self);
     channel->SetName(Arg_GetString(args[0], 0));
     channel->MarkChanged();
@@ -130,7 +130,7 @@ RValue& ChannelGetInt(CInstance* self, CInstance*, RValue& result, int argc, RVa
 
 template <int32_t CAnimCurveChannel::*Field>
 RValue& ChannelSetInt(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(Seq_SetterIndex(args))) return result;
+    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return result;
     CAnimCurveChannel* channel = Self<CAnimCurveChannel>(self);
     channel->*Field = RValue_ToInt32(args[0]);
     channel->EmptyCache();
@@ -139,12 +139,12 @@ RValue& ChannelSetInt(CInstance* self, CInstance*, RValue& result, int argc, RVa
 }
 
 RValue& ChannelGetPoints(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    return ListGetter(result, Self<CAnimCurveChannel>(self)->m_points, Seq_GetterIndex(argc, args));
+    return ListGetter(result, Self<CAnimCurveChannel>(self)->m_points, NativeClass_GetterIndex(argc, args));
 }
 
 RValue& ChannelSetPoints(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (argc < 1) return result;
-    if (Seq_SetterIndex(args) != kArrayNoIndex) {
+    if (NativeClass_SetterIndex(args) != kArrayNoIndex) {
         Runtime_Error("Can't currently set an individual element of the points property");
         return result;
     }
@@ -159,7 +159,7 @@ RValue& ChannelSetPoints(CInstance* self, CInstance*, RValue& result, int argc, 
     return result;
 }
 
-const SeqNativeProperty kChannelProperties[] = {
+const NativeProperty kChannelProperties[] = {
     {"name", &ChannelGetName, &ChannelSetName},
     {"type", &ChannelGetInt<&CAnimCurveChannel::m_type>, &ChannelSetInt<&CAnimCurveChannel::m_type>},
     {"iterations", &ChannelGetInt<&CAnimCurveChannel::m_iterations>,
@@ -174,7 +174,7 @@ RValue& CurveGetName(CInstance* self, CInstance*, RValue& result, int argc, RVal
 }
 
 RValue& CurveSetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(Seq_SetterIndex(args))) return result;
+    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return result;
     CAnimCurve* curve = Self<CAnimCurve>(self);
     curve->SetName(Arg_GetString(args[0], 0));
     curve->IsChangedSince(curve->m_changeStamp);
@@ -183,12 +183,12 @@ RValue& CurveSetName(CInstance* self, CInstance*, RValue& result, int argc, RVal
 }
 
 RValue& CurveGetChannels(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    return ListGetter(result, Self<CAnimCurve>(self)->m_channels, Seq_GetterIndex(argc, args));
+    return ListGetter(result, Self<CAnimCurve>(self)->m_channels, NativeClass_GetterIndex(argc, args));
 }
 
 RValue& CurveSetChannels(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (argc < 1) return result;
-    if (Seq_SetterIndex(args) != kArrayNoIndex) {
+    if (NativeClass_SetterIndex(args) != kArrayNoIndex) {
         Runtime_Error("Can't currently set an individual element of the channels property");
         return result;
     }
@@ -205,7 +205,7 @@ RValue& CurveSetChannels(CInstance* self, CInstance*, RValue& result, int argc, 
     return result;
 }
 
-const SeqNativeProperty kCurveProperties[] = {
+const NativeProperty kCurveProperties[] = {
     {"name", &CurveGetName, &CurveSetName},
     {"channels", &CurveGetChannels, &CurveSetChannels},
 };
@@ -213,17 +213,17 @@ const SeqNativeProperty kCurveProperties[] = {
 }  // namespace
 
 void CurvePoint_InitScriptObject(CCurvePoint* point) {
-    Seq_SetupNativeClass(point, &g_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointProperties,
-                         static_cast<int>(std::size(kPointProperties)));
+    HbObjectBase::SetupNativeClass(point, &g_pointPrototype, "CurvePoint", "CurvePointPrototype",
+                                   kPointProperties, static_cast<int>(std::size(kPointProperties)));
 }
 
 void AnimCurveChannel_InitScriptObject(CAnimCurveChannel* channel) {
-    Seq_SetupNativeClass(channel, &g_channelPrototype, "AnimationCurveChannel",
-                         "AnimationCurveChannelPrototype", kChannelProperties,
-                         static_cast<int>(std::size(kChannelProperties)));
+    HbObjectBase::SetupNativeClass(channel, &g_channelPrototype, "AnimationCurveChannel",
+                                   "AnimationCurveChannelPrototype", kChannelProperties,
+                                   static_cast<int>(std::size(kChannelProperties)));
 }
 
 void AnimCurve_InitScriptObject(CAnimCurve* curve) {
-    Seq_SetupNativeClass(curve, &g_curvePrototype, "AnimationCurve", "AnimationCurvePrototype",
-                         kCurveProperties, static_cast<int>(std::size(kCurveProperties)));
+    HbObjectBase::SetupNativeClass(curve, &g_curvePrototype, "AnimationCurve", "AnimationCurvePrototype",
+                                   kCurveProperties, static_cast<int>(std::size(kCurveProperties)));
 }

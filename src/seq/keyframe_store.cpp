@@ -20,8 +20,8 @@ uint64_t g_keyframeSpanEpoch = 1;
 
 CKeyframeBase::CKeyframeBase() {
     m_kind = kObjectKeyframe;
-    Seq_SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", nullptr,
-                         0);
+    HbObjectBase::SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe",
+                                   "SequenceKeyframePrototype", nullptr, 0);
 }
 
 void CKeyframeBase::SetFrame(float frame) {

@@ -45,7 +45,7 @@ CSequence::CSequence()
       m_momentKeyframes(new CKeyFrameStore<CMomentEventKey*>),
       m_eventFunctions(new SequenceEventMap(128)) {
     m_kind = kObjectSequence;
-    Seq_SetupNativeClass(this, &g_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
+    HbObjectBase::SetupNativeClass(this, &g_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
     for (const char* name : kSequenceEventNames) DefineReal(name, -1, 0);
     DefineReal("event_broadcast_message", -1, 0);
 }
@@ -321,5 +321,5 @@ bool Sequence_Prepare() {
 void Sequence_FreeAll() {
     CSequenceManager::Clear();
     AnimCurve_FreeAll();
-    Seq_FreeNativeClasses();
+    NativeClass_FreeAll();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/native_class.h"
 #include "core/object_base.h"
 
 // Object kinds of the sequence system in the object kind word.
@@ -50,29 +51,3 @@ public:
     int32_t m_changeStamp;
     int32_t m_cacheStamp;
 };
-
-// An accessor of a native script class: the getter receives the access's array index as its
-// argument (kArrayNoIndex for the property as a whole), the setter the value and that index.
-struct SeqNativeProperty {
-    const char* name;
-    CompiledScriptFunction getter;
-    CompiledScriptFunction setter;
-};
-
-// Makes the object an instance of a native script class: its class name, and the prototype shared
-// by the class (made on first use, with one accessor per table entry, and pinned for the
-// collector) held in `*holder`.
-void Seq_SetupNativeClass(HbObjectBase* obj, HbObjectBase** holder, const char* class_name,
-                          const char* prototype_name, const SeqNativeProperty* properties, int count);
-// Unpins every prototype made so far; each leaves its holder when it is collected, and the next
-// object of its class makes a new one.
-void Seq_FreeNativeClasses();
-
-// The array index a getter was called with (its only argument).
-inline int64_t Seq_GetterIndex(int argc, RValue** args) {
-    return argc > 0 && args && args[0] ? args[0]->v64 : kArrayNoIndex;
-}
-// The array index a setter was called with: the second argument, which the count of 1 leaves out.
-inline int64_t Seq_SetterIndex(RValue** args) {
-    return args && args[1] ? args[1]->v64 : kArrayNoIndex;
-}

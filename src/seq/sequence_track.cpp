@@ -111,7 +111,8 @@ CSequenceBaseTrack::~CSequenceBaseTrack() {
 void CSequenceBaseTrack::InitScriptObject() {
     const TrackTypeInfo* info = InfoOf(m_type);
     if (!info) info = InfoOf(kTrackGraphic);
-    Seq_SetupNativeClass(this, PrototypeHolder(m_type), info->scriptClass, info->prototype, nullptr, 0);
+    HbObjectBase::SetupNativeClass(this, PrototypeHolder(m_type), info->scriptClass, info->prototype, nullptr,
+                                   0);
 }
 
 void CSequenceBaseTrack::PreFree() {

@@ -26,7 +26,7 @@ KeyClass g_moment{"SequenceKeyframeData", "SequenceKeyframeDataPrototype", nullp
 KeyClass g_text{"SequenceTextKeyframeData", "SequenceTextKeyframeDataPrototype", nullptr};
 
 void InitKey(CTrackKeyBase* key, KeyClass& cls) {
-    Seq_SetupNativeClass(key, &cls.prototype, cls.name, cls.prototypeName, nullptr, 0);
+    HbObjectBase::SetupNativeClass(key, &cls.prototype, cls.name, cls.prototypeName, nullptr, 0);
 }
 
 }  // namespace

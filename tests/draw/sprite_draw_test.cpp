@@ -1,6 +1,7 @@
 // Sprites drawn on a real GL context: a 4-frame 8 x 8 sprite whose frames sit side by side on one
 // page, drawn with origin, scale, angle and colour and read back from the window; frame selection,
 // culling, the type and nine-slice paths, console reports and draw-call counts.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gfx/graphics_view.h"
 #include "gfx/graphics_window_fixture.h"
 #include "gfx/texture_draw.h"
+#include "gfx/vertex_batch.h"
 #include "run/instance.h"
 #include "run/run_install.h"
 #include "seq/seq_install.h"
@@ -267,15 +269,29 @@ TEST_F(SpriteDrawTest, TypeAndNineSlicePaths) {
     auto* nine = new CNineSliceData();
     nine->m_enabled = true;
     sprite_.SetNineSlice(nine);
+    // The nine cells land in the batch: their extent is the target, their texture the frame's.
+    const auto extent = [] {
+        const auto* v = reinterpret_cast<const TexturedVertex*>(g_VertexBatch.storage);
+        float e[6] = {1e9f, 1e9f, -1e9f, -1e9f, 1e9f, -1e9f};  // x, y min, x, y max, u min, max
+        for (int i = 0; i < g_VertexBatch.used; ++i) {
+            e[0] = std::min(e[0], v[i].x);
+            e[1] = std::min(e[1], v[i].y);
+            e[2] = std::max(e[2], v[i].x);
+            e[3] = std::max(e[3], v[i].y);
+            e[4] = std::min(e[4], v[i].u);
+            e[5] = std::max(e[5], v[i].u);
+        }
+        return std::vector<float>(e, e + 6);
+    };
+    Graphics_ResetBatch();
     sprite_.Draw(kWhite, 6, 30, 40, 2, 3, 0, 1);
-    EXPECT_EQ(nine->m_drawCount, 1);
-    EXPECT_EQ(nine->m_lastDraw.frame, 2);
-    EXPECT_FALSE(nine->m_lastDraw.topLeft);
-    EXPECT_FLOAT_EQ(nine->m_lastDraw.width, 16);
-    EXPECT_FLOAT_EQ(nine->m_lastDraw.height, 24);
+    EXPECT_EQ(g_VertexBatch.used, 54);
+    EXPECT_EQ(extent(), (std::vector<float>{30, 40, 46, 64, 0.5f, 0.75f})) << "frame 2 at 16 x 24";
+    Graphics_ResetBatch();
+    sprite_.m_xOrigin = sprite_.m_yOrigin = 4;
     sprite_.DrawStretched(1, kWhite, 5, 6, 50, 60, 1);
-    EXPECT_TRUE(nine->m_lastDraw.topLeft);
-    EXPECT_FLOAT_EQ(nine->m_lastDraw.width, 50);
+    EXPECT_EQ(extent(), (std::vector<float>{5, 6, 55, 66, 0.25f, 0.5f})) << "from the top-left corner";
+    sprite_.m_xOrigin = sprite_.m_yOrigin = 0;
 
     g_RuntimeErrorsSuppressed = true;
     for (int form = 0; form < 4; ++form) {

@@ -203,7 +203,7 @@ TEST_P(ExtendedLayoutTest, BodyFollowsTheLastPresentWord) {
         EXPECT_EQ(p->m_nineSlice->m_bottom, 5);
         EXPECT_TRUE(p->m_nineSlice->m_enabled);
         EXPECT_EQ(p->m_nineSlice->m_tileModes[4], 3);
-        EXPECT_TRUE(p->m_nineSlice->m_changed);
+        EXPECT_TRUE(p->m_nineSlice->m_geometry.dirty);
         EXPECT_TRUE(p->NineSliceEnabled());
     }
 }

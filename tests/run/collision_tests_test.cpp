@@ -15,6 +15,7 @@ protected:
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 16; ++x) mask[static_cast<size_t>(y * 32 + x)] = 1;
         half_.m_masks = {mask};
+        half_.m_masksReady = true;
         return Sprite_AddForTest(&half_);
     }
     CSprite half_;

@@ -194,17 +194,21 @@ TEST_F(MotionTest, PreciseAndNineSliceSpritesShapeTheBox) {
     CSprite nine = Square(32, 32, 0, 0);
     auto* settings = new CNineSliceData();
     settings->m_enabled = true;
+    settings->m_left = settings->m_right = settings->m_top = settings->m_bottom = 8;
     nine.SetNineSlice(settings);
-    const float nine_box[4] = {-4, -2, 40, 20};
-    std::copy(std::begin(nine_box), std::end(nine_box), nine.m_nineSliceBox);
+    // Box edges inside the borders keep their distance to the frame's edges when it stretches.
+    nine.m_bboxLeft = 4;
+    nine.m_bboxRight = 27;
+    nine.m_bboxTop = 2;
+    nine.m_bboxBottom = 29;
     i->SetSprite(Sprite_AddForTest(&nine));
     i->SetImageXScale(2);
     Compute_BoundingBox(i, false);
     EXPECT_FALSE(i->m_instanceFlags & kInstancePreciseBox);
-    EXPECT_EQ(i->m_bbox[0], 92);
-    EXPECT_EQ(i->m_bbox[1], 98);
-    EXPECT_EQ(i->m_bbox[2], 180);
-    EXPECT_EQ(i->m_bbox[3], 120);
+    EXPECT_EQ(i->m_bbox[0], 104);
+    EXPECT_EQ(i->m_bbox[1], 102);
+    EXPECT_EQ(i->m_bbox[2], 160);
+    EXPECT_EQ(i->m_bbox[3], 130);
 }
 
 TEST_F(MotionTest, OrientedBoxRotatesAboutTheHalfPixelOffsetPosition) {

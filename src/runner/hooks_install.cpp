@@ -1,6 +1,7 @@
 #include "runner/hooks_install.h"
 
 #include "builtins/builtins_install.h"
+#include "builtins/hooks.h"
 #include "data/data_install.h"
 #include "ext/ext_install.h"
 #include "ext/hooks.h"
@@ -14,6 +15,7 @@
 #include "platform/linux_window.h"
 #include "room/room_install.h"
 #include "run/run_install.h"
+#include "runner/command_line.h"
 #include "runner/main_loop.h"
 #include "seq/seq_install.h"
 #include "vm/vm_install.h"
@@ -28,6 +30,8 @@ void Runner_InstallHooks() {
     Room_InstallHooks();
     Input_InstallHooks();
     Builtins_InstallHooks();
+    Builtins_GetParameterCount = Runner_GetParameterCount;
+    Builtins_GetParameter = Runner_GetParameter;
     Net_InstallHooks();
     Ext_InstallHooks();
     // Extensions and the request list stand on one floor, so neither may name the other: the

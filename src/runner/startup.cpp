@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "builtins/file_builtins.h"
 #include "builtins/math_builtins.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
@@ -207,6 +208,7 @@ void InitTSKFunctions() {
     InitCameraFunctions();
     out.Output("Action..");
     out.Output("File..");
+    InitFileFunctions();
     out.Output("Resource..");
     out.Output("Interaction..");
     out.Output("3D..");
@@ -238,6 +240,8 @@ void Runner_Shutdown() {
 void EndGame() {
     Guarded([] {
         HighScore_Save();
+        // Before anything the save area's name depends on goes: open files hold player data.
+        File_CloseAll();
         Gestures_Free();
         Network_FreeAllSockets();
         Builtin_ClearTable();

@@ -385,7 +385,11 @@ void F_FileTextClose(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    if (OpenTextFile* file = ReadingFile(args)) SetText(result, PeekUntil(file->handle, "\r\n", false));
+    OpenTextFile* file = ReadingFile(args);
+    if (!file) return;
+    const std::string text = PeekUntil(file->handle, "\r\n", false);
+    LoadSave_fseek(file->handle, static_cast<int32_t>(text.size()), 1);
+    SetText(result, text);
 }
 
 void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -165,7 +165,8 @@ std::string PeekUntil(const LoadSaveFile* file, const char* stops, bool include_
     const int32_t start = at;
     while (at < end && !std::strchr(stops, buffer->data[at])) ++at;
     if (include_stop && at < end) ++at;
-    return start < end ? std::string(reinterpret_cast<const char*>(buffer->data) + start, at - start) : std::string();
+    return start < end ? std::string(reinterpret_cast<const char*>(buffer->data) + start, at - start)
+                       : std::string();
 }
 
 // The directory part of a mapped path up to its last separator (excluded), or "" without one.
@@ -485,7 +486,8 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     bool ok = true;
     if (in) {
         size_t n;
-        while (ok && (n = std::fread(block, 1, sizeof block, in)) > 0) ok = std::fwrite(block, 1, n, out) == n;
+        while (ok && (n = std::fread(block, 1, sizeof block, in)) > 0)
+            ok = std::fwrite(block, 1, n, out) == n;
         std::fclose(in);
     } else {
         for (size_t at = 0; ok && at < whole_size; at += sizeof block) {
@@ -506,7 +508,8 @@ void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int, RValue* args
     const char* name = Arg_GetString(args, 0);
     const MappedPath save = SavePath(name);
     const MappedPath bundle = BundlePath(name);
-    SetReal(result, (save.ok && Path_DirectoryExists(save.text)) || (bundle.ok && Path_DirectoryExists(bundle.text)));
+    SetReal(result,
+            (save.ok && Path_DirectoryExists(save.text)) || (bundle.ok && Path_DirectoryExists(bundle.text)));
 }
 
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -544,7 +547,8 @@ void F_FileFindNext(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetText(result, "");
     if (!FileFind_List.active) return;
     if (FileFind_List.index < FileFind_List.names.size()) ++FileFind_List.index;
-    if (FileFind_List.index < FileFind_List.names.size()) SetText(result, FileFind_List.names[FileFind_List.index]);
+    if (FileFind_List.index < FileFind_List.names.size())
+        SetText(result, FileFind_List.names[FileFind_List.index]);
 }
 
 void F_FileFindClose(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -553,21 +557,33 @@ void F_FileFindClose(RValue&, CInstance*, CInstance*, int, RValue*) {
 
 // Names.
 
-void F_FilenameName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+namespace {
+
+// A copy the path routine made of part of the argument; "" for a null argument.
+void SetExtracted(RValue& result, const RValue* args, char* (*extract)(const char* path)) {
     const char* path = TextOrNull(args, 0);
-    if (!path) {
+    if (path)
+        SetOwnedText(result, extract(path));
+    else
         SetText(result, "");
-        return;
-    }
-    SetOwnedText(result, Path_ExtractName(path));
+}
+
+// The argument's text, or null after the runtime error naming the built-in.
+const char* PathArgument(const RValue* args, const char* message) {
+    const char* text = TextOrNull(args, 0);
+    if (!text) Runtime_ErrorText(message);
+    return text;
+}
+
+}  // namespace
+
+void F_FilenameName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetExtracted(result, args, Path_ExtractName);
 }
 
 void F_FilenamePath(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* text = TextOrNull(args, 0);
-    if (!text) {
-        Runtime_ErrorText("null string passed to filename_path");
-        return;
-    }
+    const char* text = PathArgument(args, "null string passed to filename_path");
+    if (!text) return;
     const std::string path = text;
     const size_t last = LastSeparator(path);
     if (last != std::string::npos) {
@@ -579,11 +595,8 @@ void F_FilenamePath(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_FilenameDir(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* text = TextOrNull(args, 0);
-    if (!text) {
-        Runtime_ErrorText("null string passed to filename_dir");
-        return;
-    }
+    const char* text = PathArgument(args, "null string passed to filename_dir");
+    if (!text) return;
     const std::string path = text;
     const size_t last = LastSeparator(path);
     std::string directory;
@@ -601,12 +614,7 @@ void F_FilenameDrive(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 }
 
 void F_FilenameExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* path = TextOrNull(args, 0);
-    if (!path) {
-        SetText(result, "");
-        return;
-    }
-    SetOwnedText(result, Path_ExtractExtension(path));
+    SetExtracted(result, args, Path_ExtractExtension);
 }
 
 void F_FilenameChangeExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {

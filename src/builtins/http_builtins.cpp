@@ -135,8 +135,8 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const bool text_body = args[3].Kind() == kValueString && args[3].str && args[3].str->m_text;
     int32_t buffer_id = -1;
     IBuffer* buffer = nullptr;
-    if (!text_body && (args[3].Kind() == kValueNumber || args[3].Kind() == kValueInt32 ||
-                       args[3].Kind() == kValueInt64)) {
+    if (!text_body &&
+        (args[3].Kind() == kValueNumber || args[3].Kind() == kValueInt32 || args[3].Kind() == kValueInt64)) {
         buffer_id = Arg_GetInt32(args, 3);
         buffer = Buffer_Get(buffer_id);
     }
@@ -148,29 +148,30 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const RValue& map_arg = args[2];
     const bool names_map =
         map_arg.Kind() == kValueNumber || map_arg.Kind() == kValueInt32 || map_arg.Kind() == kValueInt64;
-    const HeaderBuild headers =
-        BuildHeaders(names_map ? static_cast<int32_t>(Arg_GetInt64(args, 2)) : -1, &content_length, body_length);
+    const HeaderBuild headers = BuildHeaders(names_map ? static_cast<int32_t>(Arg_GetInt64(args, 2)) : -1,
+                                             &content_length, body_length);
     if (!headers.refused_key.empty()) {
-        Runtime_Error("http_request: header %s refused: a header needs a token name and a value without line ends",
-                      headers.refused_key.c_str());
+        Runtime_Error(
+            "http_request: header %s refused: a header needs a token name and a value without line ends",
+            headers.refused_key.c_str());
         return;
     }
 
     int32_t id = -1;
     if (!StartCommon(result, url.c_str(), &id)) return;
     if (text_body) {
-        Http_Request(url.c_str(), method.c_str(), headers.text.c_str(), text.c_str(), Http_TextCompletion, nullptr,
-                     nullptr, content_length);
+        Http_Request(url.c_str(), method.c_str(), headers.text.c_str(), text.c_str(), Http_TextCompletion,
+                     nullptr, nullptr, content_length);
     } else if (!buffer) {
         Http_Request(url.c_str(), method.c_str(), headers.text.c_str(), nullptr, Http_TextCompletion, nullptr,
                      nullptr, 0);
     } else if (buffer->used_size > 0) {
-        Http_Request(url.c_str(), method.c_str(), headers.text.c_str(), buffer->data, Http_TextCompletion, nullptr,
-                     nullptr, content_length);
+        Http_Request(url.c_str(), method.c_str(), headers.text.c_str(), buffer->data, Http_TextCompletion,
+                     nullptr, nullptr, content_length);
     } else {
         Buffer_Hold(buffer_id);
-        Http_Request(url.c_str(), method.c_str(), headers.text.c_str(), nullptr, Http_BufferCompletion, nullptr,
-                     reinterpret_cast<void*>(static_cast<intptr_t>(buffer_id)), -1);
+        Http_Request(url.c_str(), method.c_str(), headers.text.c_str(), nullptr, Http_BufferCompletion,
+                     nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(buffer_id)), -1);
     }
     SetReal(result, id);
 }
@@ -194,11 +195,10 @@ int32_t Http_TextCompletion(HTTP_REQ_CONTEXT* record, void* userData, int32_t* a
                                   ? std::string(reinterpret_cast<const char*>(record->buffer),
                                                 static_cast<size_t>(record->received))
                                   : std::string();
-    *asyncLoad = DsMap_CreateWithPairs(6, "id", static_cast<double>(record->id), nullptr, "url", 0.0, record->url,
-                                       "result", 0.0, reply.c_str(), "http_status",
-                                       static_cast<double>(record->httpStatus), nullptr, "response_headers",
-                                       static_cast<double>(record->headerMap), nullptr, "status", Status(record),
-                                       nullptr);
+    *asyncLoad = DsMap_CreateWithPairs(
+        6, "id", static_cast<double>(record->id), nullptr, "url", 0.0, record->url, "result", 0.0,
+        reply.c_str(), "http_status", static_cast<double>(record->httpStatus), nullptr, "response_headers",
+        static_cast<double>(record->headerMap), nullptr, "status", Status(record), nullptr);
     MemoryManager::Free(userData);
     return kAsyncHttp;
 }
@@ -215,11 +215,11 @@ int32_t Http_BufferCompletion(HTTP_REQ_CONTEXT* record, void* userData, int32_t*
         position = buffer->position;
     }
     *asyncLoad = DsMap_CreateWithPairs(
-        8, "id", static_cast<double>(record->id), nullptr, "url", 0.0, record->url, "result", position, nullptr,
-        "http_status", static_cast<double>(record->httpStatus), nullptr, "response_headers",
-        static_cast<double>(record->headerMap), nullptr, "contentLength", static_cast<double>(record->received),
-        nullptr, "sizeDownloaded", static_cast<double>(record->received), nullptr, "status", Status(record),
-        nullptr);
+        8, "id", static_cast<double>(record->id), nullptr, "url", 0.0, record->url, "result", position,
+        nullptr, "http_status", static_cast<double>(record->httpStatus), nullptr, "response_headers",
+        static_cast<double>(record->headerMap), nullptr, "contentLength",
+        static_cast<double>(record->received), nullptr, "sizeDownloaded",
+        static_cast<double>(record->received), nullptr, "status", Status(record), nullptr);
     Buffer_Release(buffer_id);
     return kAsyncHttp;
 }
@@ -227,12 +227,12 @@ int32_t Http_BufferCompletion(HTTP_REQ_CONTEXT* record, void* userData, int32_t*
 int32_t Http_FileCompletion(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad) {
     char* path = static_cast<char*>(userData);
     const bool written =
-        path && LoadSave_WriteFile(path, record->buffer, record->buffer ? static_cast<size_t>(record->received) : 0);
-    *asyncLoad = DsMap_CreateWithPairs(6, "id", static_cast<double>(record->id), nullptr, "url", 0.0, record->url,
-                                       "result", 0.0, path ? path : "", "http_status",
-                                       static_cast<double>(record->httpStatus), nullptr, "response_headers",
-                                       static_cast<double>(record->headerMap), nullptr, "status",
-                                       written ? 0.0 : -1.0, nullptr);
+        path &&
+        LoadSave_WriteFile(path, record->buffer, record->buffer ? static_cast<size_t>(record->received) : 0);
+    *asyncLoad = DsMap_CreateWithPairs(
+        6, "id", static_cast<double>(record->id), nullptr, "url", 0.0, record->url, "result", 0.0,
+        path ? path : "", "http_status", static_cast<double>(record->httpStatus), nullptr, "response_headers",
+        static_cast<double>(record->headerMap), nullptr, "status", written ? 0.0 : -1.0, nullptr);
     MemoryManager::Free(path);
     return kAsyncHttp;
 }

@@ -125,7 +125,8 @@ void F_IniWriteString(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_IniWriteReal(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    if (IniFile* file = ForWriting()) WriteReal(*file, Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetReal(args, 2));
+    if (IniFile* file = ForWriting())
+        WriteReal(*file, Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetReal(args, 2));
 }
 
 void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -134,7 +135,8 @@ void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    if (const IniFile* file = ForReading()) SetReal(result, file->FindSection(Arg_GetString(args, 0)) ? 1 : 0);
+    if (const IniFile* file = ForReading())
+        SetReal(result, file->FindSection(Arg_GetString(args, 0)) ? 1 : 0);
 }
 
 void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int, RValue* args) {

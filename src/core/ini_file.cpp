@@ -164,8 +164,8 @@ void IniFile::Clear() {
 
 void IniFile::Parse(const char* text, size_t length) {
     Cursor in{text, length, 0};
-    if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
-        static_cast<unsigned char>(text[2]) == 0xBF)
+    if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         in.pos = 3;
     IniSection* current = ReadSectionHeader(in);
     if (!current) return;
@@ -278,8 +278,8 @@ char* IniFile::ToText(size_t* length) {
             bool lossy = false;
             const char quote = QuoteFor(k->value, &lossy);
             if (lossy)
-                DebugConsole().Output("IniFile: the value of %s in [%s] will not read back whole\n", k->name.c_str(),
-                                      s->name.c_str());
+                DebugConsole().Output("IniFile: the value of %s in [%s] will not read back whole\n",
+                                      k->name.c_str(), s->name.c_str());
             text += k->name;
             text += '=';
             text += quote;
@@ -292,7 +292,8 @@ char* IniFile::ToText(size_t* length) {
         if (LoadSave_WriteFile(name_.c_str(), text.data(), text.size()))
             dirty_ = false;
         else
-            DebugConsole().Output("IniFile: could not write %s; the changes are kept in memory\n", name_.c_str());
+            DebugConsole().Output("IniFile: could not write %s; the changes are kept in memory\n",
+                                  name_.c_str());
     }
     char* block = static_cast<char*>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, false));
     std::memcpy(block, text.c_str(), text.size() + 1);

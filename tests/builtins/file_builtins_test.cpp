@@ -32,10 +32,17 @@ TEST_F(FileBuiltinsTest, RegistrationEmptiesTheTablesAndEntersTheSixtyFourNamesI
         int index;
         const char* name;
         int args;
-    } spots[] = {{0, "file_bin_open", 2},        {8, "file_text_open_from_string", 1}, {29, "file_find_next", 0},
-                 {38, "parameter_count", 0},     {41, "ini_open_from_string", 1},      {44, "ini_read_string", 3},
-                 {55, "http_request", 4},        {58, "json_encode", 1},               {61, "json_parse", 1},
-                 {62, "zip_unzip", 2},           {63, "load_csv", 1}};
+    } spots[] = {{0, "file_bin_open", 2},
+                 {8, "file_text_open_from_string", 1},
+                 {29, "file_find_next", 0},
+                 {38, "parameter_count", 0},
+                 {41, "ini_open_from_string", 1},
+                 {44, "ini_read_string", 3},
+                 {55, "http_request", 4},
+                 {58, "json_encode", 1},
+                 {61, "json_parse", 1},
+                 {62, "zip_unzip", 2},
+                 {63, "load_csv", 1}};
     for (const auto& s : spots) {
         EXPECT_STREQ(rows[s.index].name, s.name);
         EXPECT_EQ(rows[s.index].argumentCount, s.args) << s.name;
@@ -106,7 +113,8 @@ TEST_F(FileBuiltinsTest, BinaryMisuseAndFailedOpens) {
         {"file_bin_read_byte", {31}, "File is not opened."},
         {"file_bin_write_byte", {32, 1}, "File is not opened."},
     };
-    for (const auto& c : cases) EXPECT_EQ(ScriptErrorOf([&] { CallArgs(c.name, c.args); }), c.message) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptErrorOf([&] { CallArgs(c.name, c.args); }), c.message) << c.name;
 
     EXPECT_EQ(Call("file_bin_open", {"missing.bin", 0}).Real(), -1);
     EXPECT_NE(ConsoleText().find("Error opening binary file missing.bin\n"), std::string::npos);
@@ -189,7 +197,8 @@ TEST_F(FileBuiltinsTest, TextMisuseAndFailedOpens) {
         {"file_text_close", {32}, "Trying to close text file that has not been opened."},
         {"file_text_close", {12}, ""},  // a closed slot in range is ignored
     };
-    for (const auto& c : cases) EXPECT_EQ(ScriptErrorOf([&] { CallArgs(c.name, c.args); }), c.message) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptErrorOf([&] { CallArgs(c.name, c.args); }), c.message) << c.name;
 
     EXPECT_EQ(Call("file_text_open_read", {"nope.txt"}).Real(), -1);
     EXPECT_NE(ConsoleText().find("ERROR!!! :: Failed to open file: nope.txt\n"), std::string::npos);
@@ -285,7 +294,8 @@ TEST_F(FileBuiltinsTest, TheSearchListsANameInBothRootsOnce) {
     Put(SaveFile("lvl2.dat"), "s");
     Put(SaveFile("other.txt"), "s");
     std::vector<std::string> found;
-    for (V name = Call("file_find_first", {"lvl*.dat", 0}); !name.Text().empty(); name = Call("file_find_next"))
+    for (V name = Call("file_find_first", {"lvl*.dat", 0}); !name.Text().empty();
+         name = Call("file_find_next"))
         found.push_back(name.Text());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"lvl1.dat", "lvl2.dat"}));

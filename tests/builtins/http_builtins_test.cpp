@@ -120,9 +120,11 @@ TEST_F(HttpBuiltinsTest, TextRepliesCarryTheirIdUrlStatusAndBody) {
     EXPECT_EQ(Call("http_post_string", {missing_url, "body"}).Real(), next + 1);
     ASSERT_TRUE(PumpUntil(2));
     ASSERT_EQ(g_events[0].kind, kAsyncHttp);
-    const std::vector<std::string> keys = {"id", "url", "result", "http_status", "response_headers", "status"};
-    for (const Event& e : g_events) EXPECT_EQ(std::set<std::string>(e.order.begin(), e.order.end()),
-                                               std::set<std::string>(keys.begin(), keys.end()));
+    const std::vector<std::string> keys = {"id",    "url", "result", "http_status", "response_headers",
+                                           "status"};
+    for (const Event& e : g_events)
+        EXPECT_EQ(std::set<std::string>(e.order.begin(), e.order.end()),
+                  std::set<std::string>(keys.begin(), keys.end()));
     EXPECT_EQ(g_events[0].map["id"], std::to_string(next));
     EXPECT_EQ(g_events[0].map["url"], ok_url);
     EXPECT_EQ(g_events[0].map["result"], "");  // the reply's first byte is 0, where a text ends
@@ -135,7 +137,8 @@ TEST_F(HttpBuiltinsTest, TextRepliesCarryTheirIdUrlStatusAndBody) {
 }
 
 TEST_F(HttpBuiltinsTest, HeaderLinesGoOutInMapOrderAndTheBodyLengthIsTheRealOne) {
-    const int headers = MakeMap({{"Access-Control-Allow-Credentials", "true"}, {"Content-Type", "text/plain"}});
+    const int headers =
+        MakeMap({{"Access-Control-Allow-Credentials", "true"}, {"Content-Type", "text/plain"}});
     Call("http_request", {Url("/echo"), "POST", headers, "hello"});
     ASSERT_TRUE(PumpUntil(1));
     const std::string echo = g_events[0].map["result"];
@@ -217,7 +220,6 @@ TEST_F(HttpBuiltinsTest, AnEmptyBodyBufferReceivesTheReplyAtItsPosition) {
     EXPECT_EQ(b->data[2 + 250], 250);
     EXPECT_EQ(b->reference_count, held_before);
     Buffer_Free(buffer);
-
 }
 
 TEST_F(HttpBuiltinsTest, AHoldAlreadyGoneIsReportedNotDriedBelowZero) {

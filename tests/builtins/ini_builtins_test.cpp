@@ -56,8 +56,8 @@ TEST_F(IniBuiltinsTest, ReadsConvertAndDefaultsTakeTheValueText) {
     };
     for (const auto& c : cases) {
         const V got = CallArgs(c.name, c.args);
-        EXPECT_TRUE(SameValue(got, c.expected)) << c.name << " " << c.args[1].Text() << " gave "
-                                                << ::testing::PrintToString(got);
+        EXPECT_TRUE(SameValue(got, c.expected))
+            << c.name << " " << c.args[1].Text() << " gave " << ::testing::PrintToString(got);
     }
     Call("ini_write_string", {"b", "n", 3});
     Call("ini_key_delete", {"a", "word"});
@@ -93,7 +93,8 @@ TEST_F(IniBuiltinsTest, WithNoOpenFileEachKindOfUseReportsItsError) {
         {"ini_section_delete", {"a"}, "Trying to change undefined INI file"},
         {"ini_close", {}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ScriptErrorOf([&] { CallArgs(c.name, c.args); }), c.message) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptErrorOf([&] { CallArgs(c.name, c.args); }), c.message) << c.name;
     EXPECT_EQ(Call("ini_close").Text(), "");
     EXPECT_EQ(Suppressed("ini_read_real", {"a", "k", 4}).Real(), 4);
     EXPECT_EQ(ScriptErrorOf([] { Ini_WriteReal("a", "k", 1); }), "Trying to write to undefined INI file");

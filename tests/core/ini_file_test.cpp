@@ -16,37 +16,24 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/save_area.h"
-#include "support/test_support.h"
+#include "core/save_area_fixture.h"
 
 namespace {
 
-class IniFileTest : public tessel_test::SaveAreaTest {
+class IniFileTest : public tessel_test::GameFilesTest {
 protected:
     void SetUp() override {
-        SaveAreaTest::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_cwd_ = cwd;
-        ASSERT_EQ(chdir(work_.Path().c_str()), 0);
-        std::filesystem::create_directories(work_.File("assets"));
-        Game_SetDisplayName("IniTests");
-        Console_LogFile(1) = {true, work_.File("console.txt")};
+        GameFilesTest::SetUp();
+        Console_LogFile(1) = {true, WorkDir() + "/console.txt"};
     }
     void TearDown() override {
         Console_LogFile(1) = {};
-        Game_SetDisplayName("");
-        EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-        SaveAreaTest::TearDown();
+        GameFilesTest::TearDown();
     }
-    std::string SavePath(const std::string& name) const { return Platform_GetSavePrePend() + name; }
-    void WriteSave(const std::string& name, const std::string& text) {
-        std::filesystem::create_directories(Platform_GetSavePrePend());
-        tessel_test::WriteFileText(SavePath(name), text);
-    }
-    void WriteBundle(const std::string& name, const std::string& text) {
-        tessel_test::WriteFileText(work_.File("assets/" + name), text);
-    }
-    std::string Console() const { return tessel_test::ReadFileText(work_.File("console.txt")); }
+    std::string SavePath(const std::string& name) const { return SaveFile(name); }
+    void WriteSave(const std::string& name, const std::string& text) { Put(SaveFile(name), text); }
+    void WriteBundle(const std::string& name, const std::string& text) { Put(BundleFile(name), text); }
+    std::string Console() const { return tessel_test::ReadFileText(WorkDir() + "/console.txt"); }
 
     static std::string Text(IniFile& ini) {
         size_t length = 0;
@@ -55,9 +42,6 @@ protected:
         MemoryManager::Free(text);
         return copy;
     }
-
-    tessel_test::TempDir work_;
-    std::string old_cwd_;
 };
 
 struct Lookup {
@@ -77,12 +61,8 @@ TEST_F(IniFileTest, ParsingFollowsTheFormatsEdgeCases) {
         {"blanks before a comment are dropped, quotes removed",
          "[a]\r\nx = 1 ; note\r\ny='two'\r\n",
          {{"a", "x", "1"}, {"a", "y", "two"}}},
-        {"a key before the first header is lost",
-         "x=1\n[a]\nx=2\n",
-         {{"a", "x", "2"}, {"", "x", nullptr}}},
-        {"a key with nothing after '=' is dropped",
-         "[a]\nk=\nm=3\n",
-         {{"a", "k", nullptr}, {"a", "m", "3"}}},
+        {"a key before the first header is lost", "x=1\n[a]\nx=2\n", {{"a", "x", "2"}, {"", "x", nullptr}}},
+        {"a key with nothing after '=' is dropped", "[a]\nk=\nm=3\n", {{"a", "k", nullptr}, {"a", "m", "3"}}},
         {"a text ending right after '=' keeps the key empty", "[a]\nk=", {{"a", "k", ""}}},
         {"a quoted value keeps ';' and drops what follows the quote",
          "[a]\nk=\"x;y\" rest ; more\nn=2",
@@ -94,8 +74,12 @@ TEST_F(IniFileTest, ParsingFollowsTheFormatsEdgeCases) {
          "[a]\nk=1\nj=5\n[a]\nk=2\n",
          {{"a", "k", "2"}, {"a", "j", nullptr}}},
         {"a byte-order mark is not part of the first name", "\xEF\xBB\xBF[a]\nk=1\n", {{"a", "k", "1"}}},
-        {"names are exact and keep their case", "[Linux]\nKey=v\n", {{"linux", "Key", nullptr}, {"Linux", "key", nullptr}}},
-        {"an unclosed quote ends at the line end", "[a]\nk=\"open\nm=1", {{"a", "k", "open"}, {"a", "m", "1"}}},
+        {"names are exact and keep their case",
+         "[Linux]\nKey=v\n",
+         {{"linux", "Key", nullptr}, {"Linux", "key", nullptr}}},
+        {"an unclosed quote ends at the line end",
+         "[a]\nk=\"open\nm=1",
+         {{"a", "k", "open"}, {"a", "m", "1"}}},
         {"'#' starts a comment too", "[a]\n# k=1\nk=2 # two\n", {{"a", "k", "2"}}},
         {"the last of two keys wins", "[a]\nk=1\nk=2\n", {{"a", "k", "2"}}},
         {"an empty text has no sections", "", {{"a", "k", nullptr}}},
@@ -106,7 +90,8 @@ TEST_F(IniFileTest, ParsingFollowsTheFormatsEdgeCases) {
         for (const Lookup& l : c.lookups) {
             const IniKey* key = ini->FindKey(l.section, l.key);
             if (!l.value) {
-                EXPECT_EQ(key, nullptr) << c.what << ": [" << l.section << "] " << l.key << " = " << key->value;
+                EXPECT_EQ(key, nullptr)
+                    << c.what << ": [" << l.section << "] " << l.key << " = " << key->value;
             } else {
                 ASSERT_NE(key, nullptr) << c.what << ": [" << l.section << "] " << l.key;
                 EXPECT_EQ(key->value, l.value) << c.what;
@@ -170,7 +155,7 @@ TEST_F(IniFileTest, AFileFromATextIsNeverWritten) {
     ini->WriteKey("a", "k", "2");
     EXPECT_EQ(ini->Name(), nullptr);
     EXPECT_EQ(Text(*ini), "[a]\r\nk=\"2\"\r\n");
-    EXPECT_TRUE(std::filesystem::is_empty(work_.Path() + "/assets"));
+    EXPECT_TRUE(!std::filesystem::exists(SaveFile("")) || std::filesystem::is_empty(SaveFile("")));
 }
 
 TEST_F(IniFileTest, TheSaveAreaIsReadBeforeTheBundle) {
@@ -192,7 +177,8 @@ TEST_F(IniFileTest, TheSaveAreaIsReadBeforeTheBundle) {
 TEST_F(IniFileTest, ValuesHoldingQuotesReadBackWhole) {
     const std::vector<std::string> values = {"say \"hi\"", "it's", "plain", ""};
     IniFile ini("quotes.ini");
-    for (size_t i = 0; i < values.size(); ++i) ini.WriteKey("q", ("k" + std::to_string(i)).c_str(), values[i].c_str());
+    for (size_t i = 0; i < values.size(); ++i)
+        ini.WriteKey("q", ("k" + std::to_string(i)).c_str(), values[i].c_str());
     MemoryManager::Free(ini.ToText());
     IniFile back("quotes.ini");
     for (size_t i = 0; i < values.size(); ++i) {
@@ -206,8 +192,10 @@ TEST_F(IniFileTest, ValuesHoldingQuotesReadBackWhole) {
     lossy.WriteKey("q", "both", "a\"b'c");
     lossy.WriteKey("q", "line", "a\nb");
     EXPECT_EQ(Text(lossy), "[q]\r\nline=\"a\nb\"\r\nboth=\"a\"b'c\"\r\n");
-    EXPECT_NE(Console().find("IniFile: the value of both in [q] will not read back whole"), std::string::npos);
-    EXPECT_NE(Console().find("IniFile: the value of line in [q] will not read back whole"), std::string::npos);
+    EXPECT_NE(Console().find("IniFile: the value of both in [q] will not read back whole"),
+              std::string::npos);
+    EXPECT_NE(Console().find("IniFile: the value of line in [q] will not read back whole"),
+              std::string::npos);
 }
 
 // A write cut short by the file-size limit must leave the old file whole and the ini dirty.
@@ -225,7 +213,8 @@ TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndTheChanges) {
         ini.WriteKey("scores", "normal", std::string(8192, '9').c_str());
         char* text = ini.ToText();
         MemoryManager::Free(text);
-        const bool ok = ini.Dirty() && Console().find("IniFile: could not write save.ini") != std::string::npos;
+        const bool ok =
+            ini.Dirty() && Console().find("IniFile: could not write save.ini") != std::string::npos;
         _exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -16,3 +16,9 @@ extern int32_t (*Builtins_QueueLogin)(const char* user, const char* password);
 // debugger link polled while a modal dialog blocks the main thread. Nothing by default.
 extern void (*Builtins_DebugStartThread)();
 extern void (*Builtins_DebugStopThread)();
+
+// Owner: runner (Runner_InstallHooks), the command line's parameter list.
+// The number of words of the last command line; 0 by default.
+extern int (*Builtins_GetParameterCount)();
+// A word of that list, null when the index is out of range; null by default.
+extern const char* (*Builtins_GetParameter)(int index);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/file_find_seam.h"
+#include "builtins/file_builtins.h"
 #include "builtins/interaction_builtins.h"
 #include "core/arg_access.h"
 #include "core/console.h"

@@ -19,8 +19,7 @@ bool Path_CreateDirectories(char* path);
 
 // Creates every missing directory of the file path's directory part (up to its last '/' or '\');
 // true at once when the path has no separator. False when the directory part does not fit 2048
-// bytes or cannot be created.
-// Interim: the file built-ins own this routine; it lives here until they land.
+// bytes or cannot be created. Kept in the core: the save area's writer uses it.
 bool Path_CreateParentDirectories(const char* file_path);
 
 // The part after the last '/' or '\' ("" when the path ends in one); the whole path without either.

@@ -177,7 +177,7 @@ bool g_ClickOnTap = false;
 }  // namespace
 
 void IO_ReadIniOptions(const IniFile& ini) {
-    const IniEntry* entry = ini.FindKey("IPAD_OPTIONS", "CLICK_ON_TAP");
+    const IniKey* entry = ini.FindKey("IPAD_OPTIONS", "CLICK_ON_TAP");
     if (!entry) return;
     const char* value = entry->value.c_str();
     g_ClickOnTap = std::strtol(value, nullptr, 10) != 0 || strcasecmp(value, "true") == 0;

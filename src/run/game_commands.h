@@ -57,6 +57,6 @@ void Game_Restart();
 // Unpacks the archive at `zip_path` (a real path) into the save-area folder `destination`.
 // Entry i below `slot_count` gets "<destination>/<name>" in slot i of `name_buffer` (each slot
 // `slot_length` bytes, always terminated). Entries whose name would leave the destination are
-// logged and skipped. Returns the number of entries, 0 when the archive does not open.
+// logged and skipped, as are symbolic links. Returns the number of entries, 0 when the archive does not open.
 int32_t Zip_Unzip(const char* zip_path, const char* destination, int32_t slot_count, int32_t slot_length,
                   char* name_buffer);

@@ -1,5 +1,6 @@
 // zip_unzip over libzip: every entry is unpacked into a folder of the save area.
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -48,6 +49,14 @@ bool StaysInside(const char* name, const std::string& joined, const std::string&
     const size_t n = mapped_destination.size();
     return std::strncmp(mapped, mapped_destination.c_str(), n) == 0 && mapped[n] == '/' &&
            mapped[n + 1] != '\0';
+}
+
+// A symbolic link stored by a Unix archiver: unpacked it would point anywhere, so it is skipped.
+bool IsSymlinkEntry(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
 // The whole entry, or false when it cannot be read to its stated size.
@@ -103,6 +112,10 @@ int32_t Zip_Unzip(const char* zip_path, const char* destination, int32_t slot_co
         if (!StaysInside(name, joined, mapped_destination)) {
             DebugConsole().Output("UNZIP: refused entry %s: it would be written outside %s\n", name,
                                   destination);
+            continue;
+        }
+        if (IsSymlinkEntry(archive, static_cast<zip_uint64_t>(i))) {
+            DebugConsole().Output("UNZIP: refused entry %s: it is a symbolic link\n", name);
             continue;
         }
         zip_stat_t info;

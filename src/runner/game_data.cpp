@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "audio/audio_seam.h"
 #include "core/chunk_registry.h"
@@ -82,8 +83,16 @@ bool FileExists(const std::string& path) {
 // bare file name, which the loader looks for in the bundle and beside the executable, so a file
 // the game can write never chooses code to run.
 void RunPreGraphicsLibraries(const IniFile& ini) {
-    for (const std::string& section : ini.Sections()) {
-        const IniEntry* file = ini.FindKey(section.c_str(), "PreGraphicsInitFile");
+    // In file order: the list holds the newest section first.
+    std::vector<const IniSection*> sections;
+    for (const IniSection* s = ini.Sections(); s; s = s->next) sections.insert(sections.begin(), s);
+    const auto key_of = [](const IniSection* s, const char* name) -> const IniKey* {
+        for (const IniKey* k = s->keys; k; k = k->next)
+            if (k->name == name) return k;
+        return nullptr;
+    };
+    for (const IniSection* section : sections) {
+        const IniKey* file = key_of(section, "PreGraphicsInitFile");
         if (!file) continue;
         const std::string& name = file->value;
         const bool bare =
@@ -94,7 +103,7 @@ void RunPreGraphicsLibraries(const IniFile& ini) {
                 ini.FromBundle() ? "not a bare file name" : "options.ini is not from the bundle");
             continue;
         }
-        const IniEntry* arg = ini.FindKey(section.c_str(), "PreGraphicsInitArg");
+        const IniKey* arg = key_of(section, "PreGraphicsInitArg");
         NativeLib_CallSymbol(name.c_str(), "PreGraphicsInitialisation", arg ? arg->value.c_str() : "");
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/linux_window.h"
 #include "room/room_install.h"
 #include "run/run_install.h"
+#include "runner/command_line.h"
 #include "runner/dialog_queue.h"
 #include "runner/main_loop.h"
 #include "seq/seq_install.h"
@@ -30,6 +31,8 @@ void Runner_InstallHooks() {
     Room_InstallHooks();
     Input_InstallHooks();
     Builtins_InstallHooks();
+    Builtins_GetParameterCount = Runner_GetParameterCount;
+    Builtins_GetParameter = Runner_GetParameter;
     Net_InstallHooks();
     Ext_InstallHooks();
     // Extensions and the request list stand on one floor, so neither may name the other: the

@@ -20,7 +20,7 @@ int OrientationValue(const char* text) {
 
 // A base-10 integer from low to high into `out`; other text leaves it as it was.
 void ReadBoundedInt(const IniFile& ini, const char* key, long low, long high, int32_t* out) {
-    const IniEntry* e = ini.FindKey("Linux", key);
+    const IniKey* e = ini.FindKey("Linux", key);
     if (!e) return;
     const char* text = e->value.c_str();
     char* end = nullptr;
@@ -36,21 +36,21 @@ void ReadBoundedInt(const IniFile& ini, const char* key, long low, long high, in
 }  // namespace
 
 void RunnerOptions_ReadIni(const IniFile& ini) {
-    if (const IniEntry* e = ini.FindKey("Linux", "DisplayName")) {
+    if (const IniKey* e = ini.FindKey("Linux", "DisplayName")) {
         RunnerOptions.displayName = e->value;
         ReleaseConsole().Output("INI DisplayName=%s\n", e->value.c_str());
     }
     static const char* const kOrientations[4] = {"OrientLandscape", "OrientLandscapeFlipped",
                                                  "OrientPortrait", "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) {
-        if (const IniEntry* e = ini.FindKey("Linux", kOrientations[i]))
+        if (const IniKey* e = ini.FindKey("Linux", kOrientations[i]))
             RunnerOptions.orientation[i] = OrientationValue(e->value.c_str());
     }
-    if (const IniEntry* e = ini.FindKey("Linux", "Debug")) {
+    if (const IniKey* e = ini.FindKey("Linux", "Debug")) {
         RunnerOptions.debug = std::strtol(e->value.c_str(), nullptr, 10) != 0;
         if (RunnerOptions.debug) RunnerOptions.debugOverlayFlags = 2;
     }
-    if (const IniEntry* e = ini.FindKey("Linux", "Trace"))
+    if (const IniKey* e = ini.FindKey("Linux", "Trace"))
         RunnerOptions.trace = std::strtol(e->value.c_str(), nullptr, 10) != 0;
     ReadBoundedInt(ini, "SecureMapIndex", 0, INT32_MAX, &RunnerOptions.secureMapIndex);
     ReadBoundedInt(ini, "SecureMapMixEven", 0, 255, &RunnerOptions.secureMapMixEven);

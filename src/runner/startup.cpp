@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "builtins/file_builtins.h"
 #include "builtins/interaction_builtins.h"
 #include "builtins/math_builtins.h"
 #include "builtins/misc_builtins.h"
@@ -213,6 +214,7 @@ void InitTSKFunctions() {
     out.Output("Action..");
     InitActionFunctions();
     out.Output("File..");
+    InitFileFunctions();
     out.Output("Resource..");
     out.Output("Interaction..");
     InitInteractionFunctions();
@@ -247,6 +249,8 @@ void EndGame() {
     Guarded([] {
         Hobb_Shutdown();
         HighScore_Save();
+        // Before anything the save area's name depends on goes: open files hold player data.
+        File_CloseAll();
         Gestures_Free();
         Network_FreeAllSockets();
         Builtin_ClearTable();

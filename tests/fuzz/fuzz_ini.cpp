@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     IniFile ini("fuzz.ini");
-    for (const std::string& section : ini.Sections())
-        for (const char* key : {"DisplayName", "Debug", "", "a"}) ini.FindKey(section.c_str(), key);
+    for (const IniSection* section = ini.Sections(); section; section = section->next)
+        for (const char* key : {"DisplayName", "Debug", "", "a"}) ini.FindKey(section->name.c_str(), key);
     ini.FindKey("Linux", "DisplayName");
     return 0;
 }

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "builtins/file_find_seam.h"
+#include "builtins/file_builtins.h"
 #include "builtins/platform_builtins.h"
 #include "core/console.h"
 #include "core/hooks.h"

@@ -168,6 +168,8 @@ const std::vector<Entry>& Entries() {
         HOOK(Extension_HttpPost, kInstalled, "HTTP requests (net, wired by the runner)"),
         HOOK(Extension_HttpRequest, kInstalled, "HTTP requests (net, wired by the runner)"),
         HOOK(Extension_AsyncRequestIdAddress, kInstalled, "request ids (net, wired by the runner)"),
+        HOOK(Builtins_GetParameterCount, kInstalled, "the command line's parameters (runner)"),
+        HOOK(Builtins_GetParameter, kInstalled, "the command line's parameters (runner)"),
         HOOK(Extension_PlaceholderObjectIndex, kInstalled, "objects (run)"),
         HOOK(Extension_CreateCallInstance, kInstalled, "instances (run)"),
         HOOK(Extension_ReleaseCallInstance, kInstalled, "instances (run)"),

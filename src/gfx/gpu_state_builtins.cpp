@@ -188,7 +188,8 @@ enum SamplerRow {
 };
 
 // Reads the value argument; false (after the console line) for an anisotropy outside 1..16.
-bool ReadSamplerValue(const SamplerAccess& row, const RValue* args, int index, uint32_t* value) {
+[[gnu::always_inline]] inline bool ReadSamplerValue(const SamplerAccess& row, const RValue* args, int index,
+                                                    uint32_t* value) {
     switch (row.kind) {
         case SamplerValue::kFilter:
             *value = Arg_GetBool(args, index) ? 1 : 0;
@@ -215,7 +216,7 @@ bool ReadSamplerValue(const SamplerAccess& row, const RValue* args, int index, u
     return true;
 }
 
-void SetSamplerStage(const SamplerAccess& row, int stage, uint32_t value) {
+[[gnu::always_inline]] inline void SetSamplerStage(const SamplerAccess& row, int stage, uint32_t value) {
     GPUState::SetSamplerState(stage, row.state, value);
     // Filter and repeat each drive a pair of states.
     if (row.kind == SamplerValue::kFilter || row.kind == SamplerValue::kRepeat)
@@ -224,7 +225,7 @@ void SetSamplerStage(const SamplerAccess& row, int stage, uint32_t value) {
 
 template <int Row>
 void F_SetSamplerAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const SamplerAccess& row = kSamplerAccess[Row];
+    constexpr SamplerAccess row = kSamplerAccess[Row];
     result = RValue_Real(-1);
     if (argc != 1) {
         Runtime_ErrorText(row.setAll);
@@ -237,7 +238,7 @@ void F_SetSamplerAll(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 
 template <int Row>
 void F_SetSamplerExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const SamplerAccess& row = kSamplerAccess[Row];
+    constexpr SamplerAccess row = kSamplerAccess[Row];
     result = RValue_Real(-1);
     if (argc != 2) {
         Runtime_ErrorText(row.setExt);
@@ -271,7 +272,7 @@ double SamplerPreset(const SamplerAccess& row) {
 
 template <int Row>
 void F_GetSamplerAll(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
-    const SamplerAccess& row = kSamplerAccess[Row];
+    constexpr SamplerAccess row = kSamplerAccess[Row];
     result = RValue_Real(SamplerPreset(row));
     if (argc != 0) {
         Runtime_ErrorText(row.getAll);
@@ -282,7 +283,7 @@ void F_GetSamplerAll(RValue& result, CInstance*, CInstance*, int argc, RValue*) 
 
 template <int Row>
 void F_GetSamplerExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const SamplerAccess& row = kSamplerAccess[Row];
+    constexpr SamplerAccess row = kSamplerAccess[Row];
     result = RValue_Real(SamplerPreset(row));
     if (argc != 1) {
         Runtime_ErrorText(row.getExt);

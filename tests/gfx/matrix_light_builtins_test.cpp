@@ -433,7 +433,14 @@ protected:
     void SetUp() override {
         gfx_test::GraphicsWindowTest::SetUp();
         gfx_test::First3DBuiltin();
+        for (int t = 0; t < 3; ++t) Graphics_GetMatrix(static_cast<MatrixType>(t), &saved_[t]);
     }
+    // The render matrices outlive the back end: later suites draw with whatever is left.
+    void TearDown() override {
+        for (int t = 0; t < 3; ++t) Graphics_SetMatrix(static_cast<MatrixType>(t), &saved_[t]);
+        gfx_test::GraphicsWindowTest::TearDown();
+    }
+    Matrix4x4 saved_[3];
 };
 
 TEST_F(Builtins3DDrawingTest, RenderMatricesGetAndSet) {

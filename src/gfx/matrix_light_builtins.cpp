@@ -52,6 +52,18 @@ Matrix4x4 ReadMatrix(const RValue& value) {
     return m;
 }
 
+// A matrix argument: false after raising `not_array` for another kind or `bad_length` for an array
+// of other than 16 elements.
+bool ReadMatrixArgument(const RValue& value, const char* not_array, const char* bad_length, Matrix4x4* m) {
+    const int length = ArrayLength(value);
+    if (length != 16) {
+        Runtime_ErrorText(length < 0 ? not_array : bad_length);
+        return false;
+    }
+    *m = ReadMatrix(value);
+    return true;
+}
+
 void MatrixResult(RValue& result, const Matrix4x4& m) {
     double values[16];
     for (int i = 0; i < 16; ++i) values[i] = m.m[i / 4][i % 4];
@@ -75,16 +87,8 @@ void F_MatrixSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
         Runtime_ErrorText("Illegal matrix type");
         return;
     }
-    const int length = ArrayLength(args[1]);
-    if (length < 0) {
-        Runtime_ErrorText("Illegal argument type, expecting matrix");
-        return;
-    }
-    if (length != 16) {
-        Runtime_ErrorText("Illegal matrix");
-        return;
-    }
-    const Matrix4x4 m = ReadMatrix(args[1]);
+    Matrix4x4 m;
+    if (!ReadMatrixArgument(args[1], "Illegal argument type, expecting matrix", "Illegal matrix", &m)) return;
     if (type == kMatrixWorld) Graphics_InvalidateViewBounds();
     Graphics_SetMatrix(static_cast<MatrixType>(type), &m);
 }
@@ -180,18 +184,10 @@ void F_MatrixMultiply(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_MatrixTransformVertex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const int length = ArrayLength(args[0]);
-    if (length < 0) {
-        Runtime_ErrorText("Illegal argument type");
-        return;
-    }
-    // A shorter array would be read past its end.
-    if (length != 16) {
-        Runtime_ErrorText("Illegal matrix");
-        return;
-    }
+    // The length is checked too: a shorter array would be read past its end.
+    Matrix4x4 m;
+    if (!ReadMatrixArgument(args[0], "Illegal argument type", "Illegal matrix", &m)) return;
     const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2), z = Arg_GetFloat(args, 3);
-    const Matrix4x4 m = ReadMatrix(args[0]);
     RValue_CreateRealArray(&result, 3,
                            static_cast<double>(m.m[0][0] * x + m.m[1][0] * y + m.m[2][0] * z + m.m[3][0]),
                            static_cast<double>(m.m[0][1] * x + m.m[1][1] * y + m.m[2][1] * z + m.m[3][1]),
@@ -222,16 +218,10 @@ void F_MatrixStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
         ++s.depth;
         return;
     }
-    const int length = ArrayLength(args[0]);
-    if (length < 0) {
-        Runtime_ErrorText("matrix_stack_push() - argument must be matrix");
+    Matrix4x4 pushed;
+    if (!ReadMatrixArgument(args[0], "matrix_stack_push() - argument must be matrix",
+                            "matrix_stack_push() - matrix not valid", &pushed))
         return;
-    }
-    if (length != 16) {
-        Runtime_ErrorText("matrix_stack_push() - matrix not valid");
-        return;
-    }
-    const Matrix4x4 pushed = ReadMatrix(args[0]);
     Matrix_Multiply(s.slots[s.depth + 1], pushed, s.slots[s.depth]);
     ++s.depth;
 }
@@ -247,16 +237,15 @@ void F_MatrixStackPop(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_MatrixStackSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int length = argc == 1 ? ArrayLength(args[0]) : -1;
-    if (length < 0) {
+    if (argc != 1) {
         Runtime_ErrorText("matrix_stack_set() - expects matrix");
         return;
     }
-    if (length != 16) {
-        Runtime_ErrorText("matrix_stack_set() - Illegal matrix");
+    Matrix4x4 m;
+    if (!ReadMatrixArgument(args[0], "matrix_stack_set() - expects matrix",
+                            "matrix_stack_set() - Illegal matrix", &m))
         return;
-    }
-    g_MatrixStack.slots[g_MatrixStack.depth] = ReadMatrix(args[0]);
+    g_MatrixStack.slots[g_MatrixStack.depth] = m;
 }
 
 void F_MatrixStackClear(RValue&, CInstance*, CInstance*, int, RValue*) {

@@ -372,17 +372,8 @@ TEST_F(GPUStateBuiltinsTest, WrongCountsRaiseTheTableTexts) {
     };
     CleanWithoutGL();
     for (const Case& c : cases) {
-        std::vector<Value> args(c.argc, Value(1));
-        std::vector<RValue*> pointers;
-        for (Value& v : args) pointers.push_back(&v.value);
-        RValue result = RValue_Undefined();
-        EXPECT_EQ(ScriptErrorOf([&] {
-                      Builtin_Call(nullptr, nullptr, result, c.argc, gfx_test::Builtin3D(c.name),
-                                   pointers.data());
-                  }),
-                  c.message)
-            << c.name;
-        RValue_Free(&result);
+        const std::vector<Value> args(c.argc, Value(1));
+        EXPECT_EQ(ScriptErrorOf([&] { gfx_test::CallWith(c.name, args); }), c.message) << c.name;
     }
     EXPECT_FALSE(Marked()) << "no refused call changed a state";
     EXPECT_EQ(std::string("true\false").find('\x0C'), 4u);

@@ -266,17 +266,8 @@ TEST(Builtins3DTest, MultiplyAndTransform) {
          "Illegal matrix"},
         {"matrix_transform_vertex", {Value(seventeen), Value(1), Value(2), Value(3)}, "Illegal matrix"},
     };
-    for (const Refusal& r : refusals) {
-        std::vector<RValue*> pointers;
-        for (const Value& v : r.args) pointers.push_back(const_cast<RValue*>(&v.value));
-        RValue result = RValue_Undefined();
-        EXPECT_EQ(ScriptErrorOf([&] {
-                      Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()),
-                                   gfx_test::Builtin3D(r.name), pointers.data());
-                  }),
-                  r.message);
-        RValue_Free(&result);
-    }
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(ScriptErrorOf([&] { gfx_test::CallWith(r.name, r.args); }), r.message);
 }
 
 // Matrix stack state is global: every case starts from a clear stack.
@@ -339,17 +330,10 @@ TEST_F(MatrixStackTest, RefusedCallsChangeNothing) {
     for (bool suppressed : {false, true}) {
         g_RuntimeErrorsSuppressed = suppressed;
         for (const Case& c : cases) {
-            std::vector<RValue*> pointers;
-            for (const Value& v : c.args) pointers.push_back(const_cast<RValue*>(&v.value));
-            RValue result = RValue_Undefined();
-            const std::string error = ScriptErrorOf([&] {
-                Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()),
-                             gfx_test::Builtin3D(c.name), pointers.data());
-            });
+            const std::string error = ScriptErrorOf([&] { gfx_test::CallWith(c.name, c.args); });
             if (!suppressed) {
                 EXPECT_EQ(error, c.message);
             }
-            RValue_Free(&result);
             EXPECT_EQ(g_MatrixStack.depth, 1) << c.message;
             EXPECT_EQ(Reals(Call("matrix_stack_top")), top) << c.message;
         }

@@ -46,7 +46,8 @@ struct Value {
 };
 
 // The result of the call; the argument values stay owned by the caller.
-inline Value Call(const char* name, std::initializer_list<Value> args = {}) {
+template <typename Values>
+Value CallWith(const char* name, const Values& args) {
     std::vector<RValue*> pointers;
     for (const Value& a : args) pointers.push_back(const_cast<RValue*>(&a.value));
     RValue result = RValue_Undefined();
@@ -55,6 +56,10 @@ inline Value Call(const char* name, std::initializer_list<Value> args = {}) {
     Value out(result);
     RValue_Free(&result);
     return out;
+}
+
+inline Value Call(const char* name, std::initializer_list<Value> args = {}) {
+    return CallWith(name, args);
 }
 
 inline double Number(const Value& v) {

@@ -32,8 +32,6 @@ struct Record {
     uint64_t samplerDirty[2];
     uint32_t appliedRender[kRenderStateCount];
     uint32_t appliedSampler[kSamplerStateCount];
-    uint32_t currentRender[kRenderStateCount];
-    uint32_t currentSampler[kSamplerStateCount];
     GPUStateSnapshot stack[kGPUStackSlots];
     int32_t depth;
 };
@@ -52,9 +50,8 @@ constexpr Record InitialRecord() {
     const GPUStateSnapshot defaults = DefaultSnapshot();
     r.renderDirty = kAllOnes;
     r.samplerDirty[0] = r.samplerDirty[1] = kAllOnes;
-    for (int i = 0; i < kRenderStateCount; ++i) r.appliedRender[i] = r.currentRender[i] = defaults.render[i];
-    for (int j = 0; j < kSamplerStateCount; ++j)
-        r.appliedSampler[j] = r.currentSampler[j] = defaults.sampler[j];
+    for (int i = 0; i < kRenderStateCount; ++i) r.appliedRender[i] = defaults.render[i];
+    for (int j = 0; j < kSamplerStateCount; ++j) r.appliedSampler[j] = defaults.sampler[j];
     r.stack[0] = defaults;
     r.depth = 0;
     return r;
@@ -67,30 +64,32 @@ void RecomputeAnyDirty() {
         g_State.renderDirty | ((g_State.samplerDirty[0] | g_State.samplerDirty[1]) != 0 ? 1u : 0u);
 }
 
-// The dirty rule: the current value is a no-op, the applied value makes the state clean, anything
-// else makes it dirty.
-void SetRender(unsigned index, uint32_t value) {
-    if (g_State.currentRender[index] == value) return;
+}  // namespace
+
+// The dirty rule: the current value is a no-op (checked inline), the applied value makes the state
+// clean, anything else makes it dirty.
+void GPUState::SetRenderChanged(unsigned index, uint32_t value) {
     const uint64_t bit = uint64_t{1} << index;
     if (value == g_State.appliedRender[index])
         g_State.renderDirty &= ~bit;
     else
         g_State.renderDirty |= bit;
-    g_State.currentRender[index] = value;
+    GPUState::current.render[index] = value;
     RecomputeAnyDirty();
 }
 
-void SetSampler(unsigned slot, uint32_t value) {
-    if (g_State.currentSampler[slot] == value) return;
+void GPUState::SetSamplerChanged(unsigned slot, uint32_t value) {
     uint64_t& word = g_State.samplerDirty[slot / 64];
     const uint64_t bit = uint64_t{1} << (slot % 64);
     if (value == g_State.appliedSampler[slot])
         word &= ~bit;
     else
         word |= bit;
-    g_State.currentSampler[slot] = value;
+    GPUState::current.sampler[slot] = value;
     RecomputeAnyDirty();
 }
+
+namespace {
 
 bool SamplerInRange(int stage, int state) {
     return static_cast<unsigned>(stage) < kGPUStages && static_cast<unsigned>(state) < kSamplerStatesPerStage;
@@ -103,6 +102,7 @@ unsigned SamplerSlot(int stage, int state) {
 }  // namespace
 
 uint64_t GPUState::anyDirty = kAllOnes;
+constinit GPUStateSnapshot GPUState::current = DefaultSnapshot();
 
 void GPUState::Reset() {
     g_State.renderDirty = kAllOnes;
@@ -111,26 +111,16 @@ void GPUState::Reset() {
     for (int i = 1; i < kRenderStateCount; ++i) g_State.appliedRender[i] = kRenderDefaults[i];
     for (int j = 0; j < kSamplerStateCount; ++j)
         g_State.appliedSampler[j] = kSamplerDefaults[j % kSamplerStatesPerStage];
-    for (int i = 0; i < kRenderStateCount; ++i) g_State.currentRender[i] = g_State.appliedRender[i];
-    for (int j = 0; j < kSamplerStateCount; ++j) g_State.currentSampler[j] = g_State.appliedSampler[j];
-}
-
-void GPUState::SetRenderState(int index, uint32_t value) {
-    if (static_cast<unsigned>(index) >= kRenderStateCount) return;
-    SetRender(static_cast<unsigned>(index), value);
-}
-
-void GPUState::SetSamplerState(int stage, int state, uint32_t value) {
-    if (!SamplerInRange(stage, state)) return;
-    SetSampler(SamplerSlot(stage, state), value);
+    for (int i = 0; i < kRenderStateCount; ++i) GPUState::current.render[i] = g_State.appliedRender[i];
+    for (int j = 0; j < kSamplerStateCount; ++j) GPUState::current.sampler[j] = g_State.appliedSampler[j];
 }
 
 uint32_t GPUState::GetRenderState(int index) {
-    return static_cast<unsigned>(index) < kRenderStateCount ? g_State.currentRender[index] : 0;
+    return static_cast<unsigned>(index) < kRenderStateCount ? GPUState::current.render[index] : 0;
 }
 
 uint32_t GPUState::GetSamplerState(int stage, int state) {
-    return SamplerInRange(stage, state) ? g_State.currentSampler[SamplerSlot(stage, state)] : 0;
+    return SamplerInRange(stage, state) ? GPUState::current.sampler[SamplerSlot(stage, state)] : 0;
 }
 
 uint32_t GPUState::GetAppliedRenderState(int index) {
@@ -143,8 +133,8 @@ uint32_t GPUState::GetAppliedSamplerState(int stage, int state) {
 
 void GPUState::Push() {
     GPUStateSnapshot& slot = g_State.stack[g_State.depth];
-    for (int i = 0; i < kRenderStateCount; ++i) slot.render[i] = g_State.currentRender[i];
-    for (int j = 0; j < kSamplerStateCount; ++j) slot.sampler[j] = g_State.currentSampler[j];
+    for (int i = 0; i < kRenderStateCount; ++i) slot.render[i] = GPUState::current.render[i];
+    for (int j = 0; j < kSamplerStateCount; ++j) slot.sampler[j] = GPUState::current.sampler[j];
     if (g_State.depth < kGPUStackSlots - 1)
         ++g_State.depth;
     else
@@ -157,16 +147,17 @@ void GPUState::Pop() {
     else
         DebugConsole().Output("Attempting to drop below bottom of GPU state stack\n");
     const GPUStateSnapshot& slot = g_State.stack[g_State.depth];
-    for (unsigned i = 0; i < kRenderStateCount; ++i) SetRender(i, slot.render[i]);
-    for (unsigned j = 0; j < kSamplerStateCount; ++j) SetSampler(j, slot.sampler[j]);
+    for (int i = 0; i < kRenderStateCount; ++i) SetRenderState(i, slot.render[i]);
+    for (unsigned j = 0; j < kSamplerStateCount; ++j)
+        if (current.sampler[j] != slot.sampler[j]) SetSamplerChanged(j, slot.sampler[j]);
 }
 
 void GPUState::Apply() {
     if (g_State.renderDirty != 0) {
         for (int i = 0; i < kRenderStateCount; ++i) {
             if (!(g_State.renderDirty & (uint64_t{1} << i))) continue;
-            Graphics_ApplyRenderState(i, static_cast<int>(g_State.currentRender[i]));
-            g_State.appliedRender[i] = g_State.currentRender[i];
+            Graphics_ApplyRenderState(i, static_cast<int>(GPUState::current.render[i]));
+            g_State.appliedRender[i] = GPUState::current.render[i];
         }
         g_State.renderDirty = 0;
     }
@@ -174,8 +165,8 @@ void GPUState::Apply() {
         for (int j = 0; j < kSamplerStateCount; ++j) {
             if (!(g_State.samplerDirty[j / 64] & (uint64_t{1} << (j % 64)))) continue;
             Graphics_ApplySamplerState(j / kSamplerStatesPerStage, j % kSamplerStatesPerStage,
-                                       static_cast<int>(g_State.currentSampler[j]));
-            g_State.appliedSampler[j] = g_State.currentSampler[j];
+                                       static_cast<int>(GPUState::current.sampler[j]));
+            g_State.appliedSampler[j] = GPUState::current.sampler[j];
         }
         g_State.samplerDirty[0] = g_State.samplerDirty[1] = 0;
     }
@@ -192,7 +183,7 @@ void GPUState::FlushAll() {
 int GPUState::WriteRenderStates(IBuffer* buffer) {
     uint8_t bytes[(kRenderStateCount - 1) * 4];
     for (int i = 1; i < kRenderStateCount; ++i) {
-        const uint32_t v = g_State.currentRender[i];
+        const uint32_t v = GPUState::current.render[i];
         uint8_t* at = bytes + (i - 1) * 4;
         at[0] = static_cast<uint8_t>(v);
         at[1] = static_cast<uint8_t>(v >> 8);

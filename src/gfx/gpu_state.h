@@ -69,8 +69,18 @@ public:
     // Every current and applied value to its default (render state 0 keeps its value) and
     // everything dirty; the stack is left alone.
     static void Reset();
-    static void SetRenderState(int index, uint32_t value);
-    static void SetSamplerState(int stage, int state, uint32_t value);
+    // Inline: setting a state to the value it has is one compare, and scripts do it every frame.
+    static void SetRenderState(int index, uint32_t value) {
+        if (static_cast<unsigned>(index) < kRenderStateCount && current.render[index] != value)
+            SetRenderChanged(static_cast<unsigned>(index), value);
+    }
+    static void SetSamplerState(int stage, int state, uint32_t value) {
+        if (static_cast<unsigned>(stage) >= kGPUStages ||
+            static_cast<unsigned>(state) >= kSamplerStatesPerStage)
+            return;
+        const unsigned slot = static_cast<unsigned>(stage * kSamplerStatesPerStage + state);
+        if (current.sampler[slot] != value) SetSamplerChanged(slot, value);
+    }
     // 0 out of range.
     static uint32_t GetRenderState(int index);
     static uint32_t GetSamplerState(int stage, int state);
@@ -91,6 +101,13 @@ public:
 
     // Non-zero while any state differs from what the back end was last given; the batch reads it.
     static uint64_t anyDirty;
+    // What the engine and scripts asked for; written only through the setters.
+    static GPUStateSnapshot current;
+
+private:
+    // The rest of the dirty rule, for a value that differs from the current one.
+    static void SetRenderChanged(unsigned index, uint32_t value);
+    static void SetSamplerChanged(unsigned slot, uint32_t value);
 };
 
 void GPU_SetBlendFactors(int src, int dest);

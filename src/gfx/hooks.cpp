@@ -14,6 +14,12 @@ int32_t (*Gfx_BufferCreate)(int32_t, int32_t, int32_t) = [](int32_t, int32_t, in
     return int32_t{-1};
 };
 void (*Gfx_BufferFree)(int32_t) = [](int32_t) {};
+void (*Gfx_DsLock)() = [] {};
+void (*Gfx_DsUnlock)() = [] {};
+int32_t (*Gfx_MapCreate)() = [] { return int32_t{-1}; };
+bool (*Gfx_MapAddReal)(int32_t, const char*, double) = [](int32_t, const char*, double) { return false; };
+bool (*Gfx_MapForEach)(int32_t, void (*)(void*, const RValue&, const RValue&), void*) =
+    [](int32_t, void (*)(void*, const RValue&, const RValue&), void*) { return false; };
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class IBuffer;
+struct RValue;
 struct SurfaceCameraState;
 
 // Room (Room_InstallHooks): the whole window with the GUI projection, view and bounds; the surface
@@ -26,6 +27,17 @@ extern bool (*TiledDraw_ActiveCamera)(bool* orthographic);
 extern IBuffer* (*Gfx_BufferGet)(int32_t id);
 extern int32_t (*Gfx_BufferCreate)(int32_t size, int32_t kind, int32_t alignment);
 extern void (*Gfx_BufferFree)(int32_t id);
+// Data (Data_InstallHooks): the maps of the GPU-state snapshot. Lock and Unlock take and release
+// "DsMutex" (recursive) around a caller's whole use of a map. MapCreate answers -1 when no map was
+// made, MapAddReal false when the id names no map, MapForEach false (visiting nothing) when the id
+// names no map; it never changes the map it walks.
+extern void (*Gfx_DsLock)();
+extern void (*Gfx_DsUnlock)();
+extern int32_t (*Gfx_MapCreate)();
+extern bool (*Gfx_MapAddReal)(int32_t id, const char* key, double value);
+extern bool (*Gfx_MapForEach)(int32_t id,
+                              void (*visit)(void* context, const RValue& key, const RValue& value),
+                              void* context);
 
 // VM (VM_InstallHooks): the debug overlay's frame hooks and timing markers, and the debugger's
 // event list (category 4: surfaces and textures). FrameStart answers the frame's start time.

@@ -46,6 +46,7 @@
 #include "gfx/gl_backend.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
+#include "gfx/matrix_light_builtins.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
 #include "input/evdev_joystick.h"
@@ -219,6 +220,7 @@ void InitTSKFunctions() {
     out.Output("Interaction..");
     InitInteractionFunctions();
     out.Output("3D..");
+    Init3DFunctions();
     out.Output("Particle..");
     out.Output("Misc..");
     InitMiscFunctions();

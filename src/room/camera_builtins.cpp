@@ -6,6 +6,7 @@
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/gc_roots.h"
+#include "core/real_array.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
 #include "room/camera_manager.h"
@@ -29,15 +30,9 @@ CCamera* CameraArgument(RValue& result, int argc, RValue* args, int expected) {
 }
 
 void MatrixResult(RValue& result, const Matrix4x4& m) {
-    RValue array;
-    array.arr = RefDynamicArrayOfRValue::New();
-    array.flags = 0;
-    array.kind = kValueArray;
-    if (array.arr->Resize(16)) {
-        for (int i = 0; i < 16; ++i) *array.arr->ElementAt(i) = RValue_Real(m.m[i / 4][i % 4]);
-    }
-    result = array;
-    RValue_Free(&array);
+    double values[16];
+    for (int i = 0; i < 16; ++i) values[i] = m.m[i / 4][i % 4];
+    RValue_CreateRealArrayFrom(&result, 16, values);
 }
 
 void F_CameraCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*) {

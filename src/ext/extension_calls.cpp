@@ -74,13 +74,24 @@ bool RunFileFunction(const CExtensionPackage* package, const char* name, int32_t
     const int script = Script_Find(script_name.c_str());
     if (script >= 0) {
         ScriptArguments none{0, nullptr};
-        const bool ran = Script_Perform(script, instance, instance, 0, &result, &none);
-        RValue_Free(&result);
-        if (!ran) {
-            Runtime_Error("%s", script_name.c_str());
-            return false;
+        // The script's own error is what the player needs to see, reported from here so the start
+        // (or the end) can be abandoned.
+        bool ran = false;
+        std::string failure = script_name;
+        // With errors suppressed a failing script returns with the error flag raised instead.
+        const bool flag_before = g_RuntimeErrorFlag;
+        g_RuntimeErrorFlag = false;
+        try {
+            ran = Script_Perform(script, instance, instance, 0, &result, &none) && !g_RuntimeErrorFlag;
+        } catch (const HbTSKException& exception) {
+            // A thrown value that is no exception struct has no text: the script's name stands in.
+            if (*exception.Message()) failure = exception.Message();
         }
-        return true;
+        g_RuntimeErrorFlag = g_RuntimeErrorFlag || flag_before;
+        RValue_Free(&result);
+        if (ran) return true;
+        Runtime_Error("%s", failure.c_str());
+        return false;
     }
     const CExtensionFunction* function = package->FindFunction(name);
     if (!function) {

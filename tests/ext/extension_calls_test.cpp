@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "core/call_dispatch.h"
+#include "core/code_object.h"
+#include "core/game_state.h"
 #include "core/runtime_error.h"
+#include "core/script.h"
 #include "ext/ext_install.h"
 #include "ext/extension_calls.h"
 #include "ext/runner_interface.h"
 #include "ext_test_support.h"
 #include "pack/extension_chunk_writer.h"
+#include "run/room_flow.h"
 #include "support/script_error_catch.h"
 
 namespace ext_test {
@@ -183,6 +187,55 @@ TEST_F(ExtensionCallsTest, InitAndFinalFunctionsRunPerFileAndAMissingOneIsAnErro
             [&] { EXPECT_FALSE(m.init ? Extension_CallInitFunctions() : Extension_CallFinalFunctions()); });
         EXPECT_NE(error.find(m.message), std::string::npos) << error;
     }
+}
+
+RValue& FailingInitScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    Runtime_Error("the init script broke");
+    return result;
+}
+
+// A failing init script: its own text reaches the player, the call answers false and the game's
+// start is abandoned before any room.
+TEST_F(ExtensionCallsTest, AFailingInitScriptReportsItsTextAndAbandonsTheStart) {
+    static GameCodeScriptEntry entries[] = {
+        {"tsk_Script_probe_boot", reinterpret_cast<void*>(FailingInitScript), nullptr}};
+    GameCode_SetScriptTable(entries, 1);
+    const ScriptRecord records[] = {{"tsk_Script_probe_boot", 0}};
+    Script_LoadRecords(records, 1);
+    ASSERT_TRUE(Script_Prepare());
+    ExtensionFileRecord file = ProbeFile({});
+    file.init_function = "probe_boot";
+    ExtensionPackageRecord package;
+    package.name = "probe";
+    package.files = {file};
+    Load({package});
+    ASSERT_TRUE(Extension_Prepare());
+    const std::string error = ScriptErrorOf([] { Extension_CallInitFunctions(); });
+    EXPECT_NE(error.find("the init script broke"), std::string::npos) << error;
+
+    g_RuntimeErrorsSuppressed = true;
+    g_RuntimeErrorFlag = false;
+    EXPECT_FALSE(Extension_CallInitFunctions());
+    EXPECT_TRUE(g_RuntimeErrorFlag);
+
+    // With a missing init function the start stops before it picks a room.
+    Extension_ResetPackages();
+    ExtensionFileRecord lost = ProbeFile({});
+    lost.init_function = "nowhere";
+    ExtensionPackageRecord lost_package;
+    lost_package.name = "lost";
+    lost_package.files = {lost};
+    Load({lost_package});
+    // A start that went on would turn the restart request into the first room (here none, -1).
+    RequestedRoom = kRoomRestartGame;
+    g_RuntimeErrorFlag = false;
+    StartGame();
+    EXPECT_TRUE(g_RuntimeErrorFlag);
+    EXPECT_EQ(RequestedRoom, kRoomRestartGame);
+    RequestedRoom = kRoomNone;
+    g_RuntimeErrorsSuppressed = false;
+    g_RuntimeErrorFlag = false;
+    Script_Free();
 }
 
 }  // namespace

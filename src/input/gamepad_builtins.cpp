@@ -107,7 +107,8 @@ void SetUnitSetting(RValue& result, RValue* args, float CGamepad::*field, const 
 }
 
 void F_SetButtonThreshold(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    SetUnitSetting(result, args, &CGamepad::buttonThreshold, "Button threshold is outside the accepted range");
+    SetUnitSetting(result, args, &CGamepad::buttonThreshold,
+                   "Button threshold is outside the accepted range");
 }
 
 void F_SetAxisDeadzone(RValue& result, CInstance*, CInstance*, int, RValue* args) {

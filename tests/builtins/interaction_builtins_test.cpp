@@ -116,7 +116,8 @@ TEST_F(InteractionTest, KeyPressAndReleaseActLikeARealKeyFromTheNextStep) {
     const struct {
         int key;
         const char* text;
-    } typed[] = {{65, "%A"}, {256 + 65, "%AA"}, {13, "%AA"}, {8, "%A"}, {0, "%A"}, {8, "%"}, {8, ""}, {8, ""}};
+    } typed[] = {{65, "%A"}, {256 + 65, "%AA"}, {13, "%AA"}, {8, "%A"},
+                 {0, "%A"},  {8, "%"},          {8, ""},     {8, ""}};
     for (const auto& t : typed) {
         Call("keyboard_key_press", {t.key});
         Step({});
@@ -132,9 +133,12 @@ TEST_F(InteractionTest, NumlockAndVirtualKeyboardLeaveTheResultAsTheCallStartedI
     const struct {
         const char* name;
         std::vector<V> args;
-    } cases[] = {{"keyboard_get_numlock", {}},          {"keyboard_set_numlock", {1}},
-                 {"keyboard_virtual_show", {0, 0, 0, 0}}, {"keyboard_virtual_hide", {}},
-                 {"keyboard_virtual_status", {}},       {"keyboard_virtual_height", {}}};
+    } cases[] = {{"keyboard_get_numlock", {}},
+                 {"keyboard_set_numlock", {1}},
+                 {"keyboard_virtual_show", {0, 0, 0, 0}},
+                 {"keyboard_virtual_hide", {}},
+                 {"keyboard_virtual_status", {}},
+                 {"keyboard_virtual_height", {}}};
     for (const auto& c : cases) {
         EXPECT_EQ(CallArgs(c.name, c.args).Raw().Kind(), kValueUndefined) << c.name;
     }
@@ -148,13 +152,13 @@ TEST_F(InteractionTest, KeyTestsReadNoneAnyAndSingleKeys) {
         int key;
         double idle, held;  // no key, then A going down in this step
     } cases[] = {
-        {"keyboard_check", 0, 1, 0},         {"keyboard_check", 1, 0, 1},
-        {"keyboard_check", a, 0, 1},         {"keyboard_check", 'B', 0, 0},
-        {"keyboard_check", 256, 0, 0},       {"keyboard_check", -5, 0, 0},
-        {"keyboard_check_pressed", 0, 1, 0}, {"keyboard_check_pressed", 1, 0, 1},
-        {"keyboard_check_pressed", a, 0, 1}, {"keyboard_check_released", 1, 0, 0},
-        {"keyboard_check_direct", 1, 0, 1},  {"keyboard_check_direct", 300, 0, 0},
-        {"keyboard_check_direct", 0, 1, 0},  {"keyboard_check_direct", a, 0, 1},
+        {"keyboard_check", 0, 1, 0},          {"keyboard_check", 1, 0, 1},
+        {"keyboard_check", a, 0, 1},          {"keyboard_check", 'B', 0, 0},
+        {"keyboard_check", 256, 0, 0},        {"keyboard_check", -5, 0, 0},
+        {"keyboard_check_pressed", 0, 1, 0},  {"keyboard_check_pressed", 1, 0, 1},
+        {"keyboard_check_pressed", a, 0, 1},  {"keyboard_check_released", 1, 0, 0},
+        {"keyboard_check_direct", 1, 0, 1},   {"keyboard_check_direct", 300, 0, 0},
+        {"keyboard_check_direct", 0, 1, 0},   {"keyboard_check_direct", a, 0, 1},
         {"keyboard_check_direct", 'B', 0, 0}, {"keyboard_check_direct", -1, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Real(c.name, c.key), c.idle) << c.name << " " << c.key << " idle";

@@ -142,7 +142,8 @@ TEST_F(GamepadBuiltins, RegistersTheFamilyInOrderThenLoadsTheDatabaseAndStartsTh
     for (size_t i = 0; i < handlers.size(); ++i) {
         for (size_t j = i + 1; j < handlers.size(); ++j) {
             // Only the two spellings of the colour setter share a handler.
-            EXPECT_EQ(handlers[i] == handlers[j], i == 25 && j == 26) << expected[i].name << " " << expected[j].name;
+            EXPECT_EQ(handlers[i] == handlers[j], i == 25 && j == 26)
+                << expected[i].name << " " << expected[j].name;
         }
     }
     // The built-in text, then the environment on top of it; the driver's 32 pads.
@@ -187,7 +188,8 @@ TEST_F(GamepadBuiltins, DevicesOutsideTheTableGiveNeutralAnswersWithoutErrors) {
             args.insert(args.end(), c.rest.begin(), c.rest.end());
             V result = V::Undefined();
             EXPECT_EQ(ScriptErrorOf([&] { result = CallArgs(c.name, args); }), "") << c.name << " " << device;
-            EXPECT_TRUE(SameValue(result, c.expected)) << c.name << " " << device << " gave " << testing::PrintToString(result);
+            EXPECT_TRUE(SameValue(result, c.expected))
+                << c.name << " " << device << " gave " << testing::PrintToString(result);
         }
         V set = CallArgs("gamepad_set_option", {device, "rumble", 1});
         EXPECT_EQ(set.Raw().Kind(), kValueBool);
@@ -207,9 +209,17 @@ TEST(GamepadScriptCodes, LayoutCodesBecomeIndexesAndOthersPass) {
     const struct {
         int code, button, axis;
     } cases[] = {
-        {32768, 32768, 32768}, {32769, 0, 32769},     {32776, 7, 32776},    {32784, 15, 32784},
-        {32785, 32785, 0},     {32788, 32788, 3},     {32789, 32789, 32789}, {17, 17, 17},
-        {0, 0, 0},             {-32769, -32769, -32769}, {4096 + 8192 + 1, 12289, 12289},
+        {32768, 32768, 32768},
+        {32769, 0, 32769},
+        {32776, 7, 32776},
+        {32784, 15, 32784},
+        {32785, 32785, 0},
+        {32788, 32788, 3},
+        {32789, 32789, 32789},
+        {17, 17, 17},
+        {0, 0, 0},
+        {-32769, -32769, -32769},
+        {4096 + 8192 + 1, 12289, 12289},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Gamepad_ScriptButtonCode(c.code), c.button) << c.code;
@@ -278,7 +288,8 @@ TEST_F(GamepadBuiltins, AxisHalfCodeFollowsTheDeadZoneAndTheThreshold) {
                 const float v = Gamepad_Get(pad)->currentAxes[1];
                 const bool expected = v < -dead_zone && std::fabs(v) >= threshold;
                 EXPECT_EQ(Real("gamepad_button_check", {pad, negative_y}), expected ? 1 : 0)
-                    << "raw " << raw << " axis " << v << " dead zone " << dead_zone << " threshold " << threshold;
+                    << "raw " << raw << " axis " << v << " dead zone " << dead_zone << " threshold "
+                    << threshold;
             }
         }
     }
@@ -293,12 +304,18 @@ TEST_F(GamepadBuiltins, ThresholdAndDeadZoneOutsideZeroToOneAreErrorsAndChangeNo
         const char* message;
         double start;
     } settings[] = {
-        {"gamepad_set_button_threshold", "gamepad_get_button_threshold", "Button threshold is outside the accepted range", 0.5},
-        {"gamepad_set_axis_deadzone", "gamepad_get_axis_deadzone", "Axis dead zone is outside the accepted range", 0.0},
+        {"gamepad_set_button_threshold", "gamepad_get_button_threshold",
+         "Button threshold is outside the accepted range", 0.5},
+        {"gamepad_set_axis_deadzone", "gamepad_get_axis_deadzone",
+         "Axis dead zone is outside the accepted range", 0.0},
     };
     for (const auto& s : settings) {
         for (double bad : {1.5, -0.01, 1.0001, nan, std::numeric_limits<double>::infinity()}) {
-            EXPECT_EQ(ScriptErrorOf([&] { Call(s.setter, {pad, bad}); }), s.message) << s.setter << " " << bad;
+            EXPECT_EQ(ScriptErrorOf([&] {
+                          Call(s.setter, {pad, bad});
+                      }),
+                      s.message)
+                << s.setter << " " << bad;
             EXPECT_FLOAT_EQ(Real(s.getter, {pad}), s.start) << s.setter << " " << bad;
         }
         for (double good : {0.0, 0.25, 1.0}) {
@@ -346,7 +363,8 @@ TEST_F(GamepadBuiltins, GuidMappingTextAndTestOrRemovedMappings) {
     EXPECT_EQ(Call("gamepad_get_mapping", {empty}).Text(), "no mapping");
     EXPECT_EQ(Call("gamepad_get_guid", {pad}).Text(), "03000000341200007856000001000000");
     const std::string mapping = Call("gamepad_get_mapping", {pad}).Text();
-    EXPECT_EQ(mapping.rfind("03000000341200007856000001000000,Test Pad,platform:linux,a:b0,", 0), 0u) << mapping;
+    EXPECT_EQ(mapping.rfind("03000000341200007856000001000000,Test Pad,platform:linux,a:b0,", 0), 0u)
+        << mapping;
 
     // A text without two commas leaves the pad unmapped: the next step reads raw values.
     Send(pad, EV_ABS, ABS_X, 0);
@@ -413,7 +431,8 @@ TEST_F(GamepadBuiltins, MappingFilesOutsideTheSaveAreaAndTheBundleAreRefused) {
     ASSERT_EQ(::symlink((save_area + "real.txt").c_str(), (save_area + "link.txt").c_str()), 0);
 
     UnrestrictedFileAccess = true;  // scripts still stay inside the two roots
-    const std::string relative_up = "../" + std::filesystem::path(outside.Path()).filename().string() + "/secret.txt";
+    const std::string relative_up =
+        "../" + std::filesystem::path(outside.Path()).filename().string() + "/secret.txt";
     for (const std::string& name : {secret, std::string("escape.txt"), std::string("out/secret.txt"),
                                     relative_up, std::string("assets/../../secret.txt")}) {
         EXPECT_EQ(Real("gamepad_add_hardware_mapping_from_file", {name}), 0) << name;
@@ -431,8 +450,9 @@ TEST_F(GamepadBuiltins, PadsHaveNoOptionsSoSettingFailsAndGettingIsUndefined) {
     EXPECT_EQ(Call("gamepad_get_option", {pad, "rumble"}).Raw().Kind(), kValueUndefined);
     Call("gamepad_set_option", {pad, 12, 1});  // a number names no option
     const std::string id = std::to_string(pad);
-    EXPECT_EQ(g_console, "Failed to set option 'rumble' for gamepad " + id + ".\nCould not get option 'rumble' for gamepad " +
-                             id + ".\nFailed to set option '' for gamepad " + id + ".\n");
+    EXPECT_EQ(g_console, "Failed to set option 'rumble' for gamepad " + id +
+                             ".\nCould not get option 'rumble' for gamepad " + id +
+                             ".\nFailed to set option '' for gamepad " + id + ".\n");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(GamepadGame, TheStepReadsEveryPadWithTheDeadZoneAndTheLayoutCodes) {
     rig_.Unplug(node_);
     Step();
     EXPECT_EQ(Log(), (std::vector<std::string>{"32 pads", pad + "-1 0 0 9; 32 pads", pad + "0 0 1; 32 pads",
-                                                 pad + "0 1; 32 pads", "32 pads"}));
+                                               pad + "0 1; 32 pads", "32 pads"}));
     const CGamepad& p = *Gamepad_Get(node_);
     EXPECT_FLOAT_EQ(p.axisDeadZone, 0.5f);
     for (int i = 0; i < kJoystickSlotCount; ++i) EXPECT_FLOAT_EQ(Gamepad_Get(i)->axisDeadZone, 0.5f) << i;

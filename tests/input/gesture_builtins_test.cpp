@@ -25,10 +25,10 @@ protected:
     }
 };
 
-const char* const kNames[] = {"drag_time",       "drag_distance",       "flick_speed",
-                              "double_tap_time", "double_tap_distance", "pinch_distance",
-                              "pinch_angle_towards", "pinch_angle_away", "rotate_time",
-                              "rotate_angle",    "tap_count"};
+const char* const kNames[] = {
+    "drag_time",      "drag_distance",       "flick_speed",      "double_tap_time", "double_tap_distance",
+    "pinch_distance", "pinch_angle_towards", "pinch_angle_away", "rotate_time",     "rotate_angle",
+    "tap_count"};
 
 TEST_F(GestureBuiltins, SettersThenGettersInSettingsOrder) {
     ASSERT_EQ(g_BuiltinTable.count, 22);
@@ -58,8 +58,8 @@ TEST_F(GestureBuiltins, SettersStoreWhatTheGettersGiveBackAndLeaveTheirResult) {
     const struct {
         const char* name;
         double argument;
-        double got;        // what the getter gives
-        int64_t micros;    // what a time setting holds (times only)
+        double got;      // what the getter gives
+        int64_t micros;  // what a time setting holds (times only)
     } cases[] = {
         {"double_tap_time", 0.25, 0.25, 250000},
         {"drag_time", 0.0000005, 0, 0},

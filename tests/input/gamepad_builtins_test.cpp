@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,15 @@ protected:
         ASSERT_EQ(::chdir(bundle_root_.Path().c_str()), 0);
         Game_SetDisplayName("GamepadBuiltins");
         ::unsetenv("SDL_GAMECONTROLLERCONFIG");
-        rig_.Attach();
+        if (std::string(RigName()) == "uinput") {
+            std::string why;
+            if (!gamepad_test::UinputUsable(&why))
+                GTEST_SKIP() << why << "; the device-file cases cover the same table";
+            rig_ = std::make_unique<gamepad_test::UinputRig>();
+        } else {
+            rig_ = std::make_unique<gamepad_test::FileRig>();
+        }
+        rig_->Attach();
         g_console.clear();
         g_DebuggerConsoleOutput = [](const char* text) { g_console += text; };
     }
@@ -70,22 +79,44 @@ protected:
     // Plugs the devices, registers (loading the database and starting the driver) and steps once.
     std::vector<int> Start(const std::vector<DeviceSpec>& specs) {
         std::vector<int> nodes;
-        for (const DeviceSpec& spec : specs) nodes.push_back(rig_.Plug(spec));
+        for (const DeviceSpec& spec : specs) {
+            const int node = rig_->Plug(spec);
+            nodes.push_back(node >= 0 && node < kJoystickSlotCount ? node : -1);
+        }
         Quiet(Gamepad_RegisterFunctions);
         Step();
         g_console.clear();
         return nodes;
     }
     int StartOne(const DeviceSpec& spec = TestPad()) { return Start({spec})[0]; }
-    void Send(int node, int type, int code, int32_t value) { rig_.Send(node, type, code, value); }
+    void Send(int node, int type, int code, int32_t value) { rig_->Send(node, type, code, value); }
+    // A slot with no device behind it that was never connected.
+    static int EmptySlot() {
+        for (int i = 0; i < Gamepad_GetCount(); ++i) {
+            if (!Gamepad_Get(i)->connected && !Gamepad_Get(i)->guidText) return i;
+        }
+        return -1;
+    }
+    virtual const char* RigName() const { return "files"; }
     std::string BundleFile(const std::string& name) const { return bundle_root_.File(name); }
 
-    gamepad_test::FileRig rig_;
+    std::unique_ptr<gamepad_test::Rig> rig_;
 
 private:
     tessel_test::TempDir bundle_root_;
     std::string old_dir_ = std::filesystem::current_path().string();
 };
+
+// The cases with pads run over the device files and, where /dev/uinput can make devices, over real
+// kernel devices.
+class GamepadPads : public GamepadBuiltins, public testing::WithParamInterface<const char*> {
+protected:
+    const char* RigName() const override { return GetParam(); }
+};
+
+#define START_OR_SKIP(pad, ...)            \
+    const int pad = StartOne(__VA_ARGS__); \
+    if (pad < 0) GTEST_SKIP() << "no device slot 0..31 on " << rig_->Name()
 
 double Real(const char* name, std::initializer_list<V> args) {
     V result = Call(name, args);
@@ -154,8 +185,9 @@ TEST_F(GamepadBuiltins, RegistersTheFamilyInOrderThenLoadsTheDatabaseAndStartsTh
     EXPECT_EQ(Real("gamepad_is_supported", {}), 1);
 }
 
-TEST_F(GamepadBuiltins, DevicesOutsideTheTableGiveNeutralAnswersWithoutErrors) {
-    StartOne();
+TEST_P(GamepadPads, DevicesOutsideTheTableGiveNeutralAnswersWithoutErrors) {
+    START_OR_SKIP(pad);
+    (void)pad;
     const struct {
         const char* name;
         std::vector<V> rest;  // the arguments after the device
@@ -227,10 +259,10 @@ TEST(GamepadScriptCodes, LayoutCodesBecomeIndexesAndOthersPass) {
     }
 }
 
-TEST_F(GamepadBuiltins, MappedPadAnswersLayoutCodesRawIndexesAndHats) {
+TEST_P(GamepadPads, MappedPadAnswersLayoutCodesRawIndexesAndHats) {
     DeviceSpec spec = TestPad();
     spec.keys.push_back(BTN_TRIGGER_HAPPY1);  // raw button 11: no slot of the mapping claims it
-    const int pad = StartOne(spec);
+    START_OR_SKIP(pad, spec);
     ASSERT_EQ(Real("gamepad_is_connected", {pad}), 1);
     ASSERT_NE(Gamepad_Get(pad)->mapping, nullptr);
     EXPECT_EQ(Call("gamepad_get_description", {pad}).Text(), "Test Pad");
@@ -264,10 +296,10 @@ TEST_F(GamepadBuiltins, MappedPadAnswersLayoutCodesRawIndexesAndHats) {
     EXPECT_EQ(Real("gamepad_button_check", {pad, kA}), 0);
 }
 
-TEST_F(GamepadBuiltins, UnmappedPadReadsTheLeftStickCodeAsRawAxisZero) {
+TEST_P(GamepadPads, UnmappedPadReadsTheLeftStickCodeAsRawAxisZero) {
     DeviceSpec spec = TestPad();
     spec.product = 0x0001;  // no mapping has this GUID
-    const int pad = StartOne(spec);
+    START_OR_SKIP(pad, spec);
     ASSERT_EQ(Gamepad_Get(pad)->mapping, nullptr);
     Send(pad, EV_ABS, ABS_X, 0);
     Step();
@@ -275,8 +307,8 @@ TEST_F(GamepadBuiltins, UnmappedPadReadsTheLeftStickCodeAsRawAxisZero) {
     EXPECT_EQ(Call("gamepad_get_mapping", {pad}).Text(), "no mapping");
 }
 
-TEST_F(GamepadBuiltins, AxisHalfCodeFollowsTheDeadZoneAndTheThreshold) {
-    const int pad = StartOne();
+TEST_P(GamepadPads, AxisHalfCodeFollowsTheDeadZoneAndTheThreshold) {
+    START_OR_SKIP(pad);
     const int negative_y = 4096 + 8192 + 1;
     for (double dead_zone : {0.0, 0.5}) {
         for (double threshold : {0.2, 0.5, 0.9}) {
@@ -295,8 +327,8 @@ TEST_F(GamepadBuiltins, AxisHalfCodeFollowsTheDeadZoneAndTheThreshold) {
     }
 }
 
-TEST_F(GamepadBuiltins, ThresholdAndDeadZoneOutsideZeroToOneAreErrorsAndChangeNothing) {
-    const int pad = StartOne();
+TEST_P(GamepadPads, ThresholdAndDeadZoneOutsideZeroToOneAreErrorsAndChangeNothing) {
+    START_OR_SKIP(pad);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* setter;
@@ -331,10 +363,10 @@ TEST_F(GamepadBuiltins, ThresholdAndDeadZoneOutsideZeroToOneAreErrorsAndChangeNo
     for (int code : {kA, kB, 32784, 16}) EXPECT_EQ(Real("gamepad_button_check", {pad, code}), 1) << code;
 }
 
-TEST_F(GamepadBuiltins, CountsVibrationAndColour) {
-    const std::vector<int> nodes = Start({TestPad()});
-    const int pad = nodes[0];
-    const int empty = pad == 0 ? 1 : 0;  // a slot with no device behind it
+TEST_P(GamepadPads, CountsVibrationAndColour) {
+    START_OR_SKIP(pad);
+    const int empty = EmptySlot();
+    ASSERT_GE(empty, 0);
     EXPECT_EQ(Real("gamepad_button_count", {pad}), 17);
     EXPECT_EQ(Real("gamepad_axis_count", {pad}), 4);
     EXPECT_EQ(Real("gamepad_hat_count", {pad}), 1);
@@ -356,9 +388,10 @@ TEST_F(GamepadBuiltins, CountsVibrationAndColour) {
     EXPECT_EQ(Real("gamepad_button_count", {pad}), 17);
 }
 
-TEST_F(GamepadBuiltins, GuidMappingTextAndTestOrRemovedMappings) {
-    const int pad = StartOne();
-    const int empty = pad == 0 ? 1 : 0;
+TEST_P(GamepadPads, GuidMappingTextAndTestOrRemovedMappings) {
+    START_OR_SKIP(pad);
+    const int empty = EmptySlot();
+    ASSERT_GE(empty, 0);
     EXPECT_EQ(Call("gamepad_get_guid", {empty}).Text(), "none");
     EXPECT_EQ(Call("gamepad_get_mapping", {empty}).Text(), "no mapping");
     EXPECT_EQ(Call("gamepad_get_guid", {pad}).Text(), "03000000341200007856000001000000");
@@ -442,8 +475,8 @@ TEST_F(GamepadBuiltins, MappingFilesOutsideTheSaveAreaAndTheBundleAreRefused) {
     for (GamepadMapping* m = GamepadMapping_Database(); m; m = m->next) EXPECT_STRNE(m->name, "Outside");
 }
 
-TEST_F(GamepadBuiltins, PadsHaveNoOptionsSoSettingFailsAndGettingIsUndefined) {
-    const int pad = StartOne();
+TEST_P(GamepadPads, PadsHaveNoOptionsSoSettingFailsAndGettingIsUndefined) {
+    START_OR_SKIP(pad);
     V set = Call("gamepad_set_option", {pad, "rumble", 1});
     EXPECT_EQ(set.Raw().Kind(), kValueBool);
     EXPECT_EQ(set.Real(), 0);
@@ -454,5 +487,7 @@ TEST_F(GamepadBuiltins, PadsHaveNoOptionsSoSettingFailsAndGettingIsUndefined) {
                              ".\nCould not get option 'rumble' for gamepad " + id +
                              ".\nFailed to set option '' for gamepad " + id + ".\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rigs, GamepadPads, testing::Values("files", "uinput"));
 
 }  // namespace

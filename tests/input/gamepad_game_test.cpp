@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/call_dispatch.h"
+#include "builtins/builtin_test_values.h"
 #include "input/evdev_fixture.h"
 #include "input/evdev_joystick.h"
 #include "input/gamepad.h"
@@ -22,16 +21,10 @@ namespace {
 using run_loop_test::Log;
 using run_loop_test::RunLoopTest;
 
-double CallByName(CInstance* self, const char* name, std::vector<double> numbers) {
-    int32_t id = -1;
-    EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
-    std::vector<RValue> values;
-    for (double n : numbers) values.push_back(RValue_Real(n));
-    std::vector<RValue*> pointers;
-    for (RValue& v : values) pointers.push_back(&v);
-    RValue result = RValue_Undefined();
-    Builtin_Call(self, self, result, static_cast<int>(pointers.size()), id, pointers.data());
-    return result.Kind() == kValueNumber ? result.real : -999;
+// As compiled code calls a built-in: by id through Builtin_Call.
+double CallByName(CInstance*, const char* name, std::vector<double> numbers) {
+    const V result = CallArgs(name, std::vector<V>(numbers.begin(), numbers.end()));
+    return result.IsNumber() ? result.Real() : -999;
 }
 
 int Sign(double v) {

@@ -1,7 +1,5 @@
 #include "input/gamepad_builtins.h"
 
-#include <cmath>
-#include <cstring>
 #include <string>
 
 #include "core/arg_access.h"

@@ -1,7 +1,9 @@
 // The per-step gamepad poll over 32 slots with 4 pads plugged in, against a plain loop making the
-// same access and read calls (goal: within 1.3x); and the mapped translation of one pad against a
+// same access and read calls (goal: within 1.3x); the mapped translation of one pad against a
 // plain loop that reads the same mapping records and fills 25 buttons and 4 axes the same way
-// (goal: within 1.5x).
+// (goal: within 1.5x); and a game's per-step queries of 32 pads (4 axes and 16 buttons each, 640
+// calls through Builtin_Call, one pad connected) against the same calls to a handler that reads
+// both arguments and asks the pad directly (goal: within 1.2x, and below 15 us per step).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -14,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "core/arg_access.h"
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
 #include "core/memory_manager.h"
 #include "input/evdev_backend.h"
 #include "input/evdev_joystick.h"
 #include "input/gamepad.h"
+#include "input/gamepad_builtins.h"
 #include "input/gamepad_mapping.h"
 #include "input/gamepad_poll.h"
 
@@ -104,11 +110,13 @@ struct Rig {
     std::string root;
     std::vector<input_event> events;
 
-    Rig() {
+    int pads;
+
+    explicit Rig(int pad_count = kPads) : pads(pad_count) {
         InitOnce();
         char folder[] = "/tmp/bench-gamepad-XXXXXX";
         root = ::mkdtemp(folder);
-        for (int n = 0; n < kPads; ++n) {
+        for (int n = 0; n < pads; ++n) {
             if (FILE* f = std::fopen((root + "/event" + std::to_string(n * 8)).c_str(), "w")) std::fclose(f);
         }
         static const char kLine[] =
@@ -133,7 +141,7 @@ struct Rig {
     ~Rig() {
         Silently(Gamepad_Quit);
         Evdev_SetDevices(nullptr, nullptr);
-        for (int n = 0; n < kPads; ++n) ::unlink((root + "/event" + std::to_string(n * 8)).c_str());
+        for (int n = 0; n < pads; ++n) ::unlink((root + "/event" + std::to_string(n * 8)).c_str());
         ::rmdir(root.c_str());
     }
     void Feed() {
@@ -257,5 +265,70 @@ void BM_PlainMappingLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainMappingLoop);
+
+// A game's per-step reading of every pad: the four stick axes and the sixteen layout buttons.
+struct ScriptQueries {
+    Rig rig{1};
+    int32_t axis_id = -1, button_id = -1;
+    RValue args[2] = {RValue_Real(0), RValue_Real(0)};
+    RValue* pointers[2] = {&args[0], &args[1]};
+
+    ScriptQueries(const char* axis_name, const char* button_name) {
+        Builtin_ClearTable();
+        Silently([] {
+            Gamepad_RegisterFunctions();
+            Gamepad_Update();
+        });
+        Builtin_Register("peer_axis_value", PeerAxis, 2);
+        Builtin_Register("peer_button_check_pressed", PeerButton, 2);
+        Builtin_FindId(axis_name, &axis_id);
+        Builtin_FindId(button_name, &button_id);
+        if (axis_id < 0 || button_id < 0) std::abort();
+    }
+    ~ScriptQueries() { Builtin_ClearTable(); }
+
+    // The peer: the same argument reads and pad query, without the code translation.
+    static void PeerAxis(RValue& result, CInstance*, CInstance*, int, RValue* a) {
+        const CGamepad* pad = Gamepad_Get(Arg_GetInt32(a, 0));
+        result.real = pad ? pad->AxisValue(Arg_GetInt32(a, 1) - kScriptAxisFirst) : 0.0;
+        result.kind = kValueNumber;
+    }
+    static void PeerButton(RValue& result, CInstance*, CInstance*, int, RValue* a) {
+        const CGamepad* pad = Gamepad_Get(Arg_GetInt32(a, 0));
+        result.real = pad && pad->ButtonPressed(Arg_GetInt32(a, 1) - kScriptButtonFirst) ? 1.0 : 0.0;
+        result.kind = kValueNumber;
+    }
+
+    double Step() {
+        double sum = 0;
+        RValue result = RValue_Real(0);
+        for (int pad = 0; pad < kJoystickSlotCount; ++pad) {
+            args[0].real = pad;
+            for (int axis = kScriptAxisFirst; axis <= kScriptAxisLast; ++axis) {
+                args[1].real = axis;
+                sum += Builtin_Call(nullptr, nullptr, result, 2, axis_id, pointers).real;
+            }
+            for (int button = kScriptButtonFirst; button <= kScriptButtonLast; ++button) {
+                args[1].real = button;
+                sum += Builtin_Call(nullptr, nullptr, result, 2, button_id, pointers).real;
+            }
+        }
+        return sum;
+    }
+};
+
+void BM_ScriptPadQueries(benchmark::State& state) {
+    ScriptQueries queries("gamepad_axis_value", "gamepad_button_check_pressed");
+    for (auto _ : state) benchmark::DoNotOptimize(queries.Step());
+    state.SetItemsProcessed(state.iterations() * kJoystickSlotCount * 20);
+}
+BENCHMARK(BM_ScriptPadQueries);
+
+void BM_PeerPadQueries(benchmark::State& state) {
+    ScriptQueries queries("peer_axis_value", "peer_button_check_pressed");
+    for (auto _ : state) benchmark::DoNotOptimize(queries.Step());
+    state.SetItemsProcessed(state.iterations() * kJoystickSlotCount * 20);
+}
+BENCHMARK(BM_PeerPadQueries);
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "core/value_text.h"
 #include "draw/text.h"
 #include "gfx/hooks.h"
-#include "input/input_seam.h"
+#include "input/gesture_builtins.h"
 #include "input/io_state.h"
 #include "platform/dialog_window.h"
 #include "platform/linux_os.h"
@@ -289,7 +289,8 @@ void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, RValue* args) {
     const int key = Arg_GetInt32(args, 0);
     IO_KeyDownEvent(key);
-    IO_CharInput(static_cast<uint32_t>(key));
+    // The code's low byte is the character typed: 65 types "A", 8 deletes, 13 types nothing.
+    IO_CharInput(static_cast<uint32_t>(key) & 0xFF);
 }
 
 void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, RValue* args) {

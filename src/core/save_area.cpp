@@ -1,6 +1,7 @@
 #include "core/save_area.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,6 +287,35 @@ char* LoadSave_ReadBundleFile(const char* name, size_t* size) {
         return nullptr;
     }
     return LoadSave_ReadFile(path, size);
+}
+
+namespace {
+
+// The real path of `path` when it lies strictly inside the real path of `root`; "" otherwise.
+std::string ResolveInside(const char* path, const char* root) {
+    char real_root[PATH_MAX];
+    char real_path[PATH_MAX];
+    if (!root[0] || !realpath(root, real_root) || !realpath(path, real_path)) return std::string();
+    size_t length = std::strlen(real_root);
+    if (length > 0 && real_root[length - 1] == '/') --length;
+    if (std::strncmp(real_path, real_root, length) != 0 || real_path[length] != '/') return std::string();
+    return real_path;
+}
+
+}  // namespace
+
+char* LoadSave_ReadScriptFile(const char* name, size_t* size) {
+    if (size) *size = 0;
+    char path[LoadSave_PathBufferSize];
+    if (LoadSave_GetSaveFilePath(path, name) == 0 && LoadSave_IsInSaveArea(path)) {
+        const std::string real = ResolveInside(path, Platform_GetSavePrePend());
+        if (!real.empty()) return LoadSave_ReadFile(real.c_str(), size);
+    }
+    if (LoadSave_GetBundleFilePath(path, name) == 0) {
+        const std::string real = ResolveInside(path, Platform_GetBundlePrefix());
+        if (!real.empty()) return LoadSave_ReadFile(real.c_str(), size);
+    }
+    return nullptr;
 }
 
 bool LoadSave_SaveFileExists(const char* name) {

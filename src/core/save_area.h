@@ -65,6 +65,10 @@ char* LoadSave_ReadFile(const char* path, size_t* size);
 char* LoadSave_ReadFileLimited(const char* path, size_t limit, size_t* size);
 char* LoadSave_ReadSaveFile(const char* name, size_t* size);
 char* LoadSave_ReadBundleFile(const char* name, size_t* size);
+// A file a script names, from the save area when it is there, else from the bundle, read by its
+// resolved path only when that lies inside the root: names with ".." components, names the save
+// area would use unchanged and symlinks leading out of the root are refused (null, size 0).
+char* LoadSave_ReadScriptFile(const char* name, size_t* size);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 

@@ -253,12 +253,7 @@ int GamepadMapping_AddFromText(const char* text, size_t length) {
 
 int GamepadMapping_AddFromFile(const char* name) {
     size_t size = 0;
-    char* data = nullptr;
-    if (LoadSave_SaveFileExists(name)) {
-        data = LoadSave_ReadSaveFile(name, &size);
-    } else if (LoadSave_BundleFileExists(name)) {
-        data = LoadSave_ReadBundleFile(name, &size);
-    }
+    char* data = LoadSave_ReadScriptFile(name, &size);
     if (!data) return 0;
     const int added = GamepadMapping_AddFromText(data, size);
     MemoryManager::Free(data);

@@ -76,8 +76,8 @@ void GamepadMapping_ClearDatabaseForTest();
 // comments; a line that does not parse logs "Unable to parse mapping string - %s\n"). The number
 // added; 0 for a null text.
 int GamepadMapping_AddFromText(const char* text, size_t length);
-// The whole file from the save area when it is there, else from the bundle; the number added (0
-// when neither has it).
+// The whole file from the save area when it is there, else from the bundle, confined to those two
+// roots as every script path is; the number added (0 when neither has it or it is refused).
 int GamepadMapping_AddFromFile(const char* name);
 
 // The newest record for the running platform whose GUID equals the 16 bytes as 32 hex digits

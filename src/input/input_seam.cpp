@@ -26,8 +26,6 @@ void TouchVirtualKey_Free(VirtualKeyRecord* record) {
     record->index = index;
 }
 
-void Gesture_RegisterFunctions() {}
-
 namespace InputPlayback {
 void StartRecording(int) {}
 void SaveRecording(const char*) {}

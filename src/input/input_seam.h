@@ -1,5 +1,5 @@
 // Input services of later modules that the key and mouse state and the built-ins already call:
-// the virtual keys, input recording and playback, the gesture built-ins and the run loop's
+// the virtual keys, input recording and playback and the run loop's
 // per-frame and per-room bookkeeping.
 // Interim: each does the least until its module lands under these names.
 #pragma once
@@ -16,9 +16,6 @@ void Input_ResetTransient();
 VirtualKeyRecord* TouchVirtualKey_Alloc();
 // Frees the record (any record of the table; others are ignored).
 void TouchVirtualKey_Free(VirtualKeyRecord* record);
-
-// The gesture built-ins of a layer-model game; registers nothing yet.
-void Gesture_RegisterFunctions();
 
 // Input recording and playback; nothing is recorded or played yet.
 namespace InputPlayback {

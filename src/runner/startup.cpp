@@ -49,7 +49,7 @@
 #include "gfx/matrix_light_builtins.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
-#include "input/evdev_joystick.h"
+#include "input/gamepad_builtins.h"
 #include "input/gesture.h"
 #include "input/io_state.h"
 #include "net/async_load.h"
@@ -229,8 +229,7 @@ void InitTSKFunctions() {
     out.Output("Sound..");
     out.Output("Physics..");
     out.Output("Gamepad..");
-    // The gamepad built-ins register here once they exist; the loading after them runs already.
-    Gamepad_StartUp();
+    Gamepad_RegisterFunctions();
     out.Output("Buffers..");
     InitBufferFunctions();
     out.Output("Networking..");

@@ -76,16 +76,72 @@ TEST_F(InteractionTest, RegistersItsNamesInOrderAndSetsTheCaption) {
     int32_t id = -1;
     EXPECT_FALSE(Builtin_FindId("keyboard_virtual_show", &id));
 
-    // A layer-model game also has the virtual keyboard, after the mouse wheel.
+    EXPECT_FALSE(Builtin_FindId("gesture_drag_time", &id));
+
+    // A layer-model game also has the virtual keyboard, after the mouse wheel, and the 22 gesture
+    // settings at the end.
     Builtin_ClearTable();
     GameDataV2 = true;
     InitInteractionFunctions();
-    EXPECT_EQ(RegisteredCount(), 46);
+    EXPECT_EQ(RegisteredCount(), 46 + 22);
     ASSERT_TRUE(Builtin_FindId("keyboard_virtual_show", &id));
     EXPECT_EQ(id, 37);
     EXPECT_EQ(Builtin_GetArgCount(id), 4);
     ASSERT_TRUE(Builtin_FindId("browser_input_capture", &id));
     EXPECT_EQ(id, 45);
+    ASSERT_TRUE(Builtin_FindId("gesture_drag_time", &id));
+    EXPECT_EQ(id, 46);
+    EXPECT_EQ(Builtin_GetArgCount(id), 1);
+    ASSERT_TRUE(Builtin_FindId("gesture_get_tap_count", &id));
+    EXPECT_EQ(id, 67);
+    EXPECT_EQ(Builtin_GetArgCount(id), 0);
+}
+
+TEST_F(InteractionTest, KeyPressAndReleaseActLikeARealKeyFromTheNextStep) {
+    Step({});
+    Call("keyboard_key_press", {37});
+    EXPECT_EQ(Real("keyboard_check", 37), 0) << "not before the next step";
+    Step({});
+    EXPECT_EQ(Real("keyboard_check", 37), 1);
+    EXPECT_EQ(Real("keyboard_check_pressed", 37), 1);
+    EXPECT_EQ(IO_GetKeyboardString(), std::string("%"));
+    Call("keyboard_key_release", {37});
+    EXPECT_EQ(Real("keyboard_check", 37), 1);
+    Step({});
+    EXPECT_EQ(Real("keyboard_check", 37), 0);
+    EXPECT_EQ(Real("keyboard_check_released", 37), 1);
+
+    // The code's low byte is the character: 65 types "A", as does 256 + 65; 8 deletes; 13 and 0
+    // type nothing.
+    const struct {
+        int key;
+        const char* text;
+    } typed[] = {{65, "%A"}, {256 + 65, "%AA"}, {13, "%AA"}, {8, "%A"},
+                 {0, "%A"},  {8, "%"},          {8, ""},     {8, ""}};
+    for (const auto& t : typed) {
+        Call("keyboard_key_press", {t.key});
+        Step({});
+        EXPECT_EQ(IO_GetKeyboardString(), std::string(t.text)) << t.key;
+        Call("keyboard_key_release", {t.key});
+    }
+}
+
+TEST_F(InteractionTest, NumlockAndVirtualKeyboardLeaveTheResultAsTheCallStartedIt) {
+    GameDataV2 = true;
+    Builtin_ClearTable();
+    InitInteractionFunctions();
+    const struct {
+        const char* name;
+        std::vector<V> args;
+    } cases[] = {{"keyboard_get_numlock", {}},
+                 {"keyboard_set_numlock", {1}},
+                 {"keyboard_virtual_show", {0, 0, 0, 0}},
+                 {"keyboard_virtual_hide", {}},
+                 {"keyboard_virtual_status", {}},
+                 {"keyboard_virtual_height", {}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CallArgs(c.name, c.args).Raw().Kind(), kValueUndefined) << c.name;
+    }
 }
 
 TEST_F(InteractionTest, KeyTestsReadNoneAnyAndSingleKeys) {
@@ -96,12 +152,14 @@ TEST_F(InteractionTest, KeyTestsReadNoneAnyAndSingleKeys) {
         int key;
         double idle, held;  // no key, then A going down in this step
     } cases[] = {
-        {"keyboard_check", 0, 1, 0},         {"keyboard_check", 1, 0, 1},
-        {"keyboard_check", a, 0, 1},         {"keyboard_check", 'B', 0, 0},
-        {"keyboard_check", 256, 0, 0},       {"keyboard_check", -5, 0, 0},
-        {"keyboard_check_pressed", 0, 1, 0}, {"keyboard_check_pressed", 1, 0, 1},
-        {"keyboard_check_pressed", a, 0, 1}, {"keyboard_check_released", 1, 0, 0},
-        {"keyboard_check_direct", 1, 0, 1},  {"keyboard_check_direct", 300, 0, 0},
+        {"keyboard_check", 0, 1, 0},          {"keyboard_check", 1, 0, 1},
+        {"keyboard_check", a, 0, 1},          {"keyboard_check", 'B', 0, 0},
+        {"keyboard_check", 256, 0, 0},        {"keyboard_check", -5, 0, 0},
+        {"keyboard_check_pressed", 0, 1, 0},  {"keyboard_check_pressed", 1, 0, 1},
+        {"keyboard_check_pressed", a, 0, 1},  {"keyboard_check_released", 1, 0, 0},
+        {"keyboard_check_direct", 1, 0, 1},   {"keyboard_check_direct", 300, 0, 0},
+        {"keyboard_check_direct", 0, 1, 0},   {"keyboard_check_direct", a, 0, 1},
+        {"keyboard_check_direct", 'B', 0, 0}, {"keyboard_check_direct", -1, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Real(c.name, c.key), c.idle) << c.name << " " << c.key << " idle";
     Step({a});

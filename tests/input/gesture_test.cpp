@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/builtin_test_values.h"
 #include "core/path_text.h"
+#include "input/gesture_builtins.h"
 #include "input/gesture_internal.h"
 #include "input/hooks.h"
 #include "input/io_state.h"
@@ -150,6 +152,7 @@ protected:
         Gesture_Clock = saved_.clock;
         GameDataV2 = savedLayerMode_;
         Gesture_Settings() = GestureSettings{};
+        Builtin_ClearTable();
     }
 
     // One step `dt` microseconds after the last; the events it dispatched.
@@ -393,6 +396,27 @@ TEST_F(Gestures, SecondClickTooLateOrTooFarIsASecondSingleTap) {
         EXPECT_EQ(events[0].map["tapcount"], 1);
         Step(200000);
     }
+}
+
+TEST_F(Gestures, SettingsChangedByScriptsApplyFromTheNextStep) {
+    Gesture_RegisterFunctions();
+    g_Regions = {{1, 0, 0, 100, 100, {kGestureTap, kGestureDoubleTap}}};
+    // A double-tap window shorter than one step: the second click is a tap of its own.
+    Call("gesture_double_tap_time", {0.01});
+    ASSERT_EQ(Subtypes(Click(50, 50, 1)), std::vector<int>{kGestureTap});
+    Down(0, 50, 50);
+    Step();
+    Up(0);
+    auto events = Step();
+    ASSERT_EQ(Subtypes(events), std::vector<int>{kGestureTap});
+    EXPECT_EQ(events[0].map["tapcount"], 1);
+    Step(200000);
+    Call("gesture_double_tap_time", {0.1});
+    ASSERT_EQ(Subtypes(Click(50, 50, 1)), std::vector<int>{kGestureTap});
+    Down(0, 50, 50);
+    Step();
+    Up(0);
+    EXPECT_EQ(Subtypes(Step()), (std::vector<int>{kGestureTap, kGestureDoubleTap}));
 }
 
 TEST_F(Gestures, WithoutTapCountTheTapWaitsAndADoubleClickIsOnlyADoubleTap) {

@@ -1,6 +1,7 @@
 #include "vm/vm_install.h"
 
 #include "gfx/hooks.h"
+#include "input/hooks.h"
 #include "vm/debug_event_log.h"
 #include "vm/debug_overlay.h"
 
@@ -12,4 +13,6 @@ void VM_InstallHooks() {
     DebugOverlay_EndMarker = VMOverlay_EndMarker;
     Debug_EventLogActive = VMEventLog_Active;
     Debug_LogEvent = VMEventLog_Add;
+    Input_BeginWindowDraw = DebugOverlay_SetupRender;
+    Input_EndWindowDraw = DebugOverlay_RestoreRender;
 }

@@ -12,10 +12,13 @@
 #include "core/call_dispatch.h"
 #include "core/code_object.h"
 #include "core/console.h"
+#include "core/crc32.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
 #include "core/timing.h"
 #include "data/ds_map.h"
+#include "input/io_state.h"
+#include "room/window_mapping.h"
 #include "run/event_dispatch.h"
 #include "run/game_commands.h"
 #include "run/instance.h"
@@ -198,6 +201,32 @@ void WindowToggleFullscreen(CInstance* self, CInstance*) {
     Call(self, g_windowSetFullscreen, {RValue_Real(full.real > 0.5 ? 0 : 1)});
 }
 
+// The replay object: a fixed seed at creation, one line per input event, and per Step the mouse in
+// the room, keyboard_string, a random draw and a checksum of the whole per-step input set, so
+// two runs can be compared step for step. The game ends after kReplaySteps steps.
+GameCodeNameRecord g_randomSetSeed{"random_set_seed", -1};
+GameCodeNameRecord g_random{"random", -1};
+constexpr int32_t kReplaySteps = 150;
+void ReplayCreate(CInstance* self, CInstance*) {
+    Call(self, g_randomSetSeed, {RValue_Real(42)});
+}
+void ReplayEvent(CInstance*, CInstance*) {
+    DebugConsole().Output("replay: event %d %d step %d\n", static_cast<int>(CurrentEvent().type),
+                          static_cast<int>(CurrentEvent().subtype), static_cast<int>(Run_StepCounter));
+}
+void ReplayStep(CInstance* self, CInstance*) {
+    std::vector<int32_t> words(kMouseDeviceCount * kRecordDeviceWords + kRecordKeyboardWords);
+    for (int d = 0; d < kMouseDeviceCount; ++d) IO_GetStepDeviceWords(d, &words[d * kRecordDeviceWords]);
+    IO_GetStepKeyboardWords(&words[kMouseDeviceCount * kRecordDeviceWords]);
+    const char* text = IO_GetKeyboardString();
+    const uint32_t sum = CRC32_Buffer(words.data(), static_cast<ptrdiff_t>(words.size() * sizeof(int32_t)));
+    const RValue draw = Call(self, g_random, {RValue_Real(1000000)});
+    DebugConsole().Output("replay: step %d mouse %d %d string \"%s\" random %.6f set %08x\n",
+                          static_cast<int>(Run_StepCounter), static_cast<int>(Window_GetMouseRoomX(0)),
+                          static_cast<int>(Window_GetMouseRoomY(0)), text, draw.real, sum);
+    if (Run_StepCounter >= kReplaySteps) Game_End();
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -215,6 +244,9 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_gesture", reinterpret_cast<void*>(&GestureEvent), nullptr},
     {"tsk_Object_window_Create_0", reinterpret_cast<void*>(&WindowCreate), nullptr},
     {"tsk_Object_window_KeyPress_115", reinterpret_cast<void*>(&WindowToggleFullscreen), nullptr},
+    {"tsk_Object_replay_Create_0", reinterpret_cast<void*>(&ReplayCreate), nullptr},
+    {"tsk_Object_replay_event", reinterpret_cast<void*>(&ReplayEvent), nullptr},
+    {"tsk_Object_replay_Step_0", reinterpret_cast<void*>(&ReplayStep), nullptr},
 };
 
 GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
@@ -228,6 +260,8 @@ GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
                                      &g_windowSetSize,
                                      &g_windowSetFullscreen,
                                      &g_windowGetFullscreen,
+                                     &g_randomSetSeed,
+                                     &g_random,
                                      nullptr};
 GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 

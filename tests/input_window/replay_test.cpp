@@ -1,0 +1,143 @@
+// A run recorded with -record under real XTest input and played back with -playback and no input:
+// the fixture game's replay object logs its input events and, each step, the mouse, the keyboard
+// string, a random draw and a checksum of the per-step input set; the two logs match step for step.
+#include <gtest/gtest.h>
+// After the test framework: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "input/io_state.h"
+#include "pack/chunk_writers.h"
+#include "pack/object_chunk_writer.h"
+#include "pack/room_chunk_writer.h"
+#include "run/object.h"
+#include "support/game_process.h"
+#include "support/x_display.h"
+
+namespace {
+
+using tessel_test::GameProcess;
+
+// Entries of the fixture's compiled table (tests/fixture_game/fixture_game.cpp).
+constexpr int32_t kReplayCreate = 16;
+constexpr int32_t kReplayEvent = 17;
+constexpr int32_t kReplayStep = 18;
+constexpr int kReplaySteps = 150;
+
+std::vector<uint8_t> ReplayGame() {
+    pack::ObjectRecord replay;
+    replay.name = "oReplay";
+    replay.events.resize(kEventTypeCount);
+    replay.events[kEventCreate].push_back({0, {kReplayCreate}});
+    replay.events[kEventStep].push_back({0, {kReplayStep}});
+    replay.events[kEventKeyboard].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyPress].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyRelease].push_back({'A', {kReplayEvent}});
+    for (int32_t subtype : {50, 53, 56}) replay.events[kEventMouse].push_back({subtype, {kReplayEvent}});
+    replay.events[kEventGesture].push_back({64, {kReplayEvent}});
+    pack::RoomRecord room;
+    room.name = "rReplay";
+    room.speed = 60;
+    pack::RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    pack::HeaderInfo header;
+    header.major_version = 2;  // layer mode
+    header.display_name = "Replay";
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, header);
+    pack::WriteObjectChunk(writer, {replay}, header.bytecode_version);
+    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    return writer.Build();
+}
+
+// The replay object's lines, in order.
+std::string ReplayLines(const std::string& log) {
+    std::istringstream in(log);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("replay: ", 0) == 0) out += line + "\n";
+    return out;
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST(Replay, PlaybackOfARawRecordingReproducesTheRunStepForStep) {
+    tessel_test::PrivateXServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    Display* user = tessel_test::OpenTestDisplay();
+    ASSERT_NE(user, nullptr);
+
+    GameProcess recorded(tessel_test::FixtureGamePath());
+    recorded.WriteFile("game.unx", ReplayGame());
+    const std::string frames = recorded.Dir() + "/frames.raw";
+    recorded.Start({"-record", frames});
+    ASSERT_TRUE(recorded.WaitForLog("replay: step 1 ")) << recorded.Output();
+    const unsigned long window = recorded.FindWindow("Replay");
+    ASSERT_NE(window, 0u) << recorded.Output();
+    auto move = [&](int x, int y) {
+        int root_x = 0, root_y = 0;
+        Window child = 0;
+        XTranslateCoordinates(user, window, DefaultRootWindow(user), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(user, DefaultScreen(user), root_x, root_y, CurrentTime);
+        XSync(user, False);
+    };
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
+        XSync(user, False);
+    };
+    auto button = [&](bool down) {
+        XTestFakeButtonEvent(user, 1, down ? True : False, CurrentTime);
+        XSync(user, False);
+    };
+    move(40, 30);
+    Sleep(100);
+    key(XK_a, true);
+    Sleep(150);
+    key(XK_a, false);
+    key(XK_b, true);
+    key(XK_b, false);
+    move(70, 50);
+    Sleep(50);
+    button(true);
+    Sleep(30);
+    button(false);
+    Sleep(50);
+    move(90, 60);
+    EXPECT_EQ(recorded.Wait(30000), 0) << recorded.Output() << recorded.Log();
+    const std::string first = ReplayLines(recorded.Log());
+
+    // The recording: one whole record per step.
+    const std::vector<uint8_t> bytes = tessel_test::ReadFileBytes(frames);
+    ASSERT_EQ(bytes.size() % kRawFrameRecordSize, 0u);
+    EXPECT_GE(bytes.size() / kRawFrameRecordSize, static_cast<size_t>(kReplaySteps));
+    // The input reached the run: the events fired and the string was typed.
+    EXPECT_NE(first.find("replay: event 9 65 "), std::string::npos) << first;
+    EXPECT_NE(first.find("replay: event 10 65 "), std::string::npos) << first;
+    EXPECT_NE(first.find("replay: event 6 53 "), std::string::npos) << first;
+    EXPECT_NE(first.find("replay: event 13 64 "), std::string::npos) << first;
+    EXPECT_NE(first.find("string \"ab\""), std::string::npos) << first;
+    EXPECT_NE(first.find("mouse 70 50 "), std::string::npos) << first;
+
+    GameProcess played(tessel_test::FixtureGamePath());
+    played.WriteFile("game.unx", ReplayGame());
+    played.WriteFile("frames.raw", bytes);
+    played.Start({"-playback", played.Dir() + "/frames.raw", "-record", played.Dir() + "/again.raw"});
+    EXPECT_EQ(played.Wait(30000), 0) << played.Output() << played.Log();
+    EXPECT_EQ(ReplayLines(played.Log()), first);
+    EXPECT_NE(access((played.Dir() + "/again.raw").c_str(), F_OK), 0) << "playback wins over -record";
+    XCloseDisplay(user);
+}
+
+}  // namespace

@@ -46,15 +46,17 @@ bool ReadWord(IBuffer* buffer, int32_t type, int64_t* out) {
     return true;
 }
 
+// Numbers as reals: the typed write's inline path takes them without a call.
 void WriteWords(IBuffer* buffer, const int32_t* words, int count) {
-    for (int i = 0; i < count; ++i) WriteS32(buffer, words[i]);
+    for (int i = 0; i < count; ++i) buffer->Write(kBufferS32, RValue_Real(words[i]));
 }
 
+// A signed 32-bit read always gives an int32 value.
 bool ReadWords(IBuffer* buffer, int32_t* words, int count) {
+    RValue value = RValue_Real(0);
     for (int i = 0; i < count; ++i) {
-        int64_t word = 0;
-        if (!ReadWord(buffer, kBufferS32, &word)) return false;
-        words[i] = static_cast<int32_t>(word);
+        if (buffer->Read(kBufferS32, &value) != 0) return false;
+        words[i] = value.v32;
     }
     return true;
 }

@@ -18,6 +18,7 @@
 #include "core/timing.h"
 #include "data/ds_map.h"
 #include "input/io_state.h"
+#include "net/async_load.h"
 #include "room/window_mapping.h"
 #include "run/event_dispatch.h"
 #include "run/game_commands.h"
@@ -227,6 +228,24 @@ void ReplayStep(CInstance* self, CInstance*) {
     if (Run_StepCounter >= kReplaySteps) Game_End();
 }
 
+// The replayer object plays the recording "replay.rec" from its Create event and logs the "type"
+// of every system asynchronous event it gets.
+GameCodeNameRecord g_inputPlayback{"nimbo_input_playback", -1};
+void ReplayerCreate(CInstance* self, CInstance*) {
+    Call(self, g_inputPlayback, {Text("replay.rec")});
+}
+void ReplayerSystemEvent(CInstance* self, CInstance*) {
+    const char* type = "";
+    if (CDS_Map* map = DsMap_Get(AsyncLoadMapId)) {
+        for (const RValue* key = map->FindFirst(); key; key = map->FindNext(*key)) {
+            const char* text = RValue_StringText(key);
+            if (text && std::string(text) == "type") type = RValue_StringText(&map->Find(*key)->value);
+        }
+    }
+    DebugConsole().Output("replay: system event %d type %s step %d\n", static_cast<int>(self->m_id),
+                          type ? type : "", static_cast<int>(Run_StepCounter));
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -247,6 +266,8 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_replay_Create_0", reinterpret_cast<void*>(&ReplayCreate), nullptr},
     {"tsk_Object_replay_event", reinterpret_cast<void*>(&ReplayEvent), nullptr},
     {"tsk_Object_replay_Step_0", reinterpret_cast<void*>(&ReplayStep), nullptr},
+    {"tsk_Object_replayer_Create_0", reinterpret_cast<void*>(&ReplayerCreate), nullptr},
+    {"tsk_Object_replayer_Other_75", reinterpret_cast<void*>(&ReplayerSystemEvent), nullptr},
 };
 
 GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
@@ -262,6 +283,7 @@ GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
                                      &g_windowGetFullscreen,
                                      &g_randomSetSeed,
                                      &g_random,
+                                     &g_inputPlayback,
                                      nullptr};
 GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 

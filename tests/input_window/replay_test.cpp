@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "core/buffer.h"
+#include "core/memory_manager.h"
 #include "input/io_state.h"
 #include "pack/chunk_writers.h"
 #include "pack/object_chunk_writer.h"
@@ -30,6 +32,54 @@ constexpr int32_t kReplayCreate = 16;
 constexpr int32_t kReplayEvent = 17;
 constexpr int32_t kReplayStep = 18;
 constexpr int kReplaySteps = 150;
+constexpr int32_t kReplayerCreate = 19;
+constexpr int32_t kReplayerSystemEvent = 20;
+
+// Two replayer instances beside the replay object: both play "replay.rec" from their Create.
+std::vector<uint8_t> ReplayerGame() {
+    pack::ObjectRecord replay;
+    replay.name = "oReplay";
+    replay.events.resize(kEventTypeCount);
+    replay.events[kEventStep].push_back({0, {kReplayStep}});
+    pack::ObjectRecord replayer;
+    replayer.name = "oReplayer";
+    replayer.events.resize(kEventTypeCount);
+    replayer.events[kEventCreate].push_back({0, {kReplayerCreate}});
+    replayer.events[kEventOther].push_back({75, {kReplayerSystemEvent}});
+    pack::RoomRecord room;
+    room.name = "rReplay";
+    room.speed = 60;
+    pack::RoomInstanceEntry a, b, c;
+    a.id = 100001;
+    b.id = 100002;
+    b.object = 1;
+    c.id = 100003;
+    c.object = 1;
+    room.instances = {a, b, c};
+    pack::HeaderInfo header;
+    header.major_version = 2;
+    header.display_name = "Replayer";
+    header.last_instance_id = 100003;
+    header.room_order = {0};
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, header);
+    pack::WriteObjectChunk(writer, {replay, replayer}, header.bytecode_version);
+    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    return writer.Build();
+}
+
+// A compressed recording whose version word is not the one the runtime reads.
+std::vector<uint8_t> WrongVersionRecording() {
+    IBuffer b(128, kBufferKindGrow, 1);
+    for (int32_t word : {20816, 0, 0}) b.Write(kBufferS32, RValue_Real(word));
+    for (int i = 0; i < 19; ++i) b.Write(kBufferS32, RValue_Real(i == 18 ? 4 : 0));
+    b.WriteString(nullptr);
+    int32_t length = 0;
+    uint8_t* packed = b.Compress(0, -1, &length);
+    std::vector<uint8_t> out(packed, packed + length);
+    MemoryManager::Free(packed);
+    return out;
+}
 
 std::vector<uint8_t> ReplayGame() {
     pack::ObjectRecord replay;
@@ -138,6 +188,28 @@ TEST(Replay, PlaybackOfARawRecordingReproducesTheRunStepForStep) {
     EXPECT_EQ(ReplayLines(played.Log()), first);
     EXPECT_NE(access((played.Dir() + "/again.raw").c_str(), F_OK), 0) << "playback wins over -record";
     XCloseDisplay(user);
+}
+
+// A recording that fails to load still plays: it ends at once, and the stopped event reaches the
+// system asynchronous event of every instance that has one.
+TEST(Replay, APlaybackThatEndsReachesEveryInstanceAsASystemEvent) {
+    tessel_test::PrivateXServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    GameProcess game(tessel_test::FixtureGamePath());
+    game.WriteFile("game.unx", ReplayerGame());
+    game.WriteFile("assets/replay.rec", WrongVersionRecording());
+    game.Start({});
+    EXPECT_EQ(game.Wait(30000), 0) << game.Output() << game.Log();
+    const std::string log = game.Log();
+    EXPECT_NE(log.find("Version mismatch in input playback 20816 to 20817 "), std::string::npos) << log;
+    EXPECT_NE(log.find("Input already playing back"), std::string::npos)
+        << "the second instance's Play" << log;
+    EXPECT_NE(log.find("Ending playback as we have reached the end of the buffer 0"), std::string::npos)
+        << log;
+    for (const char* id : {"100002", "100003"})
+        EXPECT_NE(log.find(std::string("replay: system event ") + id + " type ReplayPlaybackStopped"),
+                  std::string::npos)
+            << log;
 }
 
 }  // namespace

@@ -246,6 +246,17 @@ void ReplayerSystemEvent(CInstance* self, CInstance*) {
                           type ? type : "", static_cast<int>(Run_StepCounter));
 }
 
+// The key recorder records the keyboard from its Create event and saves the recording as
+// "replay.rec" in its 100th step.
+GameCodeNameRecord g_recordInputPlayback{"nimbo_record_input_playback", -1};
+GameCodeNameRecord g_saveInputPlayback{"nimbo_save_input_playback", -1};
+void KeyRecorderCreate(CInstance* self, CInstance*) {
+    Call(self, g_recordInputPlayback, {RValue_Real(4)});
+}
+void KeyRecorderStep(CInstance* self, CInstance*) {
+    if (Run_StepCounter == 99) Call(self, g_saveInputPlayback, {Text("replay.rec")});
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -268,6 +279,8 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_replay_Step_0", reinterpret_cast<void*>(&ReplayStep), nullptr},
     {"tsk_Object_replayer_Create_0", reinterpret_cast<void*>(&ReplayerCreate), nullptr},
     {"tsk_Object_replayer_Other_75", reinterpret_cast<void*>(&ReplayerSystemEvent), nullptr},
+    {"tsk_Object_keyrecorder_Create_0", reinterpret_cast<void*>(&KeyRecorderCreate), nullptr},
+    {"tsk_Object_keyrecorder_Step_0", reinterpret_cast<void*>(&KeyRecorderStep), nullptr},
 };
 
 GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
@@ -284,6 +297,8 @@ GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
                                      &g_randomSetSeed,
                                      &g_random,
                                      &g_inputPlayback,
+                                     &g_recordInputPlayback,
+                                     &g_saveInputPlayback,
                                      nullptr};
 GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 

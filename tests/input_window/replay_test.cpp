@@ -34,6 +34,8 @@ constexpr int32_t kReplayStep = 18;
 constexpr int kReplaySteps = 150;
 constexpr int32_t kReplayerCreate = 19;
 constexpr int32_t kReplayerSystemEvent = 20;
+constexpr int32_t kKeyRecorderCreate = 21;
+constexpr int32_t kKeyRecorderStep = 22;
 
 // Two replayer instances beside the replay object: both play "replay.rec" from their Create.
 std::vector<uint8_t> ReplayerGame() {
@@ -78,6 +80,67 @@ std::vector<uint8_t> WrongVersionRecording() {
     uint8_t* packed = b.Compress(0, -1, &length);
     std::vector<uint8_t> out(packed, packed + length);
     MemoryManager::Free(packed);
+    return out;
+}
+
+// The replay object (logging key events, and random draws each step) with a second object: the
+// key recorder, or the replayer that plays its recording back.
+std::vector<uint8_t> KeyGame(bool record) {
+    pack::ObjectRecord replay;
+    replay.name = "oReplay";
+    replay.events.resize(kEventTypeCount);
+    replay.events[kEventCreate].push_back({0, {kReplayCreate}});
+    replay.events[kEventStep].push_back({0, {kReplayStep}});
+    replay.events[kEventKeyboard].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyPress].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyRelease].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyPress].push_back({'B', {kReplayEvent}});
+    pack::ObjectRecord second;
+    second.name = record ? "oKeyRecorder" : "oReplayer";
+    second.events.resize(kEventTypeCount);
+    if (record) {
+        second.events[kEventCreate].push_back({0, {kKeyRecorderCreate}});
+        second.events[kEventStep].push_back({0, {kKeyRecorderStep}});
+    } else {
+        second.events[kEventCreate].push_back({0, {kReplayerCreate}});
+        second.events[kEventOther].push_back({75, {kReplayerSystemEvent}});
+    }
+    pack::RoomRecord room;
+    room.name = "rReplay";
+    room.speed = 60;
+    pack::RoomInstanceEntry a, b;
+    a.id = 100001;
+    b.id = 100002;
+    b.object = 1;
+    room.instances = {a, b};
+    pack::HeaderInfo header;
+    header.major_version = 2;
+    header.display_name = "Key Replay";
+    header.last_instance_id = 100002;
+    header.room_order = {0};
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, header);
+    pack::WriteObjectChunk(writer, {replay, second}, header.bytecode_version);
+    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    return writer.Build();
+}
+
+// The key events and random draws of steps before `steps`, one line each.
+std::string KeysAndDraws(const std::string& log, int steps) {
+    std::istringstream in(log);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        int step = -1;
+        if (line.rfind("replay: event ", 0) == 0) {
+            const size_t at = line.rfind(" step ");
+            step = std::stoi(line.substr(at + 6));
+            if (step < steps) out += line + "\n";
+        } else if (line.rfind("replay: step ", 0) == 0) {
+            step = std::stoi(line.substr(13));
+            const size_t at = line.find(" random ");
+            if (step < steps) out += std::to_string(step) + line.substr(at, line.find(" set ") - at) + "\n";
+        }
+    }
     return out;
 }
 
@@ -187,6 +250,50 @@ TEST(Replay, PlaybackOfARawRecordingReproducesTheRunStepForStep) {
     EXPECT_EQ(played.Wait(30000), 0) << played.Output() << played.Log();
     EXPECT_EQ(ReplayLines(played.Log()), first);
     EXPECT_NE(access((played.Dir() + "/again.raw").c_str(), F_OK), 0) << "playback wins over -record";
+    XCloseDisplay(user);
+}
+
+// The recorder of a running game: 100 steps of key presses recorded with flags 4 and saved, then
+// played back in a second run with no input: the same key events in the same steps, the same
+// random numbers, and the stopped event in the step after the last frame.
+class KeyReplay : public tessel_test::SaveAreaTest {};
+
+TEST_F(KeyReplay, ARecordingOfTheKeyboardReplaysItsEventsAndRandomNumbers) {
+    tessel_test::PrivateXServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    Display* user = tessel_test::OpenTestDisplay();
+    ASSERT_NE(user, nullptr);
+    GameProcess recorded(tessel_test::FixtureGamePath());
+    recorded.WriteFile("game.unx", KeyGame(true));
+    recorded.Start({});
+    ASSERT_TRUE(recorded.WaitForLog("replay: step 1 ")) << recorded.Output();
+    ASSERT_NE(recorded.FindWindow("Key Replay"), 0u) << recorded.Output();
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
+        XSync(user, False);
+    };
+    for (int i = 0; i < 3; ++i) {
+        key(XK_a, true);
+        Sleep(120);
+        key(XK_a, false);
+        key(XK_b, true);
+        key(XK_b, false);
+        Sleep(80);
+    }
+    EXPECT_EQ(recorded.Wait(30000), 0) << recorded.Output() << recorded.Log();
+    const std::string first = KeysAndDraws(recorded.Log(), 100);
+    ASSERT_NE(first.find("replay: event 9 65 "), std::string::npos) << recorded.Log();
+    ASSERT_NE(first.find("replay: event 9 66 "), std::string::npos) << recorded.Log();
+
+    GameProcess played(tessel_test::FixtureGamePath());
+    played.WriteFile("game.unx", KeyGame(false));
+    played.Start({});
+    EXPECT_EQ(played.Wait(30000), 0) << played.Output() << played.Log();
+    EXPECT_EQ(KeysAndDraws(played.Log(), 100), first);
+    EXPECT_NE(played.Log().find("Found input playback of 100 frames "), std::string::npos) << played.Log();
+    EXPECT_NE(played.Log().find("replay: system event 100002 type ReplayPlaybackStopped step 100"),
+              std::string::npos)
+        << played.Log();
     XCloseDisplay(user);
 }
 

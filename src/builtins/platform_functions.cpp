@@ -30,8 +30,9 @@
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 #include "gfx/surface.h"
-#include "input/input_seam.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "net/async_load.h"
 #include "platform/linux_os.h"
 #include "platform/linux_window.h"
@@ -412,7 +413,7 @@ void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) 
     const int32_t x = Arg_GetInt32(args, 0), y = Arg_GetInt32(args, 1);
     const int32_t width = Arg_GetInt32(args, 2), height = Arg_GetInt32(args, 3);
     const int32_t key = Arg_GetInt32(args, 4);
-    VirtualKeyRecord* record = TouchVirtualKey_Alloc();
+    VirtualKeyRecord* record = IO_FindFreeVirtualKey();
     if (!record) {
         SetReal(result, -1.0);
         return;
@@ -442,7 +443,7 @@ VirtualKeyRecord* VirtualKeyOf(RValue* args) {
 }
 
 void F_VirtualKeyDelete(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    if (VirtualKeyRecord* record = VirtualKeyOf(args)) TouchVirtualKey_Free(record);
+    if (VirtualKeyRecord* record = VirtualKeyOf(args)) IO_DeleteVirtualKey(record->index);
 }
 void F_VirtualKeyShow(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (VirtualKeyRecord* record = VirtualKeyOf(args)) record->flags |= 2;
@@ -514,15 +515,15 @@ void F_GetPosition(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 // Input recording for the online challenge service.
 void F_RecordInputPlayback(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    InputPlayback::StartRecording(Arg_GetInt32(args, 0));
+    g_InputRecorder.Record(Arg_GetInt32(args, 0));
 }
 void F_SaveInputPlayback(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    InputPlayback::SaveRecording(Arg_GetString(args, 0));
+    g_InputRecorder.Save(Arg_GetString(args, 0));
 }
 void F_InputPlayback(RValue&, CInstance*, CInstance*, int, RValue* args) {
     const std::string name = Arg_GetString(args, 0);
-    InputPlayback::LoadRecording(name.c_str());
-    InputPlayback::StartPlayback();
+    g_InputRecorder.Load(name.c_str());
+    g_InputRecorder.Play();
 }
 
 // Cloud storage: this platform has none, so the request is handed to empty hooks and no answer

@@ -34,3 +34,12 @@ double Random_Real(double max) {
 uint32_t Random_Int(int32_t max) {
     return g_random.Int(max);
 }
+
+Well512 Random_GetState() {
+    return g_random;
+}
+
+void Random_SetState(const Well512& state) {
+    g_random = state;
+    g_random.index &= 15;
+}

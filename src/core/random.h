@@ -54,3 +54,7 @@ uint32_t Random_GetSeed();            // the last seed given to Random_Seed, 0 a
 uint32_t Random_Next();
 double Random_Real(double max);
 uint32_t Random_Int(int32_t max);
+// The whole generator (last seed, index and 16 state words), so a recording can restart the
+// sequence where it was taken. An index outside 0..15 is wrapped into range.
+Well512 Random_GetState();
+void Random_SetState(const Well512& state);

@@ -37,4 +37,7 @@ void Data_InstallHooks() {
         return DsMap_AddRealChecked(id, key, real) != 0;
     };
     Input_DestroyMap = DsMap_Destroy;
+    Input_BufferCreate = Buffer_Create;
+    Input_BufferGet = Buffer_Get;
+    Input_BufferFree = Buffer_Free;
 }

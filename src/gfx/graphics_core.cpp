@@ -21,6 +21,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
+#include "input/hooks.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
 
@@ -182,6 +183,10 @@ bool Graphics_CreateScreenTexture(int width, int height) {
 }
 
 void Graphics_InstallHooks() {
+    // Virtual keys are untextured quads in the 24-byte vertex.
+    Input_ReserveVertices = [](int primitive, int count) {
+        return Graphics_ReserveVertices(primitive, nullptr, static_cast<int>(sizeof(TexturedVertex)), count);
+    };
     ::Graphics_GetDepth = [] { return g_GraphicsDepth; };
     // The OpenGL back end has nothing to ready before a modal box.
     ::Graphics_PrepareForDialog = [] {};

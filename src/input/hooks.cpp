@@ -44,6 +44,34 @@ void NothingToGather(int, int32_t, int32_t, std::vector<int32_t>*) {}
 
 void NothingToDispatch(const GestureDispatch*, int) {}
 
+int32_t NoBuffer(int32_t, int32_t, int32_t) {
+    return -1;
+}
+
+IBuffer* NoBufferToGet(int32_t) {
+    return nullptr;
+}
+
+void NoBufferToFree(int32_t) {}
+
+void* NoVertices(int, int) {
+    return nullptr;
+}
+
+void NoRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    *left = *top = *right = *bottom = 0;
+}
+
+void NoSize(int32_t* width, int32_t* height) {
+    *width = *height = 0;
+}
+
+bool NoWindowDraw() {
+    return false;
+}
+
+void NoWindowDrawEnd() {}
+
 }  // namespace
 
 int (*Input_CreateMapWithPairs)(int n, ...) = NoMap;
@@ -60,3 +88,12 @@ int (*Input_GestureObjectCount)() = NoGestureObjects;
 void (*Input_GatherGestureInstances)(int subtype, int32_t room_x, int32_t room_y,
                                      std::vector<int32_t>* ids) = NothingToGather;
 void (*Input_DispatchGestureEvents)(const GestureDispatch* events, int count) = NothingToDispatch;
+int32_t (*Input_BufferCreate)(int32_t size, int32_t kind, int32_t alignment) = NoBuffer;
+IBuffer* (*Input_BufferGet)(int32_t id) = NoBufferToGet;
+void (*Input_BufferFree)(int32_t id) = NoBufferToFree;
+void* (*Input_ReserveVertices)(int primitive, int count) = NoVertices;
+void (*Input_GetAppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) = NoRect;
+void (*Input_GetGuiSize)(int32_t* width, int32_t* height) = NoSize;
+void (*Input_GetClientSize)(int32_t* width, int32_t* height) = NoSize;
+bool (*Input_BeginWindowDraw)() = NoWindowDraw;
+void (*Input_EndWindowDraw)() = NoWindowDrawEnd;

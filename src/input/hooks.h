@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class IBuffer;
+
 // Owner: data (Data_InstallHooks), DsMap_CreateWithPairs.
 // A new map of n triples (const char* key, double real, const char* text or null); its id, or -1
 // when no map can be had (the default: no map exists).
@@ -59,3 +61,24 @@ struct GestureDispatch {
 // event_data = its map during the event; an instance created during the step's events gets none
 // of the later ones. Nothing by default.
 extern void (*Input_DispatchGestureEvents)(const GestureDispatch* events, int count);
+
+// Input recording's buffers. Owner: data (Data_InstallHooks), Buffer_Create / Buffer_Get /
+// Buffer_Free. Without the table no buffer exists: -1, null, and freeing does nothing.
+extern int32_t (*Input_BufferCreate)(int32_t size, int32_t kind, int32_t alignment);
+extern IBuffer* (*Input_BufferGet)(int32_t id);
+extern void (*Input_BufferFree)(int32_t id);
+
+// The virtual keys' drawing. Owner: gfx (Graphics_InstallHooks), Graphics_ReserveVertices with
+// the 24-byte vertex and no texture; null (nothing drawn) by default.
+extern void* (*Input_ReserveVertices)(int primitive, int count);
+// Owner: room (Room_InstallHooks), Window_GetAppSurfaceRect; all 0 by default.
+extern void (*Input_GetAppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// Owner: room (Room_InstallHooks): the GUI size of display_set_gui_size, each side the window's
+// client side while it is -1; 0 by 0 (nothing drawn) by default.
+extern void (*Input_GetGuiSize)(int32_t* width, int32_t* height);
+// Owner: room (Room_InstallHooks), the window's client size; 0 by 0 by default.
+extern void (*Input_GetClientSize)(int32_t* width, int32_t* height);
+// Owner: vm (VM_InstallHooks), the debug overlay's window-space begin and end of drawing. Begin
+// answers false (draw nothing) by default.
+extern bool (*Input_BeginWindowDraw)();
+extern void (*Input_EndWindowDraw)();

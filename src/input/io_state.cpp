@@ -15,7 +15,9 @@
 #include "core/utf8.h"
 #include "input/evdev_joystick.h"
 #include "input/gamepad_poll.h"
+#include "input/input_recorder.h"
 #include "input/input_seam.h"
+#include "input/virtual_keys.h"
 
 int32_t IO_WindowMouseX = 0;
 int32_t IO_WindowMouseY = 0;
@@ -58,7 +60,6 @@ MouseDevice g_Mouse[kMouseDeviceCount];
 MouseDevice g_PendingMouse;  // device 0; its position lives in IO_WindowMouseX/Y
 int32_t g_SingleMouseX = 0, g_SingleMouseY = 0;
 
-// The raw frame file of input recording; its per-step records come with the recorder.
 FILE* g_RawFrameFile = nullptr;
 bool g_RawRecord = false, g_RawPlayback = false;
 
@@ -170,6 +171,7 @@ void IO_Init() {
     g_VirtualKeys = static_cast<VirtualKeyRecord*>(MemoryManager::Alloc(
         sizeof(VirtualKeyRecord) * kVirtualKeyCount, "Files/IO/IO_Main", __LINE__, true));
     for (int i = 0; i < kVirtualKeyCount; ++i) g_VirtualKeys[i].index = static_cast<uint16_t>(i);
+    IO_ResetTouches();
 }
 
 namespace {
@@ -205,11 +207,19 @@ void IO_Update() {
         std::memset(device.buttons.released, 0, sizeof device.buttons.released);
         device.wheelUp = device.wheelDown = 0;
     }
-    // Raw playback will replace these three with a frame record read from the file; until the
-    // recorder reads and writes records the live input goes on.
-    IO_StepCopy();
-    Gamepad_Update();
-    IO_UpdateVirtualKeys();
+    // A raw file that could not be opened leaves the live input going.
+    if (IO_RawPlayingBack()) {
+        IO_ReadFrameRecord();
+    } else {
+        IO_StepCopy();
+        Gamepad_Update();
+        IO_UpdateVirtualKeys();
+        if (g_InputRecorder.recording)
+            g_InputRecorder.RecordFrame();
+        else if (g_InputRecorder.playing)
+            g_InputRecorder.PlayFrame();
+    }
+    IO_WriteFrameRecord();
 }
 
 void IO_StepCopy() {
@@ -474,6 +484,173 @@ VirtualKeyRecord* IO_VirtualKeys() {
 
 int IO_VirtualKeyCount() {
     return g_VirtualKeyCount;
+}
+
+namespace {
+
+// Offsets of the raw frame record.
+constexpr size_t kRawText = 4, kRawLastKey = 4104, kRawCurrentKey = 4108, kRawKeyDown = 4112,
+                 kRawKeyReleased = 4368, kRawKeyPressed = 4624, kRawLastButton = 4880, kRawButton = 4920,
+                 kRawButtonDown = 4960, kRawButtonReleased = 5010, kRawButtonPressed = 5060,
+                 kRawWheelUp = 5110, kRawWheelDown = 5120, kRawSingleX = 5138, kRawSingleY = 5142;
+static_assert(sizeof(KeySet::text) == kRawLastKey - kRawText);
+
+template <typename T>
+void Put(uint8_t* record, size_t offset, const T& value) {
+    std::memcpy(record + offset, &value, sizeof value);
+}
+
+template <typename T>
+void Get(const uint8_t* record, size_t offset, T* value) {
+    std::memcpy(value, record + offset, sizeof *value);
+}
+
+}  // namespace
+
+void IO_WriteFrameRecord() {
+    if (!g_RawRecord || !g_RawFrameFile) return;
+    uint8_t record[kRawFrameRecordSize] = {};
+    Put(record, 0, g_Step.lastChar);
+    Put(record, kRawText, g_Step.text);
+    Put(record, kRawLastKey, g_Step.lastKey);
+    Put(record, kRawCurrentKey, g_Step.currentKey);
+    Put(record, kRawKeyDown, g_Step.keys.down);
+    Put(record, kRawKeyReleased, g_Step.keys.released);
+    Put(record, kRawKeyPressed, g_Step.keys.pressed);
+    for (int d = 0; d < kMouseDeviceCount; ++d) {
+        const MouseDevice& m = g_Mouse[d];
+        Put(record, kRawLastButton + 4 * d, m.lastButton);
+        Put(record, kRawButton + 4 * d, m.button);
+        Put(record, kRawButtonDown + kMouseButtonCount * d, m.buttons.down);
+        Put(record, kRawButtonReleased + kMouseButtonCount * d, m.buttons.released);
+        Put(record, kRawButtonPressed + kMouseButtonCount * d, m.buttons.pressed);
+        record[kRawWheelUp + d] = m.wheelUp;
+        record[kRawWheelDown + d] = m.wheelDown;
+    }
+    Put(record, kRawSingleX, g_SingleMouseX);
+    Put(record, kRawSingleY, g_SingleMouseY);
+    if (std::fwrite(record, 1, sizeof record, g_RawFrameFile) != sizeof record ||
+        std::fflush(g_RawFrameFile) != 0) {
+        DebugConsole().Output("Unable to write the input recording %s; recording stopped\n",
+                              RunnerOptions.recordFile.c_str());
+        CloseRawFrameFile();
+        g_RawRecord = false;
+    }
+}
+
+bool IO_ReadFrameRecord() {
+    if (!g_RawPlayback || !g_RawFrameFile) return false;
+    uint8_t record[kRawFrameRecordSize];
+    if (std::fread(record, 1, sizeof record, g_RawFrameFile) != sizeof record) return false;
+    Get(record, 0, &g_Step.lastChar);
+    Get(record, kRawText, &g_Step.text);
+    g_Step.text[kKeyboardStringMax] = 0;
+    Get(record, kRawLastKey, &g_Step.lastKey);
+    Get(record, kRawCurrentKey, &g_Step.currentKey);
+    Get(record, kRawKeyDown, &g_Step.keys.down);
+    Get(record, kRawKeyReleased, &g_Step.keys.released);
+    Get(record, kRawKeyPressed, &g_Step.keys.pressed);
+    for (int d = 0; d < kMouseDeviceCount; ++d) {
+        MouseDevice& m = g_Mouse[d];
+        Get(record, kRawLastButton + 4 * d, &m.lastButton);
+        Get(record, kRawButton + 4 * d, &m.button);
+        Get(record, kRawButtonDown + kMouseButtonCount * d, &m.buttons.down);
+        Get(record, kRawButtonReleased + kMouseButtonCount * d, &m.buttons.released);
+        Get(record, kRawButtonPressed + kMouseButtonCount * d, &m.buttons.pressed);
+        m.wheelUp = record[kRawWheelUp + d];
+        m.wheelDown = record[kRawWheelDown + d];
+    }
+    Get(record, kRawSingleX, &g_SingleMouseX);
+    Get(record, kRawSingleY, &g_SingleMouseY);
+    g_Mouse[0].x = g_SingleMouseX;
+    g_Mouse[0].y = g_SingleMouseY;
+    return true;
+}
+
+bool IO_RawRecording() {
+    return g_RawRecord && g_RawFrameFile;
+}
+
+bool IO_RawPlayingBack() {
+    return g_RawPlayback && g_RawFrameFile;
+}
+
+void IO_GetStepDeviceWords(int device, int32_t* words) {
+    if (!IsDevice(device)) return;
+    const MouseDevice& m = g_Mouse[device];
+    int32_t* w = words;
+    *w++ = m.x;
+    *w++ = m.y;
+    *w++ = m.lastButton;
+    *w++ = m.button;
+    for (int b = 0; b < kMouseButtonCount; ++b) {
+        *w++ = m.buttons.down[b];
+        *w++ = m.buttons.released[b];
+        *w++ = m.buttons.pressed[b];
+    }
+    *w++ = m.wheelUp;
+    *w = m.wheelDown;
+}
+
+void IO_SetStepDeviceWords(int device, const int32_t* words) {
+    if (!IsDevice(device)) return;
+    MouseDevice& m = g_Mouse[device];
+    const int32_t* w = words;
+    m.x = *w++;
+    m.y = *w++;
+    m.lastButton = *w++;
+    m.button = *w++;
+    for (int b = 0; b < kMouseButtonCount; ++b) {
+        m.buttons.down[b] = *w++ > 0;
+        m.buttons.released[b] = *w++ > 0;
+        m.buttons.pressed[b] = *w++ > 0;
+    }
+    m.wheelUp = *w++ > 0;
+    m.wheelDown = *w > 0;
+}
+
+void IO_GetStepKeyboardWords(int32_t* words) {
+    int32_t* w = words;
+    *w++ = g_Step.lastKey;
+    *w++ = g_Step.currentKey;
+    for (int k = 0; k < kKeyCount; ++k) {
+        *w++ = g_Step.keys.down[k];
+        *w++ = g_Step.keys.released[k];
+        *w++ = g_Step.keys.pressed[k];
+    }
+    *w++ = g_AnyKey.pressed;
+    *w++ = g_AnyKey.released;
+    *w = g_AnyKey.held;
+}
+
+void IO_SetStepKeyboardWords(const int32_t* words) {
+    const int32_t* w = words;
+    g_Step.lastKey = *w++;
+    g_Step.currentKey = *w++;
+    for (int k = 0; k < kKeyCount; ++k) {
+        g_Step.keys.down[k] = *w++ > 0;
+        g_Step.keys.released[k] = *w++ > 0;
+        g_Step.keys.pressed[k] = *w++ > 0;
+    }
+    g_AnyKey.pressed = *w++ > 0;
+    g_AnyKey.released = *w++ > 0;
+    g_AnyKey.held = *w > 0;
+}
+
+void IO_RaiseStepKey(int code, bool pressed, bool down, bool released) {
+    if (!IsKey(code)) return;
+    KeyTables& k = g_Step.keys;
+    k.pressed[code] |= pressed;
+    k.down[code] |= down;
+    k.released[code] |= released;
+}
+
+void IO_RaiseStepButton(int button, int device, bool pressed, bool down, bool released) {
+    if (!IsDevice(device) || !IsButton(button)) return;
+    ButtonTables& b = g_Mouse[device].buttons;
+    b.pressed[button - 1] |= pressed;
+    b.down[button - 1] |= down;
+    b.released[button - 1] |= released;
 }
 
 namespace io_detail {

@@ -100,6 +100,36 @@ int IO_GamepadAxisCode(int code);
 VirtualKeyRecord* IO_VirtualKeys();
 int IO_VirtualKeyCount();
 
+// The raw frame file of -record and -playback: one record of the per-step set per step, in the
+// machine's byte order, with no header.
+constexpr int kRawFrameRecordSize = 5146;
+// Writes and flushes one record when raw recording has a file; a failed write logs one line and
+// stops raw recording.
+void IO_WriteFrameRecord();
+// Reads one record into the per-step set when raw playback has a file; at its end (a cut record
+// counts as the end) nothing changes and false is returned. Device 0 takes the single-mouse
+// position too, so mouse_x/mouse_y, mouse events and taps follow the recording; this reverses on
+// purpose the older rule that raw playback restores no positions (the file format is unchanged).
+bool IO_ReadFrameRecord();
+bool IO_RawRecording();
+bool IO_RawPlayingBack();
+
+// The per-step set as the input recorder's words. A device block: x, y, last button, button, then
+// per button 1..5 down, released, pressed, then wheel up, wheel down. The keyboard block: last
+// key, current key, per key 0..255 down, released, pressed, then the any-key pressed, released and
+// held flags. Setting writes positions and buttons as given and a flag as true for a word above 0.
+constexpr int kRecordDeviceWords = 21;
+constexpr int kRecordKeyboardWords = 773;
+void IO_GetStepDeviceWords(int device, int32_t* words);
+void IO_SetStepDeviceWords(int device, const int32_t* words);
+void IO_GetStepKeyboardWords(int32_t* words);
+void IO_SetStepKeyboardWords(const int32_t* words);
+
+// Raises per-step edges and levels (or-ed in) of a key 0..255 or of a button 1..5 of a device, as
+// the virtual keys do; anything out of range is ignored.
+void IO_RaiseStepKey(int code, bool pressed, bool down, bool released);
+void IO_RaiseStepButton(int button, int device, bool pressed, bool down, bool released);
+
 class IniFile;
 // Reads "CLICK_ON_TAP" of section "IPAD_OPTIONS" from options.ini (a non-zero number or "true"
 // sets it; a missing key leaves it). The loader calls it before IO_Init, which keeps the value.

@@ -9,6 +9,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
 #include "input/hooks.h"
+#include "platform/linux_window.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/layer.h"
@@ -86,6 +87,22 @@ void Room_InstallHooks() {
     };
     Input_WindowToRoom = WindowToRoomThrough;
     Input_FindViewAtPoint = Window_FindViewAtPoint;
+    Input_GetAppSurfaceRect = [](int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+        const WindowRect r = Window_GetAppSurfaceRect();
+        *left = r.left;
+        *top = r.top;
+        *right = r.right;
+        *bottom = r.bottom;
+    };
+    // The GUI size as display_set_gui_size left it; -1 follows the window.
+    Input_GetGuiSize = [](int32_t* width, int32_t* height) {
+        *width = g_GuiSettings.width == -1 ? g_ClientWidth : g_GuiSettings.width;
+        *height = g_GuiSettings.height == -1 ? g_ClientHeight : g_GuiSettings.height;
+    };
+    Input_GetClientSize = [](int32_t* width, int32_t* height) {
+        *width = g_ClientWidth;
+        *height = g_ClientHeight;
+    };
     Window_CurrentRoomSize = [](int32_t* width, int32_t* height) {
         if (!Run_Room) return false;
         *width = Run_Room->m_width;

@@ -19,6 +19,7 @@
 #include "ext/extension_calls.h"
 #include "gfx/gpu_state.h"
 #include "input/input_seam.h"
+#include "input/virtual_keys.h"
 #include "platform/linux_window.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
@@ -359,6 +360,7 @@ void EndRoom(bool game_end) {
     }
     RequestedRoom = requested;
     Input_ResetTransient();
+    IO_ClearVirtualKeys();
     room->ApplyActivationChanges();
     Run_ActivationQueue().count = 0;
 

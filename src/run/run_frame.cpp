@@ -20,6 +20,7 @@
 #include "input/gamepad.h"
 #include "input/input_seam.h"
 #include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "net/net_seam.h"
 #include "platform/linux_window.h"
 #include "room/room.h"
@@ -242,6 +243,8 @@ int Run_Frame() {
         ResetDisplayWhenDue();
         const bool started = Start_Frame();
         Run_Step();
+        // Drawn while the frame is still open, even when it draws nothing else.
+        if (started) IO_DrawVirtualKeys();
         Input_EndFrame();
         if (started) End_Frame(RequestedRoom < 0 && Run_DrawEnabled);
 

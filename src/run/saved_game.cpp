@@ -17,7 +17,7 @@
 #include "core/value_serialise.h"
 #include "data/buffer_table.h"
 #include "draw/draw_state.h"
-#include "input/input_serialise.h"
+#include "input/virtual_keys.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -262,7 +262,7 @@ ReadResult ReadState(IBuffer* buffer, PendingState* state, std::string* error) {
         state->rooms[static_cast<size_t>(slot)] = room;
     }
     const int32_t input_at = in.at();
-    if (!Input_Deserialise(buffer)) {
+    if (!IO_LoadState(buffer)) {
         buffer->position = input_at;
         in.Fail("input state", "damaged or cut short");
         return ReadResult::kRefused;
@@ -376,7 +376,7 @@ bool Game_WriteState(IBuffer* buffer) {
         out.Flag(room != nullptr);
         if (room) out.Section(room->Serialise(buffer));
     }
-    out.Section(Input_Serialise(buffer));
+    out.Section(IO_SaveState(buffer));
     if (RValue_UnrestorableWritten() != unrestorable)
         DebugConsole().Output(
             "WARNING: game save holds struct, method or pointer values; they load as empty structs and "

@@ -15,6 +15,12 @@ void VMOverlay_FrameEnd();
 void VMOverlay_BeginMarker(uint32_t colour, const char* label);
 void VMOverlay_EndMarker();
 
+// Window-space drawing: pushes the GPU state and the matrices and sets a projection of the window
+// in pixels (y down, depth 0..1 usable), with no texture; false (nothing set) before the back end
+// is up. RestoreRender draws what was queued and puts everything back.
+bool DebugOverlay_SetupRender();
+void DebugOverlay_RestoreRender();
+
 // Interim drawing entries for the overlay's displays: they only record their calls, so tests can
 // read what was drawn, until the debug overlay draws them in its font.
 void DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format, ...)

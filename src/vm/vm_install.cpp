@@ -2,6 +2,7 @@
 
 #include "core/hooks.h"
 #include "gfx/hooks.h"
+#include "input/hooks.h"
 #include "vm/call_stack.h"
 #include "vm/debug_event_log.h"
 #include "vm/debug_overlay.h"
@@ -15,4 +16,6 @@ void VM_InstallHooks() {
     Debug_EventLogActive = VMEventLog_Active;
     Debug_LogEvent = VMEventLog_Add;
     Debug_GetCallstack = VMDebug_GetCallstack;
+    Input_BeginWindowDraw = DebugOverlay_SetupRender;
+    Input_EndWindowDraw = DebugOverlay_RestoreRender;
 }

@@ -12,10 +12,14 @@
 #include "core/call_dispatch.h"
 #include "core/code_object.h"
 #include "core/console.h"
+#include "core/crc32.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
 #include "core/timing.h"
 #include "data/ds_map.h"
+#include "input/io_state.h"
+#include "net/async_load.h"
+#include "room/window_mapping.h"
 #include "run/event_dispatch.h"
 #include "run/game_commands.h"
 #include "run/instance.h"
@@ -198,6 +202,61 @@ void WindowToggleFullscreen(CInstance* self, CInstance*) {
     Call(self, g_windowSetFullscreen, {RValue_Real(full.real > 0.5 ? 0 : 1)});
 }
 
+// The replay object: a fixed seed at creation, one line per input event, and per Step the mouse in
+// the room, keyboard_string, a random draw and a checksum of the whole per-step input set, so
+// two runs can be compared step for step. The game ends after kReplaySteps steps.
+GameCodeNameRecord g_randomSetSeed{"random_set_seed", -1};
+GameCodeNameRecord g_random{"random", -1};
+constexpr int32_t kReplaySteps = 150;
+void ReplayCreate(CInstance* self, CInstance*) {
+    Call(self, g_randomSetSeed, {RValue_Real(42)});
+}
+void ReplayEvent(CInstance*, CInstance*) {
+    DebugConsole().Output("replay: event %d %d step %d\n", static_cast<int>(CurrentEvent().type),
+                          static_cast<int>(CurrentEvent().subtype), static_cast<int>(Run_StepCounter));
+}
+void ReplayStep(CInstance* self, CInstance*) {
+    std::vector<int32_t> words(kMouseDeviceCount * kRecordDeviceWords + kRecordKeyboardWords);
+    for (int d = 0; d < kMouseDeviceCount; ++d) IO_GetStepDeviceWords(d, &words[d * kRecordDeviceWords]);
+    IO_GetStepKeyboardWords(&words[kMouseDeviceCount * kRecordDeviceWords]);
+    const char* text = IO_GetKeyboardString();
+    const uint32_t sum = CRC32_Buffer(words.data(), static_cast<ptrdiff_t>(words.size() * sizeof(int32_t)));
+    const RValue draw = Call(self, g_random, {RValue_Real(1000000)});
+    DebugConsole().Output("replay: step %d mouse %d %d string \"%s\" random %.6f set %08x\n",
+                          static_cast<int>(Run_StepCounter), static_cast<int>(Window_GetMouseRoomX(0)),
+                          static_cast<int>(Window_GetMouseRoomY(0)), text, draw.real, sum);
+    if (Run_StepCounter >= kReplaySteps) Game_End();
+}
+
+// The replayer object plays the recording "replay.rec" from its Create event and logs the "type"
+// of every system asynchronous event it gets.
+GameCodeNameRecord g_inputPlayback{"nimbo_input_playback", -1};
+void ReplayerCreate(CInstance* self, CInstance*) {
+    Call(self, g_inputPlayback, {Text("replay.rec")});
+}
+void ReplayerSystemEvent(CInstance* self, CInstance*) {
+    const char* type = "";
+    if (CDS_Map* map = DsMap_Get(AsyncLoadMapId)) {
+        for (const RValue* key = map->FindFirst(); key; key = map->FindNext(*key)) {
+            const char* text = RValue_StringText(key);
+            if (text && std::string(text) == "type") type = RValue_StringText(&map->Find(*key)->value);
+        }
+    }
+    DebugConsole().Output("replay: system event %d type %s step %d\n", static_cast<int>(self->m_id),
+                          type ? type : "", static_cast<int>(Run_StepCounter));
+}
+
+// The key recorder records the keyboard from its Create event and saves the recording as
+// "replay.rec" in its 100th step.
+GameCodeNameRecord g_recordInputPlayback{"nimbo_record_input_playback", -1};
+GameCodeNameRecord g_saveInputPlayback{"nimbo_save_input_playback", -1};
+void KeyRecorderCreate(CInstance* self, CInstance*) {
+    Call(self, g_recordInputPlayback, {RValue_Real(4)});
+}
+void KeyRecorderStep(CInstance* self, CInstance*) {
+    if (Run_StepCounter == 99) Call(self, g_saveInputPlayback, {Text("replay.rec")});
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -215,6 +274,13 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_gesture", reinterpret_cast<void*>(&GestureEvent), nullptr},
     {"tsk_Object_window_Create_0", reinterpret_cast<void*>(&WindowCreate), nullptr},
     {"tsk_Object_window_KeyPress_115", reinterpret_cast<void*>(&WindowToggleFullscreen), nullptr},
+    {"tsk_Object_replay_Create_0", reinterpret_cast<void*>(&ReplayCreate), nullptr},
+    {"tsk_Object_replay_event", reinterpret_cast<void*>(&ReplayEvent), nullptr},
+    {"tsk_Object_replay_Step_0", reinterpret_cast<void*>(&ReplayStep), nullptr},
+    {"tsk_Object_replayer_Create_0", reinterpret_cast<void*>(&ReplayerCreate), nullptr},
+    {"tsk_Object_replayer_Other_75", reinterpret_cast<void*>(&ReplayerSystemEvent), nullptr},
+    {"tsk_Object_keyrecorder_Create_0", reinterpret_cast<void*>(&KeyRecorderCreate), nullptr},
+    {"tsk_Object_keyrecorder_Step_0", reinterpret_cast<void*>(&KeyRecorderStep), nullptr},
 };
 
 GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
@@ -228,6 +294,11 @@ GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
                                      &g_windowSetSize,
                                      &g_windowSetFullscreen,
                                      &g_windowGetFullscreen,
+                                     &g_randomSetSeed,
+                                     &g_random,
+                                     &g_inputPlayback,
+                                     &g_recordInputPlayback,
+                                     &g_saveInputPlayback,
                                      nullptr};
 GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 

@@ -1,0 +1,322 @@
+// A run recorded with -record under real XTest input and played back with -playback and no input:
+// the fixture game's replay object logs its input events and, each step, the mouse, the keyboard
+// string, a random draw and a checksum of the per-step input set; the two logs match step for step.
+#include <gtest/gtest.h>
+// After the test framework: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "core/buffer.h"
+#include "core/memory_manager.h"
+#include "input/io_state.h"
+#include "pack/chunk_writers.h"
+#include "pack/object_chunk_writer.h"
+#include "pack/room_chunk_writer.h"
+#include "run/object.h"
+#include "support/game_process.h"
+#include "support/x_display.h"
+
+namespace {
+
+using tessel_test::GameProcess;
+
+// Entries of the fixture's compiled table (tests/fixture_game/fixture_game.cpp).
+constexpr int32_t kReplayCreate = 16;
+constexpr int32_t kReplayEvent = 17;
+constexpr int32_t kReplayStep = 18;
+constexpr int kReplaySteps = 150;
+constexpr int32_t kReplayerCreate = 19;
+constexpr int32_t kReplayerSystemEvent = 20;
+constexpr int32_t kKeyRecorderCreate = 21;
+constexpr int32_t kKeyRecorderStep = 22;
+
+// Two replayer instances beside the replay object: both play "replay.rec" from their Create.
+std::vector<uint8_t> ReplayerGame() {
+    pack::ObjectRecord replay;
+    replay.name = "oReplay";
+    replay.events.resize(kEventTypeCount);
+    replay.events[kEventStep].push_back({0, {kReplayStep}});
+    pack::ObjectRecord replayer;
+    replayer.name = "oReplayer";
+    replayer.events.resize(kEventTypeCount);
+    replayer.events[kEventCreate].push_back({0, {kReplayerCreate}});
+    replayer.events[kEventOther].push_back({75, {kReplayerSystemEvent}});
+    pack::RoomRecord room;
+    room.name = "rReplay";
+    room.speed = 60;
+    pack::RoomInstanceEntry a, b, c;
+    a.id = 100001;
+    b.id = 100002;
+    b.object = 1;
+    c.id = 100003;
+    c.object = 1;
+    room.instances = {a, b, c};
+    pack::HeaderInfo header;
+    header.major_version = 2;
+    header.display_name = "Replayer";
+    header.last_instance_id = 100003;
+    header.room_order = {0};
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, header);
+    pack::WriteObjectChunk(writer, {replay, replayer}, header.bytecode_version);
+    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    return writer.Build();
+}
+
+// A compressed recording whose version word is not the one the runtime reads.
+std::vector<uint8_t> WrongVersionRecording() {
+    IBuffer b(128, kBufferKindGrow, 1);
+    for (int32_t word : {20816, 0, 0}) b.Write(kBufferS32, RValue_Real(word));
+    for (int i = 0; i < 19; ++i) b.Write(kBufferS32, RValue_Real(i == 18 ? 4 : 0));
+    b.WriteString(nullptr);
+    int32_t length = 0;
+    uint8_t* packed = b.Compress(0, -1, &length);
+    std::vector<uint8_t> out(packed, packed + length);
+    MemoryManager::Free(packed);
+    return out;
+}
+
+// The replay object (logging key events, and random draws each step) with a second object: the
+// key recorder, or the replayer that plays its recording back.
+std::vector<uint8_t> KeyGame(bool record) {
+    pack::ObjectRecord replay;
+    replay.name = "oReplay";
+    replay.events.resize(kEventTypeCount);
+    replay.events[kEventCreate].push_back({0, {kReplayCreate}});
+    replay.events[kEventStep].push_back({0, {kReplayStep}});
+    replay.events[kEventKeyboard].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyPress].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyRelease].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyPress].push_back({'B', {kReplayEvent}});
+    pack::ObjectRecord second;
+    second.name = record ? "oKeyRecorder" : "oReplayer";
+    second.events.resize(kEventTypeCount);
+    if (record) {
+        second.events[kEventCreate].push_back({0, {kKeyRecorderCreate}});
+        second.events[kEventStep].push_back({0, {kKeyRecorderStep}});
+    } else {
+        second.events[kEventCreate].push_back({0, {kReplayerCreate}});
+        second.events[kEventOther].push_back({75, {kReplayerSystemEvent}});
+    }
+    pack::RoomRecord room;
+    room.name = "rReplay";
+    room.speed = 60;
+    pack::RoomInstanceEntry a, b;
+    a.id = 100001;
+    b.id = 100002;
+    b.object = 1;
+    room.instances = {a, b};
+    pack::HeaderInfo header;
+    header.major_version = 2;
+    header.display_name = "Key Replay";
+    header.last_instance_id = 100002;
+    header.room_order = {0};
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, header);
+    pack::WriteObjectChunk(writer, {replay, second}, header.bytecode_version);
+    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    return writer.Build();
+}
+
+// The key events and random draws of steps before `steps`, one line each.
+std::string KeysAndDraws(const std::string& log, int steps) {
+    std::istringstream in(log);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        int step = -1;
+        if (line.rfind("replay: event ", 0) == 0) {
+            const size_t at = line.rfind(" step ");
+            step = std::stoi(line.substr(at + 6));
+            if (step < steps) out += line + "\n";
+        } else if (line.rfind("replay: step ", 0) == 0) {
+            step = std::stoi(line.substr(13));
+            const size_t at = line.find(" random ");
+            if (step < steps) out += std::to_string(step) + line.substr(at, line.find(" set ") - at) + "\n";
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> ReplayGame() {
+    pack::ObjectRecord replay;
+    replay.name = "oReplay";
+    replay.events.resize(kEventTypeCount);
+    replay.events[kEventCreate].push_back({0, {kReplayCreate}});
+    replay.events[kEventStep].push_back({0, {kReplayStep}});
+    replay.events[kEventKeyboard].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyPress].push_back({'A', {kReplayEvent}});
+    replay.events[kEventKeyRelease].push_back({'A', {kReplayEvent}});
+    for (int32_t subtype : {50, 53, 56}) replay.events[kEventMouse].push_back({subtype, {kReplayEvent}});
+    replay.events[kEventGesture].push_back({64, {kReplayEvent}});
+    pack::RoomRecord room;
+    room.name = "rReplay";
+    room.speed = 60;
+    pack::RoomInstanceEntry instance;
+    instance.id = 100001;
+    room.instances = {instance};
+    pack::HeaderInfo header;
+    header.major_version = 2;  // layer mode
+    header.display_name = "Replay";
+    header.last_instance_id = 100001;
+    header.room_order = {0};
+    pack::GameDataWriter writer;
+    pack::WriteHeaderChunk(writer, header);
+    pack::WriteObjectChunk(writer, {replay}, header.bytecode_version);
+    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    return writer.Build();
+}
+
+// The replay object's lines, in order.
+std::string ReplayLines(const std::string& log) {
+    std::istringstream in(log);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("replay: ", 0) == 0) out += line + "\n";
+    return out;
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST(Replay, PlaybackOfARawRecordingReproducesTheRunStepForStep) {
+    tessel_test::PrivateXServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    Display* user = tessel_test::OpenTestDisplay();
+    ASSERT_NE(user, nullptr);
+
+    GameProcess recorded(tessel_test::FixtureGamePath());
+    recorded.WriteFile("game.unx", ReplayGame());
+    const std::string frames = recorded.Dir() + "/frames.raw";
+    recorded.Start({"-record", frames});
+    ASSERT_TRUE(recorded.WaitForLog("replay: step 1 ")) << recorded.Output();
+    const unsigned long window = recorded.FindWindow("Replay");
+    ASSERT_NE(window, 0u) << recorded.Output();
+    auto move = [&](int x, int y) {
+        int root_x = 0, root_y = 0;
+        Window child = 0;
+        XTranslateCoordinates(user, window, DefaultRootWindow(user), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(user, DefaultScreen(user), root_x, root_y, CurrentTime);
+        XSync(user, False);
+    };
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
+        XSync(user, False);
+    };
+    auto button = [&](bool down) {
+        XTestFakeButtonEvent(user, 1, down ? True : False, CurrentTime);
+        XSync(user, False);
+    };
+    move(40, 30);
+    Sleep(100);
+    key(XK_a, true);
+    Sleep(150);
+    key(XK_a, false);
+    key(XK_b, true);
+    key(XK_b, false);
+    move(70, 50);
+    Sleep(50);
+    button(true);
+    Sleep(30);
+    button(false);
+    Sleep(50);
+    move(90, 60);
+    EXPECT_EQ(recorded.Wait(30000), 0) << recorded.Output() << recorded.Log();
+    const std::string first = ReplayLines(recorded.Log());
+
+    // The recording: one whole record per step.
+    const std::vector<uint8_t> bytes = tessel_test::ReadFileBytes(frames);
+    ASSERT_EQ(bytes.size() % kRawFrameRecordSize, 0u);
+    EXPECT_GE(bytes.size() / kRawFrameRecordSize, static_cast<size_t>(kReplaySteps));
+    // The input reached the run: the events fired and the string was typed.
+    EXPECT_NE(first.find("replay: event 9 65 "), std::string::npos) << first;
+    EXPECT_NE(first.find("replay: event 10 65 "), std::string::npos) << first;
+    EXPECT_NE(first.find("replay: event 6 53 "), std::string::npos) << first;
+    EXPECT_NE(first.find("replay: event 13 64 "), std::string::npos) << first;
+    EXPECT_NE(first.find("string \"ab\""), std::string::npos) << first;
+    EXPECT_NE(first.find("mouse 70 50 "), std::string::npos) << first;
+
+    GameProcess played(tessel_test::FixtureGamePath());
+    played.WriteFile("game.unx", ReplayGame());
+    played.WriteFile("frames.raw", bytes);
+    played.Start({"-playback", played.Dir() + "/frames.raw", "-record", played.Dir() + "/again.raw"});
+    EXPECT_EQ(played.Wait(30000), 0) << played.Output() << played.Log();
+    EXPECT_EQ(ReplayLines(played.Log()), first);
+    EXPECT_NE(access((played.Dir() + "/again.raw").c_str(), F_OK), 0) << "playback wins over -record";
+    XCloseDisplay(user);
+}
+
+// The recorder of a running game: 100 steps of key presses recorded with flags 4 and saved, then
+// played back in a second run with no input: the same key events in the same steps, the same
+// random numbers, and the stopped event in the step after the last frame.
+class KeyReplay : public tessel_test::SaveAreaTest {};
+
+TEST_F(KeyReplay, ARecordingOfTheKeyboardReplaysItsEventsAndRandomNumbers) {
+    tessel_test::PrivateXServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    Display* user = tessel_test::OpenTestDisplay();
+    ASSERT_NE(user, nullptr);
+    GameProcess recorded(tessel_test::FixtureGamePath());
+    recorded.WriteFile("game.unx", KeyGame(true));
+    recorded.Start({});
+    ASSERT_TRUE(recorded.WaitForLog("replay: step 1 ")) << recorded.Output();
+    ASSERT_NE(recorded.FindWindow("Key Replay"), 0u) << recorded.Output();
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
+        XSync(user, False);
+    };
+    for (int i = 0; i < 3; ++i) {
+        key(XK_a, true);
+        Sleep(120);
+        key(XK_a, false);
+        key(XK_b, true);
+        key(XK_b, false);
+        Sleep(80);
+    }
+    EXPECT_EQ(recorded.Wait(30000), 0) << recorded.Output() << recorded.Log();
+    const std::string first = KeysAndDraws(recorded.Log(), 100);
+    ASSERT_NE(first.find("replay: event 9 65 "), std::string::npos) << recorded.Log();
+    ASSERT_NE(first.find("replay: event 9 66 "), std::string::npos) << recorded.Log();
+
+    GameProcess played(tessel_test::FixtureGamePath());
+    played.WriteFile("game.unx", KeyGame(false));
+    played.Start({});
+    EXPECT_EQ(played.Wait(30000), 0) << played.Output() << played.Log();
+    EXPECT_EQ(KeysAndDraws(played.Log(), 100), first);
+    EXPECT_NE(played.Log().find("Found input playback of 100 frames "), std::string::npos) << played.Log();
+    EXPECT_NE(played.Log().find("replay: system event 100002 type ReplayPlaybackStopped step 100"),
+              std::string::npos)
+        << played.Log();
+    XCloseDisplay(user);
+}
+
+// A recording that fails to load still plays: it ends at once, and the stopped event reaches the
+// system asynchronous event of every instance that has one.
+TEST(Replay, APlaybackThatEndsReachesEveryInstanceAsASystemEvent) {
+    tessel_test::PrivateXServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    GameProcess game(tessel_test::FixtureGamePath());
+    game.WriteFile("game.unx", ReplayerGame());
+    game.WriteFile("assets/replay.rec", WrongVersionRecording());
+    game.Start({});
+    EXPECT_EQ(game.Wait(30000), 0) << game.Output() << game.Log();
+    const std::string log = game.Log();
+    EXPECT_NE(log.find("Version mismatch in input playback 20816 to 20817 "), std::string::npos) << log;
+    EXPECT_NE(log.find("Input already playing back"), std::string::npos)
+        << "the second instance's Play" << log;
+    EXPECT_NE(log.find("Ending playback as we have reached the end of the buffer 0"), std::string::npos)
+        << log;
+    for (const char* id : {"100002", "100003"})
+        EXPECT_NE(log.find(std::string("replay: system event ") + id + " type ReplayPlaybackStopped"),
+                  std::string::npos)
+            << log;
+}
+
+}  // namespace

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 
-#include "audio/audio_seam.h"
+#include "audio/audio_engine.h"
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "core/chunk_registry.h"
 #include "core/code_object.h"
 #include "core/console.h"
@@ -442,7 +444,7 @@ bool Runner_PrepareChain() {
     log.Output("Room_Prepare() \n");
     Room_Prepare();  // always succeeds
     if (!Sequence_Prepare()) return failed("Failed to prepare Sequences");
-    Audio_Prepare();
+    Audio_PrepareAll();
     log.Output("InitGraphics() \n");
     GPUState::Push();
     log.Output("Finished PrepareGame() \n");

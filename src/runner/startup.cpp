@@ -1,3 +1,4 @@
+#include "audio/audio_sound.h"
 #include "runner/startup.h"
 
 #include <unistd.h>
@@ -116,6 +117,7 @@ void RegisterChunkReaders() {
     Language_RegisterChunkReaders();
     Seq_RegisterChunkReaders();
     Extension_RegisterChunkReader();
+    Audio_RegisterChunkReaders();  // SOND, AUDO, AGRP
 }
 
 }  // namespace

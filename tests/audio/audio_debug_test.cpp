@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "audio/mixer.h"
-#include "audio/sound_seam.h"
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "mixer_fixture.h"
 #include "vm/debug_overlay.h"
 

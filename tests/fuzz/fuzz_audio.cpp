@@ -7,7 +7,8 @@
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_thread.h"
-#include "audio/sound_seam.h"
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/wav_reader.h"
 #include "fuzz_support.h"
 

@@ -40,6 +40,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
 #include "input/gesture.h"
+#include "audio/hooks.h"
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
@@ -117,6 +118,8 @@ const std::vector<Entry>& Entries() {
         HOOK(DsGrid_GetSize, kInstalled, "data"),
         HOOK(DsGrid_GetCellText, kInstalled, "data"),
         HOOK(DsGrid_SelectAccessors, kInstalled, "data"),
+        // audio
+        HOOK(Audio_CreateMapWithPairs, kInstalled, "maps (data)"),
         // input
         HOOK(IO_Clear, kInstalled, "input"),
         HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),

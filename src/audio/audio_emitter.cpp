@@ -14,6 +14,8 @@ CAudioListener g_AudioListener;
 namespace {
 
 constexpr size_t kEmitterGrowth = 8;
+// The text of a map pair that holds a number, typed for the variadic call.
+constexpr const char* kNoText = nullptr;
 
 bool Off() {
     return Audio_IsOff() || Audio_EngineOff();
@@ -223,18 +225,18 @@ float Audio_GetMasterGain(int index) {
 int Audio_ListenerGetData(int index) {
     if (index != 0 || Off()) return -1;
     const CAudioListener& l = g_AudioListener;
-    return Audio_CreateMapWithPairs(12, "x", double{l.position[0]}, nullptr, "y", double{l.position[1]}, nullptr,
-                                    "z", double{l.position[2]}, nullptr, "vx", double{l.velocity[0]}, nullptr,
-                                    "vy", double{l.velocity[1]}, nullptr, "vz", double{l.velocity[2]}, nullptr,
-                                    "lookat_x", double{l.orientation[0]}, nullptr, "lookat_y",
-                                    double{l.orientation[1]}, nullptr, "lookat_z", double{l.orientation[2]}, nullptr,
-                                    "up_x", double{l.orientation[3]}, nullptr, "up_y", double{l.orientation[4]},
-                                    nullptr, "up_z", double{l.orientation[5]}, nullptr);
+    return Audio_CreateMapWithPairs(12, "x", double{l.position[0]}, kNoText, "y", double{l.position[1]}, kNoText,
+                                    "z", double{l.position[2]}, kNoText, "vx", double{l.velocity[0]}, kNoText,
+                                    "vy", double{l.velocity[1]}, kNoText, "vz", double{l.velocity[2]}, kNoText,
+                                    "lookat_x", double{l.orientation[0]}, kNoText, "lookat_y",
+                                    double{l.orientation[1]}, kNoText, "lookat_z", double{l.orientation[2]}, kNoText,
+                                    "up_x", double{l.orientation[3]}, kNoText, "up_y", double{l.orientation[4]},
+                                    kNoText, "up_z", double{l.orientation[5]}, kNoText);
 }
 
 int Audio_GetListenerInfo(int index) {
     if (index != 0 || Off()) return -1;
-    return Audio_CreateMapWithPairs(3, "name", 0.0, "default", "mask", 1.0, nullptr, "index", 0.0, nullptr);
+    return Audio_CreateMapWithPairs(3, "name", 0.0, "default", "mask", 1.0, kNoText, "index", 0.0, kNoText);
 }
 
 int Audio_GetListenerCount() {

@@ -75,8 +75,10 @@ CAudioEmitter* Audio_GetEmitter(int index) {
 int Audio_CreateEmitter() {
     if (Off()) return -1;
     size_t index = 0;
-    while (index < g_AudioEmitters.size() && g_AudioEmitters[index] && g_AudioEmitters[index]->active) ++index;
-    if (index == g_AudioEmitters.size()) g_AudioEmitters.resize(g_AudioEmitters.size() + kEmitterGrowth, nullptr);
+    while (index < g_AudioEmitters.size() && g_AudioEmitters[index] && g_AudioEmitters[index]->active)
+        ++index;
+    if (index == g_AudioEmitters.size())
+        g_AudioEmitters.resize(g_AudioEmitters.size() + kEmitterGrowth, nullptr);
     if (!g_AudioEmitters[index]) g_AudioEmitters[index] = new CAudioEmitter;
     CAudioEmitter* emitter = g_AudioEmitters[index];
     emitter->Reset();
@@ -91,7 +93,8 @@ void Audio_FreeEmitter(int index) {
     // A copy: a stop may change the list.
     const std::vector<CAudioVoice*> voices = emitter->voices;
     for (CAudioVoice* voice : voices)
-        if (voice && voice->active && voice->stopCountdown == 0 && SourceOf(voice)) Audio_StopSound(voice->voiceId);
+        if (voice && voice->active && voice->stopCountdown == 0 && SourceOf(voice))
+            Audio_StopSound(voice->voiceId);
     emitter->active = false;
 }
 
@@ -225,13 +228,13 @@ float Audio_GetMasterGain(int index) {
 int Audio_ListenerGetData(int index) {
     if (index != 0 || Off()) return -1;
     const CAudioListener& l = g_AudioListener;
-    return Audio_CreateMapWithPairs(12, "x", double{l.position[0]}, kNoText, "y", double{l.position[1]}, kNoText,
-                                    "z", double{l.position[2]}, kNoText, "vx", double{l.velocity[0]}, kNoText,
-                                    "vy", double{l.velocity[1]}, kNoText, "vz", double{l.velocity[2]}, kNoText,
-                                    "lookat_x", double{l.orientation[0]}, kNoText, "lookat_y",
-                                    double{l.orientation[1]}, kNoText, "lookat_z", double{l.orientation[2]}, kNoText,
-                                    "up_x", double{l.orientation[3]}, kNoText, "up_y", double{l.orientation[4]},
-                                    kNoText, "up_z", double{l.orientation[5]}, kNoText);
+    return Audio_CreateMapWithPairs(
+        12, "x", double{l.position[0]}, kNoText, "y", double{l.position[1]}, kNoText, "z",
+        double{l.position[2]}, kNoText, "vx", double{l.velocity[0]}, kNoText, "vy", double{l.velocity[1]},
+        kNoText, "vz", double{l.velocity[2]}, kNoText, "lookat_x", double{l.orientation[0]}, kNoText,
+        "lookat_y", double{l.orientation[1]}, kNoText, "lookat_z", double{l.orientation[2]}, kNoText, "up_x",
+        double{l.orientation[3]}, kNoText, "up_y", double{l.orientation[4]}, kNoText, "up_z",
+        double{l.orientation[5]}, kNoText);
 }
 
 int Audio_GetListenerInfo(int index) {

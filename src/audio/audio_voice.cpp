@@ -79,7 +79,8 @@ float SoundGain(const CAudioVoice* voice) {
 }
 
 // A fade's value at `now`; true when it has ended (the target reached).
-bool FadeValue(float startGain, float targetGain, int64_t startTime, int64_t endTime, int64_t now, float* gain) {
+bool FadeValue(float startGain, float targetGain, int64_t startTime, int64_t endTime, int64_t now,
+               float* gain) {
     if (now >= endTime) {
         *gain = targetGain;
         return true;
@@ -540,43 +541,52 @@ void Audio_SetTrackPos(int id, float seconds) {
     const CSound* sound = Audio_GetSound(voice->soundId);
     if (!sound) return;
     if (sound->streamed || sound->compressed) {
-        if (!g_OggAudio.groups || voice->sourceIndex < 0 || voice->sourceIndex >= g_OggAudio.channelCount) return;
+        if (!g_OggAudio.groups || voice->sourceIndex < 0 || voice->sourceIndex >= g_OggAudio.channelCount)
+            return;
         const int count = g_OggAudio.groupCount;
         SOggThread& group = g_OggAudio.groups[voice->sourceIndex % count];
-        if (!group.started && !group.Start(voice->sourceIndex % count, count, g_OggAudio.channelCount / count))
+        if (!group.started &&
+            !group.Start(voice->sourceIndex % count, count, g_OggAudio.channelCount / count))
             return;
         group.Seek(voice->sourceIndex / count, seconds);
         return;
     }
     if (!Audio_VoiceIsPlaying(voice)) return;
     alSourcef(SourceOf(voice), AL_SEC_OFFSET, seconds);
-    if (const int code = alGetError()) Console_Printf("OpenAL error: %d (%s)\n", code, "Set track position failed");
+    if (const int code = alGetError())
+        Console_Printf("OpenAL error: %d (%s)\n", code, "Set track position failed");
 }
 
 namespace {
 
-// Seconds of output the mixer has mixed but the device has not played yet, as source seconds.
-double UnheardSeconds(float pitch) {
+// What the output has not played yet of a source, read under the mixer lock together with the
+// source's offset so that no block is mixed between the two readings.
+struct SourceClock {
+    bool playing = false;
+    double unheard = 0.0;  // source seconds mixed but not yet played
+};
+
+SourceClock ReadSourceClock(uint32_t source) {
+    SourceClock clock;
+    MixerLock lock;
+    clock.playing = SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING;
+    if (!clock.playing || !lock.Context() || !lock.Context()->device) return clock;
+    const int frequency = lock.Context()->device->frequency;
     int64_t handed = 0;
     int64_t played = 0;
-    if (!Mixer_GetOutputClock(&handed, &played)) return 0.0;
-    int frequency = 0;
-    {
-        MixerLock lock;
-        if (lock.Context() && lock.Context()->device) frequency = lock.Context()->device->frequency;
-    }
-    if (frequency <= 0) return 0.0;
-    return static_cast<double>(std::max<int64_t>(handed - played, 0)) / frequency * pitch;
+    if (frequency <= 0 || !Mixer_GetOutputClock(&handed, &played)) return clock;
+    float pitch = 1.0f;
+    alGetSourcef(source, AL_PITCH, &pitch);
+    clock.unheard = static_cast<double>(std::max<int64_t>(handed - played, 0)) / frequency * pitch;
+    return clock;
 }
 
 // The raw position moved back to what is heard now, never before what this voice was last told
-// unless the raw position itself went back (a seek or a loop wrap).
-float HeardPosition(CAudioVoice* voice, float raw, float duration) {
-    const uint32_t source = SourceOf(voice);
-    if (SourceInt(source, AL_SOURCE_STATE) != AL_PLAYING) return raw;
-    float pitch = 1.0f;
-    alGetSourcef(source, AL_PITCH, &pitch);
-    double heard = raw - UnheardSeconds(pitch);
+// unless the raw position itself went back (a seek or a loop wrap). A stopped or paused source
+// gives the raw position.
+float HeardPosition(CAudioVoice* voice, float raw, float duration, const SourceClock& clock) {
+    if (!clock.playing) return raw;
+    double heard = raw - clock.unheard;
     // Just after a loop wrap, what is heard is still the end of the previous pass.
     if (heard < 0.0) heard = voice->looping && duration > 0.0f ? heard + duration : 0.0;
     float result = static_cast<float>(heard);
@@ -587,27 +597,34 @@ float HeardPosition(CAudioVoice* voice, float raw, float duration) {
     return result;
 }
 
-float OggTrackPos(CAudioVoice* voice, CSound* sound) {
-    if (voice->hardStopped) return 0.0f;
+// The channel's position (before the wrap to the duration); false when there is none.
+bool OggTrackPos(CAudioVoice* voice, CSound* sound, float* position, SourceClock* clock) {
     if (sound->sampleRate < 1) g_OggAudio.ReadSoundInfo(sound);
     if (!g_OggAudio.groups || voice->sourceIndex < 0 || voice->sourceIndex >= g_OggAudio.channelCount)
-        return 0.0f;
+        return false;
     SOggThread& group = g_OggAudio.groups[voice->sourceIndex % g_OggAudio.groupCount];
     const int slot = voice->sourceIndex / g_OggAudio.groupCount;
+    const uint32_t source = SourceOf(voice);
     int offset = 0;
     int played = 0;
     float start = 0.0f;
     {
+        // "OggMutex" before "ALC".
         MutexGuard guard(group.mutex);
-        alGetSourcei(SourceOf(voice), AL_SAMPLE_OFFSET, &offset);
-        if (const int code = alGetError()) Console_Printf("OpenAL error: %d (%s)\n", code, "Audio_GetTrackPos");
+        MixerLock lock;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        if (const int code = alGetError())
+            Console_Printf("OpenAL error: %d (%s)\n", code, "Audio_GetTrackPos");
         const SOggChannel* channel = g_OggAudio.FindChannel(voice->sourceIndex, -1);
-        if (!channel || sound->sampleRate <= 0) return 0.0f;
+        if (!channel || sound->sampleRate <= 0) return false;
         played = group.BuffersPlayed(slot);
         start = channel->seekSeconds;
+        *clock = ReadSourceClock(source);
     }
-    const int64_t frames = static_cast<int64_t>(played) * (kOggHalfBytes / (std::max(sound->channels, 1) * 2)) + offset;
-    return static_cast<float>(frames) / static_cast<float>(sound->sampleRate) + start;
+    const int64_t frames =
+        static_cast<int64_t>(played) * (kOggHalfBytes / (std::max(sound->channels, 1) * 2)) + offset;
+    *position = static_cast<float>(frames) / static_cast<float>(sound->sampleRate) + start;
+    return true;
 }
 
 }  // namespace
@@ -627,15 +644,25 @@ float Audio_GetTrackPos(int id) {
     CSound* sound = Audio_GetSound(voice->soundId);
     if (!sound) return 0.0f;
     if (!(sound->streamed || sound->compressed)) {
+        const float duration = std::max(Audio_GetSoundLength(voice->soundId), 0.0f);
+        const uint32_t source = SourceOf(voice);
         float seconds = 0.0f;
-        alGetSourcef(SourceOf(voice), AL_SEC_OFFSET, &seconds);
-        return HeardPosition(voice, seconds, std::max(Audio_GetSoundLength(voice->soundId), 0.0f));
+        SourceClock clock;
+        {
+            MixerLock lock;
+            alGetSourcef(source, AL_SEC_OFFSET, &seconds);
+            clock = ReadSourceClock(source);
+        }
+        return HeardPosition(voice, seconds, duration, clock);
     }
     if (voice->hardStopped) return 0.0f;
-    float position = OggTrackPos(voice, sound);
+    float position = 0.0f;
+    SourceClock clock;
+    if (!OggTrackPos(voice, sound, &position, &clock)) return 0.0f;
     const float duration = sound->duration;
-    if (duration > 0.0f && position > duration) position = voice->looping ? std::fmod(position, duration) : duration;
-    return HeardPosition(voice, position, std::max(duration, 0.0f));
+    if (duration > 0.0f && position > duration)
+        position = voice->looping ? std::fmod(position, duration) : duration;
+    return HeardPosition(voice, position, std::max(duration, 0.0f), clock);
 }
 
 bool Audio_VoiceIsPlaying(CAudioVoice* voice) {
@@ -653,7 +680,8 @@ bool Audio_SoundIsPlaying(int id) {
     if (Off()) return false;
     if (id >= kVoiceIdBase) return Audio_VoiceIsPlaying(Audio_FindVoice(id));
     bool playing = false;
-    ForVoicesOf(id, [&playing](CAudioVoice* voice) { playing |= !Stopping(voice) && Audio_VoiceIsPlaying(voice); });
+    ForVoicesOf(
+        id, [&playing](CAudioVoice* voice) { playing |= !Stopping(voice) && Audio_VoiceIsPlaying(voice); });
     return playing;
 }
 
@@ -674,7 +702,8 @@ bool Audio_Exists(int id) {
     }
     if (id >= kPlayQueueIdBase) return true;
     if (id >= kBufferSoundIdBase) return false;
-    return id >= 0 && static_cast<size_t>(id) < g_AudioSounds.size() && g_AudioSounds[static_cast<size_t>(id)];
+    return id >= 0 && static_cast<size_t>(id) < g_AudioSounds.size() &&
+           g_AudioSounds[static_cast<size_t>(id)];
 }
 
 int Audio_GetType(int id) {
@@ -688,8 +717,8 @@ void Audio_UpdateVoices() {
     const int64_t now = Timing_Time();
     for (std::unique_ptr<CSound>& sound : g_AudioSounds) {
         if (!sound || sound->fadeEndTime == 0) continue;
-        if (FadeValue(sound->fadeStartGain, sound->fadeTargetGain, sound->fadeStartTime, sound->fadeEndTime, now,
-                      &sound->gain))
+        if (FadeValue(sound->fadeStartGain, sound->fadeTargetGain, sound->fadeStartTime, sound->fadeEndTime,
+                      now, &sound->gain))
             sound->fadeEndTime = 0;
     }
     for (CAudioVoice* voice : g_AudioVoices) {
@@ -702,9 +731,8 @@ void Audio_UpdateVoices() {
                 voice->stopCountdown = 0;
             continue;
         }
-        if (voice->fadeEndTime != 0 &&
-            FadeValue(voice->fadeStartGain, voice->fadeTargetGain, voice->fadeStartTime, voice->fadeEndTime, now,
-                      &voice->gain))
+        if (voice->fadeEndTime != 0 && FadeValue(voice->fadeStartGain, voice->fadeTargetGain,
+                                                 voice->fadeStartTime, voice->fadeEndTime, now, &voice->gain))
             voice->fadeEndTime = 0;
         voice->ApplyGain();
     }

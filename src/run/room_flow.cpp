@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "audio/audio_engine.h"
-#include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "core/code_object.h"
 #include "core/console.h"

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "audio/audio_engine.h"
-#include "audio/audio_sound.h"
-#include "audio/audio_voice.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"

@@ -11,7 +11,6 @@
 
 #include "audio/audio_engine.h"
 #include "audio/audio_sound.h"
-#include "audio/audio_voice.h"
 #include "core/chunk_registry.h"
 #include "core/code_object.h"
 #include "core/console.h"

@@ -1,5 +1,5 @@
-#include "audio/audio_sound.h"
 #include "runner/startup.h"
+#include "audio/audio_sound.h"
 
 #include <unistd.h>
 

@@ -152,10 +152,10 @@ TEST_F(AudioEmitterTest, ListenerMapsThroughTheDataHook) {
     Audio_ListenerSetVelocity(0, 4.0f, 5.0f, 6.0f);
     Audio_ListenerSetOrientation(0, 7, 8, 9, 10, 11, 12);
     EXPECT_EQ(Audio_ListenerGetData(0), 77);
-    const std::vector<std::string> data = {
-        "x=1.000000",        "y=2.000000",        "z=3.000000",        "vx=4.000000",
-        "vy=5.000000",       "vz=6.000000",       "lookat_x=7.000000", "lookat_y=8.000000",
-        "lookat_z=9.000000", "up_x=10.000000",    "up_y=11.000000",    "up_z=12.000000"};
+    const std::vector<std::string> data = {"x=1.000000",        "y=2.000000",        "z=3.000000",
+                                           "vx=4.000000",       "vy=5.000000",       "vz=6.000000",
+                                           "lookat_x=7.000000", "lookat_y=8.000000", "lookat_z=9.000000",
+                                           "up_x=10.000000",    "up_y=11.000000",    "up_z=12.000000"};
     EXPECT_EQ(g_pairs, data);
     g_pairs.clear();
     EXPECT_EQ(Audio_GetListenerInfo(0), 77);

@@ -28,13 +28,14 @@ TEST_F(AudioSoundTest, KindsSetTheFlagsAndEntriesRoundTrip) {
         int32_t kind;
         bool streamed, compressed, decodeOnLoad;
     };
-    const Case cases[] = {{-5, false, false, false}, {0, false, false, false},   {1, true, true, false},
-                          {57, true, true, false},   {99, true, true, false},    {100, true, true, false},
-                          {101, false, false, false}, {102, false, true, false}, {103, false, false, true},
+    const Case cases[] = {{-5, false, false, false},  {0, false, false, false},   {1, true, true, false},
+                          {57, true, true, false},    {99, true, true, false},    {100, true, true, false},
+                          {101, false, false, false}, {102, false, true, false},  {103, false, false, true},
                           {104, false, false, false}, {5000, false, false, false}};
     pack::GameDataWriter writer;
     std::vector<SoundRecord> records;
-    for (const Case& c : cases) records.push_back({false, "k" + std::to_string(c.kind), c.kind, "f.ogg", 0.5f, 0, 0});
+    for (const Case& c : cases)
+        records.push_back({false, "k" + std::to_string(c.kind), c.kind, "f.ogg", 0.5f, 0, 0});
     records.insert(records.begin() + 1, kEmptySound);
     pack::WriteSoundChunk(writer, records);
     mixer_test::LogCapture log;
@@ -102,19 +103,32 @@ TEST_F(AudioSoundTest, BadChunksAreRefusedWithTheirOffset) {
     };
     // The payload offsets of SOND and AUDO are found by their tags.
     const Case cases[] = {
-        {"sond count", [](std::vector<uint8_t>& f, size_t s, size_t) { f[s] = 0xff; f[s + 1] = 0xff; }, "SOND: "},
-        {"sond entry past the end",
-         [](std::vector<uint8_t>& f, size_t s, size_t) { f[s + 4] = 0xf0; f[s + 5] = 0xff; f[s + 6] = 0xff; },
+        {"sond count",
+         [](std::vector<uint8_t>& f, size_t s, size_t) {
+             f[s] = 0xff;
+             f[s + 1] = 0xff;
+         },
          "SOND: "},
-        {"sond name offset", [](std::vector<uint8_t>& f, size_t s, size_t) {
+        {"sond entry past the end",
+         [](std::vector<uint8_t>& f, size_t s, size_t) {
+             f[s + 4] = 0xf0;
+             f[s + 5] = 0xff;
+             f[s + 6] = 0xff;
+         },
+         "SOND: "},
+        {"sond name offset",
+         [](std::vector<uint8_t>& f, size_t s, size_t) {
              const uint32_t entry = LE_ReadU32(&f[s + 4]);
              f[entry + 3] = 0x7f;
-         }, "SOND: "},
+         },
+         "SOND: "},
         {"audo count", [](std::vector<uint8_t>& f, size_t, size_t a) { f[a + 2] = 0x10; }, "AUDO: "},
-        {"audo length word", [](std::vector<uint8_t>& f, size_t, size_t a) {
+        {"audo length word",
+         [](std::vector<uint8_t>& f, size_t, size_t a) {
              const uint32_t entry = LE_ReadU32(&f[a + 4]);
              f[entry + 2] = 0x7f;
-         }, "AUDO: "},
+         },
+         "AUDO: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +187,8 @@ TEST_F(AudioSoundTest, PrepareMakesWhatEachKindPlaysFrom) {
 
 TEST_F(AudioSoundTest, LookupsByIdAndName) {
     pack::GameDataWriter writer;
-    pack::WriteSoundChunk(writer, {{false, "shot", 0, "", 1, 0, 0}, kEmptySound, {false, "shot", 0, "", 1, 0, 0}});
+    pack::WriteSoundChunk(writer,
+                          {{false, "shot", 0, "", 1, 0, 0}, kEmptySound, {false, "shot", 0, "", 1, 0, 0}});
     ASSERT_EQ(Load(writer.Build()), "");
     g_AudioBufferSounds.push_back(std::make_unique<CSound>());
     g_AudioPlayQueues.push_back(std::make_unique<CSound>());
@@ -207,7 +222,8 @@ TEST_F(AudioSoundTest, LookupsByIdAndName) {
 
 TEST_F(AudioSoundTest, ExistsAndType) {
     pack::GameDataWriter writer;
-    pack::WriteSoundChunk(writer, {{false, "plain", 0, "", 1, 0, 0}, {false, "music", 1, "m.ogg", 1, 0, 0}, kEmptySound});
+    pack::WriteSoundChunk(
+        writer, {{false, "plain", 0, "", 1, 0, 0}, {false, "music", 1, "m.ogg", 1, 0, 0}, kEmptySound});
     ASSERT_EQ(Load(writer.Build()), "");
     g_AudioBufferSounds.push_back(std::make_unique<CSound>());
     struct Case {
@@ -215,7 +231,7 @@ TEST_F(AudioSoundTest, ExistsAndType) {
         bool exists;
         int type;
     };
-    const Case cases[] = {{0, true, 0},       {1, true, 1},        {2, false, -1},      {100000, false, 0},
+    const Case cases[] = {{0, true, 0},       {1, true, 1},        {2, false, -1},     {100000, false, 0},
                           {200005, true, -1}, {300000, false, -1}, {400001, false, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(Audio_Exists(c.id), c.exists) << c.id;

@@ -26,8 +26,10 @@ protected:
     void LoadPlainAndOgg() {
         const std::vector<int16_t> tone = mixer_test::Tone(22050, 22050, 440.0, 8000.0);
         pack::GameDataWriter writer;
-        pack::WriteSoundChunk(writer, {{false, "plain", 0, "p.wav", 1, 0, 0}, {false, "ogg", 102, "o.ogg", 1, 0, 1}});
-        pack::WriteAudioChunk(writer, {{false, OneSecondWav()}, {false, pack::EncodeVorbis(tone.data(), 22050, 1, 22050)}});
+        pack::WriteSoundChunk(writer,
+                              {{false, "plain", 0, "p.wav", 1, 0, 0}, {false, "ogg", 102, "o.ogg", 1, 0, 1}});
+        pack::WriteAudioChunk(
+            writer, {{false, OneSecondWav()}, {false, pack::EncodeVorbis(tone.data(), 22050, 1, 22050)}});
         ASSERT_EQ(Load(writer.Build()), "");
         Audio_PrepareAll();
     }
@@ -79,7 +81,8 @@ TEST_F(AudioVoiceTest, PlainSoundsNeverStealOggVoices) {
 TEST_F(AudioVoiceTest, FailedPlaysAndTheirMessages) {
     MakeSources(4);
     pack::GameDataWriter writer;
-    pack::WriteSoundChunk(writer, {{false, "loud", 0, "l.wav", 1, 0, 0}, {false, "far", 0, "f.wav", 1, 2, 0},
+    pack::WriteSoundChunk(writer, {{false, "loud", 0, "l.wav", 1, 0, 0},
+                                   {false, "far", 0, "f.wav", 1, 2, 0},
                                    {false, "broken", 0, "b.wav", 1, 0, 1}});
     pack::WriteAudioGroupChunk(writer, {"default", "one", "two"});
     pack::WriteAudioChunk(writer, {{false, OneSecondWav()}, {false, {1, 2, 3}}});
@@ -277,7 +280,8 @@ TEST_F(AudioVoiceTest, PitchIsClampedAndReachesTheSources) {
     struct Case {
         float in, out;
     };
-    for (const Case& c : {Case{0.0f, 0.0039f}, Case{-3.0f, 0.0039f}, Case{1000.0f, 256.0f}, Case{2.0f, 2.0f}}) {
+    for (const Case& c :
+         {Case{0.0f, 0.0039f}, Case{-3.0f, 0.0039f}, Case{1000.0f, 256.0f}, Case{2.0f, 2.0f}}) {
         Audio_SetPitch(id, c.in);
         EXPECT_FLOAT_EQ(Audio_GetPitch(id), c.out);
         EXPECT_FLOAT_EQ(Source(source)->pitch, c.out);
@@ -298,9 +302,10 @@ TEST_F(AudioVoiceTest, FalloffModelSetsTheContext) {
         const char* message;
     };
     context->distanceModel = 0;
-    for (const Case& c : {Case{3, AL_LINEAR_DISTANCE, ""}, Case{5, AL_EXPONENT_DISTANCE, ""},
-                          Case{-1, AL_EXPONENT_DISTANCE, "Attempting to set audio falloff to unknown model\n"},
-                          Case{0, 0, ""}}) {
+    for (const Case& c :
+         {Case{3, AL_LINEAR_DISTANCE, ""}, Case{5, AL_EXPONENT_DISTANCE, ""},
+          Case{-1, AL_EXPONENT_DISTANCE, "Attempting to set audio falloff to unknown model\n"},
+          Case{0, 0, ""}}) {
         mixer_test::LogCapture log;
         Audio_SetFalloffModel(c.model);
         EXPECT_EQ(g_AudioFalloffModel, c.model);
@@ -328,6 +333,42 @@ TEST_F(AudioVoiceTest, TrackPositionOfSoundsAndPlainVoices) {
     Audio_SetTrackPos(id, 0.5f);
     EXPECT_NEAR(Audio_GetTrackPos(id), 0.5f, 1e-4);
     EXPECT_EQ(Audio_GetTrackPos(400000), 0.0f);
+}
+
+TEST_F(AudioVoiceTest, TrackPositionOfOggVoicesCountsTheChannelsBuffers) {
+    MakeSources(4);
+    LoadPlainAndOgg();
+    struct Case {
+        int loop;
+        int completed;
+        float expected;
+    };
+    // One second of mono at 22050 Hz: each buffer holds 8192 frames; the channel started at 0.5 s.
+    for (const Case& c : {Case{0, 1, 0.5f + 8192.0f / 22050},
+                          Case{1, 3, std::fmod(0.5f + 3 * 8192.0f / 22050, 1.0f)}, Case{0, 3, 1.0f}}) {
+        const int id = Audio_PlaySimpleSound(1, c.loop, 1.0f);
+        ASSERT_GT(id, 0);
+        SOggChannel* channel = g_OggAudio.FindChannel(Voice(id)->sourceIndex, -1);
+        ASSERT_NE(channel, nullptr);
+        channel->buffersCompleted = c.completed;
+        channel->seekSeconds = 0.5f;
+        EXPECT_NEAR(Audio_GetTrackPos(id), c.expected, 1e-4) << c.loop << " " << c.completed;
+        Audio_StopVoice(Voice(id), true);
+        Audio_ResetVoice(g_AudioVoices[0]);
+    }
+}
+
+TEST_F(AudioVoiceTest, StreamedFilesOutsideTheBundleAreRefused) {
+    MakeSources(2);
+    pack::GameDataWriter writer;
+    pack::WriteSoundChunk(writer, {{false, "escape", 1, "../../etc/passwd", 1, 0, 0}});
+    pack::WriteAudioChunk(writer, {{false, {0, 0, 0, 0}}});
+    ASSERT_EQ(Load(writer.Build()), "");
+    Audio_PrepareAll();
+    mixer_test::LogCapture log;
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1.0f), -1);
+    EXPECT_TRUE(g_AudioSounds[0]->resolvedPath.empty());
+    EXPECT_NE(log.Text().find("could not find audio file for sound ../../etc/passwd"), std::string::npos);
 }
 
 // The heard position: the source's offset less what the output has been handed but not yet
@@ -359,7 +400,7 @@ TEST_F(AudioVoiceTest, TrackPositionFollowsWhatIsHeard) {
         EXPECT_LE(position, 4 * block + 1e-6f);
         last = position;
     }
-    EXPECT_NEAR(last, 4 * block, 1e-5);  // exact at the block's edge
+    EXPECT_NEAR(last, 4 * block, 1e-5);            // exact at the block's edge
     EXPECT_NEAR(at(3200, 2000), 4 * block, 1e-5);  // never backwards
     // Back only on a seek.
     Audio_SetTrackPos(id, 0.1f);

@@ -20,6 +20,23 @@
 
 namespace sound_test {
 
+// Reads the sound chunks of a game file, which must outlive the sounds; the first error, or empty.
+inline std::string LoadSoundChunks(const std::vector<uint8_t>& file) {
+    const GameDataImage image(file.data(), file.size());
+    std::vector<GameDataChunk> chunks;
+    std::string error;
+    if (!image.Chunks(&chunks, &error)) return error;
+    for (const GameDataChunk& chunk : chunks) {
+        const std::string tag = chunk.tag;
+        bool ok = true;
+        if (tag == "SOND") ok = Audio_Load(image, chunk, &error);
+        if (tag == "AUDO") ok = Audio_WAVs(image, chunk, 0, &error);
+        if (tag == "AGRP") ok = AudioGroup_Load(image, chunk, &error);
+        if (!ok) return error;
+    }
+    return "";
+}
+
 class SoundTest : public mixer_test::MixerTest {
 protected:
     void SetUp() override {
@@ -56,19 +73,7 @@ protected:
     // error, or empty.
     std::string Load(std::vector<uint8_t> file) {
         images.push_back(std::move(file));
-        const GameDataImage image(images.back().data(), images.back().size());
-        std::vector<GameDataChunk> chunks;
-        std::string error;
-        if (!image.Chunks(&chunks, &error)) return error;
-        for (const GameDataChunk& chunk : chunks) {
-            const std::string tag = chunk.tag;
-            bool ok = true;
-            if (tag == "SOND") ok = Audio_Load(image, chunk, &error);
-            if (tag == "AUDO") ok = Audio_WAVs(image, chunk, 0, &error);
-            if (tag == "AGRP") ok = AudioGroup_Load(image, chunk, &error);
-            if (!ok) return error;
-        }
-        return "";
+        return LoadSoundChunks(images.back());
     }
 
     // A second of 16-bit stereo at 44100 Hz.
@@ -76,8 +81,7 @@ protected:
         return pack::BuildWav(std::vector<int16_t>(88200, 1000), 2, 44100);
     }
     // Sounds over one AUDO entry each, all plain WAVs of a second, prepared.
-    void LoadPlainSounds(int count, bool looping = false) {
-        (void)looping;
+    void LoadPlainSounds(int count) {
         pack::GameDataWriter writer;
         std::vector<pack::SoundRecord> sounds;
         std::vector<pack::AudioEntry> entries;

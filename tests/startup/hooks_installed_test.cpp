@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/hooks.h"
 #include "builtins/hooks.h"
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
@@ -40,7 +41,6 @@
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
 #include "input/gesture.h"
-#include "audio/hooks.h"
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"

@@ -95,7 +95,7 @@ std::vector<double> Crossings(const std::vector<Reading>& readings) {
                 if (p > a.position && p <= b.position) cross(a.position, p, b.position - a.position);
             } else if (b.afterSeek) {
                 if (p <= b.position) cross(0.0, p, b.position);
-            } else {
+            } else if (a.position - b.position > loop / 2) {
                 const double span = loop - a.position + b.position;
                 if (p > a.position) cross(a.position, p, span);
                 if (p <= b.position) cross(a.position - loop, p, span);

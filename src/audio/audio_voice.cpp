@@ -98,8 +98,7 @@ void SetupVoice(CAudioVoice* voice, int soundId, CSound* sound, int loop, float 
     voice->priority = priority;
     voice->gain = 1.0f;
     voice->fadeEndTime = 0;
-    voice->heardPosition = -1.0f;
-    voice->heardRaw = -1.0f;
+    voice->ForgetHeardPosition();
 }
 
 // The sound's distance model goes to the source; an unknown stored model is logged and played on.
@@ -548,10 +547,12 @@ void Audio_SetTrackPos(int id, float seconds) {
         if (!group.started &&
             !group.Start(voice->sourceIndex % count, count, g_OggAudio.channelCount / count))
             return;
+        voice->ForgetHeardPosition();
         group.Seek(voice->sourceIndex / count, seconds);
         return;
     }
     if (!Audio_VoiceIsPlaying(voice)) return;
+    voice->ForgetHeardPosition();
     alSourcef(SourceOf(voice), AL_SEC_OFFSET, seconds);
     if (const int code = alGetError())
         Console_Printf("OpenAL error: %d (%s)\n", code, "Set track position failed");
@@ -587,8 +588,13 @@ SourceClock ReadSourceClock(uint32_t source) {
 float HeardPosition(CAudioVoice* voice, float raw, float duration, const SourceClock& clock) {
     if (!clock.playing) return raw;
     double heard = raw - clock.unheard;
-    // Just after a loop wrap, what is heard is still the end of the previous pass.
-    if (heard < 0.0) heard = voice->looping && duration > 0.0f ? heard + duration : 0.0;
+    // Just after a loop wrap, what is heard is still the end of the previous pass; before the
+    // first block of a play or a seek is heard, its start.
+    if (voice->heardRaw >= 0.0f && raw < voice->heardRaw) voice->heardWrapped = true;
+    if (heard >= 0.0)
+        voice->heardWrapped = false;
+    else
+        heard = voice->heardWrapped && duration > 0.0f ? heard + duration : 0.0;
     float result = static_cast<float>(heard);
     const bool wrapped = voice->heardPosition - result > duration * 0.5f;
     if (raw >= voice->heardRaw && !wrapped) result = std::max(result, voice->heardPosition);

@@ -15,6 +15,12 @@ struct CAudioVoice {
     void SetGain(int time, float newGain);
     // Source gain = sound gain x voice gain x emitter gain.
     void ApplyGain();
+    // A new play or a seek: the heard position starts again from the source's.
+    void ForgetHeardPosition() {
+        heardPosition = -1.0f;
+        heardRaw = -1.0f;
+        heardWrapped = false;
+    }
 
     bool looping = false;
     // The Ogg worker clears it from its thread when a stream ends.
@@ -40,6 +46,7 @@ struct CAudioVoice {
     // position never runs backwards except on a seek or a loop wrap.
     float heardPosition = -1.0f;
     float heardRaw = -1.0f;
+    bool heardWrapped = false;  // the source has wrapped but the wrap is not heard yet
 };
 
 constexpr float kStoppedPriority = -1000000000.0f;

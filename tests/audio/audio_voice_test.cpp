@@ -390,6 +390,8 @@ TEST_F(AudioVoiceTest, TrackPositionFollowsWhatIsHeard) {
         return Audio_GetTrackPos(id);
     };
     const float block = 800.0f / 48000.0f;
+    // Nothing of the play heard yet: its start, not the end of a looping sound.
+    EXPECT_EQ(at(800, 0), 0.0f);
     for (int i = 0; i < 4; ++i) MixBlock();
     // Four blocks mixed; the output has played three, then moves through the fourth.
     EXPECT_NEAR(at(3200, 2400), 3 * block, 1e-5);

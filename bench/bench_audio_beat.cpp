@@ -77,10 +77,13 @@ struct Reading {
     bool afterSeek;
 };
 
-// Wall times at which the readings passed each click, in order.
+// Wall times at which the readings passed each click, in order. A click at the start of the
+// track after the play or a seek is passed when the position starts to move: its time is taken
+// back from the first reading past it.
 std::vector<double> Crossings(const std::vector<Reading>& readings) {
     const double loop = static_cast<double>(kLoopFrames) / kRate;
     std::vector<double> out;
+    bool startPending = true;
     for (size_t i = 1; i < readings.size(); ++i) {
         const Reading& a = readings[i - 1];
         const Reading& b = readings[i];
@@ -89,13 +92,18 @@ std::vector<double> Crossings(const std::vector<Reading>& readings) {
             const double share = span > 0 ? (p - from) / span : 1.0;
             out.push_back(static_cast<double>(a.time) + share * static_cast<double>(b.time - a.time));
         };
+        if (b.afterSeek) startPending = true;
+        if (startPending && b.position > 0.0f) {
+            out.push_back(static_cast<double>(b.time) - b.position * 1e6);
+            startPending = false;
+        }
+        const bool wrap = !b.afterSeek && a.position - b.position > loop / 2;
+        const double from = b.afterSeek ? 0.0 : a.position;
         for (int c : kClicks) {
             const double p = static_cast<double>(c) / kRate;
-            if (b.position >= a.position && !b.afterSeek) {
-                if (p > a.position && p <= b.position) cross(a.position, p, b.position - a.position);
-            } else if (b.afterSeek) {
-                if (p <= b.position) cross(0.0, p, b.position);
-            } else if (a.position - b.position > loop / 2) {
+            if (!wrap) {
+                if (p > from && p <= b.position) cross(from, p, b.position - from);
+            } else {
                 const double span = loop - a.position + b.position;
                 if (p > a.position) cross(a.position, p, span);
                 if (p <= b.position) cross(a.position - loop, p, span);

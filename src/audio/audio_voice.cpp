@@ -475,14 +475,23 @@ void Audio_SoundGain(int id, float gain, int time) {
     }
 }
 
-float Audio_GetGain(int id) {
-    if (Audio_EngineOff()) return 0.0f;
+namespace {
+
+// A voice's field for a voice id, the sound's for a sound id, `missing` when neither exists.
+float VoiceOrSound(int id, float missing, float CAudioVoice::*voiceField, float CSound::*soundField) {
+    if (Audio_EngineOff()) return missing;
     if (id >= kVoiceIdBase) {
         const CAudioVoice* voice = Audio_FindVoice(id);
-        return voice ? voice->gain : 0.0f;
+        return voice ? voice->*voiceField : missing;
     }
     const CSound* sound = Audio_GetSound(id);
-    return sound ? sound->gain : 0.0f;
+    return sound ? sound->*soundField : missing;
+}
+
+}  // namespace
+
+float Audio_GetGain(int id) {
+    return VoiceOrSound(id, 0.0f, &CAudioVoice::gain, &CSound::gain);
 }
 
 void Audio_SetPitch(int id, float pitch) {
@@ -503,13 +512,7 @@ void Audio_SetPitch(int id, float pitch) {
 }
 
 float Audio_GetPitch(int id) {
-    if (Audio_EngineOff()) return 1.0f;
-    if (id >= kVoiceIdBase) {
-        const CAudioVoice* voice = Audio_FindVoice(id);
-        return voice ? voice->pitch : 1.0f;
-    }
-    const CSound* sound = Audio_GetSound(id);
-    return sound ? sound->pitch : 1.0f;
+    return VoiceOrSound(id, 1.0f, &CAudioVoice::pitch, &CSound::pitch);
 }
 
 void Audio_SetFalloffModel(int model) {

@@ -42,7 +42,10 @@ bool EntryString(const GameDataImage& image, const GameDataChunk& chunk, uint32_
     return true;
 }
 
+// The image the sounds point into is freed between passes; their mixer buffers go with them.
 void ResetSounds() {
+    for (std::unique_ptr<CSound>& sound : g_AudioSounds)
+        if (sound) sound->FreeData();
     g_AudioSounds.clear();
     g_AudioSoundNames.clear();
 }

@@ -12,11 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_sync_group.h"
 #include "audio/ogg_thread.h"
-#include "audio/sound_seam.h"
 #include "core/thread.h"
 #include "pack/vorbis_encoder.h"
 

@@ -63,6 +63,9 @@ constexpr int AL_SIZE = 0x2004;
 
 constexpr int AL_INVERSE_DISTANCE = 0xD001;
 constexpr int AL_INVERSE_DISTANCE_CLAMPED = 0xD002;
+constexpr int AL_LINEAR_DISTANCE = 0xD003;
+constexpr int AL_LINEAR_DISTANCE_CLAMPED = 0xD004;
+constexpr int AL_EXPONENT_DISTANCE = 0xD005;
 constexpr int AL_EXPONENT_DISTANCE_CLAMPED = 0xD006;
 
 // The mixer's own source parameters.

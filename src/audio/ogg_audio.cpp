@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "audio/audio_error.h"
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_sync_group.h"
 #include "audio/ogg_thread.h"
-#include "audio/sound_seam.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"

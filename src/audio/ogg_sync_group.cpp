@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
-#include "audio/sound_seam.h"
 #include "core/console.h"
 #include "core/mutex.h"
 #include "core/timing.h"

@@ -152,6 +152,15 @@ bool ALCdevice_openal::FeedBlock(uint32_t buffer) {
     return true;
 }
 
+// The sources move on and the output clock counts the block in one hold of the lock, so that a
+// track position never sees a source ahead of the frames handed to the output.
+void ALCdevice_openal::AdvanceBlock() {
+    MixerLock lock;
+    Mixer_Advance(this, kBlockFrames);
+    framesHanded += kBlockFrames;
+    if (clockKind != 0) clockHanded = framesHanded;
+}
+
 void ALCdevice_openal::PlaybackRound() {
     int processed = 0;
     OpenAL_alGetSourcei(systemSource, AL_BUFFERS_PROCESSED, &processed);
@@ -163,8 +172,7 @@ void ALCdevice_openal::PlaybackRound() {
     if (frequency != kSystemFrequency) frequency = kSystemFrequency;
     if (listenerMask != 1) listenerMask = 1;
     if (!FeedBlock(buffer)) return;
-    Mixer_Advance(this, kBlockFrames);
-    framesHanded += kBlockFrames;
+    AdvanceBlock();
     int state = 0;
     OpenAL_alGetSourcei(systemSource, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) {
@@ -176,8 +184,7 @@ void ALCdevice_openal::PlaybackRound() {
             OpenAL_alSourceUnqueueBuffers(systemSource, 1, &buffer);
             framesFinished += kBlockFrames;
             if (!FeedBlock(buffer)) break;
-            Mixer_Advance(this, kBlockFrames);
-            framesHanded += kBlockFrames;
+            AdvanceBlock();
         }
         OpenAL_alSourcePlay(systemSource);
     }

@@ -33,6 +33,8 @@ private:
     void PlaybackRound();
     // Mixes the next block into the system buffer and queues it; false on a system error.
     bool FeedBlock(uint32_t buffer);
+    // Moves the sources on by the block just fed and counts it as handed to the output.
+    void AdvanceBlock();
 };
 
 // Reads the system capture device into a ring buffer.

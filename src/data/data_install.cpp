@@ -1,5 +1,6 @@
 #include "data/data_install.h"
 
+#include "audio/hooks.h"
 #include "core/hooks.h"
 #include "data/buffer_table.h"
 #include "data/ds_grid.h"
@@ -33,6 +34,7 @@ void Data_InstallHooks() {
         return true;
     };
     Input_CreateMapWithPairs = DsMap_CreateWithPairs;
+    Audio_CreateMapWithPairs = DsMap_CreateWithPairs;
     Input_MapAddReal = [](int id, const char* key, double real) {
         return DsMap_AddRealChecked(id, key, real) != 0;
     };

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_seam.h"
+#include "audio/audio_engine.h"
+#include "audio/audio_voice.h"
 #include "core/code_object.h"
 #include "core/console.h"
 #include "core/game_state.h"
@@ -292,7 +293,7 @@ void UpdateActiveLists() {
         }
     }
     depths.count = 0;
-    Audio_ServiceStreams();
+    Audio_PollOgg();
 }
 
 void StartGame() {
@@ -407,7 +408,7 @@ void Run_End() {
         Run_RoomIndex = -1;
         if (!Extension_CallFinalFunctions()) return;
         Window_SetCursor(0);
-        Audio_StopAll();
+        Audio_StopAll(true);
         Draw_ResetState();
         GPUState::Reset();
         Collision_ResetTree();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audio/audio_seam.h"
+#include "audio/audio_engine.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"

@@ -10,7 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_seam.h"
+#include "audio/audio_engine.h"
+#include "audio/audio_sound.h"
 #include "core/chunk_registry.h"
 #include "core/code_object.h"
 #include "core/console.h"
@@ -452,7 +453,7 @@ bool Runner_PrepareChain() {
     log.Output("Room_Prepare() \n");
     Room_Prepare();  // always succeeds
     if (!Sequence_Prepare()) return failed("Failed to prepare Sequences");
-    Audio_Prepare();
+    Audio_PrepareAll();
     log.Output("InitGraphics() \n");
     GPUState::Push();
     log.Output("Finished PrepareGame() \n");

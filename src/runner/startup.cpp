@@ -1,4 +1,5 @@
 #include "runner/startup.h"
+#include "audio/audio_sound.h"
 
 #include <unistd.h>
 
@@ -119,6 +120,7 @@ void RegisterChunkReaders() {
     Language_RegisterChunkReaders();
     Seq_RegisterChunkReaders();
     Extension_RegisterChunkReader();
+    Audio_RegisterChunkReaders();  // SOND, AUDO, AGRP
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "vm/audio_debug.h"
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_sync_group.h"
-#include "audio/sound_seam.h"
 #include "core/mutex.h"
 #include "vm/debug_overlay.h"
 

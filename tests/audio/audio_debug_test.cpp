@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
-#include "audio/sound_seam.h"
 #include "mixer_fixture.h"
 #include "vm/debug_overlay.h"
 

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_thread.h"
-#include "audio/sound_seam.h"
 #include "core/memory_manager.h"
 #include "mixer_fixture.h"
 #include "openal_wave.h"

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_sync_group.h"
 #include "audio/ogg_thread.h"
 #include "audio/openal_library.h"
-#include "audio/sound_seam.h"
 #include "core/mutex.h"
 #include "core/thread.h"
 #include "core/timing.h"

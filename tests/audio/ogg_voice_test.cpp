@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_thread.h"
-#include "audio/sound_seam.h"
 #include "mixer_fixture.h"
 #include "openal_wave.h"
 

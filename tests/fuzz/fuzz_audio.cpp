@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_thread.h"
-#include "audio/sound_seam.h"
 #include "audio/wav_reader.h"
 #include "fuzz_support.h"
 

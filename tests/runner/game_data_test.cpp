@@ -2,6 +2,7 @@
 // checks and the chunk dispatch.
 #include <cstring>
 
+#include "audio/audio_sound.h"
 #include "ext/extension_package.h"
 #include "gfx/graphics_core.h"
 #include "loader_test_support.h"
@@ -226,6 +227,20 @@ TEST_F(GameDataTest, ABadExtensionChunkStopsTheLoadWithItsOffset) {
                   "EXTN: entry count 5 runs past the end of the chunk at offset 0x%x", payload);
     EXPECT_TRUE(Logged(expected)) << loader_test::Captured();
     EXPECT_EQ(Extension_GetPackageCount(), 0);
+}
+
+TEST_F(GameDataTest, ABadSoundChunkStopsTheLoadWithItsOffset) {
+    Audio_RegisterChunkReaders();
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    w.AddRawChunk("SOND", {1, 0, 0, 0, 0xf0, 0xff, 0xff, 0x00});  // one entry, far past the file
+    WriteGame(w);
+    EXPECT_FALSE(LoadAll());
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "SOND: entry runs past the end of the file at offset 0x%x",
+                  ChunkPayload("SOND") + 4);
+    EXPECT_TRUE(Logged(expected)) << loader_test::Captured();
+    for (const char* tag : {"SOND", "AUDO", "AGRP"}) Runner_RegisterChunkReader(tag, nullptr);
 }
 
 TEST_F(GameDataTest, DebugSideFileGivesSourceTextsAndIsIgnoredWhenItsLengthDisagrees) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/hooks.h"
 #include "builtins/hooks.h"
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
@@ -117,6 +118,8 @@ const std::vector<Entry>& Entries() {
         HOOK(DsGrid_GetSize, kInstalled, "data"),
         HOOK(DsGrid_GetCellText, kInstalled, "data"),
         HOOK(DsGrid_SelectAccessors, kInstalled, "data"),
+        // audio
+        HOOK(Audio_CreateMapWithPairs, kInstalled, "maps (data)"),
         // input
         HOOK(IO_Clear, kInstalled, "input"),
         HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),

@@ -1,6 +1,7 @@
 // The script face of a room's layers: finding, creating and destroying layers and reading and
-// changing their settings, the instances on them, tilemaps and their cells, the layer and element
-// queries, element moves and the forced draw depth.
+// changing their settings, the instances on them, background, sprite and tile elements, tilemaps
+// and their cells, tile data and immediate tile drawing, the layer and element queries, element
+// moves and the forced draw depth.
 //
 // Shared rules: every handler works on CLayerManager::GetTargetRoom(), writes its initial result
 // first and tests its argument count exactly against the count the caller passed (a wrong count is

@@ -122,6 +122,11 @@ TEST_F(LayerElementBuiltinsTest, BackgroundLookupCreationAndDestruction) {
     EXPECT_EQ(Real("layer_background_exists", {S("Backdrop"), N(from_data)}), 1);
     EXPECT_EQ(Real("layer_background_exists", {S("Stage"), N(from_data)}), 0) << "only the given layer";
     EXPECT_EQ(Real("layer_background_exists", {S("Nowhere"), N(from_data)}), 0);
+    // As the game sets its backdrop's colour: the element found through its layer's name.
+    const double found = Real("layer_background_get_id", {N(Real("layer_get_id", {S("Backdrop")}))});
+    EXPECT_EQ(found, from_data);
+    EXPECT_EQ(Real("layer_background_blend", {N(found), N(0x00FF00)}), -1);
+    EXPECT_EQ(Real("layer_background_get_blend", {N(from_data)}), 0x00FF00);
 
     // A created background has no name; a same-named element of another kind first stops the search.
     const int32_t made = Create("layer_background_create", {S("Stage"), N(fiveIndex_)});

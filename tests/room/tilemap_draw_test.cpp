@@ -765,4 +765,26 @@ TEST_F(TileBuiltinsDrawTest, DrawTilemapPlacesTheGridAtTheGivenCorner) {
     CLayerManager::CleanRoomLayers(&room);
 }
 
+TEST_F(TileBuiltinsDrawTest, ABackgroundElementDrawsInTheColourScriptsBlendIt) {
+    CRoom room;
+    Run_Room = &room;
+    CLayer* layer = CLayerManager::AddLayer(&room, 0, "Background");
+    // No sprite: the element fills the target with its colour.
+    int32_t create = -1;
+    ASSERT_TRUE(Builtin_FindId("layer_background_create", &create));
+    RValue args[2] = {RValue_Real(layer->m_id), RValue_Real(-1)};
+    RValue* pointers[] = {&args[0], &args[1]};
+    RValue id = RValue_Undefined();
+    Builtin_Call(nullptr, nullptr, id, 2, create, pointers);
+    ASSERT_GE(id.real, 0);
+    Call("layer_background_blend", {id.real, double(kBlue & 0xFFFFFFu)});
+    const auto* element = static_cast<CLayerBackgroundElement*>(
+        CLayerManager::GetElementFromID(&room, int32_t(id.real), nullptr));
+    ASSERT_NE(element, nullptr);
+    Layer_DrawBackgroundElement(kWindow, layer, element);
+    EXPECT_EQ(Pixel(10, 10), Seen(kBlue));
+    EXPECT_EQ(Pixel(200, 150), Seen(kBlue));
+    CLayerManager::CleanRoomLayers(&room);
+}
+
 }  // namespace

@@ -472,8 +472,8 @@ void F_LayerTileYScale(RValue& result, CInstance*, CInstance*, int argc, RValue*
            [&](CLayerTileElement& t) { t.m_yscale = Arg_GetFloat(args, 1); });
 }
 
-// The colour goes through a double, truncated to 64 bits, keeping the low 32: a float would round
-// 4294967295 (opaque white) up to 4294967296 and store 0.
+// The colour goes through a double, truncated to 64 bits, keeping the low 32. Read as a float,
+// 4294967295 (opaque white) would round up to 4294967296 and store 0; keeping it is deliberate.
 void F_LayerTileBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Setter(result, argc, args, 2, "\"layer_tile_blend\"", TileArgument, [&](CLayerTileElement& t) {
         const double v = std::trunc(Arg_GetReal(args, 1));

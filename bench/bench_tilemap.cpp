@@ -3,21 +3,29 @@
 // writes the same six vertices per cell into a std::vector in a plain loop. The cells go into a
 // CPU buffer standing in for the batch, so the figures are the renderer's own work. The general
 // path (a trimmed tileset, one general draw per cell) is reported on the real batch.
+// draw_tile on the direct path: 10,000 calls through Builtin_Call into the real batch (goal:
+// within 1.3x of a handler that reads the same five arguments, finds the tileset and its texture
+// parameters, computes the tile's texture rectangle and reserves and writes the same six
+// vertices, and the 10,000 tiles below 0.5 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/arg_access.h"
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
 #include "core/little_endian.h"
 #include "draw/background.h"
 #include "gfx/bitmap.h"
 #include "gfx/graphics_core.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
-#include "room/layer.h"
-#include "room/tilemap_draw.h"
 #include "platform/linux_window.h"
+#include "room/layer.h"
+#include "room/layer_builtins.h"
+#include "room/tilemap_draw.h"
 
 namespace {
 
@@ -149,6 +157,61 @@ void BM_TilemapGeneral(benchmark::State& state) {
     b->m_entry = nullptr;
 }
 
+// The peer of draw_tile: the same arguments, lookups and six vertices, without the frame table,
+// the bits or the tests.
+void DrawTilePeer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_Real(-1);
+    const CBackground* tileset = Background_Data(Arg_GetInt32(args, 0));
+    const uint32_t n = static_cast<uint32_t>(Arg_GetInt32(args, 1)) & TileData::kIndexMask;
+    const int32_t frame = Arg_GetInt32(args, 2);
+    const float x = Arg_GetFloat(args, 3), y = Arg_GetFloat(args, 4);
+    benchmark::DoNotOptimize(frame);
+    if (!tileset) return;
+    const TilesetTextureParams p = Tileset_GetTextureParams(tileset);
+    const int32_t columns = tileset->m_tileColumns;
+    const float u = static_cast<float>(n % columns) * p.columnStep + p.firstLeftU;
+    const float v = static_cast<float>(n / columns) * p.rowStep + p.firstTopV;
+    const float u1 = u + p.tileWidth, v1 = v + p.tileHeight;
+    const float r = x + static_cast<float>(tileset->m_tileWidth),
+                b = y + static_cast<float>(tileset->m_tileHeight);
+    auto* out = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, p.texture, 24, 6));
+    if (!out) return;
+    out[0] = {u, v, 0xFFFFFFFFu, x, y, 0};
+    out[1] = {u1, v, 0xFFFFFFFFu, r, y, 0};
+    out[2] = {u, v1, 0xFFFFFFFFu, x, b, 0};
+    out[3] = {u, v1, 0xFFFFFFFFu, x, b, 0};
+    out[4] = {u1, v, 0xFFFFFFFFu, r, y, 0};
+    out[5] = {u1, v1, 0xFFFFFFFFu, r, b, 0};
+}
+
+void BM_DrawTile(benchmark::State& state, const char* name) {
+    Scene& s = TheScene();
+    if (!s.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Builtin_ClearTable();
+    InitLayerFunctions();
+    Builtin_Register("bench_draw_tile_peer", DrawTilePeer, 5);
+    int32_t id = -1;
+    Builtin_FindId(name, &id);
+    RValue args[5] = {RValue_Real(s.tileset), RValue_Real(0), RValue_Real(0), RValue_Real(0), RValue_Real(0)};
+    RValue* pointers[5] = {&args[0], &args[1], &args[2], &args[3], &args[4]};
+    RValue result = RValue_Undefined();
+    for (auto _ : state) {
+        Graphics_ResetBatch();
+        for (int i = 0; i < 10000; ++i) {
+            args[1].real = 1 + i % 255;
+            args[3].real = static_cast<double>(i % 100 * kTile);
+            args[4].real = static_cast<double>(i / 100 * kTile);
+            Builtin_Call(nullptr, nullptr, result, 5, id, pointers);
+        }
+    }
+    Graphics_ResetBatch();
+    Builtin_ClearTable();
+    state.counters["tiles"] = 10000;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_TilemapDirect, full_hd, kFullHd)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
@@ -156,3 +219,5 @@ BENCHMARK_CAPTURE(BM_TilemapPeer, full_hd, kFullHd)->Arg(256)->Arg(1024)->Unit(b
 BENCHMARK_CAPTURE(BM_TilemapDirect, ten_thousand, kTenThousand)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TilemapPeer, ten_thousand, kTenThousand)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TilemapGeneral)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawTile, draw_tile, "draw_tile")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawTile, peer, "bench_draw_tile_peer")->Unit(benchmark::kMicrosecond);

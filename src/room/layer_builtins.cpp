@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/builtin_table.h"
 #include "core/console.h"
 #include "core/ref_array.h"
+#include "draw/tileset_builtins_seam.h"
 #include "room/layer_builtins_detail.h"
 #include "room/layer_detail.h"
 #include "room/room.h"
@@ -117,6 +119,57 @@ const LayerBuiltinRow kRows[] = {
     {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
     {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
     {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
+    {"layer_background_get_id", F_LayerBackgroundGetId, 1},
+    {"layer_background_exists", F_LayerBackgroundExists, 2},
+    {"layer_background_create", F_LayerBackgroundCreate, 2},
+    {"layer_background_destroy", F_LayerBackgroundDestroy, 1},
+    {"layer_background_visible", F_LayerBackgroundVisible, 2},
+    {"layer_background_htiled", F_LayerBackgroundHTiled, 2},
+    {"layer_background_vtiled", F_LayerBackgroundVTiled, 2},
+    {"layer_background_xscale", F_LayerBackgroundXScale, 2},
+    {"layer_background_yscale", F_LayerBackgroundYScale, 2},
+    {"layer_background_stretch", F_LayerBackgroundStretch, 2},
+    {"layer_background_blend", F_LayerBackgroundBlend, 2},
+    {"layer_background_alpha", F_LayerBackgroundAlpha, 2},
+    {"layer_background_index", F_LayerBackgroundIndex, 2},
+    {"layer_background_speed", F_LayerBackgroundSpeed, 2},
+    {"layer_background_sprite", F_LayerBackgroundSprite, 2},
+    {"layer_background_change", F_LayerBackgroundSprite, 2},
+    {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1},
+    {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1},
+    {"layer_background_get_htiled", F_LayerBackgroundGetHTiled, 1},
+    {"layer_background_get_vtiled", F_LayerBackgroundGetVTiled, 1},
+    {"layer_background_get_xscale", F_LayerBackgroundGetXScale, 1},
+    {"layer_background_get_yscale", F_LayerBackgroundGetYScale, 1},
+    {"layer_background_get_stretch", F_LayerBackgroundGetStretch, 1},
+    {"layer_background_get_blend", F_LayerBackgroundGetBlend, 1},
+    {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1},
+    {"layer_background_get_index", F_LayerBackgroundGetIndex, 1},
+    {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1},
+    {"layer_sprite_get_id", F_LayerSpriteGetId, 2},
+    {"layer_sprite_exists", F_LayerSpriteExists, 2},
+    {"layer_sprite_create", F_LayerSpriteCreate, 4},
+    {"layer_sprite_destroy", F_LayerSpriteDestroy, 1},
+    {"layer_sprite_change", F_LayerSpriteChange, 2},
+    {"layer_sprite_index", F_LayerSpriteIndex, 2},
+    {"layer_sprite_speed", F_LayerSpriteSpeed, 2},
+    {"layer_sprite_xscale", F_LayerSpriteXScale, 2},
+    {"layer_sprite_yscale", F_LayerSpriteYScale, 2},
+    {"layer_sprite_angle", F_LayerSpriteAngle, 2},
+    {"layer_sprite_blend", F_LayerSpriteBlend, 2},
+    {"layer_sprite_alpha", F_LayerSpriteAlpha, 2},
+    {"layer_sprite_x", F_LayerSpriteX, 2},
+    {"layer_sprite_y", F_LayerSpriteY, 2},
+    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1},
+    {"layer_sprite_get_index", F_LayerSpriteGetIndex, 1},
+    {"layer_sprite_get_speed", F_LayerSpriteGetSpeed, 1},
+    {"layer_sprite_get_xscale", F_LayerSpriteGetXScale, 1},
+    {"layer_sprite_get_yscale", F_LayerSpriteGetYScale, 1},
+    {"layer_sprite_get_angle", F_LayerSpriteGetAngle, 1},
+    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1},
+    {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1},
+    {"layer_sprite_get_x", F_LayerSpriteGetX, 1},
+    {"layer_sprite_get_y", F_LayerSpriteGetY, 1},
     {"instance_activate_layer", F_InstanceActivateLayer, 1},
     {"instance_deactivate_layer", F_InstanceDeactivateLayer, 1},
     {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
@@ -128,6 +181,9 @@ const LayerBuiltinRow kRows[] = {
     {"tilemap_y", F_TilemapY, 2},
     {"tilemap_set", F_TilemapSet, 4},
     {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
+    {"tileset_get_texture", F_TilesetGetTexture, 1},
+    {"tileset_get_uvs", F_TilesetGetUVs, 1},
+    {"tileset_get_name", F_TilesetGetName, 1},
     {"tilemap_get_tileset", F_TilemapGetTileset, 1},
     {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
     {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},
@@ -142,11 +198,44 @@ const LayerBuiltinRow kRows[] = {
     {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
     {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
     {"tilemap_clear", F_TilemapClear, 2},
+    {"draw_tilemap", F_DrawTilemap, 3},
+    {"draw_tile", F_DrawTile, 5},
     {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
     {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
     {"tilemap_set_mask", F_TilemapSetMask, 2},
     {"tilemap_get_mask", F_TilemapGetMask, 1},
     {"tilemap_get_frame", F_TilemapGetFrame, 1},
+    {"tile_set_empty", F_TileSetEmpty, 1},
+    {"tile_set_index", F_TileSetIndex, 2},
+    {"tile_set_flip", F_TileSetFlip, 2},
+    {"tile_set_mirror", F_TileSetMirror, 2},
+    {"tile_set_rotate", F_TileSetRotate, 2},
+    {"tile_get_empty", F_TileGetEmpty, 1},
+    {"tile_get_index", F_TileGetIndex, 1},
+    {"tile_get_flip", F_TileGetFlip, 1},
+    {"tile_get_mirror", F_TileGetMirror, 1},
+    {"tile_get_rotate", F_TileGetRotate, 1},
+    {"layer_tile_exists", F_LayerTileExists, 2},
+    {"layer_tile_create", F_LayerTileCreate, 8},
+    {"layer_tile_destroy", F_LayerTileDestroy, 1},
+    {"layer_tile_change", F_LayerTileChange, 2},
+    {"layer_tile_xscale", F_LayerTileXScale, 2},
+    {"layer_tile_yscale", F_LayerTileYScale, 2},
+    {"layer_tile_blend", F_LayerTileBlend, 2},
+    {"layer_tile_alpha", F_LayerTileAlpha, 2},
+    {"layer_tile_x", F_LayerTileX, 2},
+    {"layer_tile_y", F_LayerTileY, 2},
+    {"layer_tile_region", F_LayerTileRegion, 5},
+    {"layer_tile_visible", F_LayerTileVisible, 2},
+    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1},
+    {"layer_tile_get_xscale", F_LayerTileGetXScale, 1},
+    {"layer_tile_get_yscale", F_LayerTileGetYScale, 1},
+    {"layer_tile_get_blend", F_LayerTileGetBlend, 1},
+    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1},
+    {"layer_tile_get_x", F_LayerTileGetX, 1},
+    {"layer_tile_get_y", F_LayerTileGetY, 1},
+    {"layer_tile_get_region", F_LayerTileGetRegion, 1},
+    {"layer_tile_get_visible", F_LayerTileGetVisible, 1},
     {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
 };
 
@@ -155,6 +244,10 @@ const LayerBuiltinRow kRows[] = {
 const LayerBuiltinRow* LayerBuiltins_Rows(int32_t* count) {
     *count = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));
     return kRows;
+}
+
+void InitLayerFunctions() {
+    for (const LayerBuiltinRow& row : kRows) Builtin_Register(row.name, row.handler, row.argumentCount);
 }
 
 void F_LayerGetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -1,6 +1,7 @@
 // The script face of a room's layers: finding, creating and destroying layers and reading and
-// changing their settings, the instances on them, tilemaps and their cells, the layer and element
-// queries, element moves and the forced draw depth.
+// changing their settings, the instances on them, background, sprite and tile elements, tilemaps
+// and their cells, tile data and immediate tile drawing, the layer and element queries, element
+// moves and the forced draw depth.
 //
 // Shared rules: every handler works on CLayerManager::GetTargetRoom(), writes its initial result
 // first and tests its argument count exactly against the count the caller passed (a wrong count is
@@ -22,6 +23,8 @@ struct LayerBuiltinRow {
 };
 // These handlers with their names and registered counts, in the family's registration order.
 const LayerBuiltinRow* LayerBuiltins_Rows(int32_t* count);
+// Enters the rows into the built-in table, in order, as the last family of start-up.
+void InitLayerFunctions();
 
 void F_LayerGetId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_LayerGetIdAtDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -92,3 +95,86 @@ void F_TilemapSetMask(RValue& result, CInstance* self, CInstance* other, int arg
 void F_TilemapGetMask(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TilemapGetFrame(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_LayerInstanceGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundHTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundVTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundStretch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundBlend(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetHTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetVTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetStretch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetBlend(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerBackgroundGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteChange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteAngle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteBlend(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetAngle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetBlend(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSpriteGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetFlip(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetMirror(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetRotate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetFlip(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetMirror(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetRotate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawTilemap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawTile(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileChange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileBlend(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetBlend(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

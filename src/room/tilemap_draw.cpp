@@ -15,12 +15,12 @@
 #include "gfx/vertex_batch.h"
 #include "room/layer.h"
 #include "room/room.h"
+#include "room/tile_cell.h"
 
 TilemapBatchCalls g_TilemapBatchCalls = {&Graphics_ReserveVertices, &Graphics_ReturnVertices};
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr int kTexturedLayout = 24;
 constexpr int kColourLayout = 16;
 
@@ -104,31 +104,8 @@ void DrawDirect(const ViewBounds& view, const CBackground* tileset, const Tilese
                 if (!out) return;
                 left_tiles = tiles;
             }
-            const float lu = static_cast<float>(n % columns) * p.columnStep + p.firstLeftU;
-            const float tv = static_cast<float>(n / columns) * p.rowStep + p.firstTopV;
-            float u0 = lu, u1 = lu + p.tileWidth, v0 = tv, v1 = tv + p.tileHeight;
-            if (v & TileData::kMirror) std::swap(u0, u1);
-            if (v & TileData::kFlip) std::swap(v0, v1);
-            // Corner texture coordinates: top-left, top-right, bottom-left, bottom-right.
-            float cu[4] = {u0, u1, u0, u1}, cv[4] = {v0, v0, v1, v1};
-            if (v & TileData::kRotate) {
-                cu[0] = u0, cv[0] = v1;
-                cu[1] = u0, cv[1] = v0;
-                cu[2] = u1, cv[2] = v1;
-                cu[3] = u1, cv[3] = v0;
-            }
             const float l = static_cast<float>(column) * static_cast<float>(tw) + origin_x;
-            const float r = l + static_cast<float>(tw);
-            // The shared corners are written from registers: copying them back out of the batch
-            // would read stores that have not yet left the store buffer.
-            const TexturedVertex top_right = {cu[1], cv[1], kWhite, r, top, depth};
-            const TexturedVertex bottom_left = {cu[2], cv[2], kWhite, l, bottom, depth};
-            out[0] = {cu[0], cv[0], kWhite, l, top, depth};
-            out[1] = top_right;
-            out[2] = bottom_left;
-            out[3] = bottom_left;
-            out[4] = top_right;
-            out[5] = {cu[3], cv[3], kWhite, r, bottom, depth};
+            tile_cell::WriteDirect(out, p, columns, n, v, l, top, l + static_cast<float>(tw), bottom, depth);
             out += 6;
             --left_tiles;
         }
@@ -140,10 +117,6 @@ void DrawGeneralCells(const CBackground* tileset, const TilesetTextureParams& p,
                       const CLayerTilemapElement* map, const FrameTable& frames, uint32_t mask,
                       float origin_x, float origin_y) {
     const float tw = static_cast<float>(tileset->m_tileWidth), th = static_cast<float>(tileset->m_tileHeight);
-    const float bx = static_cast<float>(tileset->m_outputBorderX);
-    const float by = static_cast<float>(tileset->m_outputBorderY);
-    const int32_t columns = tileset->m_tileColumns;
-    const float r = p.scaleX, s = p.scaleY;
     for (int32_t row = 0; row < map->m_mapHeight; ++row) {
         for (int32_t column = 0; column < map->m_mapWidth; ++column) {
             const uint32_t v = map->m_pTiles[int64_t{row} * map->m_mapWidth + column] & mask;
@@ -151,23 +124,8 @@ void DrawGeneralCells(const CBackground* tileset, const TilesetTextureParams& p,
             if (tile == 0) continue;
             const int32_t n = frames.CellOf(tile);
             if (n <= 0) continue;
-            const float c = static_cast<float>(n % columns), q = static_cast<float>(n / columns);
-            const float src_left = (2 * bx * r + r * tw) * c + bx * r;
-            const float src_top = (2 * by * s + s * th) * q + by * s;
-            const float m = (v & TileData::kMirror) ? 1.0f : 0.0f;
-            const float fl = (v & TileData::kFlip) ? 1.0f : 0.0f;
-            const bool rotated = (v & TileData::kRotate) != 0;
-            float x = static_cast<float>(column) * tw + origin_x;
-            float y = static_cast<float>(row) * th + origin_y;
-            if (rotated) {
-                x += th * (1 - fl);
-                y += tw * m;
-            } else {
-                x += tw * m;
-                y += th * fl;
-            }
-            tileset->DrawGeneral(src_left, src_top, r * tw, s * th, x, y, (1 - 2 * m) / r, (1 - 2 * fl) / s,
-                                 rotated ? -90.0f : 0.0f, kWhite, kWhite, kWhite, kWhite, 1.0f);
+            tile_cell::DrawGeneral(tileset, p, n, v, static_cast<float>(column) * tw + origin_x,
+                                   static_cast<float>(row) * th + origin_y);
         }
     }
 }

@@ -61,6 +61,7 @@
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
 #include "room/camera_builtins.h"
+#include "room/layer_builtins.h"
 #include "room/room.h"
 #include "room/room_install.h"
 #include "room/room_list.h"
@@ -241,6 +242,7 @@ void InitTSKFunctions() {
     out.Output("Hobb..");
     InitHobbFunctions();
     InitWin8Functions();
+    InitLayerFunctions();
     out.Output("Fini\n");
 }
 

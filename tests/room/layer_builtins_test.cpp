@@ -31,7 +31,7 @@ protected:
 TEST_F(LayerCallsTest, EveryBuiltinTestsTheCountItWasPassed) {
     LoadNamedLayers();
     // Empty: the count is not tested.
-    const std::map<std::string, std::string> words = {
+    std::map<std::string, std::string> words = {
         {"layer_get_id_at_depth", "layer_get_id_at_depth() - takes a single argument"},
         {"layer_create", "layer_create() - must have at least 1 argument"},
         {"layer_destroy_instances", "layer_destroy_instances() - takes one argument"},
@@ -51,10 +51,26 @@ TEST_F(LayerCallsTest, EveryBuiltinTestsTheCountItWasPassed) {
         {"layer_is_draw_depth_forced", ""},
         {"layer_get_forced_depth", ""},
         {"tilemap_get_global_mask", ""},
+        {"layer_background_change", "layer_background_sprite() - wrong number of arguments"},
+        {"tile_get_empty", "tilemap_tile_get_empty() - wrong number of arguments"},
+        {"tile_get_index", "tilemap_tile_get_index() - wrong number of arguments"},
+        {"tile_get_flip", "tilemap_tile_get_flip() - wrong number of arguments"},
+        {"tile_get_mirror", "tilemap_tile_get_mirror() - wrong number of arguments"},
+        {"tile_get_rotate", "tilemap_tile_get_rotate() - wrong number of arguments"},
+        {"layer_tile_exists", "layer_tile_exists() - takes one or two parameters"},
+        {"tileset_get_texture", ""},
+        {"tileset_get_uvs", ""},
+        {"tileset_get_name", ""},
     };
+    for (const char* quoted :
+         {"layer_tile_change", "layer_tile_xscale", "layer_tile_yscale", "layer_tile_blend",
+          "layer_tile_alpha", "layer_tile_x", "layer_tile_y", "layer_tile_visible", "layer_tile_get_sprite",
+          "layer_tile_get_xscale", "layer_tile_get_yscale", "layer_tile_get_blend", "layer_tile_get_alpha",
+          "layer_tile_get_x", "layer_tile_get_y", "layer_tile_get_visible"})
+        words[quoted] = std::string("\"") + quoted + "\"() - wrong number of arguments";
     int32_t count = 0;
     const LayerBuiltinRow* rows = LayerBuiltins_Rows(&count);
-    ASSERT_EQ(count, 69);
+    ASSERT_EQ(count, 156);
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = rows[i].name;
         const auto found = words.find(name);
@@ -65,7 +81,10 @@ TEST_F(LayerCallsTest, EveryBuiltinTestsTheCountItWasPassed) {
             // layer_create takes any count from one on.
             if (name == "layer_create") n = delta < 0 ? 0 : 3;
             if (n < 0 || (expected.empty() && n < rows[i].argumentCount)) continue;
-            const std::string want = name == "layer_create" && delta > 0 ? "" : expected;
+            // layer_tile_exists also takes one.
+            const bool accepted =
+                (name == "layer_create" && delta > 0) || (name == "layer_tile_exists" && delta < 0);
+            const std::string want = accepted ? "" : expected;
             EXPECT_EQ(ErrorOf(rows[i].name, std::vector<RValue>(static_cast<size_t>(n), N(0))), want)
                 << name << " with " << n << " arguments";
         }

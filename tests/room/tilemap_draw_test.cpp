@@ -1,4 +1,5 @@
-// The element renderers on a real GL context: tilemap cells written into the batch and read back
+// The element renderers on a real GL context, and draw_tile and draw_tilemap through the
+// built-in table: tilemap cells written into the batch and read back
 // (mirrored, flipped, rotated, on both paths), the visible window and the batch reservations, the
 // tileset texture parameters, layer backgrounds (stretched, and the plain colour fill) and tiles.
 #include "room/tilemap_draw.h"
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
 #include "core/little_endian.h"
 #include "draw/background.h"
 #include "draw/sprite.h"
@@ -19,11 +22,15 @@
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_window_fixture.h"
 #include "room/layer.h"
+#include "room/layer_builtins.h"
+#include "room/layer_manager.h"
 #include "room/room.h"
+#include "support/script_error_catch.h"
 
 namespace {
 
 using gfx_test::GraphicsWindowTest;
+using gfx_test::WindowLog;
 
 // Colours as 0xAABBGGRR words, and as the window reads them back (0xBBGGRR).
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
@@ -593,6 +600,191 @@ TEST_F(LayerElementDrawTest, TilesDrawWhenTheirShiftedRectangleMeetsTheView) {
             EXPECT_EQ(std::vector<float>(uv, uv + 4), (std::vector<float>{0.5f, 0.25f, 1, 0.75f}));
         }
     }
+}
+
+// draw_tile and draw_tilemap called as compiled code calls them, over the fixture's tileset.
+class TileBuiltinsDrawTest : public TilemapDrawTest {
+protected:
+    void SetUp() override {
+        TilemapDrawTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Builtin_ClearTable();
+        InitLayerFunctions();
+        Graphics_Clear(0, 0, 1, 1.0f);
+    }
+    void TearDown() override {
+        Builtin_ClearTable();
+        Run_Room = nullptr;
+        TilemapDrawTest::TearDown();
+    }
+    // The call's console output.
+    std::string Call(const char* name, std::vector<double> values) {
+        int32_t id = -1;
+        EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
+        std::vector<RValue> args;
+        for (double v : values) args.push_back(RValue_Real(v));
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        RValue result = RValue_Undefined();
+        WindowLog().clear();
+        Builtin_Call(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
+        EXPECT_EQ(result.real, -1) << name;
+        RValue_Free(&result);
+        return WindowLog();
+    }
+};
+
+TEST_F(TileBuiltinsDrawTest, DrawTileOnTheDirectPathUsesTheRawData) {
+    g_GraphicsDepth = 12;
+    g_TilemapGlobalMask = 0;  // not applied on this path
+    struct Case {
+        const char* what;
+        double data, frame;
+        int x;
+        std::vector<uint32_t> seen;
+    };
+    using Q = std::vector<uint32_t>;
+    const uint32_t y = Seen(kYellow);
+    const Case cases[] = {
+        {"plain", 1, 0, 16, Q{Seen(kRed), Seen(kGreen), Seen(kBlue), Seen(kWhite)}},
+        {"mirrored and flipped", double(0x30000001u), 0, 32,
+         Q{Seen(kWhite), Seen(kBlue), Seen(kGreen), Seen(kRed)}},
+        {"rotated a quarter turn clockwise", double(0x40000001u), 0, 48,
+         Q{Seen(kBlue), Seen(kRed), Seen(kWhite), Seen(kGreen)}},
+        {"frame 1", 1, 1, 64, Q{y, y, y, y}},
+        {"frame 3 is frame 1", 1, 3, 80, Q{y, y, y, y}},
+        {"frame -1 reads the previous tile's last frame: nothing", 1, -1, 96, Q{0, 0, 0, 0}},
+        {"a tile whose frame is cell 0", 3, 0, 112, Q{0, 0, 0, 0}},
+        {"an empty cell", double(0x70000000u), 0, 128, Q{0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Graphics_FlushBatch();
+        const int before = PendingCount();
+        EXPECT_EQ(Call("draw_tile", {double(tileset_), c.data, c.frame, double(c.x), 16}), "");
+        const bool drawn = c.seen[0] != 0;
+        ASSERT_EQ(PendingCount() - before, drawn ? 6 : 0);
+        if (!drawn) continue;
+        const TexturedVertex* v = Pending() + before;
+        const float corners[6][2] = {{0, 0}, {16, 0}, {0, 16}, {0, 16}, {16, 0}, {16, 16}};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_FLOAT_EQ(v[i].x, c.x + corners[i][0]) << i;
+            EXPECT_FLOAT_EQ(v[i].y, 16 + corners[i][1]) << i;
+            EXPECT_FLOAT_EQ(v[i].z, 12) << i;
+            EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
+        }
+    }
+    Graphics_FlushBatch();
+    for (const Case& c : cases) EXPECT_EQ(Quadrants(c.x, 16), c.seen) << c.what;
+}
+
+TEST_F(TileBuiltinsDrawTest, DrawTileRefusesWhatItCannotDraw) {
+    struct Case {
+        const char* what;
+        double tileset, data;
+        int32_t frames_per_tile, tile_count;
+        uint32_t entry;  // written over the frame table's entry for tile 1, frame 0
+        const char* console;
+    };
+    const Case cases[] = {
+        {"no such tileset", double(tileset_ + 9), 1, 2, 6, 3,
+         "draw_tile() - couldn't find specified tilemap\n"},
+        {"index at the tile count", double(tileset_), 3, 2, 3, 3,
+         "draw_tile() - tile index outside tile set count\n"},
+        {"the mask ignored in the count test", double(tileset_), double(0x7FFFFu), 2, 6, 3,
+         "draw_tile() - tile index outside tile set count\n"},
+        {"no frames per tile", double(tileset_), 1, 0, 6, 3, ""},
+        {"a cell past the image", double(tileset_), 1, 2, 6, 4, ""},
+        {"a negative cell", double(tileset_), 1, 2, 6, 0x80000000u, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tileset()->m_framesPerTile = c.frames_per_tile;
+        Tileset()->m_tileCount = c.tile_count;
+        LE_WriteU32(frames_.data() + 8, c.entry);
+        EXPECT_EQ(Call("draw_tile", {c.tileset, c.data, 0, 10, 20}), c.console);
+        EXPECT_EQ(PendingCount(), 0);
+    }
+    Tileset()->m_framesPerTile = 2;
+    Tileset()->m_tileCount = 6;
+    LE_WriteU32(frames_.data() + 8, 3);
+    EXPECT_EQ(ScriptErrorOf([&] {
+                  Call("draw_tile", {double(tileset_), 1, 0, 0});
+              }),
+              "draw_tile() - wrong number of arguments");
+}
+
+TEST_F(TileBuiltinsDrawTest, DrawTileThroughTheBackgroundAppliesTheGlobalMask) {
+    TPageEntry entry = {0, 0, 32, 32, 0, 0, 32, 32, 32, 64, static_cast<int16_t>(Tileset()->m_textureId)};
+    Tileset()->m_entry = &entry;
+    ASSERT_FALSE(Tileset_GetTextureParams(Tileset()).direct);
+    // Tile 2 shows cell 1 (yellow), plain and rotated: the same square either way.
+    Call("draw_tile", {double(tileset_), 2, 0, 32, 32});
+    Call("draw_tile", {double(tileset_), double(0x40000002u), 0, 64, 32});
+    g_TilemapGlobalMask = 0;
+    Call("draw_tile", {double(tileset_), 2, 0, 96, 32});
+    Graphics_FlushBatch();
+    Tileset()->m_entry = nullptr;
+    const uint32_t y = Seen(kYellow);
+    using Q = std::vector<uint32_t>;
+    EXPECT_EQ(Quadrants(32, 32), (Q{y, y, y, y}));
+    EXPECT_EQ(Quadrants(64, 32), (Q{y, y, y, y}));
+    EXPECT_EQ(Quadrants(96, 32), (Q{0, 0, 0, 0})) << "a global mask of 0 draws nothing here";
+}
+
+TEST_F(TileBuiltinsDrawTest, DrawTilemapPlacesTheGridAtTheGivenCorner) {
+    CRoom room;
+    Run_Room = &room;
+    CLayer* layer = CLayerManager::AddLayer(&room, 0, "Tiles");
+    CLayerTilemapElement* map = CLayerManager::NewTilemapElement();
+    map->m_backgroundIndex = tileset_;
+    map->m_x = map->m_y = 100;
+    const uint32_t cells[] = {1, 2};
+    map->m_pTiles = const_cast<uint32_t*>(cells);
+    map->m_mapWidth = 2;
+    map->m_mapHeight = 1;
+    const int32_t id = CLayerManager::AddElement(&room, layer, map, false);
+    layer->m_xoffset = 50;
+    g_GraphicsDepth = 5;
+    EXPECT_EQ(Call("draw_tilemap", {double(id), 0, 0}), "");
+    ASSERT_EQ(PendingCount(), 12);
+    EXPECT_FLOAT_EQ(Pending()[0].x, 0) << "neither the map's position nor the layer offset";
+    EXPECT_FLOAT_EQ(Pending()[0].y, 0);
+    EXPECT_FLOAT_EQ(Pending()[0].z, 5);
+    Graphics_FlushBatch();
+    using Q = std::vector<uint32_t>;
+    EXPECT_EQ(Quadrants(0, 0), (Q{Seen(kRed), Seen(kGreen), Seen(kBlue), Seen(kWhite)}));
+
+    EXPECT_EQ(Call("draw_tilemap", {double(id + 40), 0, 0}),
+              "draw_tilemap() - couldn't find specified tilemap\n");
+    map->m_pTiles = nullptr;
+    EXPECT_EQ(ScriptErrorOf([&] {
+                  Call("draw_tilemap", {double(id), 0, 0});
+              }),
+              "draw_tilemap() - tilemap element corrupted");
+    CLayerManager::CleanRoomLayers(&room);
+}
+
+TEST_F(TileBuiltinsDrawTest, ABackgroundElementDrawsInTheColourScriptsBlendIt) {
+    CRoom room;
+    Run_Room = &room;
+    CLayer* layer = CLayerManager::AddLayer(&room, 0, "Background");
+    // No sprite: the element fills the target with its colour.
+    int32_t create = -1;
+    ASSERT_TRUE(Builtin_FindId("layer_background_create", &create));
+    RValue args[2] = {RValue_Real(layer->m_id), RValue_Real(-1)};
+    RValue* pointers[] = {&args[0], &args[1]};
+    RValue id = RValue_Undefined();
+    Builtin_Call(nullptr, nullptr, id, 2, create, pointers);
+    ASSERT_GE(id.real, 0);
+    Call("layer_background_blend", {id.real, double(kBlue & 0xFFFFFFu)});
+    const auto* element = static_cast<CLayerBackgroundElement*>(
+        CLayerManager::GetElementFromID(&room, int32_t(id.real), nullptr));
+    ASSERT_NE(element, nullptr);
+    Layer_DrawBackgroundElement(kWindow, layer, element);
+    EXPECT_EQ(Pixel(10, 10), Seen(kBlue));
+    EXPECT_EQ(Pixel(200, 150), Seen(kBlue));
+    CLayerManager::CleanRoomLayers(&room);
 }
 
 }  // namespace

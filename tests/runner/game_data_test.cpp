@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "audio/audio_sound.h"
+#include "core/builtin_table.h"
 #include "ext/extension_package.h"
 #include "gfx/graphics_core.h"
 #include "loader_test_support.h"
 #include "platform/linux_window.h"
+#include "room/layer_builtins.h"
 #include "support/x_display.h"
 
 namespace {
@@ -382,3 +384,24 @@ TEST_F(GameDataTest, GraphicsStartUpClampsTheHeadersSizeToTheDisplay) {
 }
 
 }  // namespace
+
+// The layer family comes last of the built-ins and prints nothing.
+TEST_F(GameDataTest, TheLayerFamilyIsRegisteredLastAndSilently) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    WriteGame(w);
+    ASSERT_TRUE(LoadAndPrePass()) << loader_test::Captured();
+    const size_t fini = loader_test::Captured().rfind("Fini\n");
+    ASSERT_NE(fini, std::string::npos);
+    int32_t rows = 0;
+    const LayerBuiltinRow* family = LayerBuiltins_Rows(&rows);
+    ASSERT_GE(g_BuiltinTable.count, rows);
+    const int32_t first = g_BuiltinTable.count - rows;
+    for (int32_t i = 0; i < rows; ++i) {
+        EXPECT_STREQ(g_BuiltinTable.entries[first + i].name, family[i].name);
+        EXPECT_EQ(g_BuiltinTable.entries[first + i].handler, family[i].handler) << family[i].name;
+    }
+    loader_test::Captured().clear();
+    InitLayerFunctions();
+    EXPECT_EQ(loader_test::Captured(), "");
+}

@@ -1,0 +1,22 @@
+#include "draw/tileset_builtins_seam.h"
+
+namespace {
+
+void NoTileset(RValue& result) {
+    RValue_Free(&result);
+    result = RValue_Real(-1);
+}
+
+}  // namespace
+
+void F_TilesetGetTexture(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    NoTileset(result);
+}
+
+void F_TilesetGetUVs(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    NoTileset(result);
+}
+
+void F_TilesetGetName(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    NoTileset(result);
+}

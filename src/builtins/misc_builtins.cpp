@@ -172,15 +172,11 @@ void F_ExtensionGetString(RValue& result, CInstance*, CInstance*, int argc, RVal
     const char* extension = Arg_GetString(args, 0);
     const char* option = Arg_GetString(args, 1);
     const IniFile* ini = Runner_GameData().options.get();
-    bool found = false;
-    if (ini) {
-        for (const std::string& section : ini->Sections()) found = found || section == extension;
-    }
-    if (!found) {
+    if (!ini || !extension || !ini->FindSection(extension)) {
         Runtime_Error("extension_get_string() - Extension not found, extension name not listed with options");
         return;
     }
-    const IniEntry* entry = ini->FindKey(extension, option);
+    const IniKey* entry = ini->FindKey(extension, option);
     RValue_Free(&result);
     RValue_InitString(&result, entry ? entry->value.c_str() : "<none>");
 }

@@ -1,0 +1,54 @@
+// After start-up on a real game file, every built-in name is in the table once: the families are
+// built apart, and a name two of them register leaves the second handler unreachable.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "core/builtin_table.h"
+#include "core/game_state.h"
+#include "core/memory_manager.h"
+#include "platform/linux_window.h"
+#include "run/room_flow.h"
+#include "runner/command_line.h"
+#include "runner/startup.h"
+#include "support/one_room_game.h"
+#include "support/test_support.h"
+#include "support/x_display.h"
+
+namespace {
+
+class BuiltinRegistration : public tessel_test::SaveAreaTest {};
+
+TEST_F(BuiltinRegistration, StartUpRegistersEveryNameOnce) {
+    TESSEL_REQUIRE_DISPLAY();
+    ASSERT_NE(tessel_test::KeepGLDriverLoaded(), nullptr);
+    tessel_test::TempDir work;
+    ASSERT_EQ(chdir(work.Path().c_str()), 0);
+    pack::HeaderInfo header;
+    header.major_version = 2;
+    header.display_name = "Registration";
+    tessel_test::WriteFileBytes("game.unx", tessel_test::OneRoomGame({}, header));
+    MemoryManager_Init();
+    CommandLine = "-game game.unx";
+    Runner_ParseCommandLine(CommandLine.c_str());
+    ASSERT_TRUE(InitGame());
+    Runner_Init();
+    ASSERT_TRUE(GameRunning) << "the game did not start";
+
+    std::map<std::string, int> counts;
+    for (int32_t i = 0; i < g_BuiltinTable.count; ++i) ++counts[g_BuiltinTable.entries[i].name];
+    std::string twice;
+    for (const auto& [name, count] : counts)
+        if (count > 1) twice += name + " (" + std::to_string(count) + ") ";
+    EXPECT_EQ(twice, "");
+    EXPECT_GT(counts.size(), 1000u);
+
+    Run_End();
+    Runner_Shutdown();
+    EndGame();
+    Window_Destroy();
+}
+
+}  // namespace

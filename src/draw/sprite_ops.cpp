@@ -54,40 +54,52 @@ bool CSprite::LoadFromData(const uint8_t* data, size_t length, int32_t image_cou
     return false;
 }
 
+namespace {
+
+void FreeBlock(uint32_t* pixels) {
+    MemoryManager::Free(pixels);
+}
+
+// A decoder's block (null: nothing decoded) and how it is given back.
+struct Decoded {
+    uint32_t* pixels;
+    int width, height;
+    void (*release)(uint32_t*);
+};
+
+bool LoadDecoded(CSprite* sprite, const Decoded& d, int32_t image_count, bool precise, bool transparent,
+                 bool smooth, int32_t x_origin, int32_t y_origin, bool keep_alpha) {
+    if (!d.pixels) return false;
+    const bool loaded = sprite->LoadFromPixels(d.pixels, d.width, d.height, image_count, precise, transparent,
+                                               smooth, x_origin, y_origin, keep_alpha);
+    d.release(d.pixels);
+    return loaded;
+}
+
+}  // namespace
+
 bool CSprite::LoadFromPNG(const uint8_t* data, size_t length, int32_t image_count, bool precise,
                           bool transparent, bool smooth, int32_t x_origin, int32_t y_origin,
                           bool keep_alpha) {
-    int width = 0, height = 0;
-    uint32_t* pixels = PNG_Decode(data, length, &width, &height, false);
-    if (!pixels) return false;
-    const bool loaded = LoadFromPixels(pixels, width, height, image_count, precise, transparent, smooth,
-                                       x_origin, y_origin, keep_alpha);
-    PNG_Free(pixels);
-    return loaded;
+    Decoded d{nullptr, 0, 0, PNG_Free};
+    d.pixels = PNG_Decode(data, length, &d.width, &d.height, false);
+    return LoadDecoded(this, d, image_count, precise, transparent, smooth, x_origin, y_origin, keep_alpha);
 }
 
 bool CSprite::LoadFromGIF(const uint8_t* data, size_t length, int32_t image_count, bool precise,
                           bool transparent, bool smooth, int32_t x_origin, int32_t y_origin,
                           bool keep_alpha) {
-    int width = 0, height = 0;
-    uint32_t* pixels = ReadGIF(data, length, &width, &height);
-    if (!pixels) return false;
-    const bool loaded = LoadFromPixels(pixels, width, height, image_count, precise, transparent, smooth,
-                                       x_origin, y_origin, keep_alpha);
-    MemoryManager::Free(pixels);
-    return loaded;
+    Decoded d{nullptr, 0, 0, FreeBlock};
+    d.pixels = ReadGIF(data, length, &d.width, &d.height);
+    return LoadDecoded(this, d, image_count, precise, transparent, smooth, x_origin, y_origin, keep_alpha);
 }
 
 bool CSprite::LoadFromJPEG(const uint8_t* data, size_t length, int32_t image_count, bool precise,
                            bool transparent, bool smooth, int32_t x_origin, int32_t y_origin,
                            bool keep_alpha) {
-    int width = 0, height = 0;
-    uint32_t* pixels = ReadJPEG(data, length, &width, &height);
-    if (!pixels) return false;
-    const bool loaded = LoadFromPixels(pixels, width, height, image_count, precise, transparent, smooth,
-                                       x_origin, y_origin, keep_alpha);
-    MemoryManager::Free(pixels);
-    return loaded;
+    Decoded d{nullptr, 0, 0, FreeBlock};
+    d.pixels = ReadJPEG(data, length, &d.width, &d.height);
+    return LoadDecoded(this, d, image_count, precise, transparent, smooth, x_origin, y_origin, keep_alpha);
 }
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t image_count,

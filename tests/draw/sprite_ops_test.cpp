@@ -78,6 +78,16 @@ std::string Hex(const Pixels& bytes) {
     return out;
 }
 
+// A sprite of the game data: one 8 x 8 frame on a page, no bitmaps, frames borrowed.
+struct PageSprite : CSprite {
+    explicit PageSprite(TPageEntry* entry) {
+        m_width = m_height = 8;
+        m_frameCount = 1;
+        m_frames = {entry};
+    }
+    ~PageSprite() override { m_frames.clear(); }
+};
+
 class SpriteOpsTest : public GraphicsWindowTest {
 protected:
     void SetUp() override {
@@ -191,8 +201,14 @@ TEST_F(SpriteOpsTest, FailedAddsGiveTheirIndexBack) {
     Save("vector.hbs", Png(2, 2, Gradient));
     tessel_test::WriteFileBytes(home_.File("outside.png"), Png(2, 2, Gradient));
     ASSERT_EQ(symlink(home_.File("outside.png").c_str(), (saveArea_ + "escape.png").c_str()), 0);
-    const char* failing[] = {"missing.png", "junk.png",   "cut.png",
-                             "vector.hbs",  "escape.png", "../first.png"};
+    // Only the exact lower-case schemes are downloads; this is a file name that names nothing.
+    const char* failing[] = {"missing.png",
+                             "junk.png",
+                             "cut.png",
+                             "vector.hbs",
+                             "escape.png",
+                             "../first.png",
+                             "HTTP://127.0.0.1/first.png"};
     for (const char* name : failing) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Sprite_Add(name, 1, false, false, false, true, 0, 0), -1);
@@ -328,10 +344,7 @@ TEST_F(SpriteOpsTest, MergeAppendsResizedFramesAndNeedsBitmapsOnBothSides) {
 
     // A page sprite has no bitmaps: either side refuses and nothing changes.
     TPageEntry entry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(MakeTexture(8, 8, Gradient))};
-    CSprite page;
-    page.m_width = page.m_height = 8;
-    page.m_frameCount = 1;
-    page.m_frames = {&entry};
+    PageSprite page(&entry);
     EXPECT_EQ(ScriptErrorOf([&] { page.Merge(Sprite_Data(src)); }),
               "sprite_merge() requires the destination sprite to have been duplicated");
     EXPECT_EQ(ScriptErrorOf([&] { Sprite_Data(dst)->Merge(&page); }),
@@ -339,7 +352,6 @@ TEST_F(SpriteOpsTest, MergeAppendsResizedFramesAndNeedsBitmapsOnBothSides) {
     EXPECT_EQ(page.m_frameCount, 1);
     EXPECT_EQ(Sprite_Data(dst)->m_frameCount, 2);
     EXPECT_EQ(Sprite_Data(dst)->m_bitmaps.size(), 2u);
-    page.m_frames.clear();
 }
 
 TEST_F(SpriteOpsTest, AlphaFromSpriteCyclesTheSourceFrames) {
@@ -353,15 +365,11 @@ TEST_F(SpriteOpsTest, AlphaFromSpriteCyclesTheSourceFrames) {
     for (int f = 0; f < 5; ++f) EXPECT_EQ(Word(*d->m_bitmaps[f], 1, 1) >> 24, expected[f]) << f;
 
     TPageEntry entry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(MakeTexture(8, 8, Gradient))};
-    CSprite page;
-    page.m_width = page.m_height = 8;
-    page.m_frameCount = 1;
-    page.m_frames = {&entry};
+    PageSprite page(&entry);
     EXPECT_EQ(ScriptErrorOf([&] { page.SetAlphaFromSprite(Sprite_Data(mask)); }),
               "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
     EXPECT_EQ(ScriptErrorOf([&] { Sprite_Data(dst)->SetAlphaFromSprite(&page); }),
               "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
-    page.m_frames.clear();
 }
 
 TEST_F(SpriteOpsTest, AssignCopiesBitmapsTexturesAndNineSlice) {
@@ -395,6 +403,13 @@ TEST_F(SpriteOpsTest, AssignCopiesBitmapsTexturesAndNineSlice) {
     EXPECT_TRUE(d->m_nineSlice->m_enabled);
     EXPECT_EQ(d->m_nineSlice->m_tileModes[4], 1);
     EXPECT_TRUE(d->m_nineSlice->m_geometry.dirty);
+
+    // Only bitmap sprites are copied.
+    CSprite vector;
+    vector.m_type = kSpriteVector;
+    vector.m_width = 40;
+    Sprite_Data(dst)->Assign(&vector);
+    EXPECT_EQ(Sprite_Data(dst)->m_width, 6);
 
     // Assigning into an empty slot fills it.
     ASSERT_TRUE(Sprite_Delete(dst));

@@ -330,6 +330,39 @@ bool LoadSave_BundleFileExists(const char* name) {
     return LoadSave_GetBundleFilePath(path, name) == 0 && stat(path, &info) == 0;
 }
 
+namespace {
+
+// True when the real path of `path` lies under the real path of `root`.
+bool ResolvesInside(const char* path, const char* root) {
+    char* real = realpath(path, nullptr);
+    char* real_root = root && *root ? realpath(root, nullptr) : nullptr;
+    bool inside = false;
+    if (real && real_root) {
+        const size_t n = std::strlen(real_root);
+        inside = std::strncmp(real, real_root, n) == 0 && (real[n] == '/' || real[n] == '\0' || n == 1);
+    }
+    std::free(real);
+    std::free(real_root);
+    return inside;
+}
+
+}  // namespace
+
+char* LoadSave_ReadGameFile(const char* name, size_t limit, size_t* size) {
+    if (size) *size = 0;
+    char path[LoadSave_PathBufferSize];
+    struct stat info;
+    if (LoadSave_GetSaveFilePath(path, name) == 0 && path[0] && stat(path, &info) == 0) {
+        // Names used unchanged may lie anywhere; mapped ones stay in the save area.
+        if (!LoadSave_IsInSaveArea(path) || ResolvesInside(path, Platform_GetSavePrePend()))
+            return LoadSave_ReadFileLimited(path, limit, size);
+    }
+    if (LoadSave_GetBundleFilePath(path, name) == 0 && stat(path, &info) == 0 &&
+        ResolvesInside(path, Platform_GetBundlePrefix()))
+        return LoadSave_ReadFileLimited(path, limit, size);
+    return nullptr;
+}
+
 bool LoadSave_WriteFile(const char* name, const void* data, size_t length) {
     if (!data && length > 0) return false;
     char path[LoadSave_PathBufferSize];

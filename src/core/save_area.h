@@ -71,6 +71,10 @@ char* LoadSave_ReadBundleFile(const char* name, size_t* size);
 char* LoadSave_ReadScriptFile(const char* name, size_t* size);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
+// A script-named file, whole, from the save area, else the bundle (as LoadSave_ReadFileLimited);
+// a file whose real path, symlinks resolved, leaves the root it was found in is not read. Null
+// when neither holds it.
+char* LoadSave_ReadGameFile(const char* name, size_t limit, size_t* size);
 
 // Writes the block as the whole save-area file, creating missing parent directories. The bytes go
 // to a temporary file in the same directory, which is synced and renamed over the old file only

@@ -25,3 +25,10 @@ void (*Draw_MouseInRoom)(bool, int, int32_t*, int32_t*) = [](bool, int, int32_t*
     *x = IO_GetRawMouseX(0);
     *y = IO_GetRawMouseY(0);
 };
+void (*Sprite_InvalidateInstanceBounds)(int32_t) = [](int32_t) {};
+bool (*Sprite_HttpGet)(const char*, SpriteHttpCompletion, SpriteHttpCleanup, void*) =
+    [](const char*, SpriteHttpCompletion, SpriteHttpCleanup, void*) { return false; };
+bool (*Sprite_ReadHttpReply)(const HTTP_REQ_CONTEXT*, SpriteHttpReply*) =
+    [](const HTTP_REQ_CONTEXT*, SpriteHttpReply*) { return false; };
+int32_t (*Sprite_CreateImageLoadedMap)(const char*, int32_t, int32_t,
+                                       int32_t) = [](const char*, int32_t, int32_t, int32_t) { return -1; };

@@ -8,6 +8,7 @@ class CInstance;
 class CPath;
 class CSequence;
 class CSprite;
+struct HTTP_REQ_CONTEXT;
 struct SpritePose;
 
 // Owner: rooms (Room_InstallHooks), the window mapping and the room drawing.
@@ -38,3 +39,29 @@ extern bool (*Draw_InstancePose)(CInstance* instance, const CSprite* drawn, Spri
 extern const CPath* (*Draw_FindPath)(int32_t index);
 // Draws the path where it lies when `absolute`, else moved to start at x, y.
 extern void (*Draw_DrawPath)(const CPath* path, bool absolute, float x, float y);
+
+// Every instance, active or deactivated, whose sprite is `sprite_index` gets its bounding box
+// marked for recomputation and its collision entry updated; nothing without a room (always, by
+// default).
+extern void (*Sprite_InvalidateInstanceBounds)(int32_t sprite_index);
+
+// Owner: networking (Net_InstallHooks), the image downloads of run-time sprites.
+using SpriteHttpCompletion = int32_t (*)(HTTP_REQ_CONTEXT* record, void* user_data, int32_t* map_id);
+using SpriteHttpCleanup = void (*)(HTTP_REQ_CONTEXT* record);
+// Starts an HTTP GET whose completion runs on the main thread; false (nothing started, nothing
+// called) by default.
+extern bool (*Sprite_HttpGet)(const char* url, SpriteHttpCompletion completion, SpriteHttpCleanup cleanup,
+                              void* user_data);
+// What a finished request holds.
+struct SpriteHttpReply {
+    const char* url = nullptr;
+    int32_t httpStatus = 0;
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    void* userData = nullptr;
+};
+// Fills `reply` from the record; false (reply untouched) for a null record and by default.
+extern bool (*Sprite_ReadHttpReply)(const HTTP_REQ_CONTEXT* record, SpriteHttpReply* reply);
+// The image-loaded map: "filename", "id", "http_status" and "status"; -1 (no map) by default.
+extern int32_t (*Sprite_CreateImageLoadedMap)(const char* url, int32_t sprite_index, int32_t http_status,
+                                              int32_t status);

@@ -1,5 +1,6 @@
 #include "draw/sprite.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "core/rvalue.h"
+#include "core/save_area.h"
 #include "draw/hooks.h"
 #include "draw/nine_slice.h"
 #include "gfx/bitmap.h"
@@ -583,22 +585,28 @@ void CSprite::FreeTextures() {
 }
 
 void CSprite::CreateTextures() {
-    if (m_bitmaps.empty()) return;
     FreeTextures();
+    if (!m_frames.empty() && !m_framesOwned) return;
     m_textures.assign(m_bitmaps.size(), -1);
-    for (size_t i = 0; i < m_bitmaps.size(); ++i)
-        if (m_bitmaps[i]) m_textures[i] = Texture_CreateFromBitmap32(m_bitmaps[i].get());
+    for (size_t i = 0; i < m_bitmaps.size(); ++i) {
+        if (!m_bitmaps[i]) continue;
+        m_textures[i] = Texture_CreateFromBitmap32(m_bitmaps[i].get());
+        if (m_preload && m_textures[i] >= 0) Texture_Preload(m_textures[i]);
+    }
 }
 
 void CSprite::CreateTPageEntries() {
-    if (m_textures.empty() || (!m_frames.empty() && !m_framesOwned)) return;
-    if (m_framesOwned)
-        for (TPageEntry* entry : m_frames) delete entry;
-    m_frames.assign(m_textures.size(), nullptr);
-    for (size_t i = 0; i < m_textures.size(); ++i) {
-        if (m_textures[i] < 0) continue;
-        const auto w = static_cast<int16_t>(m_width), h = static_cast<int16_t>(m_height);
-        m_frames[i] = new TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(m_textures[i])};
+    if (!m_frames.empty() && !m_framesOwned) return;
+    for (TPageEntry* entry : m_frames) delete entry;
+    m_frames.assign(m_bitmaps.size(), nullptr);
+    for (size_t i = 0; i < m_bitmaps.size(); ++i) {
+        const CBitmap32* bitmap = m_bitmaps[i].get();
+        const int32_t texture = i < m_textures.size() ? m_textures[i] : -1;
+        if (!bitmap || texture < 0) continue;
+        // Each entry covers its whole texture.
+        const auto w = static_cast<int16_t>(bitmap->GetWidth()),
+                   h = static_cast<int16_t>(bitmap->GetHeight());
+        m_frames[i] = new TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(texture)};
     }
     m_framesOwned = true;
 }
@@ -613,6 +621,10 @@ void CSprite::FreeVectorData() {
 }
 
 void CSprite::DrawVector(int32_t, uint32_t, int32_t, int32_t, float, float, float, float, float, float) {}
+
+bool Sprite_LoadVectorFile(CSprite*, const char*, int32_t, int32_t) {
+    return false;
+}
 
 // ---- the table ----
 
@@ -765,4 +777,221 @@ int32_t Sprite_AddForTest(CSprite* sprite, const char* name) {
 
 void Sprite_ClearForTest() {
     Sprite_Init();
+}
+
+// ---- run-time sprites ----
+
+namespace {
+
+constexpr int32_t kImageLoadedEvent = 60;
+
+char* NewSpriteName(int32_t index) {
+    char text[32];
+    std::snprintf(text, sizeof text, "__newsprite%d", index);
+    return String_Duplicate(text);
+}
+
+int32_t AppendSlot() {
+    const auto index = static_cast<int32_t>(Table().size());
+    Table().push_back(Slot{new CSprite(), true, NewSpriteName(index)});
+    return index;
+}
+
+// A failed add frees its sprite and name at once.
+void TakeBackLastSlot() {
+    Slot& slot = Table().back();
+    DeleteSprite(slot);
+    FreeName(slot);
+    Table().pop_back();
+}
+
+// An empty slot gets a sprite (and a name, when its name went with an earlier delete).
+CSprite* EnsureSprite(int32_t index) {
+    Slot& slot = Table()[static_cast<size_t>(index)];
+    if (!slot.sprite) slot = Slot{new CSprite(), true, slot.name};
+    if (!slot.name) slot.name = NewSpriteName(index);
+    return slot.sprite;
+}
+
+void SetIndexAndName(int32_t index) {
+    Slot& slot = Table()[static_cast<size_t>(index)];
+    slot.sprite->m_index = index;
+    slot.sprite->m_name = slot.name;
+}
+
+void Publish(int32_t index) {
+    SetIndexAndName(index);
+    const char* name = Table()[static_cast<size_t>(index)].name;
+    if (name && *name) Sprite_NameMap().Insert(name, index);
+}
+
+bool InRange(int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < Table().size();
+}
+
+bool IsUrl(const char* name) {
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+bool HasExtension(const char* name, const char* extension) {
+    const size_t length = std::strlen(name), ext = std::strlen(extension);
+    return length > ext && strcasecmp(name + length - ext, extension) == 0;
+}
+
+bool FileFound(const char* name) {
+    return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name);
+}
+
+uint32_t LoadFlags(bool precise, bool transparent, bool smooth, bool preload) {
+    return (precise ? kSpriteLoadPrecise : 0) | (transparent ? kSpriteLoadTransparent : 0) |
+           (smooth ? kSpriteLoadSmooth : 0) | (preload ? kSpriteLoadPreload : 0);
+}
+
+void StartDownload(const char* url, int32_t index, int32_t image_count, int32_t x_origin, int32_t y_origin,
+                   uint32_t flags) {
+    auto* request = new SpriteLoadRequest{index, image_count, x_origin, y_origin, flags};
+    if (!Sprite_HttpGet(url, Sprite_HttpLoaded, Sprite_HttpRequestDone, request)) delete request;
+}
+
+}  // namespace
+
+int32_t Sprite_Add(const char* name, int32_t image_count, bool precise, bool transparent, bool smooth,
+                   bool preload, int32_t x_origin, int32_t y_origin) {
+    if (!name) return -1;
+    const int32_t index = AppendSlot();
+    if (IsUrl(name)) {
+        StartDownload(name, index, image_count, x_origin, y_origin,
+                      LoadFlags(precise, transparent, smooth, preload));
+        Publish(index);
+        return index;
+    }
+    if (!FileFound(name)) {
+        TakeBackLastSlot();
+        return -1;
+    }
+    CSprite* sprite = Table().back().sprite;
+    const bool loaded = HasExtension(name, ".hbs")
+                            ? Sprite_LoadVectorFile(sprite, name, x_origin, y_origin)
+                            : sprite->LoadFromFile(name, image_count, precise, transparent, smooth, x_origin,
+                                                   y_origin, !transparent);
+    if (!loaded) {
+        TakeBackLastSlot();
+        return -1;
+    }
+    Publish(index);
+    return index;
+}
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t image_count, bool precise, bool transparent,
+                    bool smooth, bool preload, int32_t x_origin, int32_t y_origin) {
+    if (!InRange(index) || !name) return false;
+    if (IsUrl(name)) {
+        EnsureSprite(index);
+        StartDownload(name, index, image_count, x_origin, y_origin,
+                      LoadFlags(precise, transparent, smooth, preload));
+        return false;
+    }
+    if (!FileFound(name)) return false;
+    CSprite* sprite = EnsureSprite(index);
+    const bool loaded = sprite->LoadFromFile(name, image_count, precise, transparent, smooth, x_origin,
+                                             y_origin, !transparent);
+    Publish(index);
+    Sprite_InvalidateInstanceBounds(index);
+    return loaded;
+}
+
+bool Sprite_Delete(int32_t index) {
+    if (!Sprite_Exists(index)) return false;
+    Slot& slot = Table()[static_cast<size_t>(index)];
+    slot.sprite->Clear();
+    DeleteSprite(slot);
+    // Another sprite of the same name keeps its entry.
+    const SpriteNameMap::Slot* entry = slot.name ? Sprite_NameMap().Find(slot.name) : nullptr;
+    if (entry && entry->value == index) StringMap_Remove(Sprite_NameMap(), slot.name);
+    FreeName(slot);
+    return true;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+    const CSprite* source = Sprite_Data(index);
+    if (!source) return -1;
+    const int32_t copy_index = AppendSlot();
+    CSprite* copy = Table().back().sprite;
+    copy->Assign(source);
+    if (copy->m_bitmaps.empty() && copy->m_type == kSpriteBitmap) {
+        std::vector<TPageEntry> kept;
+        for (const TPageEntry* entry : copy->m_frames) kept.push_back(entry ? *entry : TPageEntry{});
+        if (copy->ExtractBitmaps()) {
+            copy->m_frames.clear();  // the game data's entries
+            copy->m_framesOwned = false;
+            copy->CreateTextures();
+            copy->CreateTPageEntries();
+            for (size_t i = 0; i < copy->m_frames.size() && i < kept.size(); ++i) {
+                TPageEntry* entry = copy->m_frames[i];
+                if (!entry || kept[i].w <= 0) continue;
+                // How much smaller the page held the frame; never less than 1.
+                const int32_t d = std::max(1, kept[i].cropWidth / kept[i].w);
+                entry->cropWidth = static_cast<int16_t>(entry->cropWidth * d);
+                entry->cropHeight = static_cast<int16_t>(entry->cropHeight * d);
+                entry->ow = entry->cropWidth;
+                entry->oh = entry->cropHeight;
+            }
+            copy->GenerateMasks();
+        } else {
+            copy->m_bitmaps.clear();
+        }
+    }
+    Publish(copy_index);
+    return copy_index;
+}
+
+bool Sprite_Assign(int32_t destination, int32_t source) {
+    const CSprite* from = Sprite_Data(source);
+    if (!from || !InRange(destination)) return false;
+    if (destination == source) return true;
+    EnsureSprite(destination)->Assign(from);
+    SetIndexAndName(destination);
+    return true;
+}
+
+int32_t Sprite_AddEmpty() {
+    const int32_t index = AppendSlot();
+    Publish(index);
+    return index;
+}
+
+SpriteLoadRequest* Sprite_CreateAsyncLoad(int32_t* index, int32_t x_origin, int32_t y_origin,
+                                          int32_t image_count, uint32_t flags) {
+    const int32_t added = Sprite_AddEmpty();
+    if (index) *index = added;
+    return new SpriteLoadRequest{added, image_count, x_origin, y_origin, flags};
+}
+
+int32_t Sprite_HttpLoaded(HTTP_REQ_CONTEXT* record, void* user_data, int32_t* map_id) {
+    SpriteHttpReply reply;
+    Sprite_ReadHttpReply(record, &reply);
+    const auto* request = static_cast<const SpriteLoadRequest*>(user_data);
+    const int32_t index = request ? request->spriteIndex : -1;
+    const bool arrived = reply.data && reply.length > 0;
+    // A 404 usually carries a page too: only an image the server gave counts as arrived.
+    const bool ok = reply.httpStatus == 200 && arrived;
+    const int32_t map = Sprite_CreateImageLoadedMap(reply.url, index, reply.httpStatus, ok ? 0 : -1);
+    if (map_id) *map_id = map;
+    CSprite* sprite = Sprite_Data(index);
+    if (ok && sprite) {
+        const uint32_t f = request->flags;
+        const bool transparent = (f & kSpriteLoadTransparent) != 0;
+        if (!sprite->LoadFromData(reply.data, static_cast<size_t>(reply.length), request->imageCount,
+                                  (f & kSpriteLoadPrecise) != 0, transparent, (f & kSpriteLoadSmooth) != 0,
+                                  request->xOrigin, request->yOrigin, !transparent))
+            DebugConsole().Output("Failed to decode data in Sprite_Add %s\n", reply.url ? reply.url : "");
+        SetIndexAndName(index);
+        Sprite_InvalidateInstanceBounds(index);
+    }
+    return kImageLoadedEvent;
+}
+
+void Sprite_HttpRequestDone(HTTP_REQ_CONTEXT* record) {
+    SpriteHttpReply reply;
+    if (Sprite_ReadHttpReply(record, &reply)) delete static_cast<SpriteLoadRequest*>(reply.userData);
 }

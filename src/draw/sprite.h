@@ -5,6 +5,8 @@
 // hash map. Main thread only, except the collector proxy.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,11 +19,15 @@
 
 class CBitmap32;
 class CInstance;
+class IBitmap;
+class IBitmapLoader;
+class TBitmap;
 class CNineSliceData;
 class CSequence;
 class CSkeletonInstance;
 class CSprite;
 struct GCDeferredLists;
+struct HTTP_REQ_CONTEXT;
 struct TPageEntry;
 
 enum SpriteType : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleton = 2 };
@@ -98,10 +104,52 @@ public:
         return static_cast<int32_t>(i);
     }
 
-    // Run-time textures made from the bitmaps, and page entries over them.
+    // Run-time textures, one per bitmap, and one page entry covering each; both do nothing for a
+    // sprite whose frames lie on game-data pages. FreeTextures sets every id to -1.
     void FreeTextures();
     void CreateTextures();
     void CreateTPageEntries();
+
+    // Run-time images. Files come from the save area, else the bundle; data is recognised by its
+    // first bytes (JPEG, GIF, PNG), never by a name. Each answers false, leaving the sprite
+    // without frames, when nothing could be decoded. With `keep_alpha` the image's own alpha stays;
+    // without it `transparent` makes the bottom-left pixel's colour transparent.
+    bool LoadFromFile(const char* path, int32_t image_count, bool precise, bool transparent, bool smooth,
+                      int32_t x_origin, int32_t y_origin, bool keep_alpha);
+    bool LoadFromData(const uint8_t* data, size_t length, int32_t image_count, bool precise, bool transparent,
+                      bool smooth, int32_t x_origin, int32_t y_origin, bool keep_alpha);
+    bool LoadFromPNG(const uint8_t* data, size_t length, int32_t image_count, bool precise, bool transparent,
+                     bool smooth, int32_t x_origin, int32_t y_origin, bool keep_alpha);
+    bool LoadFromGIF(const uint8_t* data, size_t length, int32_t image_count, bool precise, bool transparent,
+                     bool smooth, int32_t x_origin, int32_t y_origin, bool keep_alpha);
+    bool LoadFromJPEG(const uint8_t* data, size_t length, int32_t image_count, bool precise, bool transparent,
+                      bool smooth, int32_t x_origin, int32_t y_origin, bool keep_alpha);
+    // An RGBA block as a horizontal strip of `image_count` frames (below 1 counts as 1).
+    bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t image_count,
+                        bool precise, bool transparent, bool smooth, int32_t x_origin, int32_t y_origin,
+                        bool keep_alpha);
+    // Splits the loader's first frame into frames of width / count; false (with a console line)
+    // when there is no image or the frames would be empty.
+    bool LoadStrip(const IBitmapLoader& loader, bool transparent, bool smooth, int32_t image_count,
+                   bool keep_alpha);
+    // Makes the sprite one frame of the bitmap; the name and index stay.
+    void CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t x_origin, int32_t y_origin, bool keep_alpha);
+    // Appends the bitmap, resized to the sprite's size, as a frame.
+    void AddFrameFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keep_alpha);
+    // Appends the source's frames resized to this sprite's size. Both sprites need bitmaps, else a
+    // runtime error and nothing changes; false then.
+    bool Merge(const CSprite* source);
+    // Frame i's alpha is limited by source frame i mod the source's count. Both sprites must own
+    // their frames, else a runtime error and nothing changes; false then.
+    bool SetAlphaFromSprite(const CSprite* source);
+    // Becomes a copy of a bitmap sprite: its fields, bitmaps, textures and a nine-slice object of
+    // its own; frames on game-data pages are shared. Nothing happens for other sources.
+    void Assign(const CSprite* source);
+    // A copy of the frame's bitmap; null out of range, without bitmaps, or for other sprite types.
+    std::unique_ptr<TBitmap> GetBitmapCopy(int32_t frame) const;
+    // Left, top, right, bottom of the frame's pixels; zeros out of range.
+    std::array<float, 4> GetFrameBox(int32_t frame) const;
 
     // Vector data. Interim: vector data is not read.
     void LoadVectorData(const uint8_t* data, const uint8_t* end, int32_t x_origin, int32_t y_origin);
@@ -238,6 +286,43 @@ bool StringMap_Grow(SpriteNameMap& map);
 
 // b <= 0: a; else a wrapped into [0, b).
 float WrapFloat(float a, float b);
+
+// The user data of an image download, deleted by Sprite_HttpRequestDone.
+constexpr uint32_t kSpriteLoadPrecise = 1, kSpriteLoadTransparent = 2, kSpriteLoadSmooth = 4,
+                   kSpriteLoadPreload = 8;
+struct SpriteLoadRequest {
+    int32_t spriteIndex;
+    int32_t imageCount;
+    int32_t xOrigin;
+    int32_t yOrigin;
+    uint32_t flags;
+};
+static_assert(sizeof(SpriteLoadRequest) == 20);
+
+// Run-time sprites. New ones take the next index and the name "__newsprite<index>". A name
+// starting "http://" or "https://" is downloaded: the call answers at once (Sprite_Add with the
+// new, still empty sprite; Sprite_Replace with false) and the image arrives with event 60. A
+// failed Sprite_Add gives its index back, so the next new sprite reuses it.
+int32_t Sprite_Add(const char* name, int32_t image_count, bool precise, bool transparent, bool smooth,
+                   bool preload, int32_t x_origin, int32_t y_origin);
+bool Sprite_Replace(int32_t index, const char* name, int32_t image_count, bool precise, bool transparent,
+                    bool smooth, bool preload, int32_t x_origin, int32_t y_origin);
+// Frees the sprite and its name; false for an index out of range or an empty slot.
+bool Sprite_Delete(int32_t index);
+// A new sprite owning copies of the source's frames (read back from the pages for game-data
+// sprites); -1 for a missing source.
+int32_t Sprite_Duplicate(int32_t index);
+// False for a missing source or a destination out of range.
+bool Sprite_Assign(int32_t destination, int32_t source);
+int32_t Sprite_AddEmpty();
+// A new empty sprite (its index in `index`) and the request an extension hands to its download.
+SpriteLoadRequest* Sprite_CreateAsyncLoad(int32_t* index, int32_t x_origin, int32_t y_origin,
+                                          int32_t image_count, uint32_t flags);
+// The completion and cleanup of an image download (request: a SpriteLoadRequest).
+int32_t Sprite_HttpLoaded(HTTP_REQ_CONTEXT* record, void* request, int32_t* map_id);
+void Sprite_HttpRequestDone(HTTP_REQ_CONTEXT* record);
+// Vector-sprite files. Interim: refused until vector sprites land.
+bool Sprite_LoadVectorFile(CSprite* sprite, const char* path, int32_t x_origin, int32_t y_origin);
 
 // Deletes every sprite and name and empties the name map, keeping its capacity.
 void Sprite_Init();

@@ -24,6 +24,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_map.h"
 #include "data/ds_services.h"
+#include "draw/sprite.h"
 
 namespace {
 
@@ -292,6 +293,9 @@ void RunnerInterface_Fill(HbRunnerInterface* t) {
     t->Http_Get = Extension_HttpGet;
     t->Http_Post = Extension_HttpPost;
     t->Http_Request = Extension_HttpRequest;
+    t->Sprite_HttpLoaded = Sprite_HttpLoaded;
+    t->Sprite_HttpRequestDone = Sprite_HttpRequestDone;
+    t->Sprite_CreateAsyncLoad = Sprite_CreateAsyncLoad;
     t->Timing_Time = Timing_Time;
     t->Timing_Sleep = Timing_Sleep;
     t->Extension_MutexCreate = Extension_MutexCreate;

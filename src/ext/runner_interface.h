@@ -11,6 +11,7 @@
 #include "ext/hooks.h"
 
 struct RValue;
+struct SpriteLoadRequest;
 class HbObjectBase;
 class IBuffer;
 
@@ -56,9 +57,12 @@ struct HbRunnerInterface {
     void (*Http_Request)(const char* url, const char* method, const char* header_text, const void* body,
                          ExtAsyncCompletion completion, ExtAsyncCleanup cleanup, void* user_data,
                          int body_length);  // 35
-    void* Sprite_UrlLoaded;
-    void* Sprite_UrlRequestFree;
-    void* Sprite_CreateUrlRequest;
+    // An image download into a new sprite: the request from Sprite_CreateAsyncLoad goes to
+    // Http_Get with these two as its completion and cleanup.
+    ExtAsyncCompletion Sprite_HttpLoaded;
+    ExtAsyncCleanup Sprite_HttpRequestDone;
+    SpriteLoadRequest* (*Sprite_CreateAsyncLoad)(int32_t* index, int32_t x_origin, int32_t y_origin,
+                                                 int32_t image_count, uint32_t flags);
     int64_t (*Timing_Time)();
     void (*Timing_Sleep)(int64_t microseconds, bool precise);  // 40
     void* (*Extension_MutexCreate)(const char* name);

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr long kMaxJpegMemory = 512L << 20;
+
 // The library reports errors by calling error_exit, which must not return; it jumps back into
 // the decoder so the error leaves through our own frames only.
 struct ErrorJump {
@@ -122,6 +124,8 @@ uint32_t* ReadJPEG(const void* data, size_t length, int* width, int* height) {
     volatile bool ok = false;
     if (setjmp(error.jump) == 0) {
         jpeg_create_decompress(&info);
+        // Progressive images keep whole coefficient planes; past this the decode fails.
+        info.mem->max_memory_to_use = kMaxJpegMemory;
         source.manager.init_source = InitSource;
         source.manager.fill_input_buffer = FillInput;
         source.manager.skip_input_data = SkipInput;

@@ -12,6 +12,7 @@ int g_TextureGlobalScale = 1;
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
+constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t{8} << 20;
 
 // One read from memory; libpng reaches it through its io pointer.
 struct MemoryReader {
@@ -59,6 +60,9 @@ bool CreateStructs(PngRead& read, MemoryReader& reader) {
     read.endInfo = png_create_info_struct(read.png);
     if (!read.info || !read.endInfo) return false;
     png_set_read_fn(read.png, &reader, ReadFromMemory);
+    // libpng refuses oversized headers and ancillary chunks before allocating for them.
+    png_set_user_limits(read.png, kMaxImageSize, kMaxImageSize);
+    png_set_chunk_malloc_max(read.png, kMaxPngChunkBytes);
     png_set_sig_bytes(read.png, static_cast<int>(kSignatureBytes));
     return true;
 }

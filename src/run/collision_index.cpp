@@ -136,6 +136,16 @@ void Collision_MarkInstanceMoved(CInstance* instance) {
         instance->m_pendingCollisionLink.LinkFirst(&PendingCollisionList());
 }
 
+void Collision_InvalidateSpriteUsers(int32_t sprite_index) {
+    if (!Run_Room) return;
+    for (CRoomInstanceList* list : {&Run_Room->m_active, &Run_Room->m_deactivated})
+        for (CInstance* instance = list->first; instance; instance = instance->m_roomNext) {
+            if (instance->m_spriteIndex != sprite_index) continue;
+            instance->m_instanceFlags |= kInstanceBBoxDirty;
+            Collision_MarkInstanceMoved(instance);
+        }
+}
+
 void Collision_UpdateInstance(CInstance* instance, const float old_box[4]) {
     const bool in_tree = instance->m_instanceFlags & kInstanceInTree;
     if (!in_tree && IsDeletedOrDeactivated(instance)) return;

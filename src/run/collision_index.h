@@ -28,6 +28,9 @@ CollisionBox Collision_NormalisedBox(const float box[4]);
 // Called by every change of the collision area: a tracked instance goes to the front of the
 // moved list (and of the pending list when its object has collision events).
 void Collision_MarkInstanceMoved(CInstance* instance);
+// Every instance of the current room, active or deactivated, showing this sprite: its box is to be
+// recomputed and it counts as moved. Installed as Sprite_InvalidateInstanceBounds.
+void Collision_InvalidateSpriteUsers(int32_t sprite_index);
 // Re-enters a tracked instance with its current box; the old entry is found by the old box.
 void Collision_UpdateInstance(CInstance* instance, const float old_box[4]);
 // Takes the instance out of the index and off both lists; harmless when it is in none.

@@ -16,6 +16,7 @@
 #include "platform/hooks.h"
 #include "room/room.h"
 #include "run/builtin_vars.h"
+#include "run/collision_index.h"
 #include "run/event_dispatch.h"
 #include "run/event_names.h"
 #include "run/event_stages.h"
@@ -162,6 +163,7 @@ void Run_InstallHooks() {
         *pose = Instance_SpritePose(instance, drawn);
         return true;
     };
+    Sprite_InvalidateInstanceBounds = Collision_InvalidateSpriteUsers;
     Draw_FindPath = [](int32_t index) -> const CPath* { return Path_Get(index); };
     Draw_DrawPath = [](const CPath* path, bool absolute, float x, float y) { path->Draw(absolute, x, y); };
     Input_GestureObjectCount = GestureObjectCount;

@@ -1,6 +1,7 @@
 // The runner interface table: its layout, the probe library using its copy later from its own
 // functions, and the adapters with the ids, buffers, sizes and texts a library may pass back.
 #include "ext/runner_interface.h"
+#include "draw/sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,11 @@ TEST_F(RunnerInterfaceTest, TheTableHoldsEightyNineEntriesInItsOrder) {
     EXPECT_EQ(e[84], reinterpret_cast<void*>(&Path_DirectoryExists));
     EXPECT_EQ(e[85], reinterpret_cast<void*>(&Buffer_Get));
     EXPECT_EQ(e[88], reinterpret_cast<void*>(&Platform_GetSavePrePend));
+    EXPECT_EQ(e[36], reinterpret_cast<void*>(&Sprite_HttpLoaded));
+    EXPECT_EQ(e[37], reinterpret_cast<void*>(&Sprite_HttpRequestDone));
+    EXPECT_EQ(e[38], reinterpret_cast<void*>(&Sprite_CreateAsyncLoad));
     for (int i = 0; i < kRunnerInterfaceEntries; ++i)
-        if (i != 31 && (i < 36 || i > 38)) {
+        if (i != 31) {
             EXPECT_NE(e[i], nullptr) << i;
         }
 }

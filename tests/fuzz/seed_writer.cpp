@@ -154,6 +154,12 @@ void ImageSeeds() {
     Write("fuzz_images", "photo.jpg", EncodeJpeg(9, 7));
     Write("fuzz_images", "still.gif", EncodeGif(5, 4, false));
     Write("fuzz_images", "frames.gif", EncodeGif(7, 3, true));
+    // The sprite path: files as scripts add them, one a strip of four frames.
+    Write("fuzz_sprite_image", "still.png", pack::EncodePng(5, 3, Pixels(5, 3)));
+    Write("fuzz_sprite_image", "strip.png", pack::EncodePng(16, 4, Pixels(16, 4)));
+    Write("fuzz_sprite_image", "photo.jpg", EncodeJpeg(9, 7));
+    Write("fuzz_sprite_image", "still.gif", EncodeGif(5, 4, false));
+    Write("fuzz_sprite_image", "keyed.gif", EncodeGif(7, 3, true));
 }
 
 std::string TextOf(RValue value) {

@@ -8,6 +8,7 @@ the first port speaks TLS. Replies by path:
   /bytes/N            N bytes (byte i is i % 251)
   /chunked/N          the same, chunked
   /status/CODE        that status, no body
+  /hex/HEX            the bytes written in hexadecimal (a small image, say)
   /repeated           two interim 100 responses, then repeated headers
   /echo               the request line, the header lines, an empty line and the body
   /silent             reads the request, never answers
@@ -131,6 +132,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
         elif kind == "status":
             self.reply(int(parts[1]), b"")
+        elif kind == "hex":
+            self.reply(200, bytes.fromhex(parts[1]))
         elif kind == "repeated":
             self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
             self.wfile.write(b"HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n")

@@ -122,3 +122,35 @@ TEST_F(IndexTest, AddingAnInstanceEntersItAndQueuesItsCollisions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndexTest, ASpriteChangeMarksEveryInstanceShowingItActiveOrNot) {
+    CSprite other = Square(8, 8, 0, 0);
+    const int32_t otherIndex = Sprite_AddForTest(&other);
+    CInstance* active = At(kSolid, 0, 0);
+    CInstance* asleep = At(kSolid, 50, 0);
+    CInstance* elsewhere = At(kSolid, 100, 0);
+    elsewhere->SetSprite(otherIndex);
+    Run_Room->MoveToDeactivated(asleep);
+    Collision_ProcessMovedInstances();
+    for (CInstance* i : {active, asleep, elsewhere}) i->m_instanceFlags &= ~kInstanceBBoxDirty;
+    ASSERT_EQ(Collision_MovedCount(), 0);
+
+    Collision_InvalidateSpriteUsers(squareIndex_);
+    EXPECT_TRUE(active->m_instanceFlags & kInstanceBBoxDirty);
+    EXPECT_TRUE(asleep->m_instanceFlags & kInstanceBBoxDirty);
+    EXPECT_FALSE(elsewhere->m_instanceFlags & kInstanceBBoxDirty);
+    EXPECT_TRUE(active->m_movedLink.Linked());
+    EXPECT_FALSE(elsewhere->m_movedLink.Linked());
+
+    // Without a room nothing is walked.
+    active->m_instanceFlags &= ~kInstanceBBoxDirty;
+    CRoom* room = Run_Room;
+    Run_Room = nullptr;
+    Collision_InvalidateSpriteUsers(squareIndex_);
+    Run_Room = room;
+    EXPECT_FALSE(active->m_instanceFlags & kInstanceBBoxDirty);
+}
+
+}  // namespace

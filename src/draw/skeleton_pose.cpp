@@ -12,10 +12,8 @@ bool g_yDown = false;
 
 // The change from `from` to `to` the short way round, in degrees.
 float ShortestTurn(float from, float to) {
-    float delta = std::fmod(to - from, 360.0f);
-    if (delta > 180) delta -= 360;
-    if (delta < -180) delta += 360;
-    return delta;
+    const float delta = to - from;
+    return delta - 360 * std::floor((delta + 180) / 360);
 }
 
 float Mix(float current, float target, float alpha) {
@@ -37,9 +35,15 @@ void SkBone::SetToSetupPose() {
 void SkBone::UpdateWorldTransform() {
     ax = x, ay = y, arotation = rotation, ascaleX = scaleX, ascaleY = scaleY, ashearX = shearX,
     ashearY = shearY;
-    const float rx = (rotation + shearX) * kDegRad, ry = (rotation + 90 + shearY) * kDegRad;
-    const float la = std::cos(rx) * scaleX, lb = std::cos(ry) * scaleY;
-    const float lc = std::sin(rx) * scaleX, ld = std::sin(ry) * scaleY;
+    const float rx = (rotation + shearX) * kDegRad;
+    const float cosX = std::cos(rx), sinX = std::sin(rx);
+    float cosY = -sinX, sinY = cosX;  // the y axis is the x axis turned 90°, unless sheared apart
+    if (shearY != shearX) {
+        const float ry = (rotation + 90 + shearY) * kDegRad;
+        cosY = std::cos(ry), sinY = std::sin(ry);
+    }
+    const float la = cosX * scaleX, lb = cosY * scaleY;
+    const float lc = sinX * scaleX, ld = sinY * scaleY;
     const float sx = skeleton.scaleX, sy = SkSkeleton::YDown() ? -skeleton.scaleY : skeleton.scaleY;
     if (!parent) {
         a = la * sx, b = lb * sx, c = lc * sy, d = ld * sy;

@@ -1,4 +1,6 @@
 // Atlas text reader, the runtime's callbacks, the attachment loader and attachment geometry.
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,8 +156,8 @@ void SkAtlas::UpdateUVs(SkAtlasRegion& r) const {
     if (page.width <= 0 || page.height <= 0) return;
     r.u = static_cast<float>(r.x) / static_cast<float>(page.width);
     r.v = static_cast<float>(r.y) / static_cast<float>(page.height);
-    r.u2 = static_cast<float>(r.x + r.width) / static_cast<float>(page.width);
-    r.v2 = static_cast<float>(r.y + r.height) / static_cast<float>(page.height);
+    r.u2 = (static_cast<float>(r.x) + static_cast<float>(r.width)) / static_cast<float>(page.width);
+    r.v2 = (static_cast<float>(r.y) + static_cast<float>(r.height)) / static_cast<float>(page.height);
 }
 
 const SkAtlasRegion* SkAtlas::FindRegion(const std::string& name) const {

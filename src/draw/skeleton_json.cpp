@@ -110,6 +110,12 @@ SkColor Colour(json_object* obj, const char* key, SkColor fallback, size_t count
     return out;
 }
 
+// An index as written, without casting numbers no integer can hold.
+std::string IndexText(float v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15f) return std::to_string(static_cast<long long>(v));
+    return std::to_string(v);
+}
+
 class Reader {
 public:
     Reader(SkSkeletonData& data, const SkAtlasAttachmentLoader& loader) : m_data(data), m_loader(loader) {}
@@ -203,8 +209,7 @@ private:
                     const float bone = f[0];
                     if (bone != std::floor(bone) || bone < 0 ||
                         bone >= static_cast<float>(m_data.bones.size())) {
-                        Fail(w + ": weighted vertex bone " + std::to_string(static_cast<long long>(bone)) +
-                             " not found");
+                        Fail(w + ": weighted vertex bone " + IndexText(bone) + " not found");
                     }
                     att.bones.push_back(static_cast<int32_t>(bone));
                     att.vertices.insert(att.vertices.end(), {f[1], f[2], f[3]});
@@ -252,8 +257,7 @@ private:
             if (tris.size() % 3 != 0) Fail(w + ": triangle indices are not in threes");
             for (float t : tris) {
                 if (t != std::floor(t) || t < 0 || t >= static_cast<float>(vertex_count)) {
-                    Fail(w + ": triangle index " + std::to_string(static_cast<long long>(t)) +
-                         " past the vertices");
+                    Fail(w + ": triangle index " + IndexText(t) + " past the vertices");
                 }
                 m->triangles.push_back(static_cast<uint16_t>(t));
             }

@@ -405,6 +405,11 @@ TEST_F(SkeletonRuntimeTest, MalformedJsonTextsAreRefused) {
         "{} trailing",
         "{\"bones\": [{\"name\": \"r\", \"x\": 1e999}]}",
         "{\"bones\": [{\"name\": \"r\"}, {\"name\": \"r\", \"parent\": \"r\"}]}",
+        // A bone index far past any integer.
+        "{\"bones\": [{\"name\": \"r\"}], \"slots\": [{\"name\": \"s\", \"bone\": \"r\"}], \"skins\": "
+        "[{\"name\": "
+        "\"d\", \"attachments\": {\"s\": {\"b\": {\"type\": \"boundingbox\", \"weights\": [[[1e30, 0, 0, "
+        "1]]]}}}}]}",
     };
     SkSkeletonJson reader(nullptr);
     for (const char* text : texts) {

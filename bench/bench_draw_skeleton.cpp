@@ -1,0 +1,182 @@
+// Posing 100 skeletons of 30 bones per frame (state update, apply, world transform, bounds) beside a
+// hand-written loop doing the same work: binary search of the keys, linear interpolation, sin and
+// cos per bone, parent-to-child 2×3 composition and the same polygon transform and box.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/skeleton_runtime.h"
+#include "pack/skeleton_writer.h"
+
+namespace {
+
+constexpr int kSkeletons = 100;
+constexpr int kBones = 30;
+constexpr int kKeys = 8;
+constexpr int kBoxes = 4;
+constexpr float kStep = 1.0f / 60;
+
+float KeyValue(int bone, int channel, int key) {
+    return static_cast<float>((bone * 7 + channel * 3 + key * 5) % 11) - 5;
+}
+
+pack::SkeletonDesc Describe() {
+    pack::SkeletonDesc d;
+    pack::SkeletonAnimationDesc anim{"move", {}};
+    for (int b = 0; b < kBones; ++b) {
+        pack::SkeletonBoneDesc bone;
+        bone.name = "b" + std::to_string(b);
+        bone.parent = b == 0 ? "" : "b" + std::to_string((b - 1) / 2);
+        bone.x = b == 0 ? 0 : 4;
+        d.bones.push_back(bone);
+        static const char* const kKinds[] = {"rotate", "translate", "scale"};
+        for (int c = 0; c < 3; ++c) {
+            pack::SkeletonTimelineDesc t{kKinds[c], bone.name, {}};
+            for (int k = 0; k < kKeys; ++k) {
+                pack::SkeletonKeyDesc key;
+                key.time = static_cast<float>(k) * 0.25f;
+                const float v = KeyValue(b, c, k);
+                key.values = c == 0   ? std::vector<float>{v * 10}
+                             : c == 1 ? std::vector<float>{v, -v}
+                                      : std::vector<float>{1 + v / 20, 1 - v / 20};
+                t.keys.push_back(key);
+            }
+            anim.timelines.push_back(t);
+        }
+    }
+    pack::SkeletonSkinDesc skin{"default", {}};
+    for (int i = 0; i < kBoxes; ++i) {
+        pack::SkeletonSlotDesc slot;
+        slot.name = "s" + std::to_string(i);
+        slot.bone = "b" + std::to_string(kBones - 1 - i * 5);
+        slot.attachment = "box";
+        d.slots.push_back(slot);
+        pack::SkeletonAttachmentDesc box;
+        box.slot = slot.name, box.name = "box", box.type = "boundingbox",
+        box.vertices = {-2, -2, 2, -2, 2, 2, -2, 2};
+        skin.attachments.push_back(box);
+    }
+    d.skins.push_back(skin);
+    d.defaultSkin = "default";
+    d.animations.push_back(anim);
+    return d;
+}
+
+struct Runtime {
+    Runtime() {
+        const std::string text = pack::WriteSkeletonJson(Describe());
+        SkSkeletonJson json(&atlas);
+        data = json.ReadSkeletonData(text.data(), text.size());
+        mix = std::make_unique<SkAnimationStateData>(*data);
+        for (int i = 0; i < kSkeletons; ++i) {
+            skeletons.push_back(std::make_unique<SkSkeleton>(*data));
+            states.push_back(std::make_unique<SkAnimationState>(*mix));
+            states.back()->SetAnimation(0, data->animations[0].get(), true);
+            states.back()->Update(static_cast<float>(i) * 0.013f);
+            bounds.emplace_back();
+        }
+    }
+    SkAtlas atlas;
+    std::unique_ptr<SkSkeletonData> data;
+    std::unique_ptr<SkAnimationStateData> mix;
+    std::vector<std::unique_ptr<SkSkeleton>> skeletons;
+    std::vector<std::unique_ptr<SkAnimationState>> states;
+    std::vector<SkBounds> bounds;
+};
+
+void BM_SkeletonPose(benchmark::State& state) {
+    Runtime rt;
+    for (auto _ : state) {
+        for (int i = 0; i < kSkeletons; ++i) {
+            rt.states[i]->Update(kStep);
+            rt.states[i]->Apply(*rt.skeletons[i]);
+            rt.skeletons[i]->UpdateWorldTransform();
+            rt.bounds[i].Update(*rt.skeletons[i]);
+        }
+        benchmark::DoNotOptimize(rt.bounds[0].maxX);
+    }
+}
+BENCHMARK(BM_SkeletonPose);
+
+// The same work written out by hand over flat arrays.
+struct HandSkeleton {
+    float time = 0;
+    float world[kBones][6];
+    float polygons[kBoxes][8];
+    float box[4];
+};
+
+void BM_HandWrittenPose(benchmark::State& state) {
+    float times[3][kKeys];
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < kKeys; ++k) times[c][k] = static_cast<float>(k) * 0.25f;
+    }
+    const float duration = times[0][kKeys - 1];
+    float values[kBones][3][kKeys][2];
+    int parents[kBones];
+    for (int b = 0; b < kBones; ++b) {
+        parents[b] = b == 0 ? -1 : (b - 1) / 2;
+        for (int k = 0; k < kKeys; ++k) {
+            const float v = KeyValue(b, 0, k);
+            values[b][0][k][0] = v * 10;
+            const float t = KeyValue(b, 1, k);
+            values[b][1][k][0] = t, values[b][1][k][1] = -t;
+            const float s = KeyValue(b, 2, k);
+            values[b][2][k][0] = 1 + s / 20, values[b][2][k][1] = 1 - s / 20;
+        }
+    }
+    const float square[8] = {-2, -2, 2, -2, 2, 2, -2, 2};
+    std::vector<HandSkeleton> skeletons(kSkeletons);
+    for (int i = 0; i < kSkeletons; ++i) skeletons[i].time = static_cast<float>(i) * 0.013f;
+    for (auto _ : state) {
+        for (HandSkeleton& s : skeletons) {
+            s.time += kStep;
+            const float t = std::fmod(s.time, duration);
+            for (int b = 0; b < kBones; ++b) {
+                // Each channel has its own key times, as each timeline does.
+                auto lerp = [&](int c, int i) {
+                    const int key =
+                        static_cast<int>(std::upper_bound(times[c], times[c] + kKeys, t) - times[c]) - 1;
+                    const int next = std::min(key + 1, kKeys - 1);
+                    const float f = next > key ? (t - times[c][key]) / (times[c][next] - times[c][key]) : 0;
+                    return values[b][c][key][i] + (values[b][c][next][i] - values[b][c][key][i]) * f;
+                };
+                const float rotation = lerp(0, 0) * static_cast<float>(M_PI / 180);
+                const float x = (b == 0 ? 0 : 4) + lerp(1, 0), y = lerp(1, 1);
+                const float sx = lerp(2, 0), sy = lerp(2, 1);
+                const float cs = std::cos(rotation), sn = std::sin(rotation);
+                const float la = cs * sx, lb = -sn * sy, lc = sn * sx, ld = cs * sy;
+                float* w = s.world[b];
+                if (parents[b] < 0) {
+                    w[0] = la, w[1] = lb, w[2] = lc, w[3] = ld, w[4] = x, w[5] = y;
+                    continue;
+                }
+                const float* p = s.world[parents[b]];
+                w[4] = p[0] * x + p[1] * y + p[4];
+                w[5] = p[2] * x + p[3] * y + p[5];
+                w[0] = p[0] * la + p[1] * lc, w[1] = p[0] * lb + p[1] * ld;
+                w[2] = p[2] * la + p[3] * lc, w[3] = p[2] * lb + p[3] * ld;
+            }
+            s.box[0] = s.box[1] = 1e30f;
+            s.box[2] = s.box[3] = -1e30f;
+            for (int i = 0; i < kBoxes; ++i) {
+                const float* w = s.world[kBones - 1 - i * 5];
+                for (int v = 0; v < 8; v += 2) {
+                    const float px = square[v] * w[0] + square[v + 1] * w[1] + w[4];
+                    const float py = square[v] * w[2] + square[v + 1] * w[3] + w[5];
+                    s.polygons[i][v] = px, s.polygons[i][v + 1] = py;
+                    s.box[0] = std::min(s.box[0], px), s.box[2] = std::max(s.box[2], px);
+                    s.box[1] = std::min(s.box[1], py), s.box[3] = std::max(s.box[3], py);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(skeletons[0].box[2]);
+    }
+}
+BENCHMARK(BM_HandWrittenPose);
+
+}  // namespace

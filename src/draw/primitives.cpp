@@ -392,11 +392,12 @@ void Draw_PrimitiveBegin(int kind, int64_t texture) {
     g_PrimTexture = -1;
     g_PrimPageEntry = nullptr;
     if (texture == -1) return;
-    if (texture >= INT32_MIN && texture <= INT32_MAX && Texture_Exists(static_cast<int>(texture))) {
-        g_PrimTexture = static_cast<int>(texture);
+    const TextureRef ref = Texture_Resolve(texture);
+    if (!ref.entry && ref.id >= 0) {
+        g_PrimTexture = ref.id;
         return;
     }
-    if (const TPageEntry* entry = TPageEntry_FromHandle(texture)) {
+    if (const TPageEntry* entry = ref.entry) {
         g_PrimPageEntry = entry;
         g_PrimTexture = entry->tp;
         const GLTexture* page = Texture_GetGLTexture(entry->tp);

@@ -144,3 +144,8 @@ bool Shader_SetUniformMatrix(int index, int count, const float* m) {
     ShaderManager_SetUniformMatrix(u->location, 4, count, m);
     return true;
 }
+
+int Shader_UniformCapacity(int index) {
+    const ShaderUniform* u = CurrentUniform(index);
+    return u ? u->floatsPerElement * u->arraySize : 0;
+}

@@ -1,6 +1,7 @@
 #include "gfx/texture_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -255,6 +256,17 @@ TPageEntry* TPageEntry_FromHandle(int64_t handle) {
     for (TPageEntry* entry : RegisteredEntries())
         if (TPageEntry_Handle(entry) == handle) return entry;
     return nullptr;
+}
+
+TextureRef Texture_Resolve(int64_t value) {
+    TextureRef ref;
+    if (value >= INT32_MIN && value <= INT32_MAX && Texture_Exists(static_cast<int>(value))) {
+        ref.id = static_cast<int>(value);
+    } else if (const TPageEntry* entry = TPageEntry_FromHandle(value)) {
+        ref.entry = entry;
+        if (Texture_Exists(entry->tp)) ref.id = entry->tp;
+    }
+    return ref;
 }
 
 void TPageEntry_Register(TPageEntry* entry) {

@@ -38,6 +38,14 @@ static_assert(sizeof(TPageEntry) == 22);
 // so a script number is never dereferenced.
 int64_t TPageEntry_Handle(const TPageEntry* entry);
 TPageEntry* TPageEntry_FromHandle(int64_t handle);
+// What a script's texture value names: a page entry the engine issued and still holds (with its
+// page's texture id), else an existing texture's id; -1 and any other value name nothing. Every
+// built-in that takes a texture resolves it here.
+struct TextureRef {
+    int id = -1;  // -1 when no texture exists for the value
+    const TPageEntry* entry = nullptr;
+};
+TextureRef Texture_Resolve(int64_t value);
 // Entries made at run time (and by tests) that scripts may name.
 void TPageEntry_Register(TPageEntry* entry);
 void TPageEntry_ClearRegistered();

@@ -48,6 +48,8 @@
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
 #include "gfx/matrix_light_builtins.h"
+#include "gfx/shader.h"
+#include "gfx/shader_builtins.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
 #include "input/gamepad_builtins.h"
@@ -111,6 +113,7 @@ void Guarded(Step step) {
 // The chunk readers, by owner. The readers' resets run in registration order, rooms before paths.
 void RegisterChunkReaders() {
     Texture_RegisterWithLoader();  // TGIN, EMBI
+    Shader_RegisterWithLoader();
     Background_RegisterWithLoader();
     Sprite_RegisterWithLoader();
     Font_RegisterWithLoader();
@@ -238,6 +241,7 @@ void InitTSKFunctions() {
     out.Output("Networking..");
     InitNetworkingFunctions();
     out.Output("Shaders..");
+    InitShaderFunctions();
     InitPushFunctions();
     out.Output("Hobb..");
     InitHobbFunctions();

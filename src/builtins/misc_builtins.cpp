@@ -174,13 +174,14 @@ void F_ExtensionGetString(RValue& result, CInstance*, CInstance*, int argc, RVal
     const IniFile* ini = Runner_GameData().options.get();
     bool found = false;
     if (ini) {
-        for (const std::string& section : ini->Sections()) found = found || section == extension;
+        for (const IniSection* section = ini->Sections(); section; section = section->next)
+            found = found || section->name == extension;
     }
     if (!found) {
         Runtime_Error("extension_get_string() - Extension not found, extension name not listed with options");
         return;
     }
-    const IniEntry* entry = ini->FindKey(extension, option);
+    const IniKey* entry = ini->FindKey(extension, option);
     RValue_Free(&result);
     RValue_InitString(&result, entry ? entry->value.c_str() : "<none>");
 }

@@ -242,7 +242,10 @@ void InitTSKFunctions() {
 }
 
 void Runner_Shutdown() {
-    Guarded([] { IO_End(); });
+    Guarded([] {
+        IO_End();
+        CProfiler::DumpAtExit(&g_Profiler);
+    });
 }
 
 void EndGame() {
@@ -281,6 +284,7 @@ void EndGame() {
         DS_DestroyAll();
         if (!HeadlessMode) GC_CollectAll();
         GC_Reset();
+        CProfiler::Shutdown(&g_Profiler);
     });
 }
 

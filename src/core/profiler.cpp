@@ -449,4 +449,5 @@ void CProfiler::Shutdown(CProfiler* p) {
     FreeCodeNames(p);
     Release(p->dumpPath);
     p->currentNode = 0;
+    ClearTotals(p);
 }

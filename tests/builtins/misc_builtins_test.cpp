@@ -456,7 +456,7 @@ TEST_F(ExtensionOptionsTest, OptionsBySectionAndKey) {
 
     std::ofstream("assets/options.ini") << "[Linux]\r\nSecureMapIndex=\"5\"\r\n[Voxlet]\r\nvoice=\"en\"\r\n";
     Runner_GameData().options.reset(new IniFile("options.ini"));
-    ASSERT_TRUE(Runner_GameData().options->Loaded());
+    ASSERT_NE(Runner_GameData().options->FindSection("Voxlet"), nullptr) << "options.ini was read";
     EXPECT_EQ(CallOn(nullptr, "extension_get_string", {"Voxlet", "voice"}).Text(), "en");
     EXPECT_EQ(CallOn(nullptr, "extension_get_string", {"Voxlet", "pitch"}).Text(), "<none>");
     EXPECT_EQ(ErrorOfCall(nullptr, "extension_get_string", {"Other", "voice"}), not_found);

@@ -270,7 +270,9 @@ void CProfiler::Pop(CProfiler* p) {
 
 void CProfiler::AddTime(CProfiler* p, int kind, int id, int64_t microseconds) {
     if (!p->active) return;
-    ProfileNode& node = p->nodes.entries[FindOrAddChild(p, kind, id)];
+    // The array may move while the child is added.
+    const int32_t index = FindOrAddChild(p, kind, id);
+    ProfileNode& node = p->nodes.entries[index];
     ++node.calls;
     node.totalTime += static_cast<uint64_t>(microseconds);
     node.frameTime += static_cast<uint32_t>(microseconds);

@@ -215,7 +215,7 @@ void BM_CacheThrashFrame(benchmark::State& state) {
     double draws = 0;
     for (auto _ : state) {
         Graphics_ResetDrawCallCount();
-        ++g_Profiler.frameCount;
+        ++g_GPUFrameCount;
         for (uint32_t c : codes) {
             const uint32_t text[] = {c, 0};
             font->Draw(text, 0xFFFFFF, x, 10, 1);

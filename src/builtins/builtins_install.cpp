@@ -15,6 +15,7 @@ void Builtins_InstallHooks() {
     BuiltinVar_CurrentTime = Date_GetCurrentTime;
     BuiltinVar_RegisterOSVariables = InitHobbVariables;
     Input_GetPlatformType = Hobb_GetPlatform;
+    Profiler_GetPlatformType = [] { return static_cast<int>(OS_GetPlatformType()); };
     Run_PauseEventUpdate = PauseEvent_Update;
     Input_WindowToGUI = [](int32_t x, int32_t y, int32_t* gui_x, int32_t* gui_y) {
         float gx = 0, gy = 0;

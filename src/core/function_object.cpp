@@ -81,10 +81,8 @@ void CallInterpreted(CScriptRef* function, CInstance* self, CInstance* other, RV
         arguments = cleanup.arguments.obj;
     }
     if (!code) return;
-    const bool profiled = g_Profiler.enabled;
-    if (profiled) CProfiler::Push(&g_Profiler, 1, code->m_index);
+    const ProfilerSection marker(code->m_index, kProfilerCode);
     VM_Execute(code, self, other, result, locals, n, values, 0, arguments);
-    if (profiled) CProfiler::Pop(&g_Profiler);
 }
 
 // The function object in slot `index` of the accessor pair the value holds; null when none.

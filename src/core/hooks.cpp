@@ -184,6 +184,7 @@ void (*DsGrid_SelectAccessors)(bool) = NoSelect;
 
 void (*Method_Builtin)(RValue&, CInstance*, CInstance*, int, RValue*) = NoMethod;
 int (*Asset_GetIndexByName)(const char*, int*) = NoAsset;
+int (*Profiler_GetPlatformType)() = [] { return 6; };
 
 int (*Extension_FindFunctionId)(const char*) = NoIndex;
 int (*Extension_GetArgumentCount)(int) = NoArgumentCount;
@@ -236,9 +237,5 @@ int VM_TypeSize(int type) {
     }
 }
 
-CProfiler g_Profiler;
 int32_t g_DrawnFrameCount = 0;
 int64_t g_FrameDrawTime = 0;
-
-void CProfiler::Push(CProfiler*, int, int) {}
-void CProfiler::Pop(CProfiler*) {}

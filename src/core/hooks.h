@@ -118,6 +118,8 @@ extern void (*Method_Builtin)(RValue& result, CInstance* self, CInstance* other,
 // the kind that answered; negative (kind untouched) when none. Installed by the resource
 // built-ins, not built yet: no asset has a name until then.
 extern int (*Asset_GetIndexByName)(const char* name, int* kind);
+// The runner's platform code (`os_type`) for the profiler report; 6 (Linux) by default.
+extern int (*Profiler_GetPlatformType)();
 
 // ---- Native extensions (ext/, not built yet) ----
 
@@ -161,9 +163,8 @@ private:
     uint8_t m_reserved[16] = {};
 };
 
-// ---- Interpreter, debugger and profiler (vm/, not built yet) ----
-// Until they land the profiler stays disabled, no debugger is connected and interpreted code runs
-// nothing. The records below are the state they will own; the core and the drawing keep them now.
+// ---- Interpreter and debugger (vm/, not built yet) ----
+// Until they land no debugger is connected and interpreted code runs nothing.
 
 // Runs a code object's bytecode with its locals object, `argc` argument values and its "Arguments"
 // object (or null). By default it runs nothing and leaves the result as it was.
@@ -188,31 +189,161 @@ extern int32_t g_VMBreakpoints[kVMBreakpointSlots];
 // Bytes of a value of an interpreter type code: 8 for 0 and 3, 4 for 1, 2, 4, 5 and 6, else 0.
 int VM_TypeSize(int type);
 
+// ---- Profiler (core/profiler.cpp) ----
+// A call tree of markers with call counts and times net of the profiler's own cost, per-frame and
+// per-step totals, a per-frame history for a debugger and the "-profiledump" report. Markers are
+// pushed and popped on the main thread only, and only while `active`: every caller tests it before
+// the push and again before the pop, so a run without profiling pays one byte test per site.
+
+// Marker kinds, the top nibble of a marker key.
+constexpr int kProfilerBuiltin = 0;
+constexpr int kProfilerCode = 1;
+constexpr int kProfilerEngineSection = 6;
+
+// Engine section ids: indexes into ProfilerSectionNames.
+constexpr int kProfilerHandleCollision = 0;
+constexpr int kProfilerCollisionInstance = 1;
+constexpr int kProfilerComputeBoundingBox = 2;
+constexpr int kProfilerPreciseCollision = 3;
+constexpr int kProfilerHandleStep = 4;
+constexpr int kProfilerHandleInstanceMovement = 5;
+constexpr int kProfilerPhysicsWorldUpdate = 6;
+constexpr int kProfilerUpdateActiveLists = 7;
+constexpr int kProfilerHandleAlarm = 8;
+constexpr int kProfilerHandleMouse = 9;
+constexpr int kProfilerHandleOther = 10;
+constexpr int kProfilerParticleSystemUpdateAll = 11;
+constexpr int kProfilerDrawRoom = 12;
+constexpr int kProfilerDrawTheRoom = 13;
+constexpr int kProfilerGraphicsFlush = 14;
+constexpr int kProfilerSpriteDraw = 15;
+constexpr int kProfilerSpriteDrawSimple = 16;
+constexpr int kProfilerSoundTick = 17;
+constexpr int kProfilerProcessMessages = 18;
+constexpr int kProfilerMainloopProcess = 19;
+constexpr int kProfilerRoomSpeedSync = 20;
+constexpr int kProfilerDoAStep = 21;
+constexpr int kProfilerRoundTrip = 22;
+constexpr int kProfilerProfileCode = 23;
+constexpr int kProfilerTickDebugger = 24;
+constexpr int kProfilerStartFrame = 25;
+constexpr int kProfilerEndFrame = 26;
+constexpr int kProfilerSectionCount = 27;
+extern const char* const ProfilerSectionNames[kProfilerSectionCount];
+
+// One position in the call tree; nodes refer to each other by index into one array.
+struct ProfileNode {
+    uint32_t key;
+    uint64_t calls;
+    uint64_t totalTime;  // microseconds inside the marker over all calls
+    int32_t firstChild;  // -1: none
+    int32_t nextSibling;
+    uint32_t frameTime;  // microseconds in the current frame; reset by the history record
+};
+
+// One open marker; `start` is its start time net of the overhead so far.
+struct ProfileStackEntry {
+    int32_t kind;
+    int32_t id;
+    int32_t node;
+    int64_t start;
+};
+
+class IBuffer;
+
 class CProfiler {
 public:
-    // Open and close a marker; reached only while `enabled` is set.
-    static void Push(CProfiler* profiler, int kind, int id);
-    static void Pop(CProfiler* profiler);
+    // kind << 28 | (id & 0x0FFFFFFF).
+    static uint32_t MarkerKey(int kind, int id) {
+        return static_cast<uint32_t>(kind) << 28 | (static_cast<uint32_t>(id) & 0x0FFFFFFFu);
+    }
+    // The code a debugger gets for a key: id + kind * 100000.
+    static uint32_t MarkerCode(uint32_t key) { return (key & 0x0FFFFFFFu) + (key >> 28) * 100000u; }
+    // A marker's name in the report, written into `out` (at most size - 1 characters): "[section]"
+    // for kind 6, the built-in's name for kind 0, the code object's name for kind 1 (once the first
+    // report has built the name table), "<?>" for anything unknown.
+    static void MarkerName(const CProfiler* profiler, uint32_t key, char* out, int size);
 
+    // Once per game (Run_Start). With a path, profiling is on and the report goes to that path
+    // (a bare file name lands in the save area); without one, a debugger may turn it on later.
+    static void Init(CProfiler* profiler, const char* path, int32_t interval);
+    static void Push(CProfiler* profiler, int kind, int id);
+    // Closes the top marker; nothing with an empty stack.
+    static void Pop(CProfiler* profiler);
+    // Adds a call of `microseconds` to the child (kind, id) of the current node, stack untouched.
+    static void AddTime(CProfiler* profiler, int kind, int id, int64_t microseconds);
+    // First thing in a frame: decides `active` for the whole frame.
+    static void BeginFrame(CProfiler* profiler);
+    // After the frame's step and room change; the only frame call while the run is paused.
+    static void EndFrame(CProfiler* profiler);
+    // Around the step while `active`: section 21 "DoAStep", and the step's times.
+    static void BeginStep(CProfiler* profiler);
+    static void EndStep(CProfiler* profiler);
+    // Clearing `enabled` or setting `suspended` clears `active` at once; neither turns it on before
+    // the next frame begins.
+    static void SetEnabled(CProfiler* profiler, bool enabled);
+    static void SetSuspended(CProfiler* profiler, bool suspended);
+    // The results for a debugger as typed values at the buffer's position, then everything reset;
+    // a single s32 0 (nothing reset) during a frame or before any frame was counted.
+    static void WriteToBuffer(CProfiler* profiler, IBuffer* buffer);
+    // The text report, written whole beside `dumpPath` and renamed over it.
+    static void Dump(CProfiler* profiler);
+    static void DumpAtExit(CProfiler* profiler);
+    static void Shutdown(CProfiler* profiler);
+
+    // Finds the child (kind, id) of the current node or appends it after its last sibling.
+    static int32_t FindOrAddChild(CProfiler* profiler, int kind, int id);
+
+    int64_t overhead = 0;  // microseconds spent in pushes since the frame began
+    // The previous frame's overhead, which the frame pacer takes off its measured frame time.
+    int64_t publishedOverhead = 0;
+    struct {
+        int32_t count = 0;
+        int32_t capacity = 0;
+        ProfileStackEntry* entries = nullptr;
+    } stack;
+    struct {
+        int32_t capacity = 0;
+        int32_t count = 0;
+        ProfileNode* entries = nullptr;
+    } nodes;
+    bool initialised = false;
     bool enabled = false;
-    // The frame statistics' frame counter: one more every frame (End_Frame).
-    int32_t frameCount = 0;
+    bool suspended = false;
+    bool inFrame = false;
+    bool keepHistory = false;
+    bool dumpToFile = false;
+    char* dumpPath = nullptr;
+    int64_t lastDumpTime = 0;
+    const char** codeNames = nullptr;
+    int32_t codeNameCount = 0;
+    int32_t dumpInterval = 0;
+    int32_t frameCount = 0;  // frames completed while active
+    int64_t frameStart = 0;
+    uint64_t totalFrameTime = 0;
+    uint64_t totalFramePeriod = 0;
+    int64_t stepStart = 0;
+    int64_t lastStepTime = 0;
+    uint64_t totalStepTime = 0;
+    int32_t currentNode = 0;
+    uint32_t* history = nullptr;
+    int32_t historyCapacity = 0;
+    int32_t historyCount = 0;
+    bool active = false;
 };
 
 extern CProfiler g_Profiler;
 
-// The profiler's section kind of the engine's own work (frame, drawing, sprites, input).
-constexpr int kProfilerEngineSection = 6;
-
-// An engine section of the profiler for the length of a scope, opened only while the profiler is
-// enabled and closed also when an exception passes.
+// A marker (an engine section unless another kind is given) for the length of a scope, pushed and
+// popped only while the profiler is active, and closed also when an exception passes.
 class ProfilerSection {
 public:
-    explicit ProfilerSection(int id) : m_open(g_Profiler.enabled) {
-        if (m_open) CProfiler::Push(&g_Profiler, kProfilerEngineSection, id);
+    explicit ProfilerSection(int id, int kind = kProfilerEngineSection) : m_open(g_Profiler.active) {
+        if (m_open) CProfiler::Push(&g_Profiler, kind, id);
     }
     ~ProfilerSection() {
-        if (m_open) CProfiler::Pop(&g_Profiler);
+        // Not popped when the profiler stopped meanwhile: the next frame begin empties the stack.
+        if (m_open && g_Profiler.active) CProfiler::Pop(&g_Profiler);
     }
     ProfilerSection(const ProfilerSection&) = delete;
     ProfilerSection& operator=(const ProfilerSection&) = delete;
@@ -221,9 +352,8 @@ private:
     bool m_open;
 };
 
-// Ids of the room drawing's sections.
-constexpr int kProfilerDrawRoom = 12;
-constexpr int kProfilerDrawTheRoom = 13;
+// GPU frames ended so far (End_Frame); the glyph cache stamps its cells with it.
+extern int32_t g_GPUFrameCount;
 
 // The frame statistics: drawn frames so far (one more at the end of every drawn frame) and the
 // microseconds of this frame's room clears and application-surface pops.

@@ -371,6 +371,11 @@ bool LoadSave_WriteFile(const char* name, const void* data, size_t length) {
     return ReplaceFile(path, data, length);
 }
 
+bool LoadSave_ReplaceFile(const char* path, const void* data, size_t length) {
+    if (!path || !path[0] || (!data && length > 0)) return false;
+    return ReplaceFile(path, data, length);
+}
+
 bool LoadSave_DeleteFile(const char* name) {
     char path[LoadSave_PathBufferSize];
     return LoadSave_GetSaveFilePath(path, name) == 0 && path[0] && std::remove(path) == 0;

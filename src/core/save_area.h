@@ -81,5 +81,7 @@ char* LoadSave_ReadGameFile(const char* name, size_t limit, size_t* size);
 // when all of them are written, so a failure or a crash never leaves a cut file. False when any
 // step fails; the old file is then unchanged.
 bool LoadSave_WriteFile(const char* name, const void* data, size_t length);
+// The same by a path used as given (no mapping, no directories created).
+bool LoadSave_ReplaceFile(const char* path, const void* data, size_t length);
 // Removes the save-area file; true when it was removed.
 bool LoadSave_DeleteFile(const char* name);

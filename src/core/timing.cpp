@@ -29,7 +29,13 @@ void SleepFor(int64_t microseconds) {
     while (Timing_OsSleepHook(&request, &left) != 0 && errno == EINTR) request = left;
 }
 
+int64_t SinceOrigin() {
+    return MonotonicMicroseconds() - g_origin;
+}
+
 }  // namespace
+
+int64_t (*Timing_TimeHook)() = SinceOrigin;
 
 void Timing_Init() {
     g_origin = MonotonicMicroseconds();
@@ -37,7 +43,7 @@ void Timing_Init() {
 }
 
 int64_t Timing_Time() {
-    return MonotonicMicroseconds() - g_origin;
+    return Timing_TimeHook();
 }
 
 void Timing_Sleep(int64_t microseconds, bool precise) {

@@ -9,8 +9,12 @@
 extern int64_t Timing_StartTime;
 
 void Timing_Init();
-// Microseconds since Timing_Init (before it, since the machine's monotonic origin).
+// Microseconds since Timing_Init (before it, since the machine's monotonic origin), as
+// Timing_TimeHook gives them.
 int64_t Timing_Time();
+// Test seam: the clock behind Timing_Time (the monotonic clock unless a test steps it). Every test
+// that steps the clock points this at its own and puts the old one back.
+extern int64_t (*Timing_TimeHook)();
 // Does nothing below 1 microsecond; waits at most 3 seconds. A precise sleep gives up the
 // processor in 1 ms slices and busy-waits the last part.
 void Timing_Sleep(int64_t microseconds, bool precise);

@@ -78,7 +78,7 @@ Ink CopyBitmap(uint32_t* cell, int stride, int cellWidth, int cellHeight, const 
 }  // namespace
 
 int32_t GlyphCache_FrameCounter() {
-    return g_Profiler.frameCount;
+    return g_GPUFrameCount;
 }
 
 bool GlyphCache_CellPending(const FontGlyphCacheCell& cell) {

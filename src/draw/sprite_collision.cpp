@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kSectionPreciseCollision = 3;
 constexpr double kPi = 3.1415927;
 // The shape tests count an instance as turned from this angle on.
 constexpr double kShapeAngleEpsilon = 1e-4;
@@ -351,7 +350,7 @@ bool CSprite::CollideMasks(int32_t frame, const float box[4], const CSprite* oth
     if (!other || m_frameCount <= 0 || other->m_frameCount <= 0) return false;
     if (xs == 0 || ys == 0 || other_xs == 0 || other_ys == 0) return false;
     if (!Finite({x, y, xs, ys, angle, other_x, other_y, other_xs, other_ys, other_angle})) return false;
-    const ProfilerSection section(kSectionPreciseCollision);
+    const ProfilerSection section(kProfilerPreciseCollision);
     LoadMasks();
     other->LoadMasks();
     int64_t left = ToI64(std::trunc(std::max(box[0], other_box[0])));
@@ -432,7 +431,7 @@ bool CSprite::CollideMasksExact(int32_t frame, const float box[4], const CSprite
                                 float other_angle) const {
     if (!other || xs == 0 || ys == 0 || other_xs == 0 || other_ys == 0) return false;
     if (!Finite({x, y, xs, ys, angle, other_x, other_y, other_xs, other_ys, other_angle})) return false;
-    const ProfilerSection section(kSectionPreciseCollision);
+    const ProfilerSection section(kProfilerPreciseCollision);
     LoadMasks();
     other->LoadMasks();
     // Pixel centres from the floor of the left edge while below the ceiling of the right edge.

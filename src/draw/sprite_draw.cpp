@@ -25,10 +25,6 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr const char* kNineSliceError =
     "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
-// Profiler engine sections.
-constexpr int kSectionSpriteDraw = 15;
-constexpr int kSectionSpriteDrawSimple = 16;
-
 // floor(frame) mod n; frames far outside the int range are reduced before the conversion.
 inline int32_t WrapFloatFrame(float frame, int32_t count) {
     if (count <= 0 || !std::isfinite(frame)) return 0;
@@ -107,7 +103,7 @@ inline void DrawBitmapExt(CSprite* s, int32_t i, uint32_t colour, float x, float
 // all while the profiler runs.
 [[gnu::noinline]] void DrawAnyType(CSprite* s, uint32_t colour, float frame, float x, float y, float x_scale,
                                    float y_scale, float angle, float alpha) {
-    ProfilerSection section(kSectionSpriteDraw);
+    ProfilerSection section(kProfilerSpriteDraw);
     float skeleton_frame = frame;
     if (s->m_type == kSpriteSkeleton) {
         SpritePose pose;
@@ -155,7 +151,7 @@ void CSprite::Draw(uint32_t colour, float frame, float x, float y, float x_scale
     if (m_frameCount <= 0 || (frame < 0 && m_sequence)) return;
     // The short road of nearly every sprite drawn: no call before the quad's own.
     const bool plain = m_type != kSpriteVector && m_type != kSpriteSkeleton &&
-                       !(m_nineSlice && m_nineSlice->m_enabled) && !g_Profiler.enabled;
+                       !(m_nineSlice && m_nineSlice->m_enabled) && !g_Profiler.active;
     if (!plain) [[unlikely]] {
         DrawAnyType(this, colour, frame, x, y, x_scale, y_scale, angle, alpha);
         return;
@@ -169,7 +165,7 @@ void CSprite::DrawInstance(const SpritePose& pose) {
                              std::fabs(static_cast<float>(m_boundingRadius) * pose.yScale));
     if (m_type != kSpriteSkeleton && !Visible(r, pose.x, pose.y)) return;
     if (m_frameCount <= 0) return;
-    ProfilerSection section(kSectionSpriteDraw);
+    ProfilerSection section(kProfilerSpriteDraw);
     const float index = pose.imageIndex;
     const int32_t i = WrapTruncatedFrame(index, m_frameCount);
     const float x = pose.x, y = pose.y, xs = pose.xScale, ys = pose.yScale;
@@ -243,7 +239,7 @@ void DrawSimpleAt(CSprite* s, int32_t i, float frame, float x, float y, CInstanc
 void CSprite::DrawInstanceSimple(const SpritePose& pose) {
     if (m_type != kSpriteSkeleton && !Visible(static_cast<float>(m_boundingRadius), pose.x, pose.y)) return;
     if (m_frameCount <= 0) return;
-    ProfilerSection section(kSectionSpriteDrawSimple);
+    ProfilerSection section(kProfilerSpriteDrawSimple);
     const float index = pose.imageIndex;
     const int32_t i = WrapTruncatedFrame(index, m_frameCount);
     const float frames = m_type == kSpriteSkeleton ? CSkeletonSprite::GetFrameCount(pose.skeleton, this)
@@ -257,7 +253,7 @@ void CSprite::DrawInstanceSimple(const SpritePose& pose) {
 void CSprite::DrawSimple(int32_t frame, float x, float y) {
     if (m_frameCount <= 0 || (frame < 0 && m_sequence)) return;
     if (m_type != kSpriteSkeleton && !Visible(static_cast<float>(m_boundingRadius), x, y)) return;
-    ProfilerSection section(kSectionSpriteDrawSimple);
+    ProfilerSection section(kProfilerSpriteDrawSimple);
     const int32_t i = WrapFrame(frame, m_frameCount);
     DrawSimpleAt(this, i, static_cast<float>(i), x, y, nullptr, "Error attempting to draw sprite (7) %s\n",
                  "Error attempting to draw sprite (6) %s\n");

@@ -31,16 +31,10 @@ WhiteTextureRecord Graphics_WhiteTexture;
 
 namespace {
 
-// Engine-section ids of the profiler's name table.
-constexpr int kSectionStartFrame = 25;
-constexpr int kSectionEndFrame = 26;
-
 int g_ScreenWidth = 0;
 int g_ScreenHeight = 0;
 int g_Viewport[4] = {};
 
-// A profiler marker open for one scope while the profiler runs; closed also when an exception
-// passes.
 // No zero-size viewport or projection: at least 1 x 1, at most the display.
 void ClampToDisplay(int* width, int* height) {
     *width = std::max(std::min(*width, Display_GetWidth()), 1);
@@ -93,16 +87,16 @@ bool GR_D3D_Init(void* /*window*/, int width, int height, uint32_t flags) {
 
 bool Start_Frame() {
     if (!Graphics_IsInitialised()) return false;
-    ProfilerSection section(kSectionStartFrame);
+    ProfilerSection section(kProfilerStartFrame);
     Graphics_BeginFrameBackEnd();
     return true;
 }
 
 bool End_Frame(bool present) {
     if (!Graphics_IsInitialised()) return false;
-    ProfilerSection section(kSectionEndFrame);
+    ProfilerSection section(kProfilerEndFrame);
     Graphics_EndFrameBackEnd();
-    ++g_Profiler.frameCount;
+    ++g_GPUFrameCount;
     if (present) {
         // The back end's end of frame left the frame marked for the main loop's swap unless a room
         // change cuts it short; that mark is the whole of presenting here.

@@ -1,5 +1,6 @@
 #include "run/collision_events.h"
 
+#include "core/hooks.h"
 #include "draw/sprite.h"
 #include "run/collision_index.h"
 #include "run/event_dispatch.h"
@@ -63,6 +64,7 @@ void Collision_HandlePair(const CollisionPair& pair) {
 }
 
 void HandleCollision() {
+    const ProfilerSection section(kProfilerHandleCollision);
     Collision_ClearPairs();
     InstanceLink local;
     local.owner = &local;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/game_header.h"
+#include "core/hooks.h"
 #include "draw/sprite.h"
 #include "run/instance.h"
 
@@ -153,6 +154,7 @@ void CInstance::PrepareBoxForTest() {
 }
 
 bool Collision_Instance(CInstance* self, CInstance* other, bool update_boxes) {
+    const ProfilerSection section(kProfilerCollisionInstance);
     if (self == other || IsDeleted(self) || IsDeleted(other)) return false;
     if (IsSkeletal(self) && self->GetSkeletonInstance() && self->m_maskIndex < 0)
         return self->CollisionSkeleton(other, true);

@@ -4,6 +4,7 @@
 
 #include "core/code_object.h"
 #include "core/game_state.h"
+#include "core/hooks.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
@@ -243,6 +244,7 @@ ViewOutline View_Outline(float x, float y, float width, float height, float angl
 }
 
 void HandleStep(int32_t kind) {
+    const ProfilerSection section(kProfilerHandleStep);
     const int64_t stamp = Run_TakeStamp();
     const ObjectEventList* list = Object_EventList(kEventStep, kind);
     if (!list) return;
@@ -268,6 +270,7 @@ void HandleStep(int32_t kind) {
 }
 
 void HandleAlarm() {
+    const ProfilerSection section(kProfilerHandleAlarm);
     const int64_t stamp = Run_TakeStamp();
     for (int32_t alarm = 0; alarm < 12; ++alarm)
         ForEachListed(kEventAlarm, alarm, stamp, [alarm](CInstance* instance) {
@@ -279,6 +282,7 @@ void HandleAlarm() {
 }
 
 void HandleOther() {
+    const ProfilerSection section(kProfilerHandleOther);
     if (!Run_Room) return;
     ForEachListed(kEventOther, kOtherOutsideRoom, Run_TakeStamp(), [](CInstance* instance) {
         const float w = static_cast<float>(Run_Room->m_width), h = static_cast<float>(Run_Room->m_height);

@@ -26,9 +26,6 @@ enum MouseSubtype : int32_t {
 
 int32_t g_MouseX = 0, g_MouseY = 0;
 
-// The profiler section of the mouse stage.
-constexpr int kSectionHandleMouse = 9;
-
 // One dispatch pass over the objects of (type, subtype); `visit` decides per instance.
 template <typename Visit>
 void ForEachListed(int32_t type, int32_t subtype, int64_t pass, Visit visit) {
@@ -122,7 +119,7 @@ void HandleKeyboard() {
 }
 
 void HandleMouse() {
-    const ProfilerSection section(kSectionHandleMouse);
+    const ProfilerSection section(kProfilerHandleMouse);
     Gesture_Update();
     g_MouseX = Window_GetMouseRoomX(0);
     g_MouseY = Window_GetMouseRoomY(0);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/game_header.h"
+#include "core/hooks.h"
 #include "draw/sprite.h"
 #include "run/collision_index.h"
 #include "run/instance.h"
@@ -227,6 +228,7 @@ float CInstance::GetImageNumber() {
 }
 
 void Compute_BoundingBox(CInstance* instance, bool update_index) {
+    const ProfilerSection section(kProfilerComputeBoundingBox);
     float old[4];
     std::copy(std::begin(instance->m_bbox), std::end(instance->m_bbox), old);
     float* box = instance->m_bbox;

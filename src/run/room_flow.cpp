@@ -271,6 +271,7 @@ void Run_FreeCarriedInstances() {
 }
 
 void UpdateActiveLists() {
+    const ProfilerSection section(kProfilerUpdateActiveLists);
     InstanceQueue& activation = Run_ActivationQueue();
     if (activation.count > 0) {
         if (Run_Room) Run_Room->ApplyActivationChanges();

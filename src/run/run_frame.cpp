@@ -4,11 +4,14 @@
 
 #include "audio/audio_engine.h"
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
+#include "core/hooks.h"
 #include "core/mutex.h"
 #include "core/object_base.h"
 #include "core/path_text.h"
+#include "core/runner_options.h"
 #include "core/runtime_error.h"
 #include "core/temp_string.h"
 #include "core/timing.h"
@@ -179,6 +182,11 @@ void Run_Start() {
         StartGame();
     }
     Run_WaitingForDebugger = false;
+    if (!g_GameHeader.debuggerDisabled) {
+        const std::string& path = RunnerOptions.profileDumpFile;
+        CProfiler::Init(&g_Profiler, path.empty() ? nullptr : path.c_str(),
+                        path.empty() ? 0 : RunnerOptions.profileDumpFrames);
+    }
     const int64_t now = Timing_Time();
     g_lastFrameEnd = g_secondStart = g_stepStart = now;
     g_framesThisSecond = Run_FramesLastSecond = 0;
@@ -206,6 +214,7 @@ void Run_Step() {
 }
 
 bool HandleInstanceMovement(bool) {
+    const ProfilerSection section(kProfilerHandleInstanceMovement);
     // Interim: the room's physics world is absent until the physics issue steps it here.
     if (!Run_Room) return false;
     const int64_t stamp = Run_TakeStamp();
@@ -221,13 +230,22 @@ bool HandleInstanceMovement(bool) {
 }
 
 int Run_Frame() {
+    // While the run waits for the debugger the profiler only sees frame ends.
+    if (!Run_WaitingForDebugger) CProfiler::BeginFrame(&g_Profiler);
+    // After the room change, on every way out of the frame.
+    struct ProfilerFrameEnd {
+        ~ProfilerFrameEnd() { CProfiler::EndFrame(&g_Profiler); }
+    } frame_end;
     TempString_Reset();
     int64_t now = Timing_Time();
     if (now < g_lastFrameEnd) g_lastFrameEnd = now;
     if (GameDataV2) GameTimer.Tick();
     const int32_t rate = Run_TargetFrameRate();
-    const int64_t budget = Run_FrameBudget(rate, now - g_lastFrameEnd);
+    // The profiler's own cost in the last frame is not the game's.
+    const int64_t overhead = g_Profiler.active ? g_Profiler.publishedOverhead : 0;
+    const int64_t budget = Run_FrameBudget(rate, now - g_lastFrameEnd - overhead);
     if (Run_FramePacing && budget > 0) {
+        const ProfilerSection section(kProfilerRoomSpeedSync);
         const int64_t start = Timing_Time();
         Run_FreePooledObjects(start, budget);
         const int64_t left = start + budget - Timing_Time();
@@ -242,7 +260,9 @@ int Run_Frame() {
         if (Run_WaitingForDebugger) return rate;
         ResetDisplayWhenDue();
         const bool started = Start_Frame();
+        if (g_Profiler.active) CProfiler::BeginStep(&g_Profiler);
         Run_Step();
+        if (g_Profiler.active) CProfiler::EndStep(&g_Profiler);
         // Drawn while the frame is still open, even when it draws nothing else.
         if (started) IO_DrawVirtualKeys();
         Input_EndFrame();

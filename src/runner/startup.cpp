@@ -251,7 +251,10 @@ void InitTSKFunctions() {
 }
 
 void Runner_Shutdown() {
-    Guarded([] { IO_End(); });
+    Guarded([] {
+        IO_End();
+        CProfiler::DumpAtExit(&g_Profiler);
+    });
 }
 
 void EndGame() {
@@ -290,6 +293,7 @@ void EndGame() {
         DS_DestroyAll();
         if (!HeadlessMode) GC_CollectAll();
         GC_Reset();
+        CProfiler::Shutdown(&g_Profiler);
     });
 }
 

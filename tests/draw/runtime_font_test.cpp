@@ -245,7 +245,7 @@ TEST_F(GlyphCacheTest, FirstDrawTakesTheTailCellAndUploadsIt) {
     EXPECT_EQ(tail->glyph, g);
     EXPECT_EQ(g->x, tail->x);
     EXPECT_EQ(g->y, tail->y);
-    EXPECT_EQ(tail->stamp, g_Profiler.frameCount);
+    EXPECT_EQ(tail->stamp, g_GPUFrameCount);
     // Drawing it again does not move its cell.
     FontGlyphCacheCell* head = c.head;
     font->GetGlyph('B');
@@ -391,7 +391,7 @@ TEST_F(GlyphCacheTest, AFrameOfMoreGlyphsThanCellsDrawsEveryGlyphRight) {
     // One frame: the first glyph on screen, 398 off screen (their cells reuse the first glyph's
     // cell before the batch is drawn), the last on screen; one flush at the end.
     Graphics_Clear(0, 0, 1, 1);
-    ++g_Profiler.frameCount;
+    ++g_GPUFrameCount;
     const int64_t batches = g_VertexBatch.batchCount;
     for (size_t i = 0; i < codes.size(); ++i) {
         const uint32_t text[] = {codes[i], 0};
@@ -430,7 +430,7 @@ TEST_F(GlyphCacheTest, ACellIsNotReusedWhileItsQuadsWaitInTheBatch) {
         const uint32_t text[] = {'x', 0};
         other->Draw(text, 0xFFFFFF, -200, 10, 1.0f);
     };
-    auto nextFrame = [](CFontTK*, CFontTK*, uint32_t) { ++g_Profiler.frameCount; };
+    auto nextFrame = [](CFontTK*, CFontTK*, uint32_t) { ++g_GPUFrameCount; };
     struct Case {
         const char* name;
         Step before, drawGlyph, after;

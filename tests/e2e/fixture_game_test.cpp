@@ -3,6 +3,7 @@
 // creation order, a room change and game_end, and the program exits on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <string>
@@ -46,7 +47,7 @@ protected:
         return tessel_test::OneRoomGame(handlers, header);
     }
 
-    std::vector<uint8_t> Game() {
+    std::vector<uint8_t> Game(bool debugger_disabled = true) {
         pack::ObjectRecord object;
         object.name = "oFixture";
         object.events.resize(kEventTypeCount);
@@ -79,6 +80,7 @@ protected:
 
         pack::HeaderInfo header;
         header.display_name = "Fixture Game";
+        header.debugger_disabled = debugger_disabled;
         header.last_instance_id = 100003;
         header.room_order = {0, 1};
         pack::GameDataWriter writer;
@@ -167,6 +169,47 @@ TEST_F(FixtureGame, AGameSavedInOneProcessLoadsInTheNextOfTheSameGameOnly) {
             EXPECT_EQ(log.find("Game load failed"), std::string::npos) << log;
         }
     }
+}
+
+// "-profiledump" with a bare file name and no interval: one report in the save area at shutdown,
+// one row per marker, the slowest first.
+TEST_F(FixtureGame, AProfileDumpRunWritesTheReportIntoTheSaveAreaAtShutdown) {
+    TESSEL_REQUIRE_DISPLAY();
+    GameProcess game(tessel_test::FixtureGamePath());
+    game.WriteFile("game.unx", Game(false));
+    game.Start({"-profiledump", "Profile.txt", "0"});
+    EXPECT_EQ(game.Wait(20000), 0) << game.Output() << game.Log();
+    const std::string path = SaveArea("Fixture Game") + "/profile.txt";
+    EXPECT_NE(game.Log().find("Dumping profile data to " + path + "\n"), std::string::npos) << game.Log();
+    std::vector<std::string> lines;
+    std::istringstream in(tessel_test::ReadFileText(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 8u) << game.Log();
+    const std::string first = "game.unx (Linux)";
+    EXPECT_TRUE(lines[0].size() >= first.size() &&
+                lines[0].compare(lines[0].size() - first.size(), first.size(), first) == 0)
+        << lines[0];
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2].rfind("Frame Count:                   ", 0), 0u) << lines[2];
+    EXPECT_GE(std::stoi(lines[2].substr(31)), 20) << lines[2];
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7],
+              "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME");
+    std::vector<std::string> names;
+    double last = 1e30;
+    for (size_t i = 8; i < lines.size(); ++i) {
+        std::istringstream row(lines[i]);
+        std::string name;
+        double per_frame = 0;
+        row >> name >> per_frame;
+        EXPECT_LE(per_frame, last) << lines[i];
+        last = per_frame;
+        names.push_back(name);
+    }
+    for (const char* expected :
+         {"[RoomSpeedSync]", "[DoAStep]", "[Start_Frame]", "[End_Frame]", "[HandleStep]", "[HandleCollision]",
+          "[UpdateActiveLists]", "[DrawRoom]", "[DrawTheRoom]"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), expected), 1) << expected;
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ const std::vector<Entry>& Entries() {
         HOOK(GC_TimeHook, kDefault, "the time base (core)"),
         HOOK(Thread_CreateHook, kDefault, "threads (core)"),
         HOOK(Timing_OsSleepHook, kDefault, "the time base (core)"),
+        HOOK(Timing_TimeHook, kDefault, "the time base (core; tests step it)"),
+        HOOK(Profiler_GetPlatformType, kInstalled, "platform built-ins (builtins)"),
         INSTALLED_BY(MemoryManager_SetFailureHandler, MemoryManager_GetFailureHandler, kInstalled,
                      "InitGame (runner)"),
         HOOK(Method_Builtin, kInstalled, "the method built-in (builtins)"),

@@ -1,0 +1,2 @@
+# The runtime starts in the test's own process, with its window under Xvfb.
+set(SUITE_LABEL gl)

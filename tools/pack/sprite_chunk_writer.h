@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pack/game_data_writer.h"
+#include "pack/sequence_chunk_writer.h"
 
 namespace pack {
 
@@ -46,6 +48,8 @@ struct SpriteRecord {
     int32_t playback_speed_type = 0;
     // The sequence record (the skipped word included); empty writes offset 0.
     std::vector<uint8_t> sequence;
+    // Written after the skipped word in place of `sequence`, aligned in the file.
+    std::optional<SequenceRecord> sequence_record;
     bool has_nine_slice = false;
     SpriteNineSlice nine_slice;
     // Vector bodies: the format version and, from version 8, "TPAG" entry indices; then `body`.

@@ -313,7 +313,7 @@ struct RowPeer {
 
 void BM_EvaluateRow64(benchmark::State& state) {
     CSequenceRealTrack* track = RowTrack();
-    if (track->m_rowCounts.at(0) != 64) state.SkipWithError("the row does not hold 64 points");
+    if (track->m_rows.at(0).count != 64) state.SkipWithError("the row does not hold 64 points");
     float sum = 0;
     size_t i = 0;
     for (auto _ : state) {
@@ -329,7 +329,7 @@ void BM_PeerRow64(benchmark::State& state) {
     static int32_t serial = 1;
     static RowPeer* peer = nullptr;
     delete peer;
-    peer = new RowPeer{RowTrack()->m_rowPoints.at(0), 1, &serial};
+    peer = new RowPeer{RowTrack()->m_rows.at(0).points, 1, &serial};
     benchmark::DoNotOptimize(peer);
     float sum = 0;
     size_t i = 0;

@@ -108,19 +108,17 @@ int32_t CSequenceParameterTrack::GetStoreChangeStamp() {
 }
 
 std::vector<ParamTrackPoint>& CSequenceParameterTrack::ClearRow(int32_t row) {
-    if (static_cast<size_t>(row) >= m_rowCounts.size()) {
-        m_rowCounts.resize(static_cast<size_t>(row) + 1, -1);
-        m_rowPoints.resize(static_cast<size_t>(row) + 1);
-    }
-    m_rowCounts[static_cast<size_t>(row)] = 0;
-    std::vector<ParamTrackPoint>& points = m_rowPoints[static_cast<size_t>(row)];
-    points.clear();
-    return points;
+    if (static_cast<size_t>(row) >= m_rows.size()) m_rows.resize(static_cast<size_t>(row) + 1);
+    ParamTrackRow& r = m_rows[static_cast<size_t>(row)];
+    r.count = 0;
+    r.points.clear();
+    return r.points;
 }
 
 void CSequenceParameterTrack::AddPoint(int32_t row, float position, float value) {
-    m_rowPoints[static_cast<size_t>(row)].push_back({position, value});
-    ++m_rowCounts[static_cast<size_t>(row)];
+    ParamTrackRow& r = m_rows[static_cast<size_t>(row)];
+    r.points.push_back({position, value});
+    ++r.count;
 }
 
 void CSequenceParameterTrack::AppendCurvePoints(CAnimCurve* curve, int32_t channel, int32_t row, float start,
@@ -131,54 +129,25 @@ void CSequenceParameterTrack::AppendCurvePoints(CAnimCurve* curve, int32_t chann
         AddPoint(row, sample.x * scale + start, sample.y * value_scale);
 }
 
-bool CSequenceParameterTrack::EvaluateRow(int32_t row, float* out, float head, float length) {
+bool CSequenceParameterTrack::RefreshAndEvaluateRow(int32_t row, float* out, float head, float length) {
     if (!out || row < 0) return false;
     const size_t r = static_cast<size_t>(row);
     bool fresh = false;
-    if (r < m_rowCounts.size() && m_rowCounts[r] > 0) {
-        if (m_cacheStamp >= SequenceChangeSerial_Get()) {
-            fresh = true;
-        } else {
-            const bool changed = IsStoreChangedSince(m_changeStamp);
-            m_cacheStamp = SequenceChangeSerial_Get();
-            fresh = !changed;
-        }
+    if (r < m_rows.size() && m_rows[r].count > 0) {
+        const bool changed = IsStoreChangedSince(m_changeStamp);
+        m_cacheStamp = SequenceChangeSerial_Get();
+        fresh = !changed;
     }
     if (!fresh) {
-        const int32_t rows = std::max(static_cast<int32_t>(m_rowCounts.size()), row + 1);
+        const int32_t rows = std::max(static_cast<int32_t>(m_rows.size()), row + 1);
         for (int32_t i = 0; i < rows; ++i)
-            if (static_cast<size_t>(i) >= m_rowCounts.size() || m_rowCounts[static_cast<size_t>(i)] != -1 ||
+            if (static_cast<size_t>(i) >= m_rows.size() || m_rows[static_cast<size_t>(i)].count != -1 ||
                 i == row)
                 RebuildRow(i, length);
         m_changeStamp = std::max(m_changeStamp, GetStoreChangeStamp());
     }
-    const int32_t n = m_rowCounts[r];
-    if (n <= 0) return false;
-    const ParamTrackPoint* p = m_rowPoints[r].data();
-    if (head < p[0].position) {
-        *out = p[0].value;
-        return true;
-    }
-    if (head > p[n - 1].position) {
-        *out = p[n - 1].value;
-        return true;
-    }
-    // The last point at or before the head.
-    int32_t lo = 0, hi = n - 1;
-    while (lo < hi) {
-        const int32_t mid = (lo + hi + 1) / 2;
-        if (p[mid].position <= head)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    if (lo + 1 < n && m_interpolation == 1) {
-        const float gap = p[lo + 1].position - p[lo].position;
-        const float t = gap > 0 ? (head - p[lo].position) / gap : 0.0f;
-        *out = (1 - t) * p[lo].value + t * p[lo + 1].value;
-    } else {
-        *out = p[lo].value;
-    }
+    if (m_rows[r].count <= 0) return false;
+    *out = LookUp(m_rows[r], head);
     return true;
 }
 

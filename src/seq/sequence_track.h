@@ -3,6 +3,7 @@
 // playing sequence.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -126,6 +127,11 @@ struct ParamTrackPoint {
     float value;
 };
 
+struct ParamTrackRow {
+    int32_t count = -1;  // -1: not in use; else the number of points
+    std::vector<ParamTrackPoint> points;
+};
+
 // Real and colour tracks: per channel row a cache of (position, value) points built from the
 // keyframes, looked up by halving. Rows are built on demand and rebuilt only after the keyframe
 // store changed.
@@ -142,16 +148,22 @@ public:
     int32_t GetStoreChangeStamp();
 
     // The row's value at the head, its cache brought up to date first. False for a null out or
-    // an empty row.
-    bool EvaluateRow(int32_t row, float* out, float head, float length);
+    // an empty row. Runs every frame for every parameter track: an up-to-date row is one
+    // comparison and a halving away.
+    bool EvaluateRow(int32_t row, float* out, float head, float length) {
+        if (out && row >= 0 && static_cast<size_t>(row) < m_rows.size() && m_rows[row].count > 0 &&
+            m_cacheStamp >= SequenceChangeSerial_Get()) {
+            *out = LookUp(m_rows[row], head);
+            return true;
+        }
+        return RefreshAndEvaluateRow(row, out, head, length);
+    }
 
     // A real track's value.
     bool EvaluateReal(int32_t row, float* out, float head, float length);
 
     int32_t m_interpolation = 0;  // 0 stepped, 1 linear
-    // Per row: -1 not in use, else the point count (in the row's vector).
-    std::vector<int32_t> m_rowCounts;
-    std::vector<std::vector<ParamTrackPoint>> m_rowPoints;
+    std::vector<ParamTrackRow> m_rows;
 
     // The row ready to be filled: the rows grown to hold it (new ones not in use) and it emptied.
     std::vector<ParamTrackPoint>& ClearRow(int32_t row);
@@ -160,6 +172,27 @@ public:
     // `start`, values times `value_scale`.
     void AppendCurvePoints(CAnimCurve* curve, int32_t channel, int32_t row, float start, float scale,
                            float value_scale);
+
+private:
+    bool RefreshAndEvaluateRow(int32_t row, float* out, float head, float length);
+    // The value at the head in a row of points.
+    float LookUp(const ParamTrackRow& row, float head) const {
+        const ParamTrackPoint* p = row.points.data();
+        const int32_t n = row.count;
+        if (head < p[0].position) return p[0].value;
+        if (head > p[n - 1].position) return p[n - 1].value;
+        // The last point at or before the head.
+        const int32_t lo = static_cast<int32_t>(
+            std::upper_bound(p, p + n, head,
+                             [](float h, const ParamTrackPoint& q) { return h < q.position; }) -
+            p - 1);
+        if (lo + 1 < n && m_interpolation == 1) {
+            const float gap = p[lo + 1].position - p[lo].position;
+            const float t = gap > 0 ? (head - p[lo].position) / gap : 0.0f;
+            return (1 - t) * p[lo].value + t * p[lo + 1].value;
+        }
+        return p[lo].value;
+    }
 };
 
 // A track with a keyframe store of its key kind; the store is left to the collector.

@@ -152,9 +152,9 @@ bool SpeedIntegral(CSequenceParameterTrack* speed, int32_t row, float* out, floa
     IKeyframeStore* store = speed->GetKeyframeStore();
     if (!store || store->GetKeyframeCount() == 0) return false;
     const size_t r = static_cast<size_t>(row);
-    if (r >= speed->m_rowCounts.size() || speed->m_rowCounts[r] <= 0) return false;
-    const std::vector<ParamTrackPoint>& p = speed->m_rowPoints[r];
-    const size_t n = static_cast<size_t>(speed->m_rowCounts[r]);
+    if (r >= speed->m_rows.size() || speed->m_rows[r].count <= 0) return false;
+    const std::vector<ParamTrackPoint>& p = speed->m_rows[r].points;
+    const size_t n = static_cast<size_t>(speed->m_rows[r].count);
     if (head - start <= 0) {
         *out = 0;
         return true;

@@ -83,7 +83,7 @@ float Value(CSequenceParameterTrack* track, float head, float length = 100, int3
 
 std::vector<std::pair<float, float>> Points(CSequenceParameterTrack* track, int32_t row) {
     std::vector<std::pair<float, float>> out;
-    for (const ParamTrackPoint& p : track->m_rowPoints.at(static_cast<size_t>(row)))
+    for (const ParamTrackPoint& p : track->m_rows.at(static_cast<size_t>(row)).points)
         out.emplace_back(p.position, p.value);
     return out;
 }
@@ -218,7 +218,7 @@ TEST_F(ParameterTrackTest, DisabledOrEmptyTracksDoNotEvaluate) {
 TEST_F(ParameterTrackTest, RowsAreRebuiltOnlyAfterTheStoreChanged) {
     CSequenceRealTrack* track = Real({{0, 1, false, 1}, {10, 1, false, 3}});
     EXPECT_FLOAT_EQ(Value(track, -5), 1);
-    track->m_rowPoints[0][0].value = 42;  // seen only while the cache is taken as current
+    track->m_rows[0].points[0].value = 42;  // seen only while the cache is taken as current
     EXPECT_FLOAT_EQ(Value(track, -5), 42);
     SequenceChangeSerial_Next();  // an unrelated change elsewhere
     EXPECT_FLOAT_EQ(Value(track, -5), 42);

@@ -460,7 +460,7 @@ TEST_F(SequenceLoadTest, DamagedChunksStopTheLoadWithTheirMessage) {
          },
          [&](std::vector<uint8_t>& bytes, size_t payload) {
              // Cut the last chunk inside its keyframes; the FORM and chunk lengths follow.
-             bytes.resize(bytes.size() - 48);
+             bytes.erase(bytes.end() - 48, bytes.end());
              put(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
              put(bytes, payload - 4, static_cast<uint32_t>(bytes.size() - payload));
          },
@@ -552,6 +552,51 @@ TEST_F(SequenceLoadTest, DamagedChunksStopTheLoadWithTheirMessage) {
         EXPECT_EQ(CSequenceManager::SequenceLiveCount(), 0) << "nothing of the chunk stays";
         EXPECT_EQ(Sequence_GameDataCount(), 0);
     }
+}
+
+TEST_F(SequenceLoadTest, KeyframeBlocksAlignFromTheStartOfTheFile) {
+    // A chunk starting at file offset 1 whose keyframe block would begin at file offset 85: the
+    // reader moves to 88, over three bytes the writer left.
+    pack::ByteWriter b;
+    b.U8(0);
+    const size_t payload = b.Size();
+    b.U32(1);
+    b.U32(1);
+    b.U32(static_cast<uint32_t>(payload + 12));
+    for (uint32_t word : {0u, 0u, 0u, 0u}) b.U32(word);  // name, loop mode, speed, speed type
+    b.F32(10);
+    for (uint32_t word : {0u, 0u}) b.U32(word);  // origin
+    b.F32(1);
+    b.U32(0);  // message keyframes
+    b.U32(1);  // tracks
+    const size_t type_name_at = b.Size();
+    for (int i = 0; i < 8; ++i) b.U32(0);  // the track header; its type name is patched below
+    ASSERT_EQ(b.Size() % 4, 1u);
+    b.Zeros(3);
+    b.U32(1);  // keyframes
+    b.F32(3);
+    b.F32(1);
+    b.U32(0);
+    b.U32(0);
+    b.U32(1);  // channels
+    b.U32(0);
+    b.U32(1);
+    b.U32(0);  // event functions
+    b.U32(0);  // moment keyframes
+    b.PatchU32(type_name_at, static_cast<uint32_t>(b.Size()));
+    b.Bytes("TKBoolTrack");
+    b.U8(0);
+    bytes_ = b.Data();
+    const GameDataChunk chunk{"SEQN", static_cast<uint32_t>(payload),
+                              static_cast<uint32_t>(bytes_.size() - payload)};
+    GameDataImage image(bytes_.data(), bytes_.size());
+    std::string error;
+    ASSERT_TRUE(Sequence_Load(image, chunk, &error)) << error;
+    CSequenceBaseTrack* track = CSequenceManager::GetSequence(0)->m_tracksFirst;
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetKeyframeStore()->GetKeyframeCount(), 1);
+    EXPECT_EQ(static_cast<CKeyFrameStore<CBoolTrackKey*>*>(track->GetKeyframeStore())->At(0)->Frame(), 3);
+    EXPECT_TRUE(KeyAt<CBoolTrackKey>(track, 0, 0)->m_value);
 }
 
 TEST_F(SequenceLoadTest, TheChunkReaderIsRegistered) {

@@ -44,7 +44,6 @@ bool ReadKeyframeHeader(ChunkReader& r, uint32_t channel_size, KeyframeHeader* h
     return r.Ok();
 }
 
-// Message and moment keyframes sit at the sequence's end when they fall a hair short of it.
 float SnapToLength(float position, float length) {
     if (length > position && position > length + (-0.0002f)) return length;
     return position;
@@ -68,37 +67,11 @@ bool ReadEmbeddedCurve(ChunkReader& r, CAnimCurve* curve) {
 template <typename Key>
 using ChannelMapOf = typename Keyframe<Key*>::ChannelMap;
 
-// The keyframes of one event store: messages or moments.
-template <typename Key, typename ReadChannel>
-bool ReadEventKeyframes(ChunkReader& r, CSequence* sequence, CKeyFrameStore<Key*>* store,
-                        ReadChannel read_channel) {
-    const int32_t count = ReadCount(r, kKeyframeHeader, "keyframe count");
-    for (int32_t i = 0; i < count && r.Ok(); ++i) {
-        KeyframeHeader h;
-        if (!ReadKeyframeHeader(r, 8, &h)) return false;
-        auto* channels = new ChannelMapOf<Key>(1);
-        for (int32_t c = 0; c < h.channels && r.Ok(); ++c) {
-            auto* key = new Key;
-            key->m_channel = r.I32();
-            read_channel(key);
-            channels->Insert(key->m_channel, key);
-        }
-        if (!r.Ok() ||
-            !store->AddKeyframe(h.stretch, channels, SnapToLength(h.position, sequence->m_length), 0))
-            delete channels;
-    }
-    return r.Ok();
-}
-
-template <typename Key>
-CKeyFrameStore<Key*>* FinalStore(CSequenceBaseTrack* track) {
-    return dynamic_cast<CKeyFrameStore<Key*>*>(CSequenceBaseTrack::ResolveKeyframeStore(track));
-}
-
-// One keyed track's block: the keyframes go into the store of the final linked track.
-template <typename Key, typename Fill>
-bool ReadKeyframeBlock(ChunkReader& r, CSequenceBaseTrack* track, uint32_t channel_size, Fill fill) {
-    CKeyFrameStore<Key*>* store = FinalStore<Key>(track);
+// A keyframe count and the keyframes, each a header and its channel records of at least
+// `channel_size` bytes; `fill` reads a key's fields after its channel, `place` stores the
+// keyframe and answers whether it kept the channel map.
+template <typename Key, typename Fill, typename Place>
+bool ReadKeyframes(ChunkReader& r, uint32_t channel_size, Fill fill, Place place) {
     const int32_t count = ReadCount(r, kKeyframeHeader, "keyframe count");
     for (int32_t i = 0; i < count && r.Ok(); ++i) {
         KeyframeHeader h;
@@ -110,18 +83,40 @@ bool ReadKeyframeBlock(ChunkReader& r, CSequenceBaseTrack* track, uint32_t chann
             fill(key);
             channels->Insert(key->m_channel, key);
         }
-        if (!r.Ok() || !store || !store->AddKeyframe(h.stretch, channels, h.position, h.length)) {
-            delete channels;
-            continue;
-        }
-        if constexpr (std::is_same_v<Key, CRealTrackKey>) {
-            for (uint32_t s = 0; s < channels->Capacity(); ++s)
-                if (channels->SlotAt(s).hash != 0)
-                    if (CAnimCurve* curve = AnimCurve_GetByIndex(channels->SlotAt(s).value->m_curveIndex))
-                        GC_WriteBarrier(store, curve);
-        }
+        if (!r.Ok() || !place(h, channels)) delete channels;
     }
     return r.Ok();
+}
+
+// The keyframes of one event store (messages or moments): at the sequence's end when a hair
+// short of it, and without length.
+template <typename Key, typename Fill>
+bool ReadEventKeyframes(ChunkReader& r, CSequence* sequence, CKeyFrameStore<Key*>* store, Fill fill) {
+    return ReadKeyframes<Key>(r, 8, fill, [&](const KeyframeHeader& h, ChannelMapOf<Key>* channels) {
+        return store->AddKeyframe(h.stretch, channels, SnapToLength(h.position, sequence->m_length), 0);
+    });
+}
+
+template <typename Key>
+CKeyFrameStore<Key*>* FinalStore(CSequenceBaseTrack* track) {
+    return dynamic_cast<CKeyFrameStore<Key*>*>(CSequenceBaseTrack::ResolveKeyframeStore(track));
+}
+
+// One keyed track's block: the keyframes go into the store of the final linked track.
+template <typename Key, typename Fill>
+bool ReadKeyframeBlock(ChunkReader& r, CSequenceBaseTrack* track, uint32_t channel_size, Fill fill) {
+    CKeyFrameStore<Key*>* store = FinalStore<Key>(track);
+    return ReadKeyframes<Key>(
+        r, channel_size, fill, [&](const KeyframeHeader& h, ChannelMapOf<Key>* channels) {
+            if (!store || !store->AddKeyframe(h.stretch, channels, h.position, h.length)) return false;
+            if constexpr (std::is_same_v<Key, CRealTrackKey>) {
+                for (uint32_t s = 0; s < channels->Capacity(); ++s)
+                    if (channels->SlotAt(s).hash != 0)
+                        if (CAnimCurve* curve = AnimCurve_GetByIndex(channels->SlotAt(s).value->m_curveIndex))
+                            GC_WriteBarrier(store, curve);
+            }
+            return true;
+        });
 }
 
 // A real or colour key's curve fields, with the embedded curve (kept out of the curve list).

@@ -7,6 +7,10 @@
 // keyframes, against a linear scan of a std::vector of the same frames and lengths computing the
 // same ranges. Goals: at 4096 at least 20x faster than the scan, at 4 within 2x of it; the
 // "allocations" counter (memory-manager blocks handed out in the search loop) must read 0.
+//
+// CSequenceParameterTrack::EvaluateRow on an up-to-date row of 64 points (a linear real track),
+// against std::upper_bound plus the same interpolation over a std::vector of the same points and
+// the one stamp comparison. Goal: within 1.5x of the peer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include "core/mutex.h"
 #include "seq/anim_curve.h"
 #include "seq/keyframe_store.h"
+#include "seq/sequence_track.h"
 #include "seq/track_keys.h"
 
 namespace {
@@ -263,5 +268,79 @@ BENCHMARK(BM_FindKeyframesOnce)->Arg(4)->Arg(64)->Arg(4096);
 BENCHMARK(BM_ScanOnce)->Arg(4)->Arg(64)->Arg(4096);
 BENCHMARK(BM_FindKeyframesLoop)->Arg(4)->Arg(64)->Arg(4096);
 BENCHMARK(BM_ScanLoop)->Arg(4)->Arg(64)->Arg(4096);
+
+// 64 keyframes of length 1, two frames apart: one point each.
+CSequenceRealTrack* RowTrack() {
+    static CSequenceRealTrack* track = [] {
+        Linear();  // the memory manager
+        auto* t = static_cast<CSequenceRealTrack*>(Track_Create(kTrackReal));
+        GC_AddGlobalObject(t);
+        t->m_interpolation = 1;
+        auto* store = static_cast<CKeyFrameStore<CRealTrackKey*>*>(t->m_keyframeStore);
+        for (int i = 0; i < 64; ++i) {
+            auto* channels = new Keyframe<CRealTrackKey*>::ChannelMap(1);
+            auto* key = new CRealTrackKey;
+            key->m_channel = 0;
+            key->m_value = static_cast<float>((i * 37) % 11);
+            channels->Insert(0, key);
+            store->AddKeyframe(false, channels, static_cast<float>(2 * i), 1);
+        }
+        float v = 0;
+        t->EvaluateRow(0, &v, 0, 128);
+        return t;
+    }();
+    return track;
+}
+
+struct RowPeer {
+    std::vector<ParamTrackPoint> points;
+    int32_t cacheStamp;
+    const int32_t* serial;
+
+    float Evaluate(float head) const {
+        if (cacheStamp < *serial) return 0;  // the staleness test of an unchanged row
+        if (head < points.front().position) return points.front().value;
+        if (head > points.back().position) return points.back().value;
+        auto it = std::upper_bound(points.begin(), points.end(), head,
+                                   [](float h, const ParamTrackPoint& p) { return h < p.position; });
+        const ParamTrackPoint& a = *(it - 1);
+        if (it == points.end()) return a.value;
+        const float gap = it->position - a.position;
+        const float t = gap > 0 ? (head - a.position) / gap : 0.0f;
+        return (1 - t) * a.value + t * it->value;
+    }
+};
+
+void BM_EvaluateRow64(benchmark::State& state) {
+    CSequenceRealTrack* track = RowTrack();
+    if (track->m_rows.at(0).count != 64) state.SkipWithError("the row does not hold 64 points");
+    float sum = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        float v = 0;
+        track->EvaluateRow(0, &v, kXs[i++ & 15] * 128, 128);
+        sum += v;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_PeerRow64(benchmark::State& state) {
+    static int32_t serial = 1;
+    static RowPeer* peer = nullptr;
+    delete peer;
+    peer = new RowPeer{RowTrack()->m_rows.at(0).points, 1, &serial};
+    benchmark::DoNotOptimize(peer);
+    float sum = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        sum += peer->Evaluate(kXs[i++ & 15] * 128);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+BENCHMARK(BM_EvaluateRow64);
+BENCHMARK(BM_PeerRow64);
 
 }  // namespace

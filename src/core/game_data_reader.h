@@ -83,6 +83,9 @@ public:
     // Moves to a payload position (0 is the first payload byte).
     void Seek(uint32_t position);
     uint32_t Position() const { return position_; }
+    // The position as an offset from the start of the file.
+    uint32_t FileOffset() const { return chunk_.offset + position_; }
+    const GameDataChunk& Chunk() const { return chunk_; }
     uint32_t Remaining() const { return ok_ ? chunk_.length - position_ : 0; }
 
     bool Ok() const { return ok_; }

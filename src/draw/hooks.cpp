@@ -14,8 +14,8 @@ void (*Draw_AppSurfaceRect)(int32_t*, int32_t*, int32_t*, int32_t*) = [](int32_t
     *right = Window_GetWidth();
     *bottom = Window_GetHeight();
 };
-CSequence* (*Sprite_LoadSequence)(const uint8_t*, float*, float*) =
-    [](const uint8_t*, float*, float*) -> CSequence* { return nullptr; };
+CSequence* (*Sprite_LoadSequence)(const GameDataImage&, uint32_t, float*, float*, std::string*) =
+    [](const GameDataImage&, uint32_t, float*, float*, std::string*) -> CSequence* { return nullptr; };
 void (*Sprite_FreeSequence)(CSequence*) = [](CSequence*) {};
 const CPath* (*Draw_FindPath)(int32_t) = [](int32_t) -> const CPath* { return nullptr; };
 void (*Draw_DrawPath)(const CPath*, bool, float, float) = [](const CPath*, bool, float, float) {};

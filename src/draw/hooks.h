@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "core/game_data_reader.h"
 
 class CInstance;
 class CPath;
@@ -25,9 +28,11 @@ extern void (*Draw_AppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, 
 extern void (*Draw_MouseInRoom)(bool oneView, int view, int32_t* x, int32_t* y);
 
 // Owner: sequences (Seq_InstallHooks).
-// A sprite's sequence from its record in the game data, with the origin it gives the sprite; null
-// (origin untouched) when none can be made, and the sprite then has no sequence.
-extern CSequence* (*Sprite_LoadSequence)(const uint8_t* record, float* x_origin, float* y_origin);
+// A sprite's sequence from the sequence record at a file offset, with the origin it gives the
+// sprite; null (origin untouched) when none can be made, and the sprite then has no sequence. A
+// record that does not hold sets `error` ("<TAG>: <what> at offset 0x…") and fails the sprite.
+extern CSequence* (*Sprite_LoadSequence)(const GameDataImage& image, uint32_t record, float* x_origin,
+                                         float* y_origin, std::string* error);
 // Frees a sequence Sprite_LoadSequence made.
 extern void (*Sprite_FreeSequence)(CSequence* sequence);
 

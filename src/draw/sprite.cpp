@@ -78,6 +78,11 @@ public:
         ok_ = false;
         return false;
     }
+    // A failure whose message is made already.
+    void FailWith(const std::string& error) {
+        if (ok_) error_ = error;
+        ok_ = false;
+    }
     bool Ok() const { return ok_; }
     const std::string& Error() const { return error_; }
     const GameDataImage& Image() const { return image_; }
@@ -169,10 +174,14 @@ void ReadSequenceAndNineSlice(EntryReader& r, CSprite* s, uint32_t sequence, uin
             return;
         }
         float x_origin = static_cast<float>(s->m_xOrigin), y_origin = static_cast<float>(s->m_yOrigin);
-        if (CSequence* seq = Sprite_LoadSequence(r.Image().Data() + sequence + 4, &x_origin, &y_origin)) {
+        std::string error;
+        if (CSequence* seq = Sprite_LoadSequence(r.Image(), sequence + 4, &x_origin, &y_origin, &error)) {
             s->m_xOrigin = static_cast<int32_t>(std::trunc(x_origin));
             s->m_yOrigin = static_cast<int32_t>(std::trunc(y_origin));
             s->m_sequence = seq;
+        } else if (!error.empty()) {
+            r.FailWith(error);
+            return;
         }
     }
     if (nine_slice != 0) {

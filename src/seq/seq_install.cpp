@@ -4,14 +4,25 @@
 #include "core/gc_roots.h"
 #include "draw/hooks.h"
 #include "seq/anim_curve.h"
+#include "seq/sequence_load.h"
 #include "seq/sequence_manager.h"
 
 void Seq_InstallHooks() {
     // The sprite holds its sequence outside script values: pinned until the sprite lets it go.
-    Sprite_LoadSequence = [](const uint8_t* record, float* x_origin, float* y_origin) {
+    Sprite_LoadSequence = [](const GameDataImage& image, uint32_t record, float* x_origin, float* y_origin,
+                             std::string* error) -> CSequence* {
+        // The record lies in the sprite chunk; its offsets are file offsets, so the reader spans
+        // the whole image.
+        GameDataChunk whole{"SPRT", 0, static_cast<uint32_t>(image.Size())};
+        ChunkReader r(image, whole);
+        r.Seek(record);
         auto* sequence = new CSequence();
         GC_AddGlobalObject(sequence);
-        sequence->Load(record);
+        if (!r.Ok() || !CSequence::LoadFromRecord(sequence, &r)) {
+            *error = r.Error();
+            GC_RemoveGlobalObject(sequence);
+            return nullptr;
+        }
         *x_origin = sequence->m_xOrigin;
         *y_origin = sequence->m_yOrigin;
         return sequence;
@@ -21,4 +32,5 @@ void Seq_InstallHooks() {
 
 void Seq_RegisterChunkReaders() {
     Runner_RegisterChunkReader("ACRV", AnimCurve_Load, AnimCurve_FreeAll);
+    Runner_RegisterChunkReader("SEQN", Sequence_Load, Sequence_ResetLoaded);
 }

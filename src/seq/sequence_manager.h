@@ -11,6 +11,7 @@
 #include "core/hash_map.h"
 #include "seq/sequence_object.h"
 
+class ChunkReader;
 class CRoom;
 class CSequenceBaseTrack;
 class CMessageEventKey;
@@ -46,8 +47,10 @@ public:
     void CollectMessageEvents(int32_t element_id, float rate, float playback_speed, float speed_factor,
                               float old_position, float new_position);
 
-    // Interim: reads nothing of the record; the origin stays 0, 0.
-    void Load(const uint8_t* record) { m_record = record; }
+    // Fills the sequence from the sequence record at the reader's position, leaving the reader
+    // after it; nothing for a null argument. False (the reader's error set) when the record does
+    // not hold.
+    static bool LoadFromRecord(CSequence* sequence, ChunkReader* record);
 
     int32_t m_id = -1;
     char* m_name = nullptr;
@@ -64,8 +67,6 @@ public:
     CSequenceBaseTrack* m_tracksLast = nullptr;
     int32_t m_eventFunctionCount = 0;
     SequenceEventMap* m_eventFunctions;  // event index -> function id
-
-    const uint8_t* m_record = nullptr;
 
     struct MessageCollection {
         int32_t elementId;

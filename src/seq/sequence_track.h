@@ -3,7 +3,9 @@
 // playing sequence.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/hash_map.h"
 #include "seq/keyframe_store.h"
@@ -119,10 +121,78 @@ private:
     bool m_cycleReported = false;
 };
 
-// Between the base and the real and colour tracks; its own fields come with parameter tracks.
+// A point of a parameter track's row cache; colour rows hold one component in 0..1.
+struct ParamTrackPoint {
+    float position;
+    float value;
+};
+
+struct ParamTrackRow {
+    int32_t count = -1;  // -1: not in use; else the number of points
+    std::vector<ParamTrackPoint> points;
+};
+
+// Real and colour tracks: per channel row a cache of (position, value) points built from the
+// keyframes, looked up by halving. Rows are built on demand and rebuilt only after the keyframe
+// store changed.
 class CSequenceParameterTrack : public CSequenceBaseTrack {
 public:
     using CSequenceBaseTrack::CSequenceBaseTrack;
+    ~CSequenceParameterTrack() override = default;
+
+    // The 32-bit value at the head: a float for real tracks, a colour word for colour tracks.
+    virtual bool Evaluate(int32_t row, uint32_t* out, float head, float length) = 0;
+    // Empties the row and fills it again from the final linked track's keyframes.
+    virtual void RebuildRow(int32_t row, float length) = 0;
+    bool IsStoreChangedSince(int32_t stamp);
+    int32_t GetStoreChangeStamp();
+
+    // The row's value at the head, its cache brought up to date first. False for a null out or
+    // an empty row. Runs every frame for every parameter track: an up-to-date row is one
+    // comparison and a halving away.
+    bool EvaluateRow(int32_t row, float* out, float head, float length) {
+        if (out && row >= 0 && static_cast<size_t>(row) < m_rows.size() && m_rows[row].count > 0 &&
+            m_cacheStamp >= SequenceChangeSerial_Get()) {
+            *out = LookUp(m_rows[row], head);
+            return true;
+        }
+        return RefreshAndEvaluateRow(row, out, head, length);
+    }
+
+    // A real track's value.
+    bool EvaluateReal(int32_t row, float* out, float head, float length);
+
+    int32_t m_interpolation = 0;  // 0 stepped, 1 linear
+    std::vector<ParamTrackRow> m_rows;
+
+    // The row ready to be filled: the rows grown to hold it (new ones not in use) and it emptied.
+    std::vector<ParamTrackPoint>& ClearRow(int32_t row);
+    void AddPoint(int32_t row, float position, float value);
+    // One point per cached sample of the curve channel, stretched over `scale` frames from
+    // `start`, values times `value_scale`.
+    void AppendCurvePoints(CAnimCurve* curve, int32_t channel, int32_t row, float start, float scale,
+                           float value_scale);
+
+private:
+    bool RefreshAndEvaluateRow(int32_t row, float* out, float head, float length);
+    // The value at the head in a row of points.
+    float LookUp(const ParamTrackRow& row, float head) const {
+        const ParamTrackPoint* p = row.points.data();
+        const int32_t n = row.count;
+        if (head < p[0].position) return p[0].value;
+        if (head > p[n - 1].position) return p[n - 1].value;
+        // The last point at or before the head.
+        const int32_t lo = static_cast<int32_t>(
+            std::upper_bound(p, p + n, head,
+                             [](float h, const ParamTrackPoint& q) { return h < q.position; }) -
+            p - 1);
+        if (lo + 1 < n && m_interpolation == 1) {
+            const float gap = p[lo + 1].position - p[lo].position;
+            const float t = gap > 0 ? (head - p[lo].position) / gap : 0.0f;
+            return (1 - t) * p[lo].value + t * p[lo + 1].value;
+        }
+        return p[lo].value;
+    }
 };
 
 // A track with a keyframe store of its key kind; the store is left to the collector.
@@ -143,16 +213,36 @@ public:
 
 using CSequenceGraphicTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackGraphic, CGraphicTrackKey>;
 using CSequenceAudioTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackAudio, CAudioTrackKey>;
-using CSequenceRealTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal, CRealTrackKey>;
-using CSequenceColorTrack = CSequenceStoreTrack<CSequenceParameterTrack, kTrackColour, CColorTrackKey>;
+class CSequenceRealTrack : public CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal, CRealTrackKey> {
+public:
+    bool Evaluate(int32_t row, uint32_t* out, float head, float length) override;
+    void RebuildRow(int32_t row, float length) override;
+};
+
+class CSequenceColorTrack
+    : public CSequenceStoreTrack<CSequenceParameterTrack, kTrackColour, CColorTrackKey> {
+public:
+    // Rows 0 to 3 (alpha, red, green, blue) packed into a colour word; the row is not used.
+    bool Evaluate(int32_t row, uint32_t* out, float head, float length) override;
+    void RebuildRow(int32_t row, float length) override;
+};
+
 using CSequenceBoolTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackBool, CBoolTrackKey>;
 using CSequenceStringTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackString, CStringTrackKey>;
 using CSequenceSequenceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackSequence, CSequenceTrackKey>;
 using CSequenceClipMask_MaskTrack = CSequencePlainTrack<kTrackClipMaskMask>;
 using CSequenceClipMask_SubjectTrack = CSequencePlainTrack<kTrackClipMaskSubject>;
 using CSequenceGroupTrack = CSequencePlainTrack<kTrackGroup>;
-using CSequenceSpriteFramesTrack =
-    CSequenceStoreTrack<CSequenceBaseTrack, kTrackSpriteFrames, CSpriteFramesTrackKey>;
+class CSequenceSpriteFramesTrack
+    : public CSequenceStoreTrack<CSequenceBaseTrack, kTrackSpriteFrames, CSpriteFramesTrackKey> {
+public:
+    // The frame at the head, between the active keyframe's and the next one's; -1 when neither
+    // has a key.
+    float GetFrameAt(float head);
+    // The keyframe active at the head (-1 when none) and, only after an active one that is not
+    // the last, the next one (else -1).
+    static void FindKeyframeAt(const CKeyFrameStoreBase* store, float head, int32_t* active, int32_t* next);
+};
 using CSequenceInstanceTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackInstance, CInstanceTrackKey>;
 using CSequenceTextTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackText, CTextTrackKey>;
 
@@ -167,6 +257,10 @@ public:
 
 // A new track of a type, its script class set; null for a number no track has.
 CSequenceBaseTrack* Track_Create(int32_t type);
+
+// The keyframe of the store whose span holds the head: at or after its frame and before its end
+// (the next keyframe's frame when stretched, never for the last stretched one); -1 when none.
+int32_t Keyframes_FindActive(const CKeyFrameStoreBase* store, float head);
 
 // Track ids: from 0, never reused.
 int32_t Track_NextId();

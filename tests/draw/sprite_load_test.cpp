@@ -178,7 +178,9 @@ TEST_P(ExtendedLayoutTest, BodyFollowsTheLastPresentWord) {
     s.x_origin = s.y_origin = 3;
     s.frames = {1, 2};
     s.masks = {std::vector<uint8_t>(64, 1), std::vector<uint8_t>(64, 0)};
-    s.sequence = std::vector<uint8_t>(8, 0);
+    s.sequence_record = pack::SequenceRecord{};
+    s.sequence_record->x_origin = 5;
+    s.sequence_record->y_origin = -2;
     s.has_nine_slice = true;
     s.nine_slice.left = 2;
     s.nine_slice.bottom = 5;
@@ -195,8 +197,9 @@ TEST_P(ExtendedLayoutTest, BodyFollowsTheLastPresentWord) {
     EXPECT_EQ(p->m_packedMaskCount, 2);
     EXPECT_EQ(p->m_separateMasks, c.frames == 2);
     EXPECT_EQ(p->m_sequence != nullptr, c.sequence);
-    // The interim sequence keeps origin 0, 0, which the sprite takes over.
-    EXPECT_EQ(p->m_xOrigin, c.sequence ? 0 : 3);
+    // The sequence's origin replaces the sprite's.
+    EXPECT_EQ(p->m_xOrigin, c.sequence ? 5 : 3);
+    EXPECT_EQ(p->m_yOrigin, c.sequence ? -2 : 3);
     ASSERT_EQ(p->m_nineSlice != nullptr, c.nineSlice);
     if (c.nineSlice) {
         EXPECT_EQ(p->m_nineSlice->m_left, 2);

@@ -419,10 +419,13 @@ TEST_F(SequenceModelTest, AFreedTrackTakesItsCurvesOutOfTheListAndItsIdOutOfTheM
 
 TEST_F(SequenceModelTest, ASpritesSequenceLivesUntilTheSpriteLetsItGo) {
     Seq_InstallHooks();
-    const uint8_t record[16] = {};
+    // A record of zeros: no name, no keyframes, tracks or events.
+    const uint8_t record[48] = {};
+    const GameDataImage image(record, sizeof record);
     float x = 5, y = 6;
-    CSequence* s = Sprite_LoadSequence(record, &x, &y);
-    ASSERT_NE(s, nullptr);
+    std::string error;
+    CSequence* s = Sprite_LoadSequence(image, 0, &x, &y, &error);
+    ASSERT_NE(s, nullptr) << error;
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     CWeakRef* watch = gc_test::Watch(s);

@@ -126,8 +126,13 @@ std::vector<uint8_t> GameDataWriter::Build() const {
 
     // Layout: payload offset of every chunk.
     std::map<const ChunkBuilder*, size_t> base;
+    std::map<const ChunkBuilder*, size_t> filler;  // zero bytes of the "DAFL" chunk before it
     size_t offset = 8;
     for (const ChunkBuilder* c : order) {
+        if (c && c->align_in_file_ && offset % 4 != 0) {
+            filler[c] = 4 - offset % 4;
+            offset += 8 + filler[c];
+        }
         base[c] = offset + 8;
         offset += 8 + payload_of(c).size();
     }
@@ -142,6 +147,11 @@ std::vector<uint8_t> GameDataWriter::Build() const {
     file.Bytes("FORM");
     file.U32(static_cast<uint32_t>(offset - 8));
     for (const ChunkBuilder* c : order) {
+        if (auto pad = filler.find(c); pad != filler.end()) {
+            file.Bytes("DAFL");
+            file.U32(static_cast<uint32_t>(pad->second));
+            file.Zeros(pad->second);
+        }
         const auto& payload = payload_of(c);
         file.Bytes(c ? c->Tag() : std::string("STRG"));
         file.U32(static_cast<uint32_t>(payload.size()));

@@ -57,6 +57,10 @@ public:
     void Ref(const std::string& label);
     // Marks the current payload position as a label other chunks can refer to.
     void Label(const std::string& label);
+    // The payload is to start on a multiple of 4 from the start of the file, so Align(4) inside
+    // it aligns from the file start too: the layout puts an ignored "DAFL" filler chunk before
+    // it when needed.
+    void AlignPayloadInFile() { align_in_file_ = true; }
 
 private:
     friend class GameDataWriter;
@@ -68,6 +72,7 @@ private:
     GameDataWriter* owner_;
     std::string tag_;
     std::vector<Fixup> fixups_;
+    bool align_in_file_ = false;
 };
 
 class GameDataWriter {

@@ -81,7 +81,7 @@ void WriteSpriteChunk(GameDataWriter& writer, int32_t major_version,
         c.I32(-1);
         c.U32(s.layout_version);
         c.I32(s.type);
-        const bool with_sequence = newer && s.layout_version >= 2 && !s.sequence.empty();
+        const bool with_sequence = newer && s.layout_version >= 2 && s.sequence_record.has_value();
         const bool with_nine_slice = newer && s.layout_version >= 3 && s.has_nine_slice;
         if (newer) {
             c.F32(s.playback_speed);
@@ -116,8 +116,11 @@ void WriteSpriteChunk(GameDataWriter& writer, int32_t major_version,
             c.Bytes(s.body.data(), s.body.size());
         }
         if (with_sequence) {
+            c.AlignPayloadInFile();
+            c.Align(4);
             c.Label(label + ".sequence");
-            c.Bytes(s.sequence.data(), s.sequence.size());
+            c.U32(0);
+            WriteSequenceRecord(c, *s.sequence_record);
         }
         if (with_nine_slice) {
             c.Label(label + ".nine");

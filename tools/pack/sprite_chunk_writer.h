@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pack/game_data_writer.h"
+#include "pack/sequence_chunk_writer.h"
 
 namespace pack {
 
@@ -44,8 +46,9 @@ struct SpriteRecord {
     int32_t type = 0;  // 0 bitmap, 1 vector, 2 skeleton
     float playback_speed = 30.0f;
     int32_t playback_speed_type = 0;
-    // The sequence record (the skipped word included); empty writes offset 0.
-    std::vector<uint8_t> sequence;
+    // The sprite's own sequence, written after a skipped word and aligned in the file; none
+    // writes offset 0.
+    std::optional<SequenceRecord> sequence_record;
     bool has_nine_slice = false;
     SpriteNineSlice nine_slice;
     // Vector bodies: the format version and, from version 8, "TPAG" entry indices; then `body`.

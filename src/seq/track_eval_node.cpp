@@ -1,0 +1,186 @@
+#include "seq/track_eval_node.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "seq/sequence_track.h"
+
+namespace {
+
+enum class Drives { kNothing, kOne, kTwo, kColour };
+
+struct SubTypeRow {
+    Drives drives;
+    bool realOnly;
+    float TrackEvalNode::*first;
+    float TrackEvalNode::*second;
+};
+
+SubTypeRow RowOf(int32_t sub_type) {
+    switch (sub_type) {
+        case kSubTypeGain:
+            return {Drives::kOne, true, &TrackEvalNode::m_gain, nullptr};
+        case kSubTypePitch:
+            return {Drives::kOne, true, &TrackEvalNode::m_pitch, nullptr};
+        case kSubTypeFalloff:
+            return {Drives::kOne, true, &TrackEvalNode::m_falloff, nullptr};
+        case kSubTypeRotation:
+            return {Drives::kOne, false, &TrackEvalNode::m_rotation, nullptr};
+        case kSubTypeColourAdd:
+        case kSubTypeColourMultiply:
+            return {Drives::kColour, false, nullptr, nullptr};
+        case kSubTypePosition:
+            return {Drives::kTwo, false, &TrackEvalNode::m_posX, &TrackEvalNode::m_posY};
+        case kSubTypeScale:
+            return {Drives::kTwo, false, &TrackEvalNode::m_scaleX, &TrackEvalNode::m_scaleY};
+        case kSubTypeOrigin:
+            return {Drives::kTwo, false, &TrackEvalNode::m_xOrigin, &TrackEvalNode::m_yOrigin};
+        case kSubTypeImageSpeed:
+            return {Drives::kOne, true, &TrackEvalNode::m_imageSpeed, nullptr};
+        case kSubTypeImageIndex:
+            return {Drives::kOne, true, &TrackEvalNode::m_imageIndex, nullptr};
+        case kSubTypeFrameSize:
+            return {Drives::kTwo, true, &TrackEvalNode::m_frameSizeX, &TrackEvalNode::m_frameSizeY};
+        case kSubTypeCharacterSpacing:
+            return {Drives::kOne, true, &TrackEvalNode::m_characterSpacing, nullptr};
+        case kSubTypeLineSpacing:
+            return {Drives::kOne, true, &TrackEvalNode::m_lineSpacing, nullptr};
+        case kSubTypeParagraphSpacing:
+            return {Drives::kOne, true, &TrackEvalNode::m_paragraphSpacing, nullptr};
+        default:
+            return {Drives::kNothing, false, nullptr, nullptr};
+    }
+}
+
+CSequenceParameterTrack* FinalParameterTrack(CSequenceBaseTrack* track) {
+    CSequenceBaseTrack* final_track = CSequenceBaseTrack::GetFinalLinkedTrack(track);
+    if (!final_track || (final_track->m_type != kTrackReal && final_track->m_type != kTrackColour))
+        return nullptr;
+    return static_cast<CSequenceParameterTrack*>(final_track);
+}
+
+// A failed evaluation leaves the field as it was.
+void EvaluateInto(CSequenceBaseTrack* sub_track, int32_t channel, float* field, float head, float length) {
+    CSequenceParameterTrack* p = FinalParameterTrack(sub_track);
+    uint32_t bits = 0;
+    if (p && p->Evaluate(channel, &bits, head, length)) std::memcpy(field, &bits, sizeof bits);
+}
+
+void ColourInto(CSequenceBaseTrack* sub_track, uint32_t colour, float rgba[4], float head, float length) {
+    if (CSequenceParameterTrack* p = FinalParameterTrack(sub_track)) p->Evaluate(0, &colour, head, length);
+    for (int i = 0; i < 4; ++i) rgba[i] = static_cast<float>((colour >> (8 * i)) & 0xFFu) / 255.0f;
+}
+
+// The image offset of a graphic or instance track: the speed integral from the start of the
+// keyframe active at the head.
+float ImageOffset(CSequenceBaseTrack* track, CSequenceBaseTrack* speed, float head, float length) {
+    if (track->m_type != kTrackGraphic && track->m_type != kTrackInstance) return -1;
+    auto* store = dynamic_cast<CKeyFrameStoreBase*>(CSequenceBaseTrack::ResolveKeyframeStore(track));
+    if (!store || store->m_count == 0) return -1;
+    int32_t active = Keyframes_FindActive(store, head);
+    if (active < 0 && head == length) {
+        const CKeyframeBase* last = store->m_keyframes[store->m_count - 1];
+        if (!last->m_stretch && last->Frame() + last->Length() == length) active = store->m_count - 1;
+    }
+    if (active < 0 || (speed->m_type != kTrackReal && speed->m_type != kTrackColour)) return -1;
+    float offset = -1;
+    SpeedIntegral(static_cast<CSequenceParameterTrack*>(speed), 0, &offset,
+                  store->m_keyframes[active]->Frame(), head);
+    return offset;
+}
+
+}  // namespace
+
+TrackEvalNode::TrackEvalNode() {
+    m_kind = kObjectTrackEvalNode;
+}
+
+void EvaluateSubTracks(CSequenceBaseTrack* track, TrackEvalNode* node, int32_t mask, float head,
+                       float length) {
+    if (!track || !node) return;
+    node->m_xOrigin = node->m_yOrigin = 0;
+    node->m_callMask = 0;
+    node->m_flags = 0;
+    mask &= ~(1 << kSubTypeOrigin);
+    int32_t persistent = node->m_persistentMask & mask;
+    for (CSequenceBaseTrack* s = track->m_subTracksFirst; s; s = s->m_next) {
+        if (s->m_type != kTrackReal && s->m_type != kTrackColour) continue;
+        if (s->GetTag(kTagDisable)) continue;
+        const SubTypeRow row = RowOf(s->m_subType);
+        if (row.drives == Drives::kNothing) continue;
+        const int32_t b = static_cast<int32_t>(1u << s->m_subType);
+        bool once = false;
+        if (s->m_evaluateOnce) {
+            if (persistent & b) continue;
+            if (!(node->m_callMask & b)) persistent |= b;
+            once = true;
+        } else {
+            persistent &= ~b;
+        }
+        if (row.realOnly && s->m_type != kTrackReal) continue;
+        if (once && (node->m_callMask & b)) continue;
+        switch (row.drives) {
+            case Drives::kOne:
+                EvaluateInto(s, 0, &(node->*row.first), head, length);
+                break;
+            case Drives::kTwo:
+                EvaluateInto(s, 0, &(node->*row.first), head, length);
+                EvaluateInto(s, 1, &(node->*row.second), head, length);
+                break;
+            case Drives::kColour:
+                if (s->m_subType == kSubTypeColourAdd)
+                    ColourInto(s, 0, node->m_colourAdd, head, length);
+                else
+                    ColourInto(s, 0xFFFFFFFFu, node->m_colourMultiply, head, length);
+                break;
+            case Drives::kNothing:
+                break;
+        }
+        node->m_callMask |= b;
+        if (s->m_subType == kSubTypeImageSpeed) {
+            node->m_flags |= TrackEvalNode::kImageSpeedSet;
+            node->m_imageOffset = ImageOffset(track, s, head, length);
+        } else if (s->m_subType == kSubTypeImageIndex) {
+            node->m_flags |= TrackEvalNode::kImageIndexSet;
+        }
+    }
+    node->m_persistentMask = persistent & mask;
+}
+
+bool SpeedIntegral(CSequenceParameterTrack* speed, int32_t row, float* out, float start, float head) {
+    if (!out || !speed || speed->GetTag(kTagDisable) || row < 0) return false;
+    IKeyframeStore* store = speed->GetKeyframeStore();
+    if (!store || store->GetKeyframeCount() == 0) return false;
+    const size_t r = static_cast<size_t>(row);
+    if (r >= speed->m_rows.size() || speed->m_rows[r].count <= 0) return false;
+    const std::vector<ParamTrackPoint>& p = speed->m_rows[r].points;
+    const size_t n = static_cast<size_t>(speed->m_rows[r].count);
+    if (head - start <= 0) {
+        *out = 0;
+        return true;
+    }
+    if (n == 1) {
+        *out = std::max(0.0f, (head - start) * p[0].value);
+        return true;
+    }
+    const bool linear = speed->m_interpolation == 1;
+    double area = 0;
+    if (start < p[0].position) area += double{p[0].value} * (std::min(head, p[0].position) - start);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const float a = std::max(start, p[k].position), b = std::min(head, p[k + 1].position);
+        if (!(b > a)) continue;
+        if (!linear) {
+            area += double{p[k].value} * (b - a);
+            continue;
+        }
+        const float gap = p[k + 1].position - p[k].position;
+        const auto at = [&](float x) {
+            return p[k].value + (p[k + 1].value - p[k].value) * (x - p[k].position) / gap;
+        };
+        area += (double{at(a)} + at(b)) / 2 * (b - a);
+    }
+    const float from = std::max(start, p[n - 1].position);
+    if (head > from) area += double{p[n - 1].value} * (head - from);
+    *out = static_cast<float>(std::max(0.0, area));
+    return true;
+}

@@ -23,6 +23,7 @@
 #include "input/gamepad_mapping.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
+#include "pack/sequence_chunk_writer.h"
 #include "pack/texture_page_writers.h"
 #include "pack/vorbis_encoder.h"
 #include "run/instance.h"
@@ -145,6 +146,27 @@ void GameDataSeeds() {
     funcs.code_locals = {{"main", {"a", "b"}}};
     pack::WriteFunctionChunk(w, funcs);
     Write("fuzz_game_data", "linking", w.Build());
+
+    // A sequence with a real track, messages and moments, beside the tracks' curve chunk.
+    pack::GameDataWriter s;
+    pack::WriteHeaderChunk(s, pack::HeaderInfo{});
+    pack::SequenceRecord sequence;
+    sequence.name = "seqIntro";
+    pack::SeqTrack track;
+    track.type_name = "TKRealTrack";
+    track.name = "rotation";
+    pack::SeqKeyframe keyframe;
+    keyframe.keys.push_back(pack::SeqKey{});
+    track.keyframes = {keyframe};
+    sequence.tracks = {track};
+    pack::SeqMessageKeyframe message;
+    message.channels = {{0, {"hello"}}};
+    sequence.messages = {message};
+    pack::SeqMomentKeyframe moment;
+    moment.channels = {{0, 1, "seq_event"}};
+    sequence.moments = {moment};
+    pack::WriteSequenceChunk(s, {sequence, std::nullopt});
+    Write("fuzz_game_data", "sequences", s.Build());
 }
 
 void ImageSeeds() {

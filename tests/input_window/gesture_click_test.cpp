@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 // After the test framework: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <string>
@@ -15,6 +14,7 @@
 #include "run/object.h"
 #include "support/game_process.h"
 #include "support/x_display.h"
+#include "support/xtest_user.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ void Sleep(int ms) {
 TEST(GestureClick, ALeftClickIsOneGlobalTapAndAHoldIsADrag) {
     tessel_test::PrivateXServer server;
     ASSERT_TRUE(server.Running()) << "Xvfb did not start";
-    Display* user = tessel_test::OpenTestDisplay();
-    ASSERT_NE(user, nullptr);
+    tessel_test::XTestUser user;
+    ASSERT_NE(user.display(), nullptr);
     GameProcess game(tessel_test::FixtureGamePath());
     game.WriteFile("game.unx", TitleGame());
     game.Start({});
@@ -71,18 +71,12 @@ TEST(GestureClick, ALeftClickIsOneGlobalTapAndAHoldIsADrag) {
     const unsigned long window = game.FindWindow("Title Click");
     ASSERT_NE(window, 0u) << game.Output();
 
-    int root_x = 0, root_y = 0;
-    Window child = 0;
-    XTranslateCoordinates(user, window, DefaultRootWindow(user), 60, 40, &root_x, &root_y, &child);
-    XTestFakeMotionEvent(user, DefaultScreen(user), root_x, root_y, CurrentTime);
-    XSync(user, False);
+    user.MovePointer(window, 60, 40);
     Sleep(200);
     auto click = [&](int held_ms) {
-        XTestFakeButtonEvent(user, 1, True, CurrentTime);
-        XSync(user, False);
+        user.Button(true);
         Sleep(held_ms);
-        XTestFakeButtonEvent(user, 1, False, CurrentTime);
-        XSync(user, False);
+        user.Button(false);
     };
 
     // Held for about two steps: one tap, and no drag.
@@ -101,7 +95,6 @@ TEST(GestureClick, ALeftClickIsOneGlobalTapAndAHoldIsADrag) {
 
     game.SendDelete(window);
     EXPECT_EQ(game.Wait(20000), 0) << game.Output() << game.Log();
-    XCloseDisplay(user);
 }
 
 }  // namespace

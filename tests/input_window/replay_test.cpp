@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 // After the test framework: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "run/object.h"
 #include "support/game_process.h"
 #include "support/x_display.h"
+#include "support/xtest_user.h"
 
 namespace {
 
@@ -189,8 +189,8 @@ void Sleep(int ms) {
 TEST(Replay, PlaybackOfARawRecordingReproducesTheRunStepForStep) {
     tessel_test::PrivateXServer server;
     ASSERT_TRUE(server.Running()) << "Xvfb did not start";
-    Display* user = tessel_test::OpenTestDisplay();
-    ASSERT_NE(user, nullptr);
+    tessel_test::XTestUser user;
+    ASSERT_NE(user.display(), nullptr);
 
     GameProcess recorded(tessel_test::FixtureGamePath());
     recorded.WriteFile("game.unx", ReplayGame());
@@ -199,21 +199,9 @@ TEST(Replay, PlaybackOfARawRecordingReproducesTheRunStepForStep) {
     ASSERT_TRUE(recorded.WaitForLog("replay: step 1 ")) << recorded.Output();
     const unsigned long window = recorded.FindWindow("Replay");
     ASSERT_NE(window, 0u) << recorded.Output();
-    auto move = [&](int x, int y) {
-        int root_x = 0, root_y = 0;
-        Window child = 0;
-        XTranslateCoordinates(user, window, DefaultRootWindow(user), x, y, &root_x, &root_y, &child);
-        XTestFakeMotionEvent(user, DefaultScreen(user), root_x, root_y, CurrentTime);
-        XSync(user, False);
-    };
-    auto key = [&](KeySym sym, bool down) {
-        XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
-        XSync(user, False);
-    };
-    auto button = [&](bool down) {
-        XTestFakeButtonEvent(user, 1, down ? True : False, CurrentTime);
-        XSync(user, False);
-    };
+    auto move = [&](int x, int y) { user.MovePointer(window, x, y); };
+    auto key = [&](KeySym sym, bool down) { user.Key(sym, down); };
+    auto button = [&](bool down) { user.Button(down); };
     move(40, 30);
     Sleep(100);
     key(XK_a, true);
@@ -250,7 +238,6 @@ TEST(Replay, PlaybackOfARawRecordingReproducesTheRunStepForStep) {
     EXPECT_EQ(played.Wait(30000), 0) << played.Output() << played.Log();
     EXPECT_EQ(ReplayLines(played.Log()), first);
     EXPECT_NE(access((played.Dir() + "/again.raw").c_str(), F_OK), 0) << "playback wins over -record";
-    XCloseDisplay(user);
 }
 
 // The recorder of a running game: 100 steps of key presses recorded with flags 4 and saved, then
@@ -261,17 +248,14 @@ class KeyReplay : public tessel_test::SaveAreaTest {};
 TEST_F(KeyReplay, ARecordingOfTheKeyboardReplaysItsEventsAndRandomNumbers) {
     tessel_test::PrivateXServer server;
     ASSERT_TRUE(server.Running()) << "Xvfb did not start";
-    Display* user = tessel_test::OpenTestDisplay();
-    ASSERT_NE(user, nullptr);
+    tessel_test::XTestUser user;
+    ASSERT_NE(user.display(), nullptr);
     GameProcess recorded(tessel_test::FixtureGamePath());
     recorded.WriteFile("game.unx", KeyGame(true));
     recorded.Start({});
     ASSERT_TRUE(recorded.WaitForLog("replay: step 1 ")) << recorded.Output();
     ASSERT_NE(recorded.FindWindow("Key Replay"), 0u) << recorded.Output();
-    auto key = [&](KeySym sym, bool down) {
-        XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
-        XSync(user, False);
-    };
+    auto key = [&](KeySym sym, bool down) { user.Key(sym, down); };
     for (int i = 0; i < 3; ++i) {
         key(XK_a, true);
         Sleep(120);
@@ -294,7 +278,6 @@ TEST_F(KeyReplay, ARecordingOfTheKeyboardReplaysItsEventsAndRandomNumbers) {
     EXPECT_NE(played.Log().find("replay: system event 100002 type ReplayPlaybackStopped step 100"),
               std::string::npos)
         << played.Log();
-    XCloseDisplay(user);
 }
 
 // A recording that fails to load still plays: it ends at once, and the stopped event reaches the

@@ -20,6 +20,7 @@
 #include "runner/main_loop.h"
 #include "support/waiting.h"
 #include "support/x_display.h"
+#include "support/xtest_user.h"
 
 namespace {
 
@@ -31,16 +32,13 @@ protected:
         for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
             dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
         ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
-        user_ = tessel_test::OpenTestDisplay();
-        ASSERT_NE(user_, nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(user_, &event, &error, &major, &minor));
+        ASSERT_NE(user_.display(), nullptr);
+        ASSERT_TRUE(user_.HasExtension());
     }
 
     void TearDown() override {
         IO_End();
         Window_Destroy();
-        if (user_) XCloseDisplay(user_);
         g_WindowFlags = 0;
     }
 
@@ -52,37 +50,20 @@ protected:
         window_ = Window_GetGameWindow();
         Display* display = Window_GetDisplay();
         XSync(display, False);
-        XSetInputFocus(user_, window_, RevertToParent, CurrentTime);
+        XSetInputFocus(user_.display(), window_, RevertToParent, CurrentTime);
         MovePointer(10, 10);
         IO_Init();
         IO_Update();
         PumpSteps();
     }
 
-    void MovePointer(int x, int y) {
-        int root_x = 0, root_y = 0;
-        Window child = 0;
-        XTranslateCoordinates(user_, window_, DefaultRootWindow(user_), x, y, &root_x, &root_y, &child);
-        XTestFakeMotionEvent(user_, DefaultScreen(user_), root_x, root_y, CurrentTime);
-        XSync(user_, False);
-    }
-
-    void Key(KeySym keysym, bool down) {
-        XTestFakeKeyEvent(user_, XKeysymToKeycode(user_, keysym), down ? True : False, CurrentTime);
-    }
-    // The keys in order, each sent on its own (+ presses, - releases).
-    void Keys(std::initializer_list<std::pair<KeySym, bool>> keys) {
-        for (const auto& [keysym, down] : keys) {
-            Key(keysym, down);
-            XSync(user_, False);
-        }
-    }
+    void MovePointer(int x, int y) { user_.MovePointer(window_, x, y); }
 
     // Everything the window has, through the main loop's dispatch with a step after every event:
     // the key edges and the left-button edges the steps saw, as "+33 -33 b+@20,30 b-".
     std::string PumpSteps() {
         Display* display = Window_GetDisplay();
-        XSync(user_, False);
+        XSync(user_.display(), False);
         XSync(display, False);
         std::string seen;
         while (XPending(display)) {
@@ -98,7 +79,7 @@ protected:
     // All of it in one step, as when the frame comes after the whole batch.
     std::string PumpOneStep() {
         Display* display = Window_GetDisplay();
-        XSync(user_, False);
+        XSync(user_.display(), False);
         XSync(display, False);
         while (XPending(display)) {
             XEvent event;
@@ -128,7 +109,7 @@ protected:
     }
 
     tessel_test::PrivateXServer server_;
-    Display* user_ = nullptr;
+    tessel_test::XTestUser user_;
     unsigned long window_ = 0;
     int key_releases_ = 0;
 };
@@ -149,15 +130,15 @@ TEST_F(XTestInput, ShiftedAndControlKeysComeUpAsTheCodeTheyWentDownAs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Keys({{c.modifier, true}, {c.key, true}});
+        user_.Keys({{c.modifier, true}, {c.key, true}});
         const std::string down = PumpSteps();
         if (c.key == XK_a) {
             EXPECT_TRUE(IO_KeyDown(1)) << "Ctrl+A goes down as 1";
         }
         if (c.modifier_first_up) {
-            Keys({{c.modifier, false}, {c.key, false}});
+            user_.Keys({{c.modifier, false}, {c.key, false}});
         } else {
-            Keys({{c.key, false}, {c.modifier, false}});
+            user_.Keys({{c.key, false}, {c.modifier, false}});
         }
         EXPECT_EQ(down + PumpSteps(), c.edges);
         EXPECT_EQ(HeldKeys(), "") << "no key stays down";
@@ -170,11 +151,11 @@ TEST_F(XTestInput, ShiftedAndControlKeysComeUpAsTheCodeTheyWentDownAs) {
 TEST_F(XTestInput, APressAndReleaseInOneBatchReadPressedAndReleasedInOneStep) {
     Open();
     MovePointer(20, 30);
-    Key(XK_a, true);
-    Key(XK_a, false);
-    XTestFakeButtonEvent(user_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(user_, 1, False, CurrentTime);
-    XFlush(user_);
+    user_.QueueKey(XK_a, true);
+    user_.QueueKey(XK_a, false);
+    user_.QueueButton(true);
+    user_.QueueButton(false);
+    user_.Flush();
     EXPECT_EQ(PumpOneStep(), "+65 -65 b+@20,30 b- ");
     EXPECT_EQ(HeldKeys(), "");
     EXPECT_FALSE(IO_ButtonDown(1, 0));
@@ -186,8 +167,8 @@ TEST_F(XTestInput, APressAndReleaseInOneBatchReadPressedAndReleasedInOneStep) {
 TEST_F(XTestInput, AKeyRemappedToALatin1LetterTypesItWithoutAKeyCode) {
     // A keycode with no symbols, given eacute before the game connects.
     int min = 0, max = 0, per = 0;
-    XDisplayKeycodes(user_, &min, &max);
-    KeySym* map = XGetKeyboardMapping(user_, static_cast<KeyCode>(min), max - min + 1, &per);
+    XDisplayKeycodes(user_.display(), &min, &max);
+    KeySym* map = XGetKeyboardMapping(user_.display(), static_cast<KeyCode>(min), max - min + 1, &per);
     ASSERT_NE(map, nullptr);
     int spare = 0;
     for (int code = max; code >= min && !spare; --code) {
@@ -198,12 +179,12 @@ TEST_F(XTestInput, AKeyRemappedToALatin1LetterTypesItWithoutAKeyCode) {
     XFree(map);
     ASSERT_NE(spare, 0) << "no spare keycode";
     KeySym eacute = XK_eacute;
-    XChangeKeyboardMapping(user_, spare, 1, &eacute, 1);
-    XSync(user_, False);
+    XChangeKeyboardMapping(user_.display(), spare, 1, &eacute, 1);
+    XSync(user_.display(), False);
 
     Open();
-    XTestFakeKeyEvent(user_, static_cast<unsigned>(spare), True, CurrentTime);
-    XTestFakeKeyEvent(user_, static_cast<unsigned>(spare), False, CurrentTime);
+    XTestFakeKeyEvent(user_.display(), static_cast<unsigned>(spare), True, CurrentTime);
+    XTestFakeKeyEvent(user_.display(), static_cast<unsigned>(spare), False, CurrentTime);
     EXPECT_EQ(PumpSteps(), "");
     EXPECT_EQ(std::string(IO_GetKeyboardString()), "\xC3\xA9");
     EXPECT_EQ(IO_GetLastChar(), 233);
@@ -214,18 +195,17 @@ TEST_F(XTestInput, AKeyRemappedToALatin1LetterTypesItWithoutAKeyCode) {
 TEST_F(XTestInput, ServerAutoRepeatOfAHeldKeyIsOnePressAndOneCharacter) {
     XKeyboardControl control{};
     control.auto_repeat_mode = AutoRepeatModeOn;
-    XChangeKeyboardControl(user_, KBAutoRepeatMode, &control);
-    ASSERT_TRUE(XkbSetAutoRepeatRate(user_, XkbUseCoreKbd, 50, 20));
+    XChangeKeyboardControl(user_.display(), KBAutoRepeatMode, &control);
+    ASSERT_TRUE(XkbSetAutoRepeatRate(user_.display(), XkbUseCoreKbd, 50, 20));
     Open();
-    Key(XK_a, true);
-    XSync(user_, False);
+    user_.Key(XK_a, true);
     // The server repeats every 50 ms after the first 50: wait until three repeats have arrived.
     std::string held;
     ASSERT_TRUE(tessel_test::WaitUntil([&] {
         held += PumpSteps();
         return key_releases_ >= 3;
     })) << "the server did not repeat the key";
-    Key(XK_a, false);
+    user_.Key(XK_a, false);
     const std::string all = held + PumpSteps();
     EXPECT_EQ(all, "+65 -65 ");
     EXPECT_EQ(std::string(IO_GetKeyboardString()), "a");

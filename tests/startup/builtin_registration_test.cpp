@@ -7,12 +7,7 @@
 #include <string>
 
 #include "core/builtin_table.h"
-#include "core/game_state.h"
-#include "core/memory_manager.h"
-#include "platform/linux_window.h"
-#include "run/room_flow.h"
-#include "runner/command_line.h"
-#include "runner/startup.h"
+#include "support/in_process_game.h"
 #include "support/one_room_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
@@ -29,13 +24,7 @@ TEST_F(BuiltinRegistration, StartUpRegistersEveryNameOnce) {
     pack::HeaderInfo header;
     header.major_version = 2;
     header.display_name = "Registration";
-    tessel_test::WriteFileBytes("game.unx", tessel_test::OneRoomGame({}, header));
-    MemoryManager_Init();
-    CommandLine = "-game game.unx";
-    Runner_ParseCommandLine(CommandLine.c_str());
-    ASSERT_TRUE(InitGame());
-    Runner_Init();
-    ASSERT_TRUE(GameRunning) << "the game did not start";
+    ASSERT_TRUE(tessel_test::StartGameInProcess(tessel_test::OneRoomGame({}, header)));
 
     std::map<std::string, int> counts;
     for (int32_t i = 0; i < g_BuiltinTable.count; ++i) ++counts[g_BuiltinTable.entries[i].name];
@@ -45,10 +34,7 @@ TEST_F(BuiltinRegistration, StartUpRegistersEveryNameOnce) {
     EXPECT_EQ(twice, "");
     EXPECT_GT(counts.size(), 1000u);
 
-    Run_End();
-    Runner_Shutdown();
-    EndGame();
-    Window_Destroy();
+    tessel_test::EndGameInProcess();
 }
 
 }  // namespace

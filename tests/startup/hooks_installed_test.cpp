@@ -58,6 +58,7 @@
 #include "runner/game_data.h"
 #include "runner/hooks.h"
 #include "runner/startup.h"
+#include "support/in_process_game.h"
 #include "support/one_room_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
@@ -329,13 +330,7 @@ TEST_F(HooksInstalled, StartUpInstallsEveryHookWhoseOwnerIsBuilt) {
     pack::HeaderInfo header;
     header.major_version = 2;
     header.display_name = "Hook Audit";
-    tessel_test::WriteFileBytes("game.unx", tessel_test::OneRoomGame({}, header));
-    MemoryManager_Init();
-    CommandLine = "-game game.unx";
-    Runner_ParseCommandLine(CommandLine.c_str());
-    ASSERT_TRUE(InitGame());
-    Runner_Init();
-    ASSERT_TRUE(GameRunning) << "the game did not start";
+    ASSERT_TRUE(tessel_test::StartGameInProcess(tessel_test::OneRoomGame({}, header)));
 
     for (size_t i = 0; i < Entries().size(); ++i) {
         const Entry& e = Entries()[i];
@@ -354,10 +349,7 @@ TEST_F(HooksInstalled, StartUpInstallsEveryHookWhoseOwnerIsBuilt) {
         }
     }
     // The pass ends as the program's does, so nothing it loaded outlives it.
-    Run_End();
-    Runner_Shutdown();
-    EndGame();
-    Window_Destroy();
+    tessel_test::EndGameInProcess();
 }
 
 TEST(HookAudit, EveryHookDeclaredUnderSrcHasAnEntry) {

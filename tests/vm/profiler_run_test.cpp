@@ -14,22 +14,19 @@
 #include "core/code_object.h"
 #include "core/game_state.h"
 #include "core/hooks.h"
-#include "core/memory_manager.h"
 #include "core/runner_options.h"
 #include "draw/sprite.h"
 #include "pack/chunk_writers.h"
 #include "pack/object_chunk_writer.h"
 #include "pack/room_chunk_writer.h"
 #include "pack/sprite_chunk_writer.h"
-#include "platform/linux_window.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/room_flow.h"
 #include "run/run_frame.h"
 #include "runner/code_linking.h"
-#include "runner/command_line.h"
 #include "runner/hooks.h"
-#include "runner/startup.h"
+#include "support/in_process_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 
@@ -145,19 +142,10 @@ protected:
     void Run(bool debugger_disabled, const std::string& options, int frames, During during) {
         ASSERT_NE(tessel_test::KeepGLDriverLoaded(), nullptr);
         ASSERT_EQ(chdir(work_.Path().c_str()), 0);
-        tessel_test::WriteFileBytes("game.unx", Game(debugger_disabled));
-        MemoryManager_Init();
-        CommandLine = options + " -game game.unx";
-        Runner_ParseCommandLine(CommandLine.c_str());
-        ASSERT_TRUE(InitGame());
-        Runner_Init();
-        ASSERT_TRUE(GameRunning) << "the game did not start";
+        ASSERT_TRUE(tessel_test::StartGameInProcess(Game(debugger_disabled), options));
         for (int i = 0; i < frames && GameRunning; ++i) Run_Frame();
         during();
-        Run_End();
-        Runner_Shutdown();
-        EndGame();
-        Window_Destroy();
+        tessel_test::EndGameInProcess();
     }
 
     std::string ReportPath() const { return work_.Path() + "/profile.txt"; }

@@ -270,7 +270,7 @@ void SkVertexAttachment::ComputeWorldVertices(const SkSlot& slot, float* out) co
         const int32_t count = bones[b++];
         float wx = 0, wy = 0;
         for (int32_t n = 0; n < count; ++n, ++b, v += 3) {
-            const SkBone& bone = *skeleton_bones[static_cast<size_t>(bones[b])];
+            const SkBone& bone = skeleton_bones[static_cast<size_t>(bones[b])];
             const float vx = vertices[v], vy = vertices[v + 1], weight = vertices[v + 2];
             wx += (vx * bone.a + vy * bone.b + bone.worldX) * weight;
             wy += (vx * bone.c + vy * bone.d + bone.worldY) * weight;

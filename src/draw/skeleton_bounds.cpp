@@ -131,13 +131,13 @@ void SkBounds::Update(const SkSkeleton& skeleton) {
     minX = minY = std::numeric_limits<float>::max();
     maxX = maxY = std::numeric_limits<float>::lowest();
     size_t used = 0;
-    for (const auto& slot : skeleton.slots) {
-        if (!slot->attachment || slot->attachment->type != SkAttachmentType::BoundingBox) continue;
-        const auto* box = static_cast<const SkBoundingBoxAttachment*>(slot->attachment);
+    for (const SkSlot& slot : skeleton.slots) {
+        if (!slot.attachment || slot.attachment->type != SkAttachmentType::BoundingBox) continue;
+        const auto* box = static_cast<const SkBoundingBoxAttachment*>(slot.attachment);
         if (polygons.size() <= used) polygons.emplace_back();
         std::vector<float>& polygon = polygons[used++];
         polygon.resize(static_cast<size_t>(box->worldVerticesLength));
-        box->ComputeWorldVertices(*slot, polygon.data());
+        box->ComputeWorldVertices(slot, polygon.data());
         boundingBoxes.push_back(box);
         for (size_t i = 0; i + 1 < polygon.size(); i += 2) {
             minX = std::min(minX, polygon[i]), maxX = std::max(maxX, polygon[i]);

@@ -10,14 +10,33 @@ constexpr float kDegRad = static_cast<float>(M_PI / 180.0);
 constexpr float kRadDeg = static_cast<float>(180.0 / M_PI);
 bool g_yDown = false;
 
-// The change from `from` to `to` the short way round, in degrees.
+// The change from `from` to `to` the short way round, in degrees. Most changes are already in
+// range, and the floor is what posing spends its time on otherwise.
 float ShortestTurn(float from, float to) {
     const float delta = to - from;
+    if (delta >= -180 && delta < 180) return delta;
     return delta - 360 * std::floor((delta + 180) / 360);
 }
 
 float Mix(float current, float target, float alpha) {
     return current + (target - current) * alpha;
+}
+
+// The `N` values of a timeline at `time` from key `k`: towards the next key unless `k` is stepped
+// or the last; rotations go the short way round.
+// Inlined so the values stay in registers rather than passing through memory.
+template <int N, bool kRotate>
+[[gnu::always_inline]] inline void ValuesAt(const SkTimeline& t, size_t k, float time, float* v) {
+    const float* at = &t.values[k * N];
+    if (k + 1 < t.times.size() && !t.stepped[k] && t.times[k + 1] > t.times[k]) {
+        const float f = (time - t.times[k]) / (t.times[k + 1] - t.times[k]);
+        for (int i = 0; i < N; ++i) {
+            const float delta = kRotate ? ShortestTurn(at[i], at[N + i]) : at[N + i] - at[i];
+            v[i] = at[i] + delta * f;
+        }
+    } else {
+        for (int i = 0; i < N; ++i) v[i] = at[i];
+    }
 }
 
 }  // namespace
@@ -99,13 +118,15 @@ void SkSlot::SetToSetupPose() {
 }
 
 SkSkeleton::SkSkeleton(const SkSkeletonData& data) : data(data) {
+    bones.reserve(data.bones.size());
     for (const SkBoneData& b : data.bones) {
-        SkBone* parent = b.parent >= 0 ? bones[static_cast<size_t>(b.parent)].get() : nullptr;
-        bones.push_back(std::make_unique<SkBone>(b, *this, parent));
+        SkBone* parent = b.parent >= 0 ? &bones[static_cast<size_t>(b.parent)] : nullptr;
+        bones.emplace_back(b, *this, parent);
     }
+    slots.reserve(data.slots.size());
     for (const SkSlotData& s : data.slots) {
-        slots.push_back(std::make_unique<SkSlot>(s, *bones[static_cast<size_t>(s.bone)]));
-        drawOrder.push_back(slots.back().get());
+        slots.emplace_back(s, bones[static_cast<size_t>(s.bone)]);
+        drawOrder.push_back(&slots.back());
     }
     SetSlotsToSetupPose();
 }
@@ -116,19 +137,19 @@ void SkSkeleton::SetToSetupPose() {
 }
 
 void SkSkeleton::SetBonesToSetupPose() {
-    for (auto& b : bones) b->SetToSetupPose();
+    for (SkBone& b : bones) b.SetToSetupPose();
 }
 
 void SkSkeleton::SetSlotsToSetupPose() {
     drawOrder.clear();
-    for (auto& s : slots) {
-        drawOrder.push_back(s.get());
-        s->SetToSetupPose();
+    for (SkSlot& s : slots) {
+        drawOrder.push_back(&s);
+        s.SetToSetupPose();
     }
 }
 
 void SkSkeleton::UpdateWorldTransform() {
-    for (auto& b : bones) b->UpdateWorldTransform();
+    for (SkBone& b : bones) b.UpdateWorldTransform();
 }
 
 bool SkSkeleton::SetSkin(const std::string& name) {
@@ -141,10 +162,10 @@ bool SkSkeleton::SetSkin(const std::string& name) {
 void SkSkeleton::SetSkin(SkSkin* new_skin) {
     if (!skin && new_skin) {
         // The first skin shows the set-up attachments it has.
-        for (auto& s : slots) {
-            if (s->data.attachmentName.empty()) continue;
-            if (SkAttachment* att = new_skin->GetAttachment(s->data.index, s->data.attachmentName))
-                s->attachment = att;
+        for (SkSlot& s : slots) {
+            if (s.data.attachmentName.empty()) continue;
+            if (SkAttachment* att = new_skin->GetAttachment(s.data.index, s.data.attachmentName))
+                s.attachment = att;
         }
     }
     skin = new_skin;
@@ -159,12 +180,12 @@ SkAttachment* SkSkeleton::GetAttachment(int32_t slot, const std::string& name) c
 
 SkBone* SkSkeleton::FindBone(const std::string& name) {
     const int32_t i = data.FindBone(name);
-    return i >= 0 ? bones[static_cast<size_t>(i)].get() : nullptr;
+    return i >= 0 ? &bones[static_cast<size_t>(i)] : nullptr;
 }
 
 SkSlot* SkSkeleton::FindSlot(const std::string& name) {
     const int32_t i = data.FindSlot(name);
-    return i >= 0 ? slots[static_cast<size_t>(i)].get() : nullptr;
+    return i >= 0 ? &slots[static_cast<size_t>(i)] : nullptr;
 }
 
 void SkSkeleton::SetYDown(bool y_down) {
@@ -193,66 +214,58 @@ int32_t SkTimeline::Stride() const {
     return 0;
 }
 
-int32_t SkTimeline::KeyAt(float time) const {
-    // The last key whose time is <= time.
-    const auto it = std::upper_bound(times.begin(), times.end(), time);
-    return static_cast<int32_t>(it - times.begin()) - 1;
-}
-
 void SkTimeline::Apply(SkSkeleton& skeleton, float time, float alpha) const {
     const int32_t key = KeyAt(time);
-    if (key < 0 || type == SkTimelineType::Event) return;
-    if (type == SkTimelineType::Attachment) {
-        SkSlot& slot = *skeleton.slots[static_cast<size_t>(target)];
-        const std::string& name = names[static_cast<size_t>(key)];
-        slot.attachment = name.empty() ? nullptr : skeleton.GetAttachment(target, name);
-        return;
-    }
-    const int32_t n = Stride();
-    float v[7];
+    if (key < 0) return;
     const size_t k = static_cast<size_t>(key);
-    const float* at = &values[k * static_cast<size_t>(n)];
-    if (k + 1 < times.size() && !stepped[k] && times[k + 1] > times[k]) {
-        const float* next = at + n;
-        const float t = (time - times[k]) / (times[k + 1] - times[k]);
-        for (int32_t i = 0; i < n; ++i) {
-            // Rotation keys interpolate the short way round.
-            const float delta =
-                type == SkTimelineType::Rotate ? ShortestTurn(at[i], next[i]) : next[i] - at[i];
-            v[i] = at[i] + delta * t;
+    float v[7];
+    switch (type) {
+        case SkTimelineType::Event:
+            return;
+        case SkTimelineType::Attachment: {
+            SkSlot& slot = skeleton.slots[static_cast<size_t>(target)];
+            const std::string& name = names[k];
+            slot.attachment = name.empty() ? nullptr : skeleton.GetAttachment(target, name);
+            return;
         }
-    } else {
-        for (int32_t i = 0; i < n; ++i) v[i] = at[i];
-    }
-    if (type == SkTimelineType::Color || type == SkTimelineType::TwoColor) {
-        SkSlot& slot = *skeleton.slots[static_cast<size_t>(target)];
-        slot.color = {Mix(slot.color.r, v[0], alpha), Mix(slot.color.g, v[1], alpha),
-                      Mix(slot.color.b, v[2], alpha), Mix(slot.color.a, v[3], alpha)};
-        if (type == SkTimelineType::TwoColor) {
-            slot.dark = {Mix(slot.dark.r, v[4], alpha), Mix(slot.dark.g, v[5], alpha),
-                         Mix(slot.dark.b, v[6], alpha), 1};
+        case SkTimelineType::Color:
+        case SkTimelineType::TwoColor: {
+            SkSlot& slot = skeleton.slots[static_cast<size_t>(target)];
+            if (type == SkTimelineType::Color) {
+                ValuesAt<4, false>(*this, k, time, v);
+            } else {
+                ValuesAt<7, false>(*this, k, time, v);
+                slot.dark = {Mix(slot.dark.r, v[4], alpha), Mix(slot.dark.g, v[5], alpha),
+                             Mix(slot.dark.b, v[6], alpha), 1};
+            }
+            slot.color = {Mix(slot.color.r, v[0], alpha), Mix(slot.color.g, v[1], alpha),
+                          Mix(slot.color.b, v[2], alpha), Mix(slot.color.a, v[3], alpha)};
+            return;
         }
-        return;
+        default:
+            break;
     }
     // Bone keys are relative to the set-up pose: added for rotate, translate and shear, multiplied
     // for scale.
-    SkBone& bone = *skeleton.bones[static_cast<size_t>(target)];
+    SkBone& bone = skeleton.bones[static_cast<size_t>(target)];
     const SkBoneData& setup = bone.data;
     switch (type) {
-        case SkTimelineType::Rotate: {
-            const float target_rotation = setup.rotation + v[0];
-            bone.rotation += ShortestTurn(bone.rotation, target_rotation) * alpha;
+        case SkTimelineType::Rotate:
+            ValuesAt<1, true>(*this, k, time, v);
+            bone.rotation += ShortestTurn(bone.rotation, setup.rotation + v[0]) * alpha;
             break;
-        }
         case SkTimelineType::Translate:
+            ValuesAt<2, false>(*this, k, time, v);
             bone.x = Mix(bone.x, setup.x + v[0], alpha);
             bone.y = Mix(bone.y, setup.y + v[1], alpha);
             break;
         case SkTimelineType::Scale:
+            ValuesAt<2, false>(*this, k, time, v);
             bone.scaleX = Mix(bone.scaleX, setup.scaleX * v[0], alpha);
             bone.scaleY = Mix(bone.scaleY, setup.scaleY * v[1], alpha);
             break;
         case SkTimelineType::Shear:
+            ValuesAt<2, false>(*this, k, time, v);
             bone.shearX = Mix(bone.shearX, setup.shearX + v[0], alpha);
             bone.shearY = Mix(bone.shearY, setup.shearY + v[1], alpha);
             break;

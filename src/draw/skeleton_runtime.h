@@ -3,6 +3,7 @@
 // error callbacks are installed by the caller. The text formats are described in README.md.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -225,7 +226,9 @@ public:
     int32_t Stride() const;
     size_t FrameCount() const { return times.size(); }
     // Index of the last key at or before `time`, -1 before the first.
-    int32_t KeyAt(float time) const;
+    int32_t KeyAt(float time) const {
+        return static_cast<int32_t>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+    }
     // Applies the pose at `time` to the skeleton, mixed over what is there by `alpha`.
     void Apply(SkSkeleton& skeleton, float time, float alpha) const;
 
@@ -318,6 +321,9 @@ public:
 class SkSkeleton {
 public:
     explicit SkSkeleton(const SkSkeletonData& data);
+    // Bones and slots point at each other inside the skeleton.
+    SkSkeleton(const SkSkeleton&) = delete;
+    SkSkeleton& operator=(const SkSkeleton&) = delete;
     void SetToSetupPose();
     void SetBonesToSetupPose();
     void SetSlotsToSetupPose();
@@ -335,8 +341,9 @@ public:
     static bool YDown();
 
     const SkSkeletonData& data;
-    std::vector<std::unique_ptr<SkBone>> bones;
-    std::vector<std::unique_ptr<SkSlot>> slots;
+    // In one block each (posing walks them every frame), never resized after construction.
+    std::vector<SkBone> bones;
+    std::vector<SkSlot> slots;
     std::vector<SkSlot*> drawOrder;
     SkSkin* skin = nullptr;
     SkColor color;

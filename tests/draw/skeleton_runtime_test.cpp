@@ -450,8 +450,8 @@ TEST_F(SkeletonRuntimeTest, BonesComposeRootToLeaf) {
     skeleton->scaleX = -1;
     skeleton->UpdateWorldTransform();
     EXPECT_NEAR(tip.worldX, 100, 1e-4);
-    EXPECT_NEAR(skeleton->bones[0]->a, 0, 1e-6);
-    EXPECT_NEAR(skeleton->bones[0]->b, 1, 1e-6);
+    EXPECT_NEAR(skeleton->bones[0].a, 0, 1e-6);
+    EXPECT_NEAR(skeleton->bones[0].b, 1, 1e-6);
 }
 
 TEST_F(SkeletonRuntimeTest, YDownAndOnlyTranslation) {
@@ -463,7 +463,7 @@ TEST_F(SkeletonRuntimeTest, YDownAndOnlyTranslation) {
     Load(d);
     SkSkeleton::SetYDown(true);
     skeleton->UpdateWorldTransform();
-    SkBone& root = *skeleton->bones[0];
+    SkBone& root = skeleton->bones[0];
     SkBone& arm = *skeleton->FindBone("arm");
     // Positive rotation turns clockwise on a y-down screen, so y-up data looks the same.
     EXPECT_NEAR(arm.worldX, 30 * std::cos(30 * M_PI / 180), 1e-4);
@@ -516,18 +516,18 @@ TEST_F(SkeletonRuntimeTest, AttachmentWorldVertices) {
     mesh.weights = {{{0, 4, 0, 0.5f}, {1, 0, 0, 0.5f}}, {{1, 1, 0, 1}}, {{0, 0, 1, 1}}};
     d.skins[0].attachments.push_back(mesh);
     Load(d);
-    skeleton->bones[0]->rotation = 90;
+    skeleton->bones[0].rotation = 90;
     skeleton->UpdateWorldTransform();
 
     auto* body = static_cast<SkRegionAttachment*>(skeleton->FindSlot("body")->attachment);
     float v[8];
-    body->ComputeWorldVertices(*skeleton->bones[0], v);
+    body->ComputeWorldVertices(skeleton->bones[0], v);
     // 32 × 32 centred on the root, turned 90°: bottom left (-16, -16) goes to (16, -16).
     const float expected[8] = {16, -16, -16, -16, -16, 16, 16, 16};
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(v[i], expected[i], 1e-4) << i;
     body->width = 10, body->height = 4, body->x = 1, body->rotation = -90;
     body->UpdateOffset();
-    body->ComputeWorldVertices(*skeleton->bones[0], v);
+    body->ComputeWorldVertices(skeleton->bones[0], v);
     // Turned back by the root: net rotation 0, the offset 1 along the root's x is world y.
     const float moved[8] = {-5, -1, -5, 3, 5, 3, 5, -1};
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(v[i], moved[i], 1e-4) << i;

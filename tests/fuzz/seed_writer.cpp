@@ -21,9 +21,11 @@
 #include "fuzz_game.h"
 #include "fuzz_support.h"
 #include "input/gamepad_mapping.h"
+#include "input/input_recorder.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
 #include "pack/sequence_chunk_writer.h"
+#include "pack/skeleton_writer.h"
 #include "pack/texture_page_writers.h"
 #include "pack/vorbis_encoder.h"
 #include "run/instance.h"
@@ -398,6 +400,87 @@ void SavedGameSeeds() {
     save("moved");
 }
 
+// A recording's decompressed content (the target compresses it): header, name and frames.
+Bytes Recording(int32_t flags, int32_t frames, const char* name) {
+    Bytes out{0};  // even first byte: the content, compressed by the target
+    auto word = [&](uint32_t w) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    };
+    word(InputRecorder::kVersion);
+    word(12345);
+    word(3);
+    for (uint32_t i = 0; i < 16; ++i) word(0x9E3779B9u * (i + 1));
+    word(0);
+    word(static_cast<uint32_t>(frames));
+    word(static_cast<uint32_t>(flags));
+    if (name)
+        out.insert(out.end(), name, name + std::strlen(name) + 1);
+    else
+        out.insert(out.end(), {4, 0});
+    const size_t frame_bytes = static_cast<size_t>(InputRecorder::FrameBytes(flags));
+    for (int32_t f = 0; f < frames; ++f)
+        for (size_t b = 0; b < frame_bytes; ++b) out.push_back(static_cast<uint8_t>((f * 31 + b) & 0x3));
+    return out;
+}
+
+void RecordingSeeds() {
+    Write("fuzz_input_recording", "keys.rec", Recording(InputRecorder::kFlagKeyboard, 4, "keys"));
+    Write("fuzz_input_recording", "devices.rec",
+          Recording(InputRecorder::kFlagAllDevices | InputRecorder::kFlagKeyboard, 2, nullptr));
+    Write("fuzz_input_recording", "device0.rec", Recording(InputRecorder::kFlagDevice0, 3, "d"));
+}
+
+// The atlas text, a zero byte, then the skeleton JSON.
+void SkeletonSeeds() {
+    pack::AtlasPageDesc page{"hero.png", 128, 64, {}};
+    page.regions.push_back({"body", 32, 0, 32, 32, 0, 0, 0, 0});
+    page.regions.push_back({"arm", 0, 32, 16, 8, 2, 1, 20, 10});
+    const std::string atlas = pack::WriteAtlasText({page});
+
+    pack::SkeletonDesc d;
+    d.bones.push_back({"root", "", 0, 0, 0, 0});
+    d.bones.push_back({"arm", "root", 10, 10, 0, 30, 1, 1, 0, 0, "noScale"});
+    pack::SkeletonSlotDesc body;
+    body.name = "body", body.bone = "root", body.attachment = "body";
+    pack::SkeletonSlotDesc arm;
+    arm.name = "arm", arm.bone = "arm", arm.attachment = "arm";
+    d.slots = {body, arm};
+    pack::SkeletonSkinDesc skin{"default", {}};
+    pack::SkeletonAttachmentDesc region;
+    region.slot = "body", region.name = "body";
+    skin.attachments.push_back(region);
+    pack::SkeletonAttachmentDesc mesh;
+    mesh.slot = "arm", mesh.name = "arm", mesh.type = "mesh";
+    mesh.weights = {{{0, 1, 2, 0.5f}, {1, 3, 4, 0.5f}}, {{1, 5, 6, 1}}, {{0, 7, 8, 1}}};
+    mesh.uvs = {0, 0, 1, 0, 0, 1};
+    mesh.triangles = {0, 1, 2};
+    mesh.hull = 3;
+    skin.attachments.push_back(mesh);
+    d.skins.push_back(skin);
+    d.defaultSkin = "default";
+    d.events.push_back({"beat", 1, 0.5f, "x"});
+    pack::SkeletonAnimationDesc swing{"swing", {}};
+    pack::SkeletonTimelineDesc rotate{"rotate", "arm", {}};
+    for (float t : {0.0f, 0.5f, 1.0f}) {
+        pack::SkeletonKeyDesc k;
+        k.time = t, k.values = {t * 90};
+        rotate.keys.push_back(k);
+    }
+    swing.timelines.push_back(rotate);
+    pack::SkeletonTimelineDesc events{"events", "", {}};
+    pack::SkeletonKeyDesc beat;
+    beat.time = 0.5f, beat.name = "beat";
+    events.keys.push_back(beat);
+    swing.timelines.push_back(events);
+    d.animations.push_back(swing);
+    const std::string json = pack::WriteSkeletonJson(d);
+
+    Bytes both(atlas.begin(), atlas.end());
+    both.push_back(0);
+    both.insert(both.end(), json.begin(), json.end());
+    Write("fuzz_skeleton", "hero", both);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,5 +498,7 @@ int main(int argc, char** argv) {
     GamepadSeeds();
     AudioSeeds();
     SavedGameSeeds();
+    RecordingSeeds();
+    SkeletonSeeds();
     return 0;
 }

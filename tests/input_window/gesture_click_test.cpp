@@ -13,6 +13,7 @@
 #include "pack/room_chunk_writer.h"
 #include "run/object.h"
 #include "support/game_process.h"
+#include "support/one_room_game.h"
 #include "support/x_display.h"
 #include "support/xtest_user.h"
 
@@ -25,28 +26,12 @@ constexpr int32_t kCreate = 1;
 constexpr int32_t kGestureEvent = 13;
 
 std::vector<uint8_t> TitleGame() {
-    pack::ObjectRecord title;
-    title.name = "oTitle";
-    title.events.resize(kEventTypeCount);
-    title.events[kEventCreate].push_back({0, {kCreate}});
-    title.events[kEventGesture].push_back({64, {kGestureEvent}});
-    title.events[kEventGesture].push_back({66, {kGestureEvent}});
-    pack::RoomRecord room;
-    room.name = "rTitle";
-    room.speed = 60;
-    pack::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
     pack::HeaderInfo header;
     header.major_version = 2;  // layer mode
     header.display_name = "Title Click";
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    pack::GameDataWriter writer;
-    pack::WriteHeaderChunk(writer, header);
-    pack::WriteObjectChunk(writer, {title}, header.bytecode_version);
-    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
-    return writer.Build();
+    return tessel_test::OneRoomGame(
+        {{kEventCreate, 0, kCreate}, {kEventGesture, 64, kGestureEvent}, {kEventGesture, 66, kGestureEvent}},
+        header);
 }
 
 size_t Count(const std::string& text, const std::string& what) {

@@ -20,6 +20,7 @@
 #include "pack/room_chunk_writer.h"
 #include "run/object.h"
 #include "support/game_process.h"
+#include "support/one_room_game.h"
 #include "support/x_display.h"
 #include "support/xtest_user.h"
 
@@ -39,35 +40,13 @@ constexpr int32_t kKeyRecorderStep = 22;
 
 // Two replayer instances beside the replay object: both play "replay.rec" from their Create.
 std::vector<uint8_t> ReplayerGame() {
-    pack::ObjectRecord replay;
-    replay.name = "oReplay";
-    replay.events.resize(kEventTypeCount);
-    replay.events[kEventStep].push_back({0, {kReplayStep}});
-    pack::ObjectRecord replayer;
-    replayer.name = "oReplayer";
-    replayer.events.resize(kEventTypeCount);
-    replayer.events[kEventCreate].push_back({0, {kReplayerCreate}});
-    replayer.events[kEventOther].push_back({75, {kReplayerSystemEvent}});
-    pack::RoomRecord room;
-    room.name = "rReplay";
-    room.speed = 60;
-    pack::RoomInstanceEntry a, b, c;
-    a.id = 100001;
-    b.id = 100002;
-    b.object = 1;
-    c.id = 100003;
-    c.object = 1;
-    room.instances = {a, b, c};
+    const pack::ObjectRecord replay = tessel_test::ObjectWith("oReplay", {{kEventStep, 0, kReplayStep}});
+    const pack::ObjectRecord replayer = tessel_test::ObjectWith(
+        "oReplayer", {{kEventCreate, 0, kReplayerCreate}, {kEventOther, 75, kReplayerSystemEvent}});
     pack::HeaderInfo header;
     header.major_version = 2;
     header.display_name = "Replayer";
-    header.last_instance_id = 100003;
-    header.room_order = {0};
-    pack::GameDataWriter writer;
-    pack::WriteHeaderChunk(writer, header);
-    pack::WriteObjectChunk(writer, {replay, replayer}, header.bytecode_version);
-    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
-    return writer.Build();
+    return tessel_test::OneRoomGameOf({replay, replayer}, {0, 1, 1}, header);
 }
 
 // A compressed recording whose version word is not the one the runtime reads.
@@ -86,43 +65,23 @@ std::vector<uint8_t> WrongVersionRecording() {
 // The replay object (logging key events, and random draws each step) with a second object: the
 // key recorder, or the replayer that plays its recording back.
 std::vector<uint8_t> KeyGame(bool record) {
-    pack::ObjectRecord replay;
-    replay.name = "oReplay";
-    replay.events.resize(kEventTypeCount);
-    replay.events[kEventCreate].push_back({0, {kReplayCreate}});
-    replay.events[kEventStep].push_back({0, {kReplayStep}});
-    replay.events[kEventKeyboard].push_back({'A', {kReplayEvent}});
-    replay.events[kEventKeyPress].push_back({'A', {kReplayEvent}});
-    replay.events[kEventKeyRelease].push_back({'A', {kReplayEvent}});
-    replay.events[kEventKeyPress].push_back({'B', {kReplayEvent}});
-    pack::ObjectRecord second;
-    second.name = record ? "oKeyRecorder" : "oReplayer";
-    second.events.resize(kEventTypeCount);
-    if (record) {
-        second.events[kEventCreate].push_back({0, {kKeyRecorderCreate}});
-        second.events[kEventStep].push_back({0, {kKeyRecorderStep}});
-    } else {
-        second.events[kEventCreate].push_back({0, {kReplayerCreate}});
-        second.events[kEventOther].push_back({75, {kReplayerSystemEvent}});
-    }
-    pack::RoomRecord room;
-    room.name = "rReplay";
-    room.speed = 60;
-    pack::RoomInstanceEntry a, b;
-    a.id = 100001;
-    b.id = 100002;
-    b.object = 1;
-    room.instances = {a, b};
+    const pack::ObjectRecord replay =
+        tessel_test::ObjectWith("oReplay", {{kEventCreate, 0, kReplayCreate},
+                                            {kEventStep, 0, kReplayStep},
+                                            {kEventKeyboard, 'A', kReplayEvent},
+                                            {kEventKeyPress, 'A', kReplayEvent},
+                                            {kEventKeyRelease, 'A', kReplayEvent},
+                                            {kEventKeyPress, 'B', kReplayEvent}});
+    const pack::ObjectRecord second =
+        record
+            ? tessel_test::ObjectWith(
+                  "oKeyRecorder", {{kEventCreate, 0, kKeyRecorderCreate}, {kEventStep, 0, kKeyRecorderStep}})
+            : tessel_test::ObjectWith(
+                  "oReplayer", {{kEventCreate, 0, kReplayerCreate}, {kEventOther, 75, kReplayerSystemEvent}});
     pack::HeaderInfo header;
     header.major_version = 2;
     header.display_name = "Key Replay";
-    header.last_instance_id = 100002;
-    header.room_order = {0};
-    pack::GameDataWriter writer;
-    pack::WriteHeaderChunk(writer, header);
-    pack::WriteObjectChunk(writer, {replay, second}, header.bytecode_version);
-    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
-    return writer.Build();
+    return tessel_test::OneRoomGameOf({replay, second}, {0, 1}, header);
 }
 
 // The key events and random draws of steps before `steps`, one line each.
@@ -145,32 +104,17 @@ std::string KeysAndDraws(const std::string& log, int steps) {
 }
 
 std::vector<uint8_t> ReplayGame() {
-    pack::ObjectRecord replay;
-    replay.name = "oReplay";
-    replay.events.resize(kEventTypeCount);
-    replay.events[kEventCreate].push_back({0, {kReplayCreate}});
-    replay.events[kEventStep].push_back({0, {kReplayStep}});
-    replay.events[kEventKeyboard].push_back({'A', {kReplayEvent}});
-    replay.events[kEventKeyPress].push_back({'A', {kReplayEvent}});
-    replay.events[kEventKeyRelease].push_back({'A', {kReplayEvent}});
-    for (int32_t subtype : {50, 53, 56}) replay.events[kEventMouse].push_back({subtype, {kReplayEvent}});
-    replay.events[kEventGesture].push_back({64, {kReplayEvent}});
-    pack::RoomRecord room;
-    room.name = "rReplay";
-    room.speed = 60;
-    pack::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
+    std::vector<std::array<int32_t, 3>> handlers = {{kEventCreate, 0, kReplayCreate},
+                                                    {kEventStep, 0, kReplayStep},
+                                                    {kEventKeyboard, 'A', kReplayEvent},
+                                                    {kEventKeyPress, 'A', kReplayEvent},
+                                                    {kEventKeyRelease, 'A', kReplayEvent}};
+    for (int32_t subtype : {50, 53, 56}) handlers.push_back({kEventMouse, subtype, kReplayEvent});
+    handlers.push_back({kEventGesture, 64, kReplayEvent});
     pack::HeaderInfo header;
     header.major_version = 2;  // layer mode
     header.display_name = "Replay";
-    header.last_instance_id = 100001;
-    header.room_order = {0};
-    pack::GameDataWriter writer;
-    pack::WriteHeaderChunk(writer, header);
-    pack::WriteObjectChunk(writer, {replay}, header.bytecode_version);
-    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
-    return writer.Build();
+    return tessel_test::OneRoomGameOf({tessel_test::ObjectWith("oReplay", handlers)}, {0}, header);
 }
 
 // The replay object's lines, in order.

@@ -1,5 +1,5 @@
-// A game file of one object and one room that holds one instance of it (id 100001), as the
-// writer makes it; the header is the caller's, with the room order and the instance id filled in.
+// Game files of one room, as the writer makes them; the header is the caller's, with the room
+// order and the last instance id filled in.
 #pragma once
 
 #include <array>
@@ -13,26 +13,41 @@
 
 namespace tessel_test {
 
-// `handlers` are {event type, subtype, code id}.
-inline std::vector<uint8_t> OneRoomGame(const std::vector<std::array<int32_t, 3>>& handlers,
-                                        pack::HeaderInfo header) {
-    pack::ObjectRecord object;
-    object.name = "oOnly";
-    object.events.resize(kEventTypeCount);
-    for (const auto& [type, subtype, code] : handlers) object.events[type].push_back({subtype, {code}});
+// One room of instances 100001, 100002, ... in order, instance i of object `instance_objects[i]`.
+inline std::vector<uint8_t> OneRoomGameOf(const std::vector<pack::ObjectRecord>& objects,
+                                          const std::vector<int32_t>& instance_objects,
+                                          pack::HeaderInfo header) {
     pack::RoomRecord room;
     room.name = "rOnly";
     room.speed = 60;
-    pack::RoomInstanceEntry instance;
-    instance.id = 100001;
-    room.instances = {instance};
-    header.last_instance_id = 100001;
+    for (size_t i = 0; i < instance_objects.size(); ++i) {
+        pack::RoomInstanceEntry instance;
+        instance.id = 100001 + static_cast<int32_t>(i);
+        instance.object = instance_objects[i];
+        room.instances.push_back(instance);
+    }
+    header.last_instance_id = 100000 + static_cast<int32_t>(instance_objects.size());
     header.room_order = {0};
     pack::GameDataWriter writer;
     pack::WriteHeaderChunk(writer, header);
-    pack::WriteObjectChunk(writer, {object}, header.bytecode_version);
+    pack::WriteObjectChunk(writer, objects, header.bytecode_version);
     pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
     return writer.Build();
+}
+
+// An object with these handlers, {event type, subtype, code id}.
+inline pack::ObjectRecord ObjectWith(const char* name, const std::vector<std::array<int32_t, 3>>& handlers) {
+    pack::ObjectRecord object;
+    object.name = name;
+    object.events.resize(kEventTypeCount);
+    for (const auto& [type, subtype, code] : handlers) object.events[type].push_back({subtype, {code}});
+    return object;
+}
+
+// One object with `handlers` and one instance of it.
+inline std::vector<uint8_t> OneRoomGame(const std::vector<std::array<int32_t, 3>>& handlers,
+                                        const pack::HeaderInfo& header) {
+    return OneRoomGameOf({ObjectWith("oOnly", handlers)}, {0}, header);
 }
 
 }  // namespace tessel_test

@@ -19,6 +19,8 @@ constexpr int kSystemEventKind = 75;
 constexpr int32_t kRecordBufferSize = 1024;
 // Version, seed, index, 16 words, reserved, frame count, flags: the words before the name.
 constexpr int32_t kHeaderWords = 22;
+// The words of the largest frame record: every device block and the keyboard.
+constexpr int32_t kMaxFrameWords = kMouseDeviceCount * kRecordDeviceWords + kRecordKeyboardWords;
 
 int32_t DeviceBlocks(int32_t flags) {
     if (flags & InputRecorder::kFlagAllDevices) return kMouseDeviceCount;
@@ -43,21 +45,6 @@ bool ReadWord(IBuffer* buffer, int32_t type, int64_t* out) {
     RValue v = RValue_Real(0);
     if (buffer->Read(type, &v) != 0) return false;
     *out = v.kind == kValueInt32 ? v.v32 : static_cast<int64_t>(RValue_ToInt64(&v));
-    return true;
-}
-
-// Numbers as reals: the typed write's inline path takes them without a call.
-void WriteWords(IBuffer* buffer, const int32_t* words, int count) {
-    for (int i = 0; i < count; ++i) buffer->Write(kBufferS32, RValue_Real(words[i]));
-}
-
-// A signed 32-bit read always gives an int32 value.
-bool ReadWords(IBuffer* buffer, int32_t* words, int count) {
-    RValue value = RValue_Real(0);
-    for (int i = 0; i < count; ++i) {
-        if (buffer->Read(kBufferS32, &value) != 0) return false;
-        words[i] = value.v32;
-    }
     return true;
 }
 
@@ -118,15 +105,16 @@ void InputRecorder::RecordFrame() {
     if (!recording) return DebugConsole().Output("Not recording, can't record frame\n");
     ++frameCount;
     ++framesProcessed;
-    int32_t words[kRecordKeyboardWords];
-    for (int d = 0; d < DeviceBlocks(flags); ++d) {
-        IO_GetStepDeviceWords(d, words);
-        WriteWords(buffer, words, kRecordDeviceWords);
-    }
+    int32_t words[kMaxFrameWords];
+    int32_t* w = words;
+    for (int d = 0; d < DeviceBlocks(flags); ++d, w += kRecordDeviceWords) IO_GetStepDeviceWords(d, w);
     if (flags & kFlagKeyboard) {
-        IO_GetStepKeyboardWords(words);
-        WriteWords(buffer, words, kRecordKeyboardWords);
+        IO_GetStepKeyboardWords(w);
+        w += kRecordKeyboardWords;
     }
+    // The buffer is byte-aligned, so one block holds byte for byte what a typed s32 write per word
+    // would store, without the per-word call; it grows by doubling as the typed writes do.
+    buffer->WriteBlock(kBufferU8, words, static_cast<int32_t>(sizeof(int32_t) * (w - words)));
 }
 
 void InputRecorder::Save(const char* file_name) {
@@ -247,10 +235,10 @@ void InputRecorder::PlayFrame() {
         return;
     }
     ++framesProcessed;
-    int32_t words[kRecordKeyboardWords];
-    for (int d = 0; d < DeviceBlocks(flags); ++d) {
-        if (ReadWords(buffer, words, kRecordDeviceWords)) IO_SetStepDeviceWords(d, words);
-    }
-    if ((flags & kFlagKeyboard) && ReadWords(buffer, words, kRecordKeyboardWords))
-        IO_SetStepKeyboardWords(words);
+    // The whole record is there (checked above); it is read as the block it was written as.
+    int32_t words[kMaxFrameWords];
+    buffer->ReadBytes(words, 1, FrameBytes(flags));
+    const int32_t* w = words;
+    for (int d = 0; d < DeviceBlocks(flags); ++d, w += kRecordDeviceWords) IO_SetStepDeviceWords(d, w);
+    if (flags & kFlagKeyboard) IO_SetStepKeyboardWords(w);
 }

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/openal_library.h"
@@ -164,14 +166,22 @@ void ALCdevice_openal::AdvanceBlock() {
 void ALCdevice_openal::PlaybackRound() {
     int processed = 0;
     OpenAL_alGetSourcei(systemSource, AL_BUFFERS_PROCESSED, &processed);
-    if (processed < 1) return;
+    if (processed >= 1 && !FeedProcessed()) return;
+    // Read every round, not only when a block finishes, so each step of the system's count is seen
+    // within a round of when it happened.
+    int offset = 0;
+    OpenAL_alGetSourcei(systemSource, AL_SAMPLE_OFFSET, &offset);
+    UpdateClock(framesFinished + offset);
+}
+
+bool ALCdevice_openal::FeedProcessed() {
     uint32_t buffer = 0;
     OpenAL_alSourceUnqueueBuffers(systemSource, 1, &buffer);
     framesFinished += kBlockFrames;
     if (format != AL_FORMAT_STEREO16) format = AL_FORMAT_STEREO16;
     if (frequency != kSystemFrequency) frequency = kSystemFrequency;
     if (listenerMask != 1) listenerMask = 1;
-    if (!FeedBlock(buffer)) return;
+    if (!FeedBlock(buffer)) return false;
     AdvanceBlock();
     int state = 0;
     OpenAL_alGetSourcei(systemSource, AL_SOURCE_STATE, &state);
@@ -188,12 +198,24 @@ void ALCdevice_openal::PlaybackRound() {
         }
         OpenAL_alSourcePlay(systemSource);
     }
-    int offset = 0;
-    OpenAL_alGetSourcei(systemSource, AL_SAMPLE_OFFSET, &offset);
+    return true;
+}
+
+// The system's count moves a whole output period at a time. Between its steps the clock runs on
+// with wall time; each new step pulls it a sixteenth of the way to the count, so the clock moves
+// smoothly at the output's rate instead of in period-sized jumps, and drift is still followed. A
+// reading more than a block away (the start, or a restart after running dry) is taken as it is.
+void ALCdevice_openal::UpdateClock(int64_t reading) {
+    const int64_t now = Timing_Time();
     MixerLock lock;
     clockHanded = framesHanded;
-    clockPlayed = framesFinished + offset;
-    clockTime = Timing_Time();
+    if (reading == lastReading && clockKind == 2) return;
+    lastReading = reading;
+    const int64_t since = std::max<int64_t>(now - clockTime, 0);
+    const int64_t predicted = clockPlayed + since * frequency / 1000000;
+    const int64_t error = reading - predicted;
+    clockPlayed = clockKind == 2 && std::abs(error) <= kBlockFrames ? predicted + error / 16 : reading;
+    clockTime = now;
     clockKind = 2;
 }
 

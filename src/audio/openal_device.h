@@ -27,14 +27,19 @@ struct ALCdevice_openal : ALCdevice_struct {
     int16_t areas[kSystemBuffers][kBlockFrames * 2] = {};
     int64_t framesHanded = 0;    // frames queued to the system source
     int64_t framesFinished = 0;  // frames of the system buffers it has processed
+    int64_t lastReading = -1;    // the system's last played count, -1 before the first
 
 private:
     static void PlaybackThread(Thread* thread);
     void PlaybackRound();
+    // Refills the block the system has finished with; false on a system error.
+    bool FeedProcessed();
     // Mixes the next block into the system buffer and queues it; false on a system error.
     bool FeedBlock(uint32_t buffer);
     // Moves the sources on by the block just fed and counts it as handed to the output.
     void AdvanceBlock();
+    // Takes a reading of the frames the system has played into the output clock.
+    void UpdateClock(int64_t reading);
 };
 
 // Reads the system capture device into a ring buffer.

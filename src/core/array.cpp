@@ -150,6 +150,18 @@ void Array_SetValue(RValue* array_value, const RValue* value, HbObjectBase* self
     GCRoot_Pop(1);
 }
 
+void RefDynamicArrayOfRValue::Push(const RValue& value) {
+    GCRoot_Push(this);
+    const int32_t at = m_length;
+    if (Resize(int64_t{at} + 1)) Property_Set(ElementAt(at), &value, nullptr, at);
+    GCRoot_Pop(1);
+}
+
+void RValue_ArrayPush(RValue* target, const RValue* value) {
+    if (!target || !value || !IsArray(target) || !target->arr) return;
+    target->arr->Push(*value);
+}
+
 void Array_SetElementSlow(RValue* target, const RValue* value, HbObjectBase* self, int32_t index) {
     if (index == kArrayNoIndex && !IsArray(target)) {
         Property_Set(target, value, self, index);

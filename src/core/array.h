@@ -42,6 +42,9 @@ void Array_SetValue(RValue* array_value, const RValue* value, HbObjectBase* self
 // The indexed store of variables and built-ins (target[index] := value): makes the target an array
 // when needed and copies on write; with kArrayNoIndex assigns the whole value.
 void Array_SetElement(RValue* target, const RValue* value, HbObjectBase* self, int32_t index);
+// Pushes the value onto the target's array; nothing for a target that is not an array with storage,
+// or no value.
+void RValue_ArrayPush(RValue* target, const RValue* value);
 void Array_SetElementSlow(RValue* target, const RValue* value, HbObjectBase* self, int32_t index);
 
 // The write entry of compiled code: the value holds an array this scope may write, covering the

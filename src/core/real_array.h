@@ -9,3 +9,6 @@
 void RValue_CreateRealArray(RValue* result, int count, ...);
 // The same from `count` values in memory.
 void RValue_CreateRealArrayFrom(RValue* result, int count, const double* values);
+// A new array of `count` elements from the (double, const char*) pairs that follow: a string where
+// the text is given (not null), else the number.
+void RValue_CreateRealOrStringArray(RValue* result, int count, ...);

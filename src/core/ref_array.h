@@ -45,6 +45,9 @@ public:
     // that cannot be had is reported as an allocation failure and leaves the array as it was.
     // Storage grows by half again, so appending at the length costs amortised constant time.
     bool Resize(int64_t length);
+    // Appends a copy of the value (strings, arrays and structs with their reference counting); the
+    // array is a collector root meanwhile.
+    void Push(const RValue& value);
 
     static constexpr uint32_t kImmutable = 1;
     // Up to this many elements live inside the object; a longer array takes a block of its own.

@@ -21,6 +21,23 @@ Floats<N> ReadFloats(const RValue* args, int first) {
     return out;
 }
 
+class CSprite;
+
+// The calling instance's image index rounded down; 0 without a caller.
+int32_t Graphics_CallerImage(CInstance* self);
+// The subimage (argument 1; a negative one is the caller's image) first, then the sprite (argument
+// 0); null, after raising `missing`, when the sprite does not exist.
+CSprite* Graphics_ResolveSprite(CInstance* self, const RValue* args, int32_t* subimage, const char* missing);
+
+// A pointer value: page-entry handles and texture ids as texture results carry them.
+inline RValue Graphics_PointerValue(int64_t payload) {
+    RValue value;
+    value.v64 = payload;
+    value.flags = 0;
+    value.kind = kValuePtr;
+    return value;
+}
+
 // Placeholder rows answer undefined and note the last one called.
 [[gnu::noinline]] void Graphics_PendingBuiltin(const char* name);
 extern const char* g_GraphicsPendingLast;
@@ -112,7 +129,7 @@ GRAPHICS_HANDLER(F_DrawSpriteGeneral)
 GRAPHICS_HANDLER(F_DrawSpriteTiled)
 GRAPHICS_HANDLER(F_DrawSpriteTiledExt)
 
-// Resource information and textures: placeholders (graphics_builtins_pending.cpp).
+// Resource information and textures (resource_builtins.cpp).
 GRAPHICS_HANDLER(F_SpriteGetUvs)
 GRAPHICS_HANDLER(F_FontGetUvs)
 GRAPHICS_HANDLER(F_FontGetInfo)

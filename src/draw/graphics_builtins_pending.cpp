@@ -14,21 +14,6 @@ void Graphics_PendingBuiltin(const char* name) {
         Graphics_PendingBuiltin(#name);                        \
     }
 
-// Resource information and textures.
-PENDING(F_SpriteGetUvs)
-PENDING(F_FontGetUvs)
-PENDING(F_FontGetInfo)
-PENDING(F_FontCacheGlyph)
-PENDING(F_SpriteGetTexture)
-PENDING(F_SpriteGetInfo)
-PENDING(F_FontGetTexture)
-PENDING(F_TextureGetWidth)
-PENDING(F_TextureGetHeight)
-PENDING(F_TexturePreload)
-PENDING(F_TextureSetPriority)
-PENDING(F_TextureGlobalScale)
-PENDING(F_TextureGetUvs)
-
 // Skeleton animation. skeleton_animation_get shares its handler with the _ext form and reads
 // its own count.
 PENDING(F_SkeletonAnimationSet)

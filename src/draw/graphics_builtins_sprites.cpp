@@ -28,25 +28,12 @@ double ImageIndex(CInstance* self) {
     return self && Draw_InstancePose(self, nullptr, &pose) ? static_cast<double>(pose.imageIndex) : 0.0;
 }
 
-int32_t FlooredImage(CInstance* self) {
-    return Real_ToInt32(std::floor(ImageIndex(self)));
-}
-
 int32_t TruncatedImage(CInstance* self) {
     return Real_ToInt32(ImageIndex(self));
 }
 
-// The subimage first, then the sprite; null (reported) when the sprite does not exist.
 CSprite* ResolveSprite(CInstance* self, const RValue* args, int32_t* subimage) {
-    int32_t sub = Arg_GetInt32(args, 1);
-    if (sub < 0) sub = FlooredImage(self);
-    *subimage = sub;
-    const int32_t index = Arg_GetInt32(args, 0);
-    if (!Sprite_Exists(index)) {
-        Runtime_ErrorText(kNoSprite);
-        return nullptr;
-    }
-    return Sprite_Data(index);
+    return Graphics_ResolveSprite(self, args, subimage, kNoSprite);
 }
 
 // The part, general and four-corner forms draw bitmaps only.
@@ -114,6 +101,22 @@ void DrawTiledOverRoom(CSprite* sprite, int32_t subimage, uint32_t colour, float
 }
 
 }  // namespace
+
+int32_t Graphics_CallerImage(CInstance* self) {
+    return Real_ToInt32(std::floor(ImageIndex(self)));
+}
+
+CSprite* Graphics_ResolveSprite(CInstance* self, const RValue* args, int32_t* subimage, const char* missing) {
+    int32_t sub = Arg_GetInt32(args, 1);
+    if (sub < 0) sub = Graphics_CallerImage(self);
+    *subimage = sub;
+    const int32_t index = Arg_GetInt32(args, 0);
+    if (!Sprite_Exists(index)) {
+        Runtime_ErrorText(missing);
+        return nullptr;
+    }
+    return Sprite_Data(index);
+}
 
 void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) {
     DrawInstanceSprite(self);

@@ -17,6 +17,8 @@ void (*Draw_AppSurfaceRect)(int32_t*, int32_t*, int32_t*, int32_t*) = [](int32_t
 CSequence* (*Sprite_LoadSequence)(const GameDataImage&, uint32_t, float*, float*, std::string*) =
     [](const GameDataImage&, uint32_t, float*, float*, std::string*) -> CSequence* { return nullptr; };
 void (*Sprite_FreeSequence)(CSequence*) = [](CSequence*) {};
+bool (*Sprite_SequenceInfo)(const CSequence*, SpriteSequenceInfo*) =
+    [](const CSequence*, SpriteSequenceInfo*) { return false; };
 const CPath* (*Draw_FindPath)(int32_t) = [](int32_t) -> const CPath* { return nullptr; };
 void (*Draw_DrawPath)(const CPath*, bool, float, float) = [](const CPath*, bool, float, float) {};
 bool (*Draw_InstancePose)(CInstance*, const CSprite*, SpritePose*) = [](CInstance*, const CSprite*,

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/game_data_reader.h"
 
@@ -35,6 +37,19 @@ extern CSequence* (*Sprite_LoadSequence)(const GameDataImage& image, uint32_t re
                                          float* y_origin, std::string* error);
 // Frees a sequence Sprite_LoadSequence made.
 extern void (*Sprite_FreeSequence)(CSequence* sequence);
+// What sprite_get_info shows of a sprite's sequence: its playback speed and speed type, the
+// messages of its message keyframes (keyframe position and text, keyframes in order) and the
+// keyframes of its sprite-frame track (position and frame shown). False (nothing written) by
+// default.
+struct SpriteSequenceInfo {
+    float speed = -1;
+    int32_t speedType = -1;
+    bool hasMessages = false;
+    std::vector<std::pair<float, std::string>> messages;
+    bool hasFrames = false;
+    std::vector<std::pair<float, int32_t>> frames;
+};
+extern bool (*Sprite_SequenceInfo)(const CSequence* sequence, SpriteSequenceInfo* info);
 
 // Owner: the run loop (Run_InstallHooks), its instances and paths.
 // Fills what drawing `drawn` (null: no sprite in particular) for the instance reads of it; false

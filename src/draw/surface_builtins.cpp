@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
+#include "draw/graphics_builtins_handlers.h"
 #include "draw/hooks.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
@@ -79,14 +80,6 @@ uint32_t ScreenPixelAtRoom(const RValue* args) {
     int32_t sx = 0, sy = 0;
     Draw_RoomToScreen(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &sx, &sy);
     return Graphics_GetPixel(sx, sy);
-}
-
-RValue PointerValue(int64_t payload) {
-    RValue value;
-    value.v64 = payload;
-    value.flags = 0;
-    value.kind = kValuePtr;
-    return value;
 }
 
 }  // namespace
@@ -164,7 +157,7 @@ void F_SurfaceGetHeight(RValue& result, CInstance*, CInstance*, int, RValue* arg
 }
 
 void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    result = PointerValue(Surface_GetTexture(Arg_GetInt32(args, 0)));
+    result = Graphics_PointerValue(Surface_GetTexture(Arg_GetInt32(args, 0)));
 }
 
 void F_SurfaceGetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) {

@@ -9,14 +9,6 @@ void NoTileset(RValue& result) {
 
 }  // namespace
 
-void F_TilesetGetTexture(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    NoTileset(result);
-}
-
-void F_TilesetGetUVs(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    NoTileset(result);
-}
-
 void F_TilesetGetName(RValue& result, CInstance*, CInstance*, int, RValue*) {
     NoTileset(result);
 }

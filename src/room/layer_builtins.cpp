@@ -8,6 +8,7 @@
 #include "core/builtin_table.h"
 #include "core/console.h"
 #include "core/ref_array.h"
+#include "draw/resource_builtins.h"
 #include "draw/tileset_builtins_seam.h"
 #include "room/layer_builtins_detail.h"
 #include "room/layer_detail.h"

@@ -4,8 +4,11 @@
 #include "core/gc_roots.h"
 #include "draw/hooks.h"
 #include "seq/anim_curve.h"
+#include "seq/keyframe_store.h"
 #include "seq/sequence_load.h"
 #include "seq/sequence_manager.h"
+#include "seq/sequence_track.h"
+#include "seq/track_keys.h"
 
 void Seq_InstallHooks() {
     // The sprite holds its sequence outside script values: pinned until the sprite lets it go.
@@ -28,6 +31,34 @@ void Seq_InstallHooks() {
         return sequence;
     };
     Sprite_FreeSequence = [](CSequence* sequence) { GC_RemoveGlobalObject(sequence); };
+    Sprite_SequenceInfo = [](const CSequence* sequence, SpriteSequenceInfo* info) {
+        if (!sequence) return false;
+        info->speed = sequence->m_playbackSpeed;
+        info->speedType = sequence->m_playbackSpeedType;
+        // A keyframe shows what its first channel holds.
+        if (const auto* store = sequence->m_messageEventKeyframes) {
+            info->hasMessages = true;
+            for (int32_t k = 0; k < store->m_count; ++k) {
+                const auto* keyframe = store->At(k);
+                const CMessageEventKey* key = keyframe ? keyframe->FirstKey() : nullptr;
+                if (!key) continue;
+                for (int32_t m = 0; m < key->m_messageCount; ++m)
+                    info->messages.emplace_back(keyframe->Frame(),
+                                                key->m_messages[m] ? key->m_messages[m] : "");
+            }
+        }
+        if (sequence->HasSpriteFramesTrack()) {
+            const auto* store = dynamic_cast<const CKeyFrameStore<CSpriteFramesTrackKey*>*>(
+                CSequenceBaseTrack::ResolveKeyframeStore(sequence->m_tracksFirst));
+            info->hasFrames = store != nullptr;
+            for (int32_t k = 0; store && k < store->m_count; ++k) {
+                const auto* keyframe = store->At(k);
+                const CSpriteFramesTrackKey* key = keyframe ? keyframe->FirstKey() : nullptr;
+                if (key) info->frames.emplace_back(keyframe->Frame(), key->m_imageIndex);
+            }
+        }
+        return true;
+    };
 }
 
 void Seq_RegisterChunkReaders() {

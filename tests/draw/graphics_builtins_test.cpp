@@ -47,6 +47,7 @@
 #include "run/path.h"
 #include "run/run_frame.h"
 #include "runner/hooks_install.h"
+#include "support/builtin_call.h"
 #include "support/script_error_catch.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
@@ -372,18 +373,7 @@ protected:
     // Calls a built-in by name as compiled code does; the call takes the argument values and
     // releases them afterwards, also when the call raises.
     const RValue& Call(const char* name, std::vector<RValue> args) {
-        struct Release {
-            std::vector<RValue>& values;
-            ~Release() {
-                for (RValue& v : values) RValue_Free(&v);
-            }
-        } release{args};
-        int32_t id = -1;
-        EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
-        std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
-        Builtin_Call(nullptr, nullptr, result_, static_cast<int>(args.size()), id, pointers.data());
-        return result_;
+        return tessel_test::CallBuiltin(nullptr, result_, name, std::move(args));
     }
     double Real(const char* name, std::vector<RValue> args) {
         const RValue& r = Call(name, std::move(args));
@@ -1122,18 +1112,7 @@ protected:
         GraphicsBuiltinsTest::TearDown();
     }
     const RValue& CallAs(CInstance* self, const char* name, std::vector<RValue> args) {
-        struct Release {
-            std::vector<RValue>& values;
-            ~Release() {
-                for (RValue& v : values) RValue_Free(&v);
-            }
-        } release{args};
-        int32_t id = -1;
-        EXPECT_TRUE(Builtin_FindId(name, &id)) << name;
-        std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
-        Builtin_Call(self, self, result_, static_cast<int>(args.size()), id, pointers.data());
-        return result_;
+        return tessel_test::CallBuiltin(self, result_, name, std::move(args));
     }
     // The frame seen at a pixel, -1 for none.
     static int FrameAt(int x, int y) {

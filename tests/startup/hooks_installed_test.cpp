@@ -206,6 +206,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Window_RequestDisplayReset, kInstalled, "the display-reset request (run loop)"),
         HOOK(Sprite_LoadSequence, kInstalled, "sequences"),
         HOOK(Sprite_FreeSequence, kInstalled, "sequences"),
+        HOOK(Sprite_SequenceInfo, kInstalled, "sequences"),
         HOOK(BuiltinVar_CurrentTime, kInstalled, "date built-ins (builtins)"),
         HOOK(BuiltinVar_RegisterOSVariables, kInstalled, "platform built-ins (builtins)"),
         HOOK(Run_PauseEventUpdate, kInstalled, "the pause event (builtins)"),

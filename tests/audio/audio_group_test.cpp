@@ -25,6 +25,7 @@
 #include "pack/manifest.h"
 #include "pack/vorbis_encoder.h"
 #include "sound_fixture.h"
+#include "support/map_reading.h"
 #include "support/test_support.h"
 #include "support/waiting.h"
 
@@ -38,26 +39,8 @@ struct GroupEvent {
 };
 std::vector<GroupEvent> g_events;
 
-std::string MapText(int32_t id, const char* key) {
-    CDS_Map* map = DsMap_Get(id);
-    if (!map) return "<no map>";
-    RValue name;
-    RValue_InitString(&name, key);
-    const DsMapEntry* entry = map->Find(name);
-    RValue_Free(&name);
-    if (!entry || entry->value.Kind() != kValueString || !entry->value.str->m_text) return "<absent>";
-    return entry->value.str->m_text;
-}
-
-double MapReal(int32_t id, const char* key) {
-    CDS_Map* map = DsMap_Get(id);
-    if (!map) return -1;
-    RValue name;
-    RValue_InitString(&name, key);
-    const DsMapEntry* entry = map->Find(name);
-    RValue_Free(&name);
-    return entry ? entry->value.real : -1;
-}
+using tessel_test::MapReal;
+using tessel_test::MapText;
 
 void RecordEvent(int32_t kind) {
     g_events.push_back({kind, MapText(AsyncLoadMapId, "type"), MapReal(AsyncLoadMapId, "group_id")});

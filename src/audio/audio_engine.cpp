@@ -1,6 +1,7 @@
 #include "audio/audio_engine.h"
 
 #include "audio/audio_emitter.h"
+#include "audio/audio_group.h"
 #include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "audio/hooks.h"
@@ -15,11 +16,14 @@ int NoMap(int, ...) {
     return -1;
 }
 
+void DropEvent(int, int) {}
+
 constexpr int kVoiceSources = 128;
 
 }  // namespace
 
 int (*Audio_CreateMapWithPairs)(int n, ...) = NoMap;
+void (*Audio_PostMapEvent)(int map_id, int kind) = DropEvent;
 
 void Audio_Init() {
     if (Audio_IsOff() || Audio_EngineOff() || !g_AudioSources.empty()) return;
@@ -40,6 +44,7 @@ void Audio_Init() {
 
 void Audio_Tick() {
     if (Audio_IsOff() || Audio_EngineOff()) return;
+    AudioGroup_Update();
     Audio_UpdateVoices();
     Audio_UpdateEmitters();
     Audio_UpdateListener();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "audio/audio_error.h"
-#include "audio/audio_group_seam.h"
+#include "audio/audio_group.h"
 #include "audio/audio_voice.h"
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
@@ -44,6 +44,7 @@ bool EntryString(const GameDataImage& image, const GameDataChunk& chunk, uint32_
 
 // The image the sounds point into is freed between passes; their mixer buffers go with them.
 void ResetSounds() {
+    AudioGroup_ForgetSounds();
     for (std::unique_ptr<CSound>& sound : g_AudioSounds)
         if (sound) sound->FreeData();
     g_AudioSounds.clear();
@@ -51,7 +52,7 @@ void ResetSounds() {
 }
 
 void ResetGroups() {
-    g_AudioGroups.clear();
+    AudioGroup_FreeAll();
 }
 
 bool ReadAudo(const GameDataImage& image, const GameDataChunk& chunk, std::string* error) {
@@ -128,13 +129,13 @@ bool Audio_Load(const GameDataImage& image, const GameDataChunk& chunk, std::str
     return true;
 }
 
-bool Audio_WAVs(const GameDataImage& image, const GameDataChunk& chunk, int groupIndex, std::string* error) {
-    ReleaseConsole().Output("Audio_WAVs()\n");
+bool Audio_ReadAudoEntries(const GameDataImage& image, const GameDataChunk& chunk,
+                           std::vector<const uint8_t*>* entries, std::string* error) {
     ChunkReader r(image, chunk);
     int32_t count = 0;
     if (!ReadEntryCount(r, chunk, &count, error)) return false;
-    std::vector<const uint8_t*> entries(static_cast<size_t>(count), nullptr);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    entries->assign(static_cast<size_t>(count), nullptr);
+    for (size_t i = 0; i < entries->size(); ++i) {
         const uint32_t at = r.U32();
         if (!r.Ok()) break;
         if (at == 0) continue;
@@ -144,12 +145,20 @@ bool Audio_WAVs(const GameDataImage& image, const GameDataChunk& chunk, int grou
             *error = ChunkErrorAt(chunk, chunk.offset + 4 + 4 * i, "entry runs past the end of the file");
             return false;
         }
-        entries[i] = image.Data() + at;
+        (*entries)[i] = image.Data() + at;
     }
     if (!r.Ok()) {
         *error = r.Error();
         return false;
     }
+    return true;
+}
+
+bool Audio_WAVs(const GameDataImage& image, const GameDataChunk& chunk, int groupIndex, std::string* error) {
+    ReleaseConsole().Output("Audio_WAVs()\n");
+    std::vector<const uint8_t*> entries;
+    if (!Audio_ReadAudoEntries(image, chunk, &entries, error)) return false;
+    const int count = static_cast<int>(entries.size());
     for (const std::unique_ptr<CSound>& sound : g_AudioSounds) {
         if (!sound) continue;
         if (g_AudioGroups.empty()) {
@@ -169,8 +178,8 @@ bool AudioGroup_Load(const GameDataImage& image, const GameDataChunk& chunk, std
     ChunkReader r(image, chunk);
     int32_t count = 0;
     if (!ReadEntryCount(r, chunk, &count, error)) return false;
-    std::vector<CAudioGroup> groups(static_cast<size_t>(count));
-    for (size_t i = 0; i < groups.size(); ++i) {
+    std::vector<std::string> names(static_cast<size_t>(count));
+    for (size_t i = 0; i < names.size(); ++i) {
         const uint32_t at = r.U32();
         if (!r.Ok()) break;
         if (at == 0) continue;
@@ -180,13 +189,15 @@ bool AudioGroup_Load(const GameDataImage& image, const GameDataChunk& chunk, std
         }
         const char* name = nullptr;
         if (!EntryString(image, chunk, at, "group name", &name, error)) return false;
-        groups[i].name = name ? name : "";
+        names[i] = name ? name : "";
     }
     if (!r.Ok()) {
         *error = r.Error();
         return false;
     }
-    if (!groups.empty()) g_AudioGroups = std::move(groups);
+    if (names.empty()) return true;
+    AudioGroup_CreateTable(static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) g_AudioGroups[i]->name = std::move(names[i]);
     return true;
 }
 
@@ -197,6 +208,7 @@ void Audio_RegisterChunkReaders() {
 }
 
 void Audio_FreeSounds() {
+    AudioGroup_ForgetSounds();
     for (auto* table : {&g_AudioSounds, &g_AudioBufferSounds, &g_AudioPlayQueues, &g_AudioStreams}) {
         for (std::unique_ptr<CSound>& sound : *table)
             if (sound) sound->FreeData();
@@ -313,6 +325,8 @@ float Audio_GetSoundLength(int soundId) {
     CSound* sound = id < 0 ? nullptr : Audio_GetSound(id);
     if (!sound) return -1.0f;
     if (sound->duration > 0.0f) return sound->duration;
+    // A group being loaded or gone holds no data the main thread may read.
+    if (!AudioGroup_IsLoaded(sound->audioGroup)) return -1.0f;
     if (sound->streamed || sound->compressed) {
         g_OggAudio.ReadSoundInfo(sound);
         return sound->duration;

@@ -75,6 +75,9 @@ bool Audio_EngineOff();
 // The chunk readers. `fileBase` is where the file holding an AUDO body starts; AUDO offsets count
 // from it.
 bool Audio_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
+// The entries of an AUDO body (null for an empty one), each checked against the file.
+bool Audio_ReadAudoEntries(const GameDataImage& image, const GameDataChunk& chunk,
+                           std::vector<const uint8_t*>* entries, std::string* error);
 bool Audio_WAVs(const GameDataImage& image, const GameDataChunk& chunk, int groupIndex, std::string* error);
 bool AudioGroup_Load(const GameDataImage& image, const GameDataChunk& chunk, std::string* error);
 // Registers the three readers, each with a reset that empties its tables before a pass.

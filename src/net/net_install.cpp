@@ -1,5 +1,6 @@
 #include "net/net_install.h"
 
+#include "audio/hooks.h"
 #include "data/ds_map.h"
 #include "data/hooks.h"
 #include "draw/hooks.h"
@@ -12,6 +13,7 @@ void Net_InstallHooks() {
     Net_RegisterBufferAsyncFunctions = InitBufferAsyncFunctions;
     Net_ForgetAsyncLoadMap = [] { AsyncLoadMapId = -1; };
     Input_PostMapEvent = Async_PostMapEvent;
+    Audio_PostMapEvent = Async_PostMapEvent;
     Sprite_HttpGet = [](const char* url, SpriteHttpCompletion completion, SpriteHttpCleanup cleanup,
                         void* user_data) {
         g_bHttpUsed = true;

@@ -88,7 +88,7 @@ TEST_F(AudioSoundTest, AudoBindsTheSoundsOfTheCallsGroup) {
     pack::WriteAudioChunk(grouped, {{false, {5}}});
     ASSERT_EQ(Load(grouped.Build()), "");
     ASSERT_EQ(g_AudioGroups.size(), 2u);
-    EXPECT_EQ(g_AudioGroups[1].name, "music");
+    EXPECT_EQ(g_AudioGroups[1]->name, "music");
     EXPECT_EQ(g_AudioSounds[0]->sampleData, nullptr);
     EXPECT_EQ(g_AudioSounds[0]->audioGroup, 1);
     EXPECT_NE(g_AudioSounds[1]->sampleData, nullptr);

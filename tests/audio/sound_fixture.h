@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/audio_emitter.h"
-#include "audio/audio_group_seam.h"
+#include "audio/audio_group.h"
 #include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "audio/ogg_audio.h"
@@ -54,7 +54,7 @@ protected:
         g_OggAudio.Shutdown();
         g_OggSuspended = false;
         Audio_FreeSounds();
-        g_AudioGroups.clear();
+        AudioGroup_FreeAll();
         g_AudioSources.clear();
         g_AudioFalloffModel = 0;
         g_AudioDefaultListenerMask = 1;

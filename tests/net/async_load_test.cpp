@@ -16,6 +16,7 @@
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 #include "net/map_poster.h"
+#include "support/map_reading.h"
 
 namespace {
 
@@ -28,28 +29,8 @@ struct Delivered {
 std::vector<Delivered> g_delivered;
 void (*g_onEvent)(int32_t kind) = nullptr;
 
-double MapReal(int32_t id, const char* key) {
-    CDS_Map* map = DsMap_Get(id);
-    if (!map) return -1;
-    RValue name;
-    RValue_InitString(&name, key);
-    const DsMapEntry* entry = map->Find(name);
-    RValue_Free(&name);
-    return entry ? entry->value.real : -1;
-}
-
-std::string MapText(int32_t id, const char* key) {
-    CDS_Map* map = DsMap_Get(id);
-    if (!map) return "<no map>";
-    RValue name;
-    RValue_InitString(&name, key);
-    const DsMapEntry* entry = map->Find(name);
-    RValue_Free(&name);
-    if (!entry) return "<absent>";
-    return entry->value.Kind() == kValueString
-               ? std::string(entry->value.str->m_text ? entry->value.str->m_text : "")
-               : "<not text>";
-}
+using tessel_test::MapReal;
+using tessel_test::MapText;
 
 void Record(int32_t kind) {
     g_delivered.push_back({kind, AsyncLoadMapId, MapReal(AsyncLoadMapId, "tag")});

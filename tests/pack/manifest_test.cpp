@@ -99,7 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"EmptyProject", R"({"chunks": [{"tag": "GEN8", "header": {"project_name": ""}}]})",
                     "key 'chunks[0].header.project_name': must not be empty"},
         BadManifest{"ShortGuid", R"({"chunks": [{"tag": "GEN8", "header": {"guid": "00"}}]})",
-                    "key 'chunks[0].header.guid': must be 16 bytes (32 hex digits)"}),
+                    "key 'chunks[0].header.guid': must be 16 bytes (32 hex digits)"},
+        BadManifest{"SoundsWithoutAudio", R"({"chunks": [{"tag": "SOND"}]})",
+                    "key 'chunks[0]': takes its sounds from \"audio\", which is missing"},
+        BadManifest{"SoundOfNoGroup",
+                    R"({"audio": {"groups": ["d"], "sounds": [{"name": "a", "group": 2}]}, "chunks": []})",
+                    "key 'audio.sounds[0].group': names no group of \"groups\""},
+        BadManifest{"SoundUnknownKey", R"({"audio": {"sounds": [{"nam": "a"}]}, "chunks": []})",
+                    "key 'audio.sounds[0].nam': unknown key"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackCommand, WritesTheFileOrNothing) {
@@ -128,6 +135,50 @@ TEST(PackCommand, WritesTheFileOrNothing) {
     RunOptions usage;
     usage.args = {dir.File("good.json")};
     EXPECT_EQ(tessel_test::RunProgram(tessel_test::PackPath(), usage).exit_code, 2);
+}
+
+TEST(PackCommand, WritesAudioGroupFilesBesideTheGame) {
+    TempDir dir;
+    tessel_test::WriteFileBytes(dir.File("a.wav"), {1, 2, 3});
+    tessel_test::WriteFileBytes(dir.File("b.wav"), {4, 5});
+    tessel_test::WriteFileText(dir.File("m.json"), R"({
+        "audio": {"groups": ["default", "music", "sfx"],
+                  "sounds": [{"name": "a", "data": "a.wav"}, {"name": "b", "group": 2, "data": "b.wav"},
+                             {"name": "c", "group": 2}]},
+        "chunks": [{"tag": "AGRP"}, {"tag": "SOND"}, {"tag": "AUDO"}]})");
+    RunOptions run;
+    run.args = {dir.File("m.json"), "-o", dir.File("game.unx")};
+    auto result = tessel_test::RunProgram(tessel_test::PackPath(), run);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    struct stat st;
+    EXPECT_NE(stat(dir.File("audiogroup1.dat").c_str(), &st), 0) << "a group without sounds has no file";
+    const std::vector<uint8_t> group = tessel_test::ReadFileBytes(dir.File("audiogroup2.dat"));
+    ASSERT_EQ(group.size(), 16u + 8u + 4u + 2u);
+    EXPECT_EQ(std::string(group.begin(), group.begin() + 4), "FORM");
+    EXPECT_EQ(std::string(group.begin() + 8, group.begin() + 12), "AUDO");
+    EXPECT_EQ(group[16], 1);   // one entry: the sound without data has none
+    EXPECT_EQ(group[20], 24);  // its offset counts from the file's start
+    EXPECT_EQ(group[24], 2);
+    EXPECT_EQ(group[28], 4);
+
+    // The game file's "AUDO" holds group 0 only; "SOND" gives b index 0 of its file and c none.
+    std::vector<uint8_t> game = tessel_test::ReadFileBytes(dir.File("game.unx"));
+    GameDataImage image(game.data(), game.size());
+    std::vector<GameDataChunk> chunks;
+    std::string error;
+    ASSERT_TRUE(image.Chunks(&chunks, &error)) << error;
+    ASSERT_GE(chunks.size(), 3u);
+    ChunkReader audo(image, chunks[2]);
+    EXPECT_EQ(audo.U32(), 1u);
+    ChunkReader sond(image, chunks[1]);
+    ASSERT_EQ(sond.U32(), 3u);
+    sond.Seek(4 + 4 * 3 + 36 + 28);
+    EXPECT_EQ(sond.I32(), 2);
+    EXPECT_EQ(sond.I32(), 0);
+    sond.Skip(28);
+    EXPECT_EQ(sond.I32(), 2);
+    EXPECT_EQ(sond.I32(), -1);
+    EXPECT_TRUE(sond.Ok()) << sond.Error();
 }
 
 TEST(PackCommand, GameManifestOfTheRepositoryPacks) {

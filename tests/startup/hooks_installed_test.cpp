@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_group.h"
 #include "audio/hooks.h"
 #include "builtins/hooks.h"
 #include "core/builtin_variables.h"
@@ -123,6 +124,8 @@ const std::vector<Entry>& Entries() {
         HOOK(DsGrid_SelectAccessors, kInstalled, "data"),
         // audio
         HOOK(Audio_CreateMapWithPairs, kInstalled, "maps (data)"),
+        HOOK(Audio_PostMapEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(AudioGroup_StepHook, kDefault, "audio groups (audio; tests watch the loader)"),
         // input
         HOOK(IO_Clear, kInstalled, "input"),
         HOOK(Input_CreateMapWithPairs, kInstalled, "maps (data)"),

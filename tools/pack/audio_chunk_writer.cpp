@@ -65,6 +65,46 @@ void WriteAudioGroupChunk(GameDataWriter& writer, const std::vector<std::string>
     }
 }
 
+std::vector<uint8_t> BuildAudioGroupFile(const std::vector<AudioEntry>& entries) {
+    constexpr uint32_t kHeader = 16;
+    ByteWriter payload;
+    payload.U32(static_cast<uint32_t>(entries.size()));
+    const size_t table = payload.Size();
+    payload.Zeros(4 * entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].empty) continue;
+        payload.Align(4);
+        payload.PatchU32(table + 4 * i, static_cast<uint32_t>(kHeader + payload.Size()));
+        payload.U32(static_cast<uint32_t>(entries[i].bytes.size()));
+        payload.Bytes(entries[i].bytes.data(), entries[i].bytes.size());
+    }
+    ByteWriter w;
+    w.Bytes("FORM");
+    w.U32(static_cast<uint32_t>(8 + payload.Size()));
+    w.Bytes("AUDO");
+    w.U32(static_cast<uint32_t>(payload.Size()));
+    w.Bytes(payload.Data().data(), payload.Size());
+    return w.Data();
+}
+
+AudioLayout LayOutAudio(const std::vector<AudioAsset>& assets) {
+    AudioLayout layout;
+    for (const AudioAsset& a : assets) {
+        std::vector<AudioEntry>& entries = a.group == 0 ? layout.gameEntries : layout.groupEntries[a.group];
+        int32_t index = -1;
+        if (a.hasData) {
+            index = static_cast<int32_t>(entries.size());
+            entries.push_back({false, a.bytes});
+        }
+        layout.sounds.push_back({false, a.name, a.kind, a.file, a.gain, a.group, index});
+    }
+    return layout;
+}
+
+std::string AudioGroupFileName(int32_t group) {
+    return "audiogroup" + std::to_string(group) + ".dat";
+}
+
 std::vector<uint8_t> BuildWav(const std::vector<int16_t>& samples, int channels, int rate) {
     ByteWriter w;
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);

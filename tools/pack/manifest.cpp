@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pack/audio_chunk_writer.h"
 #include "pack/chunk_writers.h"
 #include "pack/extension_chunk_writer.h"
 #include "pack/game_data_writer.h"
@@ -243,8 +244,74 @@ std::vector<ExtensionPackageRecord> ReadExtensions(json_object* value, const std
     return packages;
 }
 
+// The top-level "audio": the group names and the sounds laid out by group.
+struct ManifestAudio {
+    bool given = false;
+    std::vector<std::string> groups;
+    AudioLayout layout;
+};
+
+ManifestAudio ReadAudio(json_object* object, const std::string& path, const std::string& base_dir) {
+    ManifestAudio audio;
+    audio.given = true;
+    std::vector<AudioAsset> assets;
+    ForEachKey(
+        object, path,
+        {
+            {"groups",
+             [&](json_object* v, const std::string& k) {
+                 std::vector<json_object*> items = GetArray(v, k);
+                 for (size_t i = 0; i < items.size(); ++i)
+                     audio.groups.push_back(GetString(items[i], Index(k, i)));
+             }},
+            {"sounds",
+             [&](json_object* v, const std::string& k) {
+                 std::vector<json_object*> items = GetArray(v, k);
+                 for (size_t i = 0; i < items.size(); ++i) {
+                     AudioAsset a;
+                     a.hasData = false;
+                     ForEachKey(
+                         items[i], Index(k, i),
+                         {
+                             {"name",
+                              [&](json_object* x, const std::string& n) { a.name = GetString(x, n); }},
+                             {"kind", [&](json_object* x, const std::string& n) { a.kind = GetInt32(x, n); }},
+                             {"file",
+                              [&](json_object* x, const std::string& n) { a.file = GetString(x, n); }},
+                             {"gain",
+                              [&](json_object* x, const std::string& n) {
+                                  if (!json_object_is_type(x, json_type_double) &&
+                                      !json_object_is_type(x, json_type_int))
+                                      throw ManifestError(n, "must be a number");
+                                  a.gain = static_cast<float>(json_object_get_double(x));
+                              }},
+                             {"group",
+                              [&](json_object* x, const std::string& n) {
+                                  a.group = static_cast<int32_t>(
+                                      GetInteger(x, n, 0, std::numeric_limits<int32_t>::max()));
+                              }},
+                             {"data",
+                              [&](json_object* x, const std::string& n) {
+                                  const std::string name = GetString(x, n);
+                                  const std::string full = name.starts_with('/') ? name : base_dir + name;
+                                  if (!ReadFile(full, &a.bytes))
+                                      throw ManifestError(n, "cannot read file " + full);
+                                  a.hasData = true;
+                              }},
+                         });
+                     assets.push_back(std::move(a));
+                 }
+             }},
+        });
+    for (size_t i = 0; i < assets.size(); ++i)
+        if (assets[i].group != 0 && assets[i].group >= static_cast<int32_t>(audio.groups.size()))
+            throw ManifestError(Index(Child(path, "sounds"), i) + ".group", "names no group of \"groups\"");
+    audio.layout = LayOutAudio(assets);
+    return audio;
+}
+
 void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& path,
-              const std::string& base_dir) {
+              const std::string& base_dir, const ManifestAudio& audio) {
     json_object* tag_value = nullptr;
     if (!json_object_is_type(entry, json_type_object)) throw ManifestError(path, "must be an object");
     if (!json_object_object_get_ex(entry, "tag", &tag_value))
@@ -261,8 +328,19 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
     if (sources > 0 && json_object_object_get_ex(entry, "extensions", nullptr))
         throw ManifestError(path, "takes \"extensions\" alone, without \"header\", \"file\" or \"hex\"");
     std::function<void()> add = [&] {
-        if (tag != "STRG") throw ManifestError(path, "needs one of \"header\", \"file\" or \"hex\"");
-        writer.AddStringChunk();
+        const bool sound_chunk = tag == "SOND" || tag == "AUDO" || tag == "AGRP";
+        if (sound_chunk && !audio.given)
+            throw ManifestError(path, "takes its sounds from \"audio\", which is missing");
+        if (tag == "SOND")
+            WriteSoundChunk(writer, audio.layout.sounds);
+        else if (tag == "AUDO")
+            WriteAudioChunk(writer, audio.layout.gameEntries);
+        else if (tag == "AGRP")
+            WriteAudioGroupChunk(writer, audio.groups);
+        else if (tag == "STRG")
+            writer.AddStringChunk();
+        else
+            throw ManifestError(path, "needs one of \"header\", \"file\" or \"hex\"");
     };
     ForEachKey(entry, path,
                {
@@ -298,7 +376,8 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
 
 }  // namespace
 
-bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, std::string* error) {
+bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, std::string* error,
+                  std::map<std::string, std::vector<uint8_t>>* bundle_files) {
     std::vector<uint8_t> text;
     if (!ReadFile(manifest_path, &text)) {
         *error = manifest_path + ": cannot read the manifest";
@@ -323,16 +402,21 @@ bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, s
     try {
         GameDataWriter writer;
         json_object* chunks = nullptr;
-        ForEachKey(root, "", {{"chunks", [&](json_object* v, const std::string& k) {
-                                   chunks = v;
-                                   (void)k;
-                               }}});
+        json_object* audio_object = nullptr;
+        ForEachKey(root, "",
+                   {{"chunks", [&](json_object* v, const std::string&) { chunks = v; }},
+                    {"audio", [&](json_object* v, const std::string&) { audio_object = v; }}});
+        ManifestAudio audio;
+        if (audio_object) audio = ReadAudio(audio_object, "audio", base_dir);
         if (!chunks) throw ManifestError("chunks", "is missing");
         if (!json_object_is_type(chunks, json_type_array)) throw ManifestError("chunks", "must be an array");
         for (size_t i = 0; i < json_object_array_length(chunks); ++i)
             AddChunk(writer, json_object_array_get_idx(chunks, i), "chunks[" + std::to_string(i) + "]",
-                     base_dir);
+                     base_dir, audio);
         *out = writer.Build();
+        if (bundle_files)
+            for (const auto& [group, entries] : audio.layout.groupEntries)
+                (*bundle_files)[AudioGroupFileName(group)] = BuildAudioGroupFile(entries);
     } catch (const std::exception& e) {
         *error = manifest_path + ": " + e.what();
         json_object_put(root);

@@ -7,9 +7,14 @@
 //       "third_text", "files": [{"file_name", "init", "final", "kind", "functions": [{"name",
 //       "external_name", "id", "kind", "return_kind", "args": [kinds], "arg_count"}]}]}, "empty":
 //       true for a zero offset; "arg_count" defaults to the number of "args"
+//   {"tag": "SOND"}, {"tag": "AUDO"}, {"tag": "AGRP"} with no source: the sound chunks of the
+//       top-level "audio": {"groups": [names], "sounds": [{"name", "kind", "file", "gain",
+//       "group", "data"}]}, "data" a file beside the manifest. Group 0's bytes go to "AUDO", every
+//       other group's to its bundle file "audiogroup<n>.dat".
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,8 @@ namespace pack {
 
 // Builds the game file described by the manifest. On failure returns false and sets `error` to a
 // message naming the file, the key and what is wrong.
-bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, std::string* error);
+// The audio group files go to `bundle_files` (by file name) when it is given.
+bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, std::string* error,
+                  std::map<std::string, std::vector<uint8_t>>* bundle_files = nullptr);
 
 }  // namespace pack

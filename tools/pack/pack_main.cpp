@@ -1,6 +1,7 @@
 // tessel-pack MANIFEST -o OUTPUT: packs a manifest and its asset files into a game file.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,14 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> file;
     std::string error;
-    if (!pack::PackManifest(manifest, &file, &error) || !pack::WriteFileAtomically(output, file, &error)) {
+    std::map<std::string, std::vector<uint8_t>> bundle_files;
+    bool ok = pack::PackManifest(manifest, &file, &error, &bundle_files);
+    // Audio group files go beside the game file.
+    const size_t slash = output.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+    for (auto it = bundle_files.begin(); ok && it != bundle_files.end(); ++it)
+        ok = pack::WriteFileAtomically(folder + it->first, it->second, &error);
+    if (!ok || !pack::WriteFileAtomically(output, file, &error)) {
         std::fprintf(stderr, "tessel-pack: %s\n", error.c_str());
         return 1;
     }

@@ -299,3 +299,37 @@ TEST_F(ParticleRoomsTest, OutsideLayerModeNoLayerIsTouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// The systems step once per frame, after the End Step events and before drawing.
+TEST_F(RunLoopTest, ParticleSystemsStepAfterTheEndStepEvents) {
+    static int32_t system = -1;
+    auto a = run_test::Object("a");
+    run_test::Handle(a, kEventStep, 2, On(0, [](CInstance*) {
+                         run_loop_test::Log().push_back("end step:" +
+                                                        std::to_string(ParticleSystem_ParticleCount(system)));
+                     }));
+    LoadObjectList({a});
+    pack::RoomRecord r;
+    r.name = "r";
+    r.instances = {Entry(0, 100001)};
+    LoadRooms({r});
+    Start();
+    system = ParticleSystem_Create(-1, true);
+    const int32_t emitter = ParticleEmitter_Create(system);
+    ParticleEmitter_Stream(system, emitter, ParticleType_Create(), 1);
+    const int32_t idle = ParticleSystem_Create(-1, true);
+    ParticleEmitter_Stream(idle, ParticleEmitter_Create(idle), 0, 1);
+    ParticleSystem_AutomaticUpdate(idle, false);
+    run_loop_test::Log().clear();
+    Run_DrawEnabled = false;
+    Run_Step();
+    Run_Step();
+    EXPECT_EQ(run_loop_test::Log(), (std::vector<std::string>{"end step:0", "end step:1"}));
+    EXPECT_EQ(ParticleSystem_ParticleCount(system), 2);
+    EXPECT_EQ(ParticleSystem_ParticleCount(idle), 0);
+    Particle_FreeAll();
+}
+
+}  // namespace

@@ -66,32 +66,52 @@ bool DrawShapeQuad(GLTexture* texture, float x, float y, float half_width, float
 
 // Draws particles from index `from` to `to` inclusive, stepping by +1 or -1. Blending is normal at
 // the start, and normal again whenever the drawing ends.
+// What a type draws with, looked up once for a run of particles of that type.
+struct DrawType {
+    const CParticleType* type = nullptr;
+    CSprite* sprite = nullptr;
+    TPageEntry* image = nullptr;
+    GLTexture* texture = nullptr;
+    bool ends = false;  // a sprite without frames or a shape outside the table
+
+    void Take(const CParticleType* t) {
+        *this = DrawType{};
+        type = t;
+        if (!t) return;
+        if (Sprite_Exists(t->sprite)) {
+            sprite = Sprite_Data(t->sprite);
+            ends = sprite->m_frameCount <= 0;
+        } else if (t->shape < 0 || t->shape >= kParticleShapeCount) {
+            ends = true;
+        } else if (!(image = Particle_ShapeImage(t->shape))) {
+            texture = Particle_ShapeTexture(t->shape);
+        }
+    }
+};
+
+// Draws particles from index `from` to `to` inclusive, stepping by +1 or -1. Blending is normal at
+// the start, and normal again whenever the drawing ends.
 void DrawRange(const CParticleSystem& s, int32_t from, int32_t to, int32_t step) {
     bool additive = false;
+    DrawType look;
+    int32_t lookId = -1;
+    look.Take(ParticleType_Get(lookId));
     for (int32_t i = from; i != to + step; i += step) {
         const CParticle& p = *s.particles[i];
         // Such a particle was never stepped into a lifetime; unlike the older rule that ended the
         // system's drawing here, it is skipped alone so that the particles after it still show.
         if (p.lifetime < 1) continue;
-        const CParticleType* t = ParticleType_Get(p.type);
-        if (!t) continue;
-        CSprite* sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
-        int64_t frame = 0;
-        GLTexture* texture = nullptr;
-        TPageEntry* image = nullptr;
-        if (sprite) {
-            if (sprite->m_frameCount <= 0) break;
-            frame = p.startFrame;
-            if (t->animate)
-                frame += t->stretch ? int64_t{sprite->m_frameCount} * p.age / p.lifetime : p.age;
-        } else {
-            if (t->shape < 0 || t->shape >= kParticleShapeCount) break;
-            image = Particle_ShapeImage(t->shape);
-            if (!image) texture = Particle_ShapeTexture(t->shape);
+        if (p.type != lookId) {
+            lookId = p.type;
+            look.Take(ParticleType_Get(lookId));
         }
+        const CParticleType* t = look.type;
+        if (!t) continue;
+        if (look.ends) break;
         const int64_t age = p.age, seed = p.seed;
-        const float size = p.size + Wiggle(age + seed) * t->sizeWiggle;
-        float angle = p.orientation + Wiggle(age + 2 * seed) * t->orientationWiggle;
+        const float size = t->sizeWiggle != 0 ? p.size + Wiggle(age + seed) * t->sizeWiggle : p.size;
+        float angle = p.orientation;
+        if (t->orientationWiggle != 0) angle += Wiggle(age + 2 * seed) * t->orientationWiggle;
         if (t->orientationRelative) angle += p.direction;
         if (t->additive != additive) {
             additive = t->additive;
@@ -99,13 +119,16 @@ void DrawRange(const CParticleSystem& s, int32_t from, int32_t to, int32_t step)
         }
         const float x = p.x + s.x, y = p.y + s.y;
         const float sx = t->xScale * size, sy = t->yScale * size;
-        if (sprite) {
-            sprite->Draw(p.colour, static_cast<float>(frame), x, y, sx, sy, angle, p.alpha);
-        } else if (image) {
-            TPageEntry_DrawExt(image, p.colour, 32, 32, x, y, sx, sy, angle * kDegToRad, p.alpha);
-        } else if (texture) {
+        if (look.texture) {
             const uint32_t colour = (p.colour & 0xFFFFFFu) | AlphaByte(p.alpha) << 24;
-            if (!DrawShapeQuad(texture, x, y, 32 * sx, 32 * sy, angle, colour)) break;
+            if (!DrawShapeQuad(look.texture, x, y, 32 * sx, 32 * sy, angle, colour)) break;
+        } else if (look.sprite) {
+            int64_t frame = p.startFrame;
+            if (t->animate)
+                frame += t->stretch ? int64_t{look.sprite->m_frameCount} * p.age / p.lifetime : p.age;
+            look.sprite->Draw(p.colour, static_cast<float>(frame), x, y, sx, sy, angle, p.alpha);
+        } else if (look.image) {
+            TPageEntry_DrawExt(look.image, p.colour, 32, 32, x, y, sx, sy, angle * kDegToRad, p.alpha);
         }
     }
     GPU_SetBlendMode(0);

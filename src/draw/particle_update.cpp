@@ -61,17 +61,32 @@ void AgeAndSpawn(CParticleSystem* s, int32_t id) {
     s->count = kept;
 }
 
-void Move(CParticle* p, const CParticleType& t) {
+// A type with the parts of its gravity that do not change within a step.
+struct StepType {
+    const CParticleType* type = nullptr;
+    float gx = 0, gy = 0;  // g × cos and g × sin of the gravity direction
+
+    void Take(const CParticleType* t) {
+        type = t;
+        if (t && t->gravityAmount != 0) {
+            const float gd = t->gravityDirection * kDegToRad;
+            gx = t->gravityAmount * std::cos(gd);
+            gy = t->gravityAmount * std::sin(gd);
+        }
+    }
+};
+
+void Move(CParticle* p, const StepType& step) {
+    const CParticleType& t = *step.type;
     p->xPrevious = p->x;
     p->yPrevious = p->y;
     p->speed = std::max(0.0f, p->speed + t.speedIncrement);
     p->direction += t.directionIncrement;
     p->orientation += t.orientationIncrement;
     if (t.gravityAmount != 0) {
-        const float g = t.gravityAmount;
-        const float d = p->direction * kDegToRad, gd = t.gravityDirection * kDegToRad;
-        const float vx = p->speed * std::cos(d) + g * std::cos(gd);
-        const float vy = -p->speed * std::sin(d) - g * std::sin(gd);
+        const float d = p->direction * kDegToRad;
+        const float vx = p->speed * std::cos(d) + step.gx;
+        const float vy = -p->speed * std::sin(d) - step.gy;
         float direction;
         if (vx != 0) {
             const float a = static_cast<float>(std::atan2(vy, vx) * kRadToDeg);
@@ -104,11 +119,19 @@ void Step(int32_t id) {
     CParticleSystem* s = ParticleSystem_Get(id);
     if (!s) return;
     AgeAndSpawn(s, id);
+    // Neighbours mostly share a type, and nothing destroys a type during the step.
+    StepType step;
+    int32_t stepId = -1;
+    step.Take(ParticleType_Get(stepId));
     for (int32_t i = 0; i < s->count; ++i) {
         CParticle* p = s->particles[i];
-        if (const CParticleType* t = ParticleType_Get(p->type)) {
-            Move(p, *t);
-            Look(p, *t);
+        if (p->type != stepId) {
+            stepId = p->type;
+            step.Take(ParticleType_Get(stepId));
+        }
+        if (step.type) {
+            Move(p, step);
+            Look(p, *step.type);
         }
     }
     for (int32_t i = 0; i < s->emitterCount; ++i) {

@@ -60,8 +60,8 @@ int32_t BusySystem(int32_t n, int32_t* type_out) {
 
 void Report(benchmark::State& state, int64_t perIteration) {
     const double per = static_cast<double>(state.iterations()) * static_cast<double>(perIteration);
-    state.counters["ns_per_particle"] = benchmark::Counter(per * 1e-9, benchmark::Counter::kIsRate |
-                                                                           benchmark::Counter::kInvert);
+    state.counters["ns_per_particle"] =
+        benchmark::Counter(per * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["share_of_frame"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrameMs * 1e-3,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -232,7 +232,8 @@ void BM_ParticleDrawPeer(benchmark::State& state) {
     RunFrames(state, n, [&records, texture] {
         const float z = g_GraphicsDepth;
         for (const CParticle& p : records) {
-            auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, texture, 24, 6));
+            auto* v =
+                static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, texture, 24, 6));
             const float a = p.orientation * kDegToRad, c = std::cos(a), s = std::sin(a);
             const float h = 32 * p.size, cx = std::trunc(p.x), cy = std::trunc(p.y);
             const float lx[4] = {-h, h, h, -h}, ly[4] = {-h, -h, h, h};

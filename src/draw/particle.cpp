@@ -28,9 +28,9 @@ GLTexture* g_shapeTextures[kParticleShapeCount] = {};
 TPageEntry* g_shapeImages[kParticleShapeCount] = {};
 
 const char* const kShapeImageNames[kParticleShapeCount] = {
-    "pt_shape_pixel", "pt_shape_disk",  "pt_shape_square", "pt_shape_line",      "pt_shape_star",
-    "pt_shape_circle", "pt_shape_ring", "pt_shape_sphere", "pt_shape_flare",     "pt_shape_spark",
-    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow"};
+    "pt_shape_pixel",     "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
+    "pt_shape_circle",    "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
+    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
 
 template <typename T>
 int32_t TakeSlot(std::vector<T*>& table, T* item) {
@@ -150,7 +150,7 @@ int32_t ParticleType_CountExisting() {
     return n;
 }
 
-#define WITH_TYPE(id)                    \
+#define WITH_TYPE(id)                        \
     CParticleType* t = ParticleType_Get(id); \
     if (!t) return
 
@@ -216,7 +216,8 @@ void ParticleType_Direction(int32_t id, float min, float max, float increment, f
     t->directionWiggle = wiggle;
 }
 
-void ParticleType_Orientation(int32_t id, float min, float max, float increment, float wiggle, bool relative) {
+void ParticleType_Orientation(int32_t id, float min, float max, float increment, float wiggle,
+                              bool relative) {
     WITH_TYPE(id);
     t->orientationMin = min;
     t->orientationMax = max;
@@ -259,8 +260,8 @@ void ParticleType_ColourMix(int32_t id, int32_t colour1, int32_t colour2) {
     t->colour[1] = colour2;
 }
 
-void ParticleType_ColourRGB(int32_t id, int32_t red_min, int32_t red_max, int32_t green_min, int32_t green_max,
-                            int32_t blue_min, int32_t blue_max) {
+void ParticleType_ColourRGB(int32_t id, int32_t red_min, int32_t red_max, int32_t green_min,
+                            int32_t green_max, int32_t blue_min, int32_t blue_max) {
     WITH_TYPE(id);
     t->colourMode = 3;
     const int32_t values[6] = {red_min, red_max, green_min, green_max, blue_min, blue_max};
@@ -335,7 +336,8 @@ uint32_t Particle_ColourFor(const CParticleType& t, const CParticle& p) {
     if (t.colourMode == 1) return Colour_Merge(colour(0), colour(1), std::min(1.0f, age / life));
     if (t.colourMode == 2) {
         const float f = std::min(2.0f, 2.0f * age / life);
-        return f < 1.0f ? Colour_Merge(colour(0), colour(1), f) : Colour_Merge(colour(1), colour(2), f - 1.0f);
+        return f < 1.0f ? Colour_Merge(colour(0), colour(1), f)
+                        : Colour_Merge(colour(1), colour(2), f - 1.0f);
     }
     return p.colour;
 }
@@ -365,7 +367,8 @@ CParticle* Particle_Add(CParticleSystem* system, int32_t type_id, const CParticl
         Reserve(system, int64_t{system->capacity} + kParticleArrayGrowth);
     }
     CParticle*& slot = system->particles[system->count];
-    if (!slot) slot = static_cast<CParticle*>(MemoryManager::Alloc(sizeof(CParticle), __FILE__, __LINE__, true));
+    if (!slot)
+        slot = static_cast<CParticle*>(MemoryManager::Alloc(sizeof(CParticle), __FILE__, __LINE__, true));
     ++system->count;
     CParticle& p = *slot;
     p = CParticle{};
@@ -377,7 +380,8 @@ CParticle* Particle_Add(CParticleSystem* system, int32_t type_id, const CParticl
     p.speed = RandomRange(t.speedMin, t.speedMax);
     p.direction = RandomRange(t.directionMin, t.directionMax);
     p.orientation = RandomRange(t.orientationMin, t.orientationMax);
-    p.lifetime = static_cast<int32_t>(RandomRange(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax)));
+    p.lifetime =
+        static_cast<int32_t>(RandomRange(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax)));
     p.colour = Particle_ColourFor(t, p);
     p.alpha = t.alpha1;
     p.size = RandomRange(t.sizeMin, t.sizeMax);
@@ -545,8 +549,8 @@ void ParticleEmitter_DestroyAll(int32_t system) {
     if (CParticleSystem* s = ParticleSystem_Get(system)) FreeEmitters(s);
 }
 
-void ParticleEmitter_Region(int32_t system, int32_t emitter, float x_min, float x_max, float y_min, float y_max,
-                            int32_t shape, int32_t distribution) {
+void ParticleEmitter_Region(int32_t system, int32_t emitter, float x_min, float x_max, float y_min,
+                            float y_max, int32_t shape, int32_t distribution) {
     CParticleEmitter* e = EmitterOf(system, emitter);
     if (!e || !e->exists) return;
     e->xMin = x_min;
@@ -652,7 +656,8 @@ void Particle_InitTextures() {
 }
 
 void Particle_LoadShapeSprites() {
-    for (int i = 0; i < kParticleShapeCount; ++i) g_shapeImages[i] = EmbeddedImage_Find(kShapeImageNames[i], true);
+    for (int i = 0; i < kParticleShapeCount; ++i)
+        g_shapeImages[i] = EmbeddedImage_Find(kShapeImageNames[i], true);
 }
 
 TPageEntry* Particle_ShapeImage(int32_t shape) {

@@ -137,8 +137,8 @@ void ParticleType_Colour1(int32_t id, int32_t colour);
 void ParticleType_Colour2(int32_t id, int32_t colour1, int32_t colour2);
 void ParticleType_Colour3(int32_t id, int32_t colour1, int32_t colour2, int32_t colour3);
 void ParticleType_ColourMix(int32_t id, int32_t colour1, int32_t colour2);
-void ParticleType_ColourRGB(int32_t id, int32_t red_min, int32_t red_max, int32_t green_min, int32_t green_max,
-                            int32_t blue_min, int32_t blue_max);
+void ParticleType_ColourRGB(int32_t id, int32_t red_min, int32_t red_max, int32_t green_min,
+                            int32_t green_max, int32_t blue_min, int32_t blue_max);
 void ParticleType_ColourHSV(int32_t id, int32_t hue_min, int32_t hue_max, int32_t saturation_min,
                             int32_t saturation_max, int32_t value_min, int32_t value_max);
 void ParticleType_Alpha1(int32_t id, float alpha);
@@ -176,8 +176,8 @@ bool ParticleEmitter_Exists(int32_t system, int32_t emitter);
 void ParticleEmitter_Clear(int32_t system, int32_t emitter);
 void ParticleEmitter_Destroy(int32_t system, int32_t emitter);
 void ParticleEmitter_DestroyAll(int32_t system);
-void ParticleEmitter_Region(int32_t system, int32_t emitter, float x_min, float x_max, float y_min, float y_max,
-                            int32_t shape, int32_t distribution);
+void ParticleEmitter_Region(int32_t system, int32_t emitter, float x_min, float x_max, float y_min,
+                            float y_max, int32_t shape, int32_t distribution);
 // Stored whether or not the emitter exists; bad ids print their console line.
 void ParticleEmitter_Stream(int32_t system, int32_t emitter, int32_t type, int32_t number);
 // A negative number creates one particle with a chance of one in its magnitude.

@@ -10,15 +10,16 @@ struct GLTexture;
 
 // A new particle of `type` at (x, y): the array grows by kParticleArrayGrowth when full; null when
 // the system is at its limit.
-CParticle* Particle_Add(CParticleSystem* system, int32_t type_id, const CParticleType& type, float x, float y);
+CParticle* Particle_Add(CParticleSystem* system, int32_t type_id, const CParticleType& type, float x,
+                        float y);
 // The colour by the type's mode: at creation (age 0, or a lifetime below 1) the start or random
 // colour, later the blend over life for modes 1 and 2; other modes keep the particle's colour.
 uint32_t Particle_ColourFor(const CParticleType& type, const CParticle& particle);
 // `number` particles of `type_id` (when it exists), cut at the system's limit.
 void Particle_Spawn(CParticleSystem* system, int32_t system_id, float x, float y, int32_t type_id,
                     int64_t number);
-void Particle_Burst(CParticleSystem* system, int32_t system_id, const CParticleEmitter& emitter, int32_t type_id,
-                    int32_t number);
+void Particle_Burst(CParticleSystem* system, int32_t system_id, const CParticleEmitter& emitter,
+                    int32_t type_id, int32_t number);
 // The built-in texture of a shape, null when none.
 GLTexture* Particle_ShapeTexture(int32_t shape);
 // Entries of the system table, free ones included.

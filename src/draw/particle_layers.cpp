@@ -56,7 +56,8 @@ void ParticleSystem_Depth(int32_t id, float depth) {
     PendingDepths& list = g_pending;
     if (list.count == list.capacity) {
         const int32_t capacity = list.capacity == 0 ? kPendingInitialCapacity : list.capacity * 2;
-        MemoryManager::SetLength(&list.ids, sizeof(int32_t) * static_cast<size_t>(capacity), __FILE__, __LINE__);
+        MemoryManager::SetLength(&list.ids, sizeof(int32_t) * static_cast<size_t>(capacity), __FILE__,
+                                 __LINE__);
         list.capacity = capacity;
     }
     for (int32_t i = 0; i < list.count; ++i)

@@ -112,7 +112,8 @@ void Look(CParticle* p, const CParticleType& t) {
         return;
     }
     const float f = 2.0f * static_cast<float>(p->age) / static_cast<float>(p->lifetime);
-    p->alpha = f < 1.0f ? (1.0f - f) * t.alpha1 + f * t.alpha2 : (2.0f - f) * t.alpha2 + (f - 1.0f) * t.alpha3;
+    p->alpha =
+        f < 1.0f ? (1.0f - f) * t.alpha1 + f * t.alpha2 : (2.0f - f) * t.alpha2 + (f - 1.0f) * t.alpha3;
 }
 
 void Step(int32_t id) {

@@ -119,8 +119,8 @@ TEST_F(ParticleTest, ColourModesGiveTheirColourAtCreationAndOverLife) {
         std::function<uint32_t(uint32_t)> aged;       // from the creation colour
     };
     const Case cases[] = {
-        {"one colour", [](int32_t t) { ParticleType_Colour1(t, kA); }, [](ParticleTest*) { return uint32_t{kA}; },
-         [](uint32_t) { return uint32_t{kA}; }},
+        {"one colour", [](int32_t t) { ParticleType_Colour1(t, kA); },
+         [](ParticleTest*) { return uint32_t{kA}; }, [](uint32_t) { return uint32_t{kA}; }},
         {"two colours", [](int32_t t) { ParticleType_Colour2(t, kA, kB); },
          [](ParticleTest*) { return uint32_t{kA}; }, [](uint32_t) { return Colour_Merge(kA, kB, 0.5f); }},
         {"three colours", [](int32_t t) { ParticleType_Colour3(t, kA, kB, kC); },
@@ -134,7 +134,8 @@ TEST_F(ParticleTest, ColourModesGiveTheirColourAtCreationAndOverLife) {
          [](uint32_t born) { return born; }},
         {"random hsv", [](int32_t t) { ParticleType_ColourHSV(t, 0, 0, 255, 255, 100, 300); },
          [](ParticleTest* self) {
-             const float v = static_cast<float>(static_cast<int32_t>(100 + 200 * static_cast<float>(self->R())));
+             const float v =
+                 static_cast<float>(static_cast<int32_t>(100 + 200 * static_cast<float>(self->R())));
              return Colour_FromHSV(0, 255, v > 255 ? 255 : v);
          },
          [](uint32_t born) { return born; }},
@@ -278,7 +279,8 @@ TEST_F(ParticleTest, RegionShapesKeepTheirSamplesInside) {
         {kParticleRegionRectangle, [](float x, float y) { return x >= 0 && x <= 1 && y >= 0 && y <= 1; }},
         {kParticleRegionEllipse,
          [](float x, float y) { return (x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f) <= 0.25f + 1e-5f; }},
-        {kParticleRegionDiamond, [](float x, float y) { return std::fabs(x - 0.5f) + std::fabs(y - 0.5f) <= 0.5f + 1e-5f; }},
+        {kParticleRegionDiamond,
+         [](float x, float y) { return std::fabs(x - 0.5f) + std::fabs(y - 0.5f) <= 0.5f + 1e-5f; }},
         {kParticleRegionLine, [](float x, float y) { return std::fabs(x - y) < 1e-5f; }},
     };
     const int32_t type = ParticleType_Create();
@@ -366,7 +368,8 @@ TEST_F(ParticleTest, MissingSystemsEmittersAndTypesAreReportedOnTheConsole) {
         std::function<void()> call;
         const char* line;
     } cases[] = {
-        {[] { ParticleEmitter_Stream(5, 0, 0, 1); }, "part_emitter_stream :: particle system does not exist!\n"},
+        {[] { ParticleEmitter_Stream(5, 0, 0, 1); },
+         "part_emitter_stream :: particle system does not exist!\n"},
         {[system] { ParticleEmitter_Stream(system, 0, 0, 1); },
          "part_emitter_stream :: specified emitter does not exist\n"},
         {[type] { ParticleSystem_CreateParticles(-1, 0, 0, type, 1); },
@@ -422,7 +425,8 @@ TEST_F(ParticleTest, ASystemHoldsAtMostTwoToTheTwentyFourParticles) {
     int32_t emitter = -1;
     const int32_t system = SystemWithEmitter(0, 1, 0, 1, 0, 0, &emitter);
     CParticleSystem& s = *ParticleSystem_Get(system);
-    MemoryManager::SetLength(&s.particles, sizeof(CParticle*) * kParticleSystemMaxParticles, __FILE__, __LINE__);
+    MemoryManager::SetLength(&s.particles, sizeof(CParticle*) * kParticleSystemMaxParticles, __FILE__,
+                             __LINE__);
     s.capacity = static_cast<int32_t>(kParticleSystemMaxParticles);
     s.count = s.capacity - 2;
     ParticleEmitter_Burst(system, emitter, type, 5);

@@ -198,7 +198,8 @@ TEST_F(ParticleTest, RemovalKeepsTheOrderOfTheLivingAndReusesTheRecords) {
     ParticleType_Life(brief, 2, 2);
     ParticleType_Life(lasting, 50, 50);
     const int32_t system = ParticleSystem_Create(-1, true);
-    for (int i = 0; i < 6; ++i) ParticleSystem_CreateParticles(system, static_cast<float>(i), 0, i % 2 ? lasting : brief, 1);
+    for (int i = 0; i < 6; ++i)
+        ParticleSystem_CreateParticles(system, static_cast<float>(i), 0, i % 2 ? lasting : brief, 1);
     const CParticleSystem& s = *ParticleSystem_Get(system);
     const std::set<CParticle*> records(s.particles, s.particles + s.count);
     ParticleSystem_Update(system);

@@ -39,8 +39,8 @@ protected:
         Room_InstallHooks();
         Particle_FreeAll();
         LoadObjectList({run_test::Object("a")});
-        LoadRooms({LayerRoom("rFirst", {Layer("Back", 10, 300), Layer("Front", 11, -100), Layer("Shared", 12, 50),
-                                        Layer("Ground", 13, 0)}),
+        LoadRooms({LayerRoom("rFirst", {Layer("Back", 10, 300), Layer("Front", 11, -100),
+                                        Layer("Shared", 12, 50), Layer("Ground", 13, 0)}),
                    LayerRoom("rSecond", {Layer("shared", 20, 70), Layer("Dyn", 21, 40)})});
         Start();
         ASSERT_EQ(Run_RoomIndex, 0);
@@ -55,7 +55,8 @@ protected:
     // The layer holding a system's element in the current room, null for none.
     static CLayer* LayerOf(int32_t system) {
         CLayer* layer = nullptr;
-        CLayerElementBase* e = CLayerManager::GetElementFromID(Run_Room, ParticleSystem_Get(system)->element, &layer);
+        CLayerElementBase* e =
+            CLayerManager::GetElementFromID(Run_Room, ParticleSystem_Get(system)->element, &layer);
         if (!e) return nullptr;
         EXPECT_EQ(e->m_type, eLayerElementType_ParticleSystem);
         EXPECT_EQ(static_cast<CLayerParticleElement*>(e)->m_systemID, system);

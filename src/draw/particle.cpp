@@ -478,6 +478,7 @@ void ParticleSystem_Destroy(int32_t id) {
     }
     delete system;
     g_systems[static_cast<size_t>(id)] = nullptr;
+    ParticleLayers_Forget(id);
 }
 
 void ParticleSystem_DestroyAll() {
@@ -671,6 +672,7 @@ GLTexture* Particle_ShapeTexture(int32_t shape) {
 void Particle_FreeAll() {
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
+    ParticleLayers_Reset(false);
 }
 
 void Particle_Shutdown() {
@@ -678,6 +680,7 @@ void Particle_Shutdown() {
         if (s) ResetSystem(s);
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
+    ParticleLayers_Reset(true);
     for (int i = 0; i < kParticleShapeCount; ++i) {
         if (g_shapeTextures[i]) FreeTexture(g_shapeTextures[i]);
         g_shapeTextures[i] = nullptr;

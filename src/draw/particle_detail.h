@@ -24,3 +24,8 @@ void Particle_Burst(CParticleSystem* system, int32_t system_id, const CParticleE
 GLTexture* Particle_ShapeTexture(int32_t shape);
 // Entries of the system table, free ones included.
 int32_t ParticleSystem_TableSize();
+// A destroyed system leaves the pending depth list, so that a later system of its id is not moved.
+void ParticleLayers_Forget(int32_t id);
+// The pending depth list emptied and the kept layer names freed; with `release` the list's
+// storage goes too (game end).
+void ParticleLayers_Reset(bool release);

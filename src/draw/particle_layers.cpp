@@ -65,6 +65,22 @@ void ParticleSystem_Depth(int32_t id, float depth) {
     list.ids[list.count++] = id;
 }
 
+void ParticleLayers_Forget(int32_t id) {
+    PendingDepths& list = g_pending;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list.ids[i] != id) list.ids[kept++] = list.ids[i];
+    list.count = kept;
+}
+
+void ParticleLayers_Reset(bool release) {
+    FreeKeptNames();
+    g_pending.count = 0;
+    if (!release) return;
+    MemoryManager::Free(g_pending.ids);
+    g_pending = PendingDepths{};
+}
+
 int32_t ParticleSystem_PendingDepthCount() {
     return g_pending.count;
 }

@@ -172,6 +172,18 @@ TEST_F(ParticleRoomsTest, ThePendingDepthListStartsAtThirtyTwoDoublesAndHoldsAnI
     EXPECT_EQ(LayerOf(systems[1])->m_depth, 1);
 }
 
+// A system destroyed while queued: the next system of its id keeps the layer it was made on.
+TEST_F(ParticleRoomsTest, ADestroyedSystemLeavesThePendingDepthList) {
+    const int32_t gone = ParticleSystem_Create(-1, true);
+    ParticleSystem_Depth(gone, 80);
+    ParticleSystem_Destroy(gone);
+    EXPECT_EQ(ParticleSystem_PendingDepthCount(), 0);
+    const int32_t named = ParticleSystem_Create(12, true);
+    ASSERT_EQ(named, gone);
+    UpdateActiveLists();
+    EXPECT_EQ(ParticleSystem_GetLayer(named), 12);
+}
+
 TEST_F(ParticleRoomsTest, TwoDepthChangesInAStepReAddTheElementOnceAtTheLastDepth) {
     const int32_t system = ParticleSystem_Create(12, true);
     const int32_t element = ParticleSystem_Get(system)->element;

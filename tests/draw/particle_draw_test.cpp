@@ -169,6 +169,8 @@ TEST_F(ParticleDrawTest, BlendingSwitchesOnlyBetweenParticlesThatDiffer) {
         SCOPED_TRACE(c.name);
         const int32_t system = ParticleSystem_Create(-1, true);
         for (int32_t type : c.types) ParticleSystem_CreateParticles(system, 30, 30, type, 1);
+        // Once beforehand: a texture's first use costs a batch of its own.
+        ParticleSystem_DrawIt(system);
         Graphics_FlushBatch();
         const int before = g_VertexBatch.batchCount;
         ParticleSystem_DrawIt(system);

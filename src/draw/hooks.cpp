@@ -34,3 +34,11 @@ bool (*Sprite_ReadHttpReply)(const HTTP_REQ_CONTEXT*, SpriteHttpReply*) =
     [](const HTTP_REQ_CONTEXT*, SpriteHttpReply*) { return false; };
 int32_t (*Sprite_CreateImageLoadedMap)(const char*, int32_t, int32_t,
                                        int32_t) = [](const char*, int32_t, int32_t, int32_t) { return -1; };
+int32_t (*Particle_AddElementAtDepth)(int32_t, int32_t) = [](int32_t, int32_t) { return -1; };
+int32_t (*Particle_AddElementToLayer)(int32_t, int32_t) = [](int32_t, int32_t) { return -1; };
+ParticleLayerPlace (*Particle_FindTargetLayer)(int32_t) = [](int32_t) { return kParticleLayerMissing; };
+bool (*Particle_GetElementLayer)(int32_t, ParticleElementLayer*) = [](int32_t, ParticleElementLayer*) {
+    return false;
+};
+void (*Particle_RemoveElement)(int32_t) = [](int32_t) {};
+int32_t (*Particle_FindOrAddNamedLayer)(const char*, int32_t) = [](const char*, int32_t) { return -1; };

@@ -29,6 +29,33 @@ extern void (*Draw_AppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, 
 // view under it. By default (no room) the window position.
 extern void (*Draw_MouseInRoom)(bool oneView, int view, int32_t* x, int32_t* y);
 
+// Owner: rooms (Room_InstallHooks), the particle systems' layer elements, all in the current
+// room. By default there is no room: nothing is added (-1), found (false) or removed.
+// A new particle-system element holding the system, on the first dynamic layer at `depth` (made
+// when missing), instantiated; its element id.
+extern int32_t (*Particle_AddElementAtDepth)(int32_t system_id, int32_t depth);
+// A new element on the current room's layer `layer_id`, instantiated; -1 when there is none.
+extern int32_t (*Particle_AddElementToLayer)(int32_t system_id, int32_t layer_id);
+// Where the layer built-ins' target room holds layer `layer_id`.
+enum ParticleLayerPlace : int32_t {
+    kParticleLayerMissing = 0,
+    kParticleLayerInCurrentRoom = 1,
+    kParticleLayerInOtherRoom = 2
+};
+extern ParticleLayerPlace (*Particle_FindTargetLayer)(int32_t layer_id);
+// The layer holding an element of the current room.
+struct ParticleElementLayer {
+    int32_t layerId = -1;
+    int32_t depth = 0;
+    bool dynamic = false;
+    const char* name = nullptr;  // valid until the layer changes
+};
+extern bool (*Particle_GetElementLayer)(int32_t element_id, ParticleElementLayer* layer);
+// Takes the element off the current room; a dynamic layer left empty goes with it.
+extern void (*Particle_RemoveElement)(int32_t element_id);
+// The current room's layer of that name (ASCII case ignored), made at `depth` when missing; its id.
+extern int32_t (*Particle_FindOrAddNamedLayer)(const char* name, int32_t depth);
+
 // Owner: sequences (Seq_InstallHooks).
 // A sprite's sequence from the sequence record at a file offset, with the origin it gives the
 // sprite; null (origin untouched) when none can be made, and the sprite then has no sequence. A

@@ -9,7 +9,7 @@
 #include "core/game_header.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
-#include "draw/particle_seam.h"
+#include "draw/particle.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "gfx/effect_instance.h"

@@ -13,6 +13,7 @@
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/layer.h"
+#include "room/particle_elements.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_list.h"
@@ -138,4 +139,10 @@ void Room_InstallHooks() {
     Surface_SetupDefaultCamera = SetupDefaultCamera;
     TiledDraw_ActiveCamera = ActiveCamera;
     Window_CameraMatrices = CameraMatrices;
+    Particle_AddElementAtDepth = ParticleElement_AddAtDepth;
+    Particle_AddElementToLayer = ParticleElement_AddToLayer;
+    Particle_FindTargetLayer = ParticleElement_FindTargetLayer;
+    Particle_GetElementLayer = ParticleElement_GetLayer;
+    Particle_RemoveElement = ParticleElement_Remove;
+    Particle_FindOrAddNamedLayer = ParticleElement_FindOrAddNamedLayer;
 }

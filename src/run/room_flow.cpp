@@ -17,6 +17,7 @@
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
 #include "draw/draw_state.h"
+#include "draw/particle.h"
 #include "ext/extension_calls.h"
 #include "gfx/gpu_state.h"
 #include "input/input_seam.h"
@@ -294,6 +295,7 @@ void UpdateActiveLists() {
         }
     }
     depths.count = 0;
+    ParticleSystem_ApplyPendingDepths();
     Audio_PollOgg();
 }
 
@@ -306,6 +308,7 @@ void StartGame() {
     DestroyRoomStates();
     g_roomStates.assign(static_cast<size_t>(Room_Count() > 0 ? Room_Count() : 0), nullptr);
     Run_FreeCarriedInstances();
+    Particle_FreeAll();
     int32_t r = RequestedRoom;
     if (r == kRoomNone || r == kRoomRestartGame) r = Room_First();
     RequestedRoom = r;
@@ -334,6 +337,7 @@ void StartRoom(int32_t room_index, bool game_start) {
     }
     if (!g_CollisionTree) Collision_RebuildTree(false);
     if (GameDataV2) CLayerManager::InstantiateRoom(room);
+    ParticleSystem_RoomStart();
 
     PlaceCarriedInstances(room);
     if (first_entry) CreateRoomInstances(room);
@@ -362,6 +366,7 @@ void EndRoom(bool game_end) {
     }
     RequestedRoom = requested;
     Input_ResetTransient();
+    ParticleSystem_RoomEnd();
     IO_ClearVirtualKeys();
     room->ApplyActivationChanges();
     Run_ActivationQueue().count = 0;

@@ -17,7 +17,7 @@
 #include "core/timing.h"
 #include "data/buffer_table.h"
 #include "draw/draw_state.h"
-#include "draw/particle_seam.h"
+#include "draw/particle.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
 #include "input/gamepad.h"

@@ -23,7 +23,7 @@
 #include "core/save_area.h"
 #include "core/script.h"
 #include "draw/background.h"
-#include "draw/particle_seam.h"
+#include "draw/particle.h"
 #include "draw/sprite.h"
 #include "ext/extension_calls.h"
 #include "ext/native_lib.h"
@@ -281,7 +281,7 @@ bool Dispatch(const GameDataImage& image, const GameDataChunk& chunk, std::strin
         const ChunkReaderFunction reader = ChunkRegistry_Reader(chunk.tag);
         if (!reader) return true;
         if (!reader(image, chunk, error)) return false;
-        if (TagIs(chunk, "EMBI")) ParticleShapes_RebuildTextures();
+        if (TagIs(chunk, "EMBI")) Particle_LoadShapeSprites();
         return true;
     }
     ReleaseConsole().Output("unknown Chunk %.4s:%d\n", chunk.tag, LE_ReadI32(chunk.tag));

@@ -38,6 +38,7 @@
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
+#include "draw/particle.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "draw/sprite.h"
@@ -176,6 +177,7 @@ void Runner_Init() {
         out.Output("Start Frame\n");
         Start_Frame();
         out.Output("Part Create Textures\n");
+        Particle_InitTextures();
         out.Output("Debug Init Remote Interface\n");
         out.Output("VM Init\n");
         VM_Init();
@@ -277,6 +279,7 @@ void EndGame() {
         Sprite_FreeAll();
         Sequence_FreeAll();
         Font_Shutdown();
+        Particle_Shutdown();
         Texture_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();

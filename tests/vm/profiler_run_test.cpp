@@ -202,6 +202,7 @@ TEST_F(ProfilerRun, WithAReportFileEveryStageIsBracketedWhereTheFrameRunsIt) {
             {kProfilerHandleAlarm, kProfilerDoAStep},
             {kProfilerHandleMouse, kProfilerDoAStep},
             {kProfilerHandleOther, kProfilerDoAStep},
+            {kProfilerParticleSystemUpdateAll, kProfilerDoAStep},
             {kProfilerDrawRoom, kProfilerDoAStep},
             {kProfilerDrawTheRoom, kProfilerDrawRoom},
             {kProfilerSpriteDraw, kProfilerDrawTheRoom},

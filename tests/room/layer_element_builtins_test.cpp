@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "draw/resource_builtins.h"
 #include "draw/sprite.h"
 #include "room/hooks.h"
 #include "room/layer_builtins_fixture.h"
@@ -458,10 +459,15 @@ TEST(LayerFunctionRegistration, RegistersTheFamilyInOrderWithItsCounts) {
     ASSERT_TRUE(Builtin_FindId("layer_background_change", &change));
     EXPECT_EQ(change, sprite + 1);
     EXPECT_EQ(g_BuiltinTable.entries[sprite].handler, g_BuiltinTable.entries[change].handler);
-    // The placeholders hold their places with -1 until their owners land.
-    RValue result = RValue_Undefined();
+    // The tileset texture rows are the resource built-ins' handlers; the name's placeholder holds
+    // its place with -1 until its owner lands.
     int32_t id = -1;
-    for (const char* name : {"tileset_get_texture", "tileset_get_uvs", "tileset_get_name"}) {
+    ASSERT_TRUE(Builtin_FindId("tileset_get_texture", &id));
+    EXPECT_EQ(g_BuiltinTable.entries[id].handler, F_TilesetGetTexture);
+    ASSERT_TRUE(Builtin_FindId("tileset_get_uvs", &id));
+    EXPECT_EQ(g_BuiltinTable.entries[id].handler, F_TilesetGetUVs);
+    RValue result = RValue_Undefined();
+    for (const char* name : {"tileset_get_name"}) {
         ASSERT_TRUE(Builtin_FindId(name, &id));
         RValue arg = RValue_Real(0);
         RValue* args[] = {&arg};

@@ -144,8 +144,6 @@ void Network_Process() {
         const SocketSlot& slot = g_SocketSlots[id];
         if (!slot.inUse) continue;
         if (slot.socket) slot.socket->ProcessConnection();
-        // The connection work may post events whose handlers run later, never here, so the slot
-        // still holds what it held.
         if (slot.server) slot.server->Process();
     }
 }

@@ -36,7 +36,8 @@ std::vector<NetEvent> SocketTest::events_;
 // Peers ----------------------------------------------------------------------------------------
 
 SocketPeer::SocketPeer(const std::string& script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/bin/python3",
+    // -B: the peers' shared module leaves no bytecode in the source tree.
+    std::vector<std::string> argv{"/usr/bin/python3", "-B",
                                   std::string(TESSEL_SOURCE_DIR) + "/tests/net/peers/" + script};
     argv.insert(argv.end(), args.begin(), args.end());
     int pipe_fds[2];

@@ -21,13 +21,7 @@ import sys
 import threading
 import time
 
-LOCK = threading.Lock()
-
-
-def say(text):
-    with LOCK:
-        sys.stdout.write(text + "\n")
-        sys.stdout.flush()
+from peer_output import record, say
 
 
 def read_exactly(conn, n):
@@ -70,16 +64,7 @@ def serve(conn, args):
     if mode == "wrong-answer":
         answer_sig1, answer_sig2 = answer_sig2, answer_sig1
     conn.sendall(struct.pack("<III", answer_sig1, answer_sig2, 12) + after)
-    while True:
-        try:
-            data = conn.recv(65536)
-        except OSError:
-            break
-        if not data:
-            break
-        say(data.hex())
-    conn.close()
-    say("closed")
+    record(conn)
 
 
 def main():

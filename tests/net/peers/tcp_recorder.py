@@ -11,13 +11,7 @@ import sys
 import threading
 import time
 
-LOCK = threading.Lock()
-
-
-def say(text):
-    with LOCK:
-        sys.stdout.write(text + "\n")
-        sys.stdout.flush()
+from peer_output import record, say
 
 
 def serve(conn, mode):
@@ -29,13 +23,7 @@ def serve(conn, mode):
     if mode == "--no-read":
         time.sleep(3600)
         return
-    while True:
-        data = conn.recv(65536)
-        if not data:
-            break
-        say(data.hex())
-    conn.close()
-    say("closed")
+    record(conn)
 
 
 def main():

@@ -24,7 +24,7 @@
 #include "input/input_seam.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
-#include "net/net_seam.h"
+#include "net/socket_table.h"
 #include "platform/linux_window.h"
 #include "room/room.h"
 #include "room/room_draw.h"

@@ -60,6 +60,7 @@
 #include "net/http_request.h"
 #include "net/net_install.h"
 #include "net/net_seam.h"
+#include "net/socket_table.h"
 #include "platform/dialog_window.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"

@@ -22,9 +22,9 @@ namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 
-// Starts argv with standard output into `out` (or /dev/null when -1) and standard error to
-// /dev/null; the child dies with the test.
-int Spawn(const std::vector<std::string>& args, int out) {
+}  // namespace
+
+int SpawnPeer(const std::vector<std::string>& args, int out) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -39,8 +39,7 @@ int Spawn(const std::vector<std::string>& args, int out) {
     _exit(127);
 }
 
-// One line from `fd`, waiting at most the test time limit.
-std::string ReadLine(int fd) {
+std::string ReadPeerLine(int fd) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -53,8 +52,6 @@ std::string ReadLine(int fd) {
     return line;
 }
 
-}  // namespace
-
 HttpPeer::HttpPeer(const std::string& certFile, const std::string& keyFile) : tls_(!certFile.empty()) {
     std::vector<std::string> args{kPython, std::string(TESSEL_SOURCE_DIR) + "/tests/net/http_peer.py"};
     if (tls_) args.insert(args.end(), {"--tls", certFile, keyFile});
@@ -63,9 +60,9 @@ HttpPeer::HttpPeer(const std::string& certFile, const std::string& keyFile) : tl
         error_ = "no pipe";
         return;
     }
-    pid_ = Spawn(args, pipe_fds[1]);
+    pid_ = SpawnPeer(args, pipe_fds[1]);
     close(pipe_fds[1]);
-    const std::string line = ReadLine(pipe_fds[0]);
+    const std::string line = ReadPeerLine(pipe_fds[0]);
     close(pipe_fds[0]);
     if (std::sscanf(line.c_str(), "%d %d", &port_, &silentPort_) != 2) {
         port_ = 0;
@@ -84,7 +81,7 @@ std::string HttpPeer::Url(const std::string& path) const {
 }
 
 bool MakeTestCertificate(const std::string& certFile, const std::string& keyFile) {
-    const int pid = Spawn(
+    const int pid = SpawnPeer(
         {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
          "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyFile, "-out", certFile},
         -1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tessel_test {
 
@@ -36,5 +37,11 @@ bool MakeTestCertificate(const std::string& certFile, const std::string& keyFile
 
 // A local port with nothing listening on it.
 int ClosedPort();
+
+// Starts a peer program (argv) with its standard output into `out` (or /dev/null when -1) and its
+// standard error and input on /dev/null; the child dies with the test. Its process id.
+int SpawnPeer(const std::vector<std::string>& args, int out);
+// One line from `fd` without its newline, waiting at most kWaitLimit ("" on time-out or end).
+std::string ReadPeerLine(int fd);
 
 }  // namespace tessel_test

@@ -1,0 +1,182 @@
+// The runtime's socket: one BSD socket descriptor (and a second one for broadcasts) with the
+// buffers, addresses and state the socket table needs. It resolves IPv4 addresses, connects
+// (blocking with a time-out, or started here and finished frame by frame), runs the client side of
+// the connection handshake and sends framed packets, raw bytes, datagrams and broadcasts. Every BSD
+// socket call of the runtime is made here or in hb_server.cpp. Only IPv4 is used.
+#pragma once
+
+#include <cstdint>
+
+class hbServer;
+class tagIConsole;
+struct in_addr;
+
+// The 12 bytes in front of every framed packet (TCP packets and framed datagrams), three
+// little-endian words; the payload follows at once.
+struct NetPacketHeader {
+    uint32_t tag;
+    uint32_t headerSize;
+    uint32_t payloadLength;
+};
+constexpr uint32_t kNetPacketTag = 0xDEADC0DEu;
+constexpr int kNetPacketHeaderSize = 12;
+static_assert(sizeof(NetPacketHeader) == kNetPacketHeaderSize);
+
+// The first argument of network_create_socket and network_create_server. Types 3, 4 and 5 have
+// no names: 3 is a stream socket, 4 and 5 make a TCP descriptor at creation and receive datagrams.
+enum eSocketType : int32_t {
+    eSocketType_tcp = 0,
+    eSocketType_udp = 1,
+    eSocketType_bluetooth = 2,
+    eSocketType_ws = 6,
+    eSocketType_wss = 7,
+};
+constexpr int kSocketTypeCount = 8;
+inline bool SocketType_IsStream(int type) {
+    return type == 0 || type == 3 || type == 6 || type == 7;
+}
+inline bool SocketType_IsDatagram(int type) {
+    return type == 1 || type == 4 || type == 5;
+}
+inline bool SocketType_IsWebSocket(int type) {
+    return type == eSocketType_ws || type == eSocketType_wss;
+}
+
+// connState values.
+constexpr int kConnStateNew = 0;
+constexpr int kConnStateAwaitReply = 1;  // accepted client waiting for the handshake reply
+constexpr int kConnStateConnected = 2;
+constexpr int kConnStateClosed = 3;
+constexpr int kConnStateAwaitUpgrade = 4;  // accepted client waiting for the WebSocket upgrade
+
+// Read and write time-outs of a new socket, in milliseconds.
+constexpr int kSocketDefaultTimeoutMs = 120;
+
+// ConnectWrap's own error codes (a failed name lookup returns the lookup's code instead).
+constexpr int kConnectFailed = -1;
+constexpr int kConnectTimedOut = -5;
+constexpr int kConnectWaitFailed = -6;
+
+// SendTo and Broadcast: the send failed, or fewer bytes went out than asked.
+constexpr int kSendFailed = -2;
+constexpr int kSendShort = -3;
+
+// ProcessHandshake results.
+constexpr int kHandshakeFailed = 0;
+constexpr int kHandshakePending = 1;
+constexpr int kHandshakeDone = 2;
+
+class hbSocket {
+public:
+    // All buffers null, descriptors -1, time-outs 120 and 120.
+    explicit hbSocket(int socket_type);
+    ~hbSocket();
+    hbSocket(const hbSocket&) = delete;
+    hbSocket& operator=(const hbSocket&) = delete;
+
+    // Releases every buffer and shuts down and closes both descriptors.
+    void Destroy();
+    // A receive area of `size` bytes (replacing any other).
+    void SetReceiveBuffer(int size);
+
+    // UDP for type 1, TCP otherwise; the new descriptor gets the stored time-outs. False when no
+    // descriptor could be made.
+    bool CreateDescriptor();
+    // Binds the descriptor to the IPv4 wildcard (or TESSEL_NET_BIND_ADDRESS) at exactly `port`;
+    // port 0 takes one the kernel picks, kept in localPort. 0, or the failing call's result after
+    // "Error: Socket %d Can't bind port %d -- %d\n".
+    int Bind(int bind_port);
+    // send() with the socket's flags, never raising SIGPIPE: the bytes sent or -1.
+    int64_t Send(const void* data, int64_t n);
+    // recv() with the socket's flags and `extra_flags`: the bytes read, 0 at the end, or -1.
+    int64_t Recv(void* buffer, int64_t n, int extra_flags);
+    // Bytes waiting to be read (FIONREAD); 0 when none or on failure.
+    int BytesAvailable();
+    // Shuts down both ways and closes the descriptor; descriptor := -1.
+    void Close();
+    // Stores both (milliseconds) and hands them to the descriptor as its receive and send
+    // time-outs: 0, or the failing setting's result. Without a descriptor only stores them.
+    int SetTimeouts(int read_ms, int write_ms);
+    // Turns lingering off: the setting's result.
+    int DisableLinger();
+
+    // Connecting. A blocking connect waits in slices of at most 10 ms and gives every server of the
+    // table a pass between them, so a server of the same program can accept it. `no_wait` (the
+    // asynchronous built-ins, or g_network_async_connect) starts the connect and returns; the
+    // per-frame ProcessConnection finishes it.
+    // 0 or an error: the lookup's code, kConnectFailed, kConnectTimedOut or kConnectWaitFailed.
+    int ConnectWrap(const char* host, int connect_port, bool no_wait);
+    // The whole connect: TCP, then the handshake when asked. 0 or a negative error.
+    int Connect(const char* host_or_url, int connect_port, bool handshake, bool no_wait);
+    // The per-frame work of a client socket: a pending connect, then a pending handshake; the
+    // outcome is posted as event 68 type 4.
+    void ProcessConnection();
+    // kHandshakeDone, kHandshakePending or kHandshakeFailed.
+    int ProcessHandshake();
+    // Without waiting: 1 connected, -1 the connect failed, 0 still pending.
+    int CheckConnected();
+
+    // Sending. Results are byte counts or negative errors as each says.
+    // The header {0xDEADC0DE, 12, n} and the payload in one send: Send's result.
+    int64_t SendFramed(const void* data, int64_t n);
+    // A WebSocket message: -1 while the socket has neither a WebSocket client nor an owner server.
+    int64_t SendWebSocket(const void* data, int64_t n, bool framed_message, bool text);
+    // One datagram, behind a header when `framed_message`: its size, or SendTo's negative result.
+    int64_t SendUDP(const char* host, int to_port, const void* data, int64_t n, bool framed_message);
+    // One datagram on the descriptor: 0, kSendFailed, kSendShort, -1 for a bad port, or the
+    // lookup's code.
+    int SendTo(const char* host, int to_port, const void* data, int64_t n);
+    // One datagram to 255.255.255.255 from the broadcast descriptor (made on first use): 0,
+    // kSendFailed, kSendShort, or -1 when no descriptor could be made or the port is bad.
+    int Broadcast(int to_port, const void* data, int64_t n);
+
+    int descriptor = -1;
+    int broadcastDescriptor = -1;
+    int type;
+    int flags = 0;  // added to every send and receive
+    int connState = kConnStateNew;
+    bool debugger = false;
+    bool connecting = false;
+    bool wsConnecting = false;
+    bool useHandshake = false;
+    bool framed = false;
+    bool handshakePending = false;
+    bool reliable = false;
+    int handshakeStep = 0;
+    int64_t handshakeStart = 0;  // microseconds of Timing_Time
+    int64_t connectStart = 0;
+    uint8_t* receiveBuffer = nullptr;
+    int receiveSize = 0;
+    uint8_t* sendBuffer = nullptr;
+    int64_t sendSize = 0;
+    int id = -1;
+    char ip[64] = {};
+    int port = 0;       // the remote port of a connect
+    int otherPort = 0;  // the peer's own port (accepted clients, datagram servers)
+    int localPort = 0;  // the port bound by Bind
+    int readTimeout = kSocketDefaultTimeoutMs;
+    int writeTimeout = kSocketDefaultTimeoutMs;
+    hbServer* owner = nullptr;
+
+private:
+    // Applies the stored time-outs to `fd`: 0 or the failing setting's result.
+    int ApplyTimeouts(int fd) const;
+    // One handshake message of exactly `size` bytes into `out`: 1 read, 0 not all there yet,
+    // -1 the peer closed before sending it or the read came up short.
+    int ReadHandshakeMessage(uint8_t* out, int size);
+    // Between two tries of the blocking handshake: up to 10 ms for more bytes, then a server pass.
+    void WaitForHandshakeBytes();
+    int flagsBeforeConnect_ = 0;
+};
+
+// Resolving. "localhost" is 127.0.0.1 without a lookup; a dotted IPv4 text is used as it is;
+// anything else goes to an IPv4 name lookup, whose failure prints
+// "getaddrinfo(%s) (ipv4) - failed with error %d\n" and keeps the code in g_NetworkLastError.
+bool Network_Resolve(const char* host, in_addr* out);
+// The dotted text of Network_Resolve into `out` (at least 16 bytes); false when it does not
+// resolve.
+bool Network_ResolveToText(const char* host, char* out, int out_size);
+
+// The "-networkdebug" dump: rows of 16 bytes, "%08x :: ", " %02x" per byte, "\t", " %c" per byte
+// (ASCII letters and digits as themselves, any other byte '.'), "\n".
+void Network_HexDump(tagIConsole& console, const void* data, int64_t n);

@@ -1,0 +1,98 @@
+// The socket tests' harness: the Python peers of tests/net/peers/ (each binds a port the kernel
+// picks on 127.0.0.1, prints it, then prints what it sees; killed by its process id), and a fixture
+// that calls the network built-ins through the built-in table as scripts do, runs frames of the
+// socket service and the request list, and keeps the console lines and the delivered events.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/rvalue.h"
+
+namespace net_test {
+
+class SocketPeer {
+public:
+    // tests/net/peers/<script> with the arguments.
+    SocketPeer(const std::string& script, const std::vector<std::string>& args = {});
+    ~SocketPeer();
+    SocketPeer(const SocketPeer&) = delete;
+    SocketPeer& operator=(const SocketPeer&) = delete;
+
+    bool Running() const { return port_ > 0; }
+    int Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+
+    // The next line the peer printed ("" when none came in the test time limit).
+    std::string NextLine();
+    // The next line that starts with `prefix` (skipping others); "" when none came.
+    std::string LineStarting(const std::string& prefix);
+    // Bytes from the peer's hex lines ("open" skipped) until `count` arrived or the time limit
+    // passed.
+    std::vector<uint8_t> Bytes(size_t count);
+
+private:
+    int pid_ = -1;
+    int out_ = -1;
+    int port_ = 0;
+    std::string error_;
+};
+
+// A peer speaking the connection handshake with the runtime's own values; `mode` as the peer
+// script says, `after` sent behind the answer.
+std::vector<std::string> HandshakePeerArgs(const std::string& mode, const std::string& after_hex = "");
+
+// One delivered event: its kind, its map (numbers and texts apart) and, when the map names a
+// buffer, that buffer's bytes as the handler saw them.
+struct NetEvent {
+    int32_t kind = 0;
+    std::map<std::string, double> numbers;
+    std::map<std::string, std::string> texts;
+    std::vector<uint8_t> buffer;
+    int32_t bufferSize = -1;  // the buffer's own size; -1 when there was none
+};
+
+std::string Hex(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> Pattern(size_t n);
+// The little-endian header {0xDEADC0DE, 12, n} and the payload.
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& payload);
+
+class SocketTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Calls a built-in through the table (argument padding and the running name as for scripts).
+    static RValue Call(const char* name, std::vector<RValue> args);
+    static double Num(const char* name, std::vector<RValue> args);
+    static std::string Text(const char* name, std::vector<RValue> args);
+    // The message of the script error the call raised ("" for none).
+    static std::string ErrorOf(const char* name, std::vector<RValue> args);
+
+    static RValue N(double x) { return RValue_Real(x); }
+    // A string value; Call releases it.
+    static RValue S(const char* text);
+
+    // A buffer holding the bytes (a fixed buffer of exactly that size).
+    static int32_t NewBuffer(const std::vector<uint8_t>& bytes);
+
+    // One frame: the socket service, then a pass of the request list.
+    static void Frame();
+    // Frames until `count` events were delivered (bounded).
+    bool FramesUntilEvents(size_t count);
+
+    std::string Console() const { return console_; }
+    void ResetConsole() { console_.clear(); }
+    static size_t Count(const std::string& text, const std::string& part);
+
+public:
+    // The console lines and the delivered events since the test began.
+    static std::string console_;
+    static std::vector<NetEvent> events_;
+};
+
+}  // namespace net_test

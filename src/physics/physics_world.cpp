@@ -261,7 +261,7 @@ CPhysicsObject* CPhysicsWorld::CreateBody(const CPhysicsFixture& fixture, CInsta
     const PhysicsCategorySlot& slot = category >= 0 ? m_categories[category] : none;
     Physics_SetFixtureFilterWords(made, slot.category, slot.mask);
 
-    delete instance->m_physicsBody;
+    instance->DestroyPhysicsBody();
     auto* object = new CPhysicsObject(this, body);
     object->m_offsetX = fixture.offsetX;
     object->m_offsetY = fixture.offsetY;

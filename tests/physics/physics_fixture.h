@@ -60,6 +60,16 @@ protected:
         Path_FreeAll();
     }
 
+    // An object with physics: sprite 0 and a 16 x 16 (or given) polygon box.
+    static pack::ObjectRecord PhysicsBox(const std::string& name, float size = 8, float density = 0.5f) {
+        pack::ObjectRecord o = run_test::Object(name);
+        o.sprite_word = 0;
+        o.uses_physics = true;
+        o.shape_kind = 1;
+        o.points = {0, 0, size, 0, size, size, 0, size};
+        o.density = density;
+        return o;
+    }
     // A fresh world for the current room (the room deletes it).
     CPhysicsWorld& NewWorld(int32_t update_speed = 60, float scale = 0.1f) {
         delete room_.m_physicsWorld;

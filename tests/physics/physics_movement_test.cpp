@@ -38,12 +38,7 @@ TEST_F(MovementStageTest, AWorldStepsInsteadOfTheInstancesOwnMotionAndCollisions
         Room_FreeAll();
         Object_FreeAll();
         Log().clear();
-        auto ball = run_test::Object("oBall");
-        ball.sprite_word = 0;
-        ball.uses_physics = true;
-        ball.shape_kind = 1;
-        ball.points = {0, 0, 16, 0, 16, 16, 0, 16};
-        ball.density = 0.5f;
+        const pack::ObjectRecord ball = PhysicsBox("oBall", 16);
         auto walker = run_test::Object("oWalker");
         auto a = run_test::Object("oA");
         a.sprite_word = 0;

@@ -263,13 +263,8 @@ TEST_F(PhysicsWorldTest, EveryEndOfARecordDestroysItsBodyAndClearsTheLink) {
 }
 
 TEST_F(PhysicsWorldTest, ARoomEndFreesTheBodiesOfItsInstances) {
-    auto box = run_test::Object("oBox");
-    box.sprite_word = 0;
-    box.uses_physics = true;
-    box.shape_kind = 1;
-    box.points = {0, 0, 8, 0, 8, 8, 0, 8};
     Object_FreeAll();
-    LoadObjectList({box});
+    LoadObjectList({PhysicsBox("oBox")});
     pack::RoomRecord r;
     r.name = "rPhysics";
     r.speed = 60;
@@ -297,6 +292,48 @@ TEST_F(PhysicsWorldTest, ARoomEndFreesTheBodiesOfItsInstances) {
     if (const CPhysicsWorld* world = Room_Data(0)->m_physicsWorld) {
         EXPECT_EQ(world->GetWorld()->GetBodyCount(), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A duplicated room gets a world of its own with the source's settings; its instances' bodies
+// live there.
+TEST_F(PhysicsWorldTest, ADuplicatedRoomCopiesTheWorldsSettings) {
+    Object_FreeAll();
+    LoadObjectList({PhysicsBox("oBox")});
+    pack::RoomRecord r;
+    r.name = "rPhysics";
+    r.speed = 45;
+    r.physics = true;
+    r.gravity_x = 2;
+    r.gravity_y = 7;
+    r.pixel_to_metre = 0.2f;
+    r.instances = {Entry(0, 100001, 20, 20)};
+    Run_Room = nullptr;
+    LoadRooms({r});
+    Room_Data(0)->m_physicsWorld->m_iterations = 6;
+    CRoom* copy = ExtraRoom();
+    copy->Assign(Room_Data(0), false, true);
+    const CPhysicsWorld* source = Room_Data(0)->m_physicsWorld;
+    const CPhysicsWorld* world = copy->m_physicsWorld;
+    ASSERT_NE(world, nullptr);
+    EXPECT_NE(world, source);
+    EXPECT_EQ(world->GetUpdateSpeed(), source->GetUpdateSpeed());
+    EXPECT_EQ(world->GetScale(), 0.2f);
+    EXPECT_EQ(world->GetIterations(), 6);
+    EXPECT_EQ(world->GetWorld()->GetGravity(), b2Vec2(2, 7));
+    ASSERT_NE(copy->m_active.first, nullptr);
+    const CPhysicsObject* body = copy->m_active.first->m_physicsBody;
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->m_world, world);
+    EXPECT_EQ(world->GetWorld()->GetBodyCount(), 1);
+    EXPECT_EQ(source->GetWorld()->GetBodyCount(), 0);
+    // The copy's instances die before the copy's world: each takes its body with it.
+    InstanceIdMap_DeleteAll();
+    copy->m_active = {};
+    EXPECT_EQ(world->GetWorld()->GetBodyCount(), 0);
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ TEST_F(PhysicsBodyTest, PolygonsCirclesAndTheirErrors) {
     // Two points make no polygon: the library is never asked to.
     EXPECT_EQ(Body(1, {1, 2, 3, 4}, 1, 1)->m_physicsBody, nullptr);
     EXPECT_NE(run_test::Console().find("PolygonIsSound(points)"), std::string::npos);
-    EXPECT_EQ(world_.GetWorld()->GetBodyCount(), 4);
+    EXPECT_EQ(world_.GetWorld()->GetBodyCount(), 3);  // the polygon, its mirror and the circle
 }
 
 TEST_F(PhysicsBodyTest, DensityAndTheKinematicFlagChooseTheBodyType) {

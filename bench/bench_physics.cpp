@@ -193,7 +193,7 @@ void BM_PhysicsFrame(benchmark::State& state) {
         Allocations allocations(state);
         for (auto _ : state) scene.Frame();
     }
-    state.counters["ns_per_body"] =
+    state.counters["per_body"] =
         benchmark::Counter(static_cast<double>(state.range(0)),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -202,7 +202,7 @@ BENCHMARK(BM_PhysicsFrame)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicr
 void BM_PlainLibraryFrame(benchmark::State& state) {
     PlainScene scene(state.range(0));
     for (auto _ : state) scene.Frame();
-    state.counters["ns_per_body"] =
+    state.counters["per_body"] =
         benchmark::Counter(static_cast<double>(state.range(0)),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -236,7 +236,7 @@ void BM_ContactPush(benchmark::State& state) {
             for (b2Contact* c : scene.contacts) stack.Push(c);
         stack.Clear();
     }
-    state.counters["ns_per_report"] =
+    state.counters["per_report"] =
         benchmark::Counter(static_cast<double>(scene.contacts.size()) * 3,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -252,7 +252,7 @@ void BM_WorldManifoldOnly(benchmark::State& state) {
                 benchmark::DoNotOptimize(m);
             }
     }
-    state.counters["ns_per_report"] =
+    state.counters["per_report"] =
         benchmark::Counter(static_cast<double>(scene.contacts.size()) * 3,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

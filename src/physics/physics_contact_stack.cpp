@@ -114,10 +114,21 @@ bool PhysicsContactStack::Push(b2Contact* contact) {
     const bool ordered = a < b;
     const b2Fixture* lower = ordered ? a : b;
     const b2Fixture* higher = ordered ? b : a;
-    IndexEntry* entry = FindEntry(lower, higher);
-    if (entry->generation == m_generation && entry->record < m_count &&
-        SamePair(m_records[entry->record], a, b)) {
-        PhysicsContactRecord& record = m_records[entry->record];
+    // The library reports contacts in the same order in every sub-step: the record after the last
+    // one merged into is usually the one, and is read without a look into the index.
+    int32_t found = -1;
+    IndexEntry* entry = nullptr;
+    if (m_hint < m_count && SamePair(m_records[m_hint], a, b)) {
+        found = m_hint;
+    } else {
+        entry = FindEntry(lower, higher);
+        if (entry->generation == m_generation && entry->record < m_count &&
+            SamePair(m_records[entry->record], a, b))
+            found = entry->record;
+    }
+    if (found >= 0) {
+        m_hint = found + 1;
+        PhysicsContactRecord& record = m_records[found];
         if (record.manifoldCount >= kContactMaxManifolds) {
             DebugConsole().Output("WARNING: Too many manifolds in collision\n");
             return false;
@@ -127,10 +138,8 @@ bool PhysicsContactStack::Push(b2Contact* contact) {
         ++record.manifoldCount;
         return true;
     }
-    if (m_count == m_capacity) {
-        if (!Grow()) return false;
-        entry = FindEntry(lower, higher);
-    }
+    if (m_count == m_capacity && !Grow()) return false;
+    entry = FindEntry(lower, higher);
     PhysicsContactRecord& record = m_records[m_count];
     record.manifoldCount = 1;
     record.fixtureA = a;
@@ -139,7 +148,7 @@ bool PhysicsContactStack::Push(b2Contact* contact) {
     FillWorldData(contact, &record.worldData[0]);
     if (entry->generation != m_generation) ++m_indexUsed;
     *entry = {m_generation, m_count, lower, higher};
-    ++m_count;
+    m_hint = ++m_count;
     // Entries of popped records linger until the stack empties; keep the table at most half full.
     if (m_indexUsed * 2 > m_indexSize) RebuildIndex();
     return true;

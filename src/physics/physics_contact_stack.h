@@ -73,6 +73,7 @@ private:
     uint32_t m_indexSize = 0;  // a power of two, at least twice the capacity
     uint32_t m_indexUsed = 0;
     uint32_t m_generation = 1;
+    int32_t m_hint = 0;  // the record after the one the last push went to
 };
 
 // Records sensor contacts when they begin and solid ones after every solver pass they touch in.

@@ -9,7 +9,7 @@
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_world.h"
 #include "room/layer_manager.h"
 #include "room/room_list.h"
 #include "run/collision_index.h"

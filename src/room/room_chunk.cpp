@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "core/code_object.h"
+#include "core/console.h"
 #include "core/little_endian.h"
 #include "core/rvalue.h"
 #include "draw/background.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_world.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -188,7 +189,12 @@ bool CRoom::LoadFromChunk(const GameDataImage& image, uint32_t record, int32_t r
         m_gravityX = TruncateToInt32(r.F32(at + kGravityX));
         m_gravityY = TruncateToInt32(r.F32(at + kGravityY));
         m_pixelToMetre = r.F32(at + kPixelToMetre);
-        if (m_physicsEnabled) {
+        // Every conversion divides by the scale: a room without a usable one gets no world.
+        if (m_physicsEnabled && !(std::isfinite(m_pixelToMetre) && m_pixelToMetre > 0)) {
+            DebugConsole().Output(
+                "Room %s: the physics scale %g is not a positive number; the room has no physics world\n",
+                name, static_cast<double>(m_pixelToMetre));
+        } else if (m_physicsEnabled) {
             const int32_t rate = settings.layerMode ? TruncateToInt32(settings.gameFrameRate) : m_speed;
             m_physicsWorld = new CPhysicsWorld(rate, m_pixelToMetre);
             m_physicsWorld->SetGravity(static_cast<float>(m_gravityX), static_cast<float>(m_gravityY));

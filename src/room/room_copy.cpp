@@ -9,7 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_world.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -80,10 +80,7 @@ void CRoom::Assign(const CRoom* source, bool clear_first, bool instantiate) {
     }
     delete m_physicsWorld;
     m_physicsWorld = nullptr;
-    if (const CPhysicsWorld* world = source->m_physicsWorld) {
-        m_physicsWorld = new CPhysicsWorld(world->m_frameRate, world->m_pixelToMetre);
-        m_physicsWorld->SetGravity(world->m_gravityX, world->m_gravityY);
-    }
+    if (const CPhysicsWorld* world = source->m_physicsWorld) m_physicsWorld = new CPhysicsWorld(*world);
 
     CLayerManager::CopyRoomLayers(this, source);
 

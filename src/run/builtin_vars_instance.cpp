@@ -10,7 +10,7 @@
 #include "core/runtime_error.h"
 #include "draw/sprite.h"
 #include "net/async_load.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_world.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"

@@ -8,7 +8,7 @@
 #include "core/script_objects.h"
 #include "core/variable_names.h"
 #include "draw/sprite.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_object.h"
 #include "room/room.h"
 #include "run/collision_index.h"
 #include "run/deferred_queues.h"
@@ -175,10 +175,10 @@ void CInstance::TakeOutOfQueues() {
 }
 
 void CInstance::DestroyPhysicsBody() {
-    if (!m_physicsBody) return;
-    // The world owns its bodies; without the room's world there is nothing left to destroy.
-    if (Run_Room && Run_Room->m_physicsWorld) Run_Room->m_physicsWorld->DestroyBody(m_physicsBody);
+    // The record destroys the body in the world that made it.
+    CPhysicsObject* const record = m_physicsBody;
     m_physicsBody = nullptr;
+    delete record;
 }
 
 void CInstance::LeaveObjectLists() {

@@ -208,7 +208,7 @@ public:
 
     void CreatePhysicsBody(CRoom* room);
     void RecreatePhysicsBody(CRoom* room);
-    // The current room's world destroys the body; the link is cleared.
+    // Frees the record, which destroys the body in its own world; the link is cleared.
     void DestroyPhysicsBody();
 
     bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }

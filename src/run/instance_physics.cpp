@@ -5,6 +5,7 @@
 #include "core/runtime_error.h"
 #include "draw/sprite.h"
 #include "physics/physics_seam.h"
+#include "physics/physics_world.h"
 #include "room/room.h"
 #include "run/instance.h"
 #include "run/object.h"
@@ -21,7 +22,7 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
     }
     CPhysicsWorld& world = *room->m_physicsWorld;
     CPhysicsFixture fixture;
-    const float k = world.m_pixelToMetre;
+    const float k = world.GetScale();
     const float* p = object.m_physicsPoints.data();
     if (object.m_shapeKind == 1 || object.m_shapeKind == 2) {
         // A mirrored instance would turn the polygon inside out; its points go the other way round.
@@ -53,11 +54,10 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
     fixture.friction = object.m_friction;
     fixture.awake = object.m_awake;
     fixture.kinematic = object.m_kinematic;
-    m_physicsBody = world.CreateBody(fixture, this);
+    world.CreateBody(fixture, this);
 }
 
 void CInstance::RecreatePhysicsBody(CRoom* room) {
-    if (m_physicsBody && room && room->m_physicsWorld) room->m_physicsWorld->DestroyBody(m_physicsBody);
-    m_physicsBody = nullptr;
+    DestroyPhysicsBody();
     if (m_object && m_object->m_usesPhysics) CreatePhysicsBody(room);
 }

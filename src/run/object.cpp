@@ -393,6 +393,21 @@ int32_t Object_CollisionPairCount() {
     return g_collisionPairs ? static_cast<int32_t>(g_collisionPairs->Count()) : 0;
 }
 
+void Object_VisitCollisionPartners(int32_t object, void (*visit)(void* context, int32_t partner),
+                                   void* context) {
+    if (!g_collisionPairs) return;
+    for (uint32_t i = 0; i < g_collisionPairs->Capacity(); ++i) {
+        const PairSet::Slot& slot = g_collisionPairs->SlotAt(i);
+        if (slot.hash == 0) continue;
+        const auto lower = static_cast<int32_t>(static_cast<uint64_t>(slot.key) >> 32);
+        const auto higher = static_cast<int32_t>(static_cast<uint64_t>(slot.key) & 0xFFFFFFFFu);
+        if (lower == object)
+            visit(context, higher);
+        else if (higher == object)
+            visit(context, lower);
+    }
+}
+
 void Object_SetHeaderOptions(uint64_t value) {
     g_headerOptions = value;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/array_list.h"
@@ -168,6 +169,16 @@ void Object_ForEachListedInstance(int32_t type, int32_t subtype, Visit visit) {
 // Whether the pair (lower << 32) | higher is in the collision pair set.
 bool Object_HasCollisionPair(int32_t a, int32_t b);
 int32_t Object_CollisionPairCount();
+// Calls visit(context, partner) once for each collision pair that involves the object (a pair of
+// the object with itself gives the object once).
+void Object_VisitCollisionPartners(int32_t object, void (*visit)(void* context, int32_t partner),
+                                   void* context);
+template <typename Visit>
+void Object_ForEachCollisionPartner(int32_t object, Visit&& visit) {
+    using V = std::remove_reference_t<Visit>;
+    Object_VisitCollisionPartners(
+        object, [](void* context, int32_t partner) { (*static_cast<V*>(context))(partner); }, &visit);
+}
 
 // Header words 28-29 as one 64-bit value; all bits set when the header lacks them. Bit 57 asks
 // for collision pairs even without physics objects.

@@ -25,6 +25,7 @@
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "net/socket_table.h"
+#include "physics/physics_world.h"
 #include "platform/linux_window.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -213,10 +214,16 @@ void Run_Step() {
     RunRoomStages();
 }
 
-bool HandleInstanceMovement(bool) {
+bool HandleInstanceMovement(bool any_on_path) {
     const ProfilerSection section(kProfilerHandleInstanceMovement);
-    // Interim: the room's physics world is absent until the physics issue steps it here.
     if (!Run_Room) return false;
+    if (CPhysicsWorld* world = Run_Room->m_physicsWorld) {
+        // The world moves its bodies' instances; the others stay where they are.
+        const float rate =
+            GameDataV2 ? static_cast<float>(GameTimer.GetFPS()) : static_cast<float>(Run_Room->m_speed);
+        world->PhysicsWorldUpdate(rate, any_on_path);
+        return true;
+    }
     const int64_t stamp = Run_TakeStamp();
     for (CInstance* instance = Run_Room->m_active.first; instance;) {
         CInstance* next = instance->m_roomNext;

@@ -33,7 +33,8 @@ std::set<std::string> ListedNames() {
 }
 
 // What the C++ library, the sanitizers and the linker put there of their own: names of the std
-// namespace (copied vtables, replaced operators), and markers.
+// namespace (copied vtables, replaced operators), and markers; and the physics library's classes
+// ("b2…") whose type information the program carries because it derives from them.
 bool IsLibraryName(const std::string& name) {
     int status = -1;
     char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
@@ -43,7 +44,7 @@ bool IsLibraryName(const std::string& name) {
         if (text.rfind(prefix, 0) == 0) text.erase(0, std::strlen(prefix));
     }
     for (const char* prefix :
-         {"std::", "operator new", "operator delete", "__asan", "__ubsan", "__sanitizer", "__lsan"}) {
+         {"std::", "operator new", "operator delete", "__asan", "__ubsan", "__sanitizer", "__lsan", "b2"}) {
         if (text.rfind(prefix, 0) == 0) return true;
     }
     static const std::set<std::string> markers = {"__bss_start", "_edata", "_end", "_IO_stdin_used"};

@@ -27,9 +27,10 @@ const std::map<std::string, int> kFloors = {
 
 // Same-floor pairs that may include each other's headers, from the including side. Rooms and the
 // run loop call each other by design; the world's two halves own the physics bodies of their rooms
-// and instances, and physics includes neither of them.
+// and instances, and the physics step moves the room's instances and runs their events.
 const std::set<std::pair<std::string, std::string>> kAllowedSideways = {
-    {"room", "run"}, {"run", "room"}, {"room", "physics"}, {"run", "physics"}};
+    {"room", "run"},    {"run", "room"},     {"room", "physics"},
+    {"run", "physics"}, {"physics", "room"}, {"physics", "run"}};
 
 struct Violation {
     std::string where;  // folder/file:line

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/code_object.h"
+#include "core/console.h"
 #include "core/game_data_state.h"
 #include "core/hooks.h"
 #include "core/little_endian.h"
 #include "draw/background.h"
 #include "pack/room_chunk_writer.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_world.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_install.h"
@@ -126,9 +127,9 @@ TEST_F(RoomChunkTest, EveryListKindRoundTrips) {
     EXPECT_EQ(r.m_gravityX, 0);
     EXPECT_EQ(r.m_gravityY, 9);
     ASSERT_NE(r.m_physicsWorld, nullptr);
-    EXPECT_EQ(r.m_physicsWorld->m_frameRate, 59);  // layer mode: the game's rate, truncated
-    EXPECT_EQ(r.m_physicsWorld->m_pixelToMetre, 0.05f);
-    EXPECT_EQ(r.m_physicsWorld->m_gravityY, 9.0f);
+    EXPECT_EQ(r.m_physicsWorld->GetUpdateSpeed(), 59);  // layer mode: the game's rate, truncated
+    EXPECT_EQ(r.m_physicsWorld->GetScale(), 0.05f);
+    EXPECT_EQ(r.m_physicsWorld->GetGravity().y, 9.0f);
 
     const RoomBackground& b0 = *r.m_backgrounds[0];
     EXPECT_TRUE(b0.visible && b0.foreground);
@@ -260,9 +261,33 @@ TEST_F(RoomChunkTest, PhysicsNeedsFormatSixAndConvertsSafely) {
         EXPECT_EQ(room.m_gravityX, c.want_gx);
         EXPECT_EQ(room.m_gravityY, c.want_gy);
         if (room.m_physicsWorld) {
-            EXPECT_EQ(room.m_physicsWorld->m_frameRate, c.rate);
+            EXPECT_EQ(room.m_physicsWorld->GetUpdateSpeed(), c.rate);
         }
     }
+}
+
+TEST_F(RoomChunkTest, AScaleThatIsNotAPositiveNumberGivesNoWorld) {
+    static std::string console;
+    console.clear();
+    g_DebuggerConsoleOutput = [](const char* text) { console += text; };
+    const bool was_on = Console_LogFile(1).enabled;
+    Console_LogFile(1).enabled = true;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float scale : {0.0f, -0.1f, nan, inf, -inf}) {
+        SCOPED_TRACE(scale);
+        console.clear();
+        pack::RoomRecord r = Room("rBadScale");
+        r.physics = true;
+        r.pixel_to_metre = scale;
+        ASSERT_EQ(Load({r}, {6, false, 60}), "");
+        const CRoom& room = *Room_Data(0);
+        EXPECT_TRUE(room.m_physicsEnabled);
+        EXPECT_EQ(room.m_physicsWorld, nullptr);
+        EXPECT_NE(console.find("Room rBadScale: the physics scale"), std::string::npos) << console;
+    }
+    g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
+    Console_LogFile(1).enabled = was_on;
 }
 
 // Damage applied to a written file: the byte position and the word written there.

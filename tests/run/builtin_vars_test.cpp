@@ -11,7 +11,7 @@
 #include "draw/sprite.h"
 #include "gfx/graphics_view.h"
 #include "input/io_state.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_world.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room_list.h"
@@ -220,7 +220,7 @@ TEST_F(BuiltinVarsTest, PhysicsWithoutABodyGivesUndefinedAndRefusesWrites) {
     // Position, velocity and speed need the room's world first, and nothing happens without a room.
     EXPECT_EQ(ErrorOf([&] { Set(self, "phy_position_x", 1); }),
               "Can not set any physics properties as physics has not been in this room.");
-    CPhysicsWorld world(0.1f);
+    CPhysicsWorld world(60, 0.1f);
     room_.m_physicsWorld = &world;
     EXPECT_NE(ErrorOf([&] { Set(self, "phy_speed_y", 1); }).find("as physics have not been enabled"),
               std::string::npos);

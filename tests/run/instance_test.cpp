@@ -1,8 +1,18 @@
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_world.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/console.h"
 #include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "draw/sprite.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
 #include "run/collision_index.h"
 #include "run/instance_iterator.h"
 #include "run_test_support.h"
@@ -231,8 +241,8 @@ protected:
         o.uses_physics = true;
         o.shape_kind = shape;
         o.points = std::move(points);
-        o.density = 0.5f;
-        o.kinematic = true;
+        o.density = density_;
+        o.kinematic = kinematic_;
         EXPECT_EQ(LoadObjects({o}), "");
         CInstance* i = Loose(0);
         i->m_xScale = xs;
@@ -241,25 +251,42 @@ protected:
         return i;
     }
     CSprite sprite_;
-    CPhysicsWorld world_{0.1f};
+    CPhysicsWorld world_{60, 0.1f};
+    float density_ = 0.5f;
+    bool kinematic_ = true;
 };
 
+// The body's vertices in world units, sorted, as the library keeps them.
+std::vector<std::pair<float, float>> Vertices(const CInstance* instance) {
+    std::vector<std::pair<float, float>> out;
+    const b2Fixture* f = instance->m_physicsBody->m_body->GetFixtureList();
+    const auto* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
+    for (int32 i = 0; i < polygon->m_count; ++i)
+        out.emplace_back(polygon->m_vertices[i].x, polygon->m_vertices[i].y);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 TEST_F(PhysicsBodyTest, PolygonsCirclesAndTheirErrors) {
-    CInstance* polygon = Body(1, {1, 2, 3, 4}, 2, 1);
+    CInstance* polygon = Body(1, {1, 2, 3, 4, 0, 5}, 2, 1);
     ASSERT_NE(polygon->m_physicsBody, nullptr);
-    const CPhysicsFixture& f = polygon->m_physicsBody->m_fixture;
-    EXPECT_EQ(f.points.size(), 4u);
-    EXPECT_FLOAT_EQ(f.points[0], 0.2f);
-    EXPECT_FLOAT_EQ(f.points[1], 0.2f);
-    EXPECT_FLOAT_EQ(f.density, 0.5f);
-    EXPECT_TRUE(f.kinematic);
-    CInstance* mirrored = Body(1, {1, 2, 3, 4}, -1, 1);
-    EXPECT_FLOAT_EQ(mirrored->m_physicsBody->m_fixture.points[0], -0.3f);
+    const b2Body* body = polygon->m_physicsBody->m_body;
+    EXPECT_EQ(body->GetType(), b2_dynamicBody);  // density 0.5
+    EXPECT_FLOAT_EQ(body->GetFixtureList()->GetDensity(), 0.5f);
+    const std::vector<std::pair<float, float>> scaled{{0.0f, 0.5f}, {0.2f, 0.2f}, {0.6f, 0.4f}};
+    ASSERT_EQ(Vertices(polygon).size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(Vertices(polygon)[i].first, scaled[i].first);
+        EXPECT_FLOAT_EQ(Vertices(polygon)[i].second, scaled[i].second);
+    }
+    CInstance* mirrored = Body(1, {1, 2, 3, 4, 0, 5}, -1, 1);
+    ASSERT_NE(mirrored->m_physicsBody, nullptr);
+    EXPECT_FLOAT_EQ(Vertices(mirrored)[0].first, -0.3f);
 
     CInstance* circle = Body(0, {1, 1, 10, 0}, 2, 2.00005f);
     ASSERT_NE(circle->m_physicsBody, nullptr);
-    EXPECT_FLOAT_EQ(circle->m_physicsBody->m_fixture.radius, 2.0f);
-    EXPECT_FLOAT_EQ(circle->m_physicsBody->m_fixture.offsetX, -2.0f);
+    EXPECT_FLOAT_EQ(circle->m_physicsBody->m_body->GetFixtureList()->GetShape()->m_radius, 2.0f);
+    EXPECT_FLOAT_EQ(circle->m_physicsBody->m_offsetX, -2.0f);
 
     g_RuntimeErrorsSuppressed = true;
     EXPECT_EQ(Body(0, {1, 1, 10, 0}, 2, 2.001f)->m_physicsBody, nullptr);
@@ -273,6 +300,26 @@ TEST_F(PhysicsBodyTest, PolygonsCirclesAndTheirErrors) {
     }
     EXPECT_EQ(Body(1, {}, 1, 1)->m_physicsBody, nullptr);
     EXPECT_NE(run_test::Console().find("Physics data with no vertices found, ignoring\n"), std::string::npos);
+    // Two points make no polygon: the library is never asked to.
+    EXPECT_EQ(Body(1, {1, 2, 3, 4}, 1, 1)->m_physicsBody, nullptr);
+    EXPECT_NE(run_test::Console().find("PolygonIsSound(points)"), std::string::npos);
+    EXPECT_EQ(world_.GetWorld()->GetBodyCount(), 3);  // the polygon, its mirror and the circle
+}
+
+TEST_F(PhysicsBodyTest, DensityAndTheKinematicFlagChooseTheBodyType) {
+    struct Case {
+        float density;
+        bool kinematic;
+        b2BodyType type;
+    };
+    for (const Case& c : {Case{0.5f, false, b2_dynamicBody}, Case{0.5f, true, b2_dynamicBody},
+                          Case{0, true, b2_kinematicBody}, Case{0, false, b2_staticBody}}) {
+        density_ = c.density;
+        kinematic_ = c.kinematic;
+        CInstance* i = Body(1, {0, 0, 10, 0, 10, 10}, 1, 1);
+        ASSERT_NE(i->m_physicsBody, nullptr);
+        EXPECT_EQ(i->m_physicsBody->m_body->GetType(), c.type);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ inline std::vector<Body>& Bodies() {
     return bodies;
 }
 
+// Bodies that also see the other instance (Collision events); a slot runs its Body when it has one.
+using PairBody = std::function<void(CInstance* self, CInstance* other)>;
+
+inline std::vector<PairBody>& PairBodies() {
+    static std::vector<PairBody> bodies(kHandlerCount);
+    return bodies;
+}
+
 // What ran, in order, as the tests name it.
 inline std::vector<std::string>& Log() {
     static std::vector<std::string> log;
@@ -36,8 +44,11 @@ inline std::vector<std::string>& Log() {
 }
 
 template <int N>
-void Slot(CInstance* self, CInstance*) {
-    if (Bodies()[N]) Bodies()[N](self);
+void Slot(CInstance* self, CInstance* other) {
+    if (Bodies()[N])
+        Bodies()[N](self);
+    else if (PairBodies()[N])
+        PairBodies()[N](self, other);
 }
 
 template <int... N>
@@ -56,6 +67,7 @@ protected:
         Code_InitTable(kHandlerCount);
         for (int i = 0; i < kHandlerCount; ++i) Code_Add(i, 0);
         for (Body& body : Bodies()) body = nullptr;
+        for (PairBody& body : PairBodies()) body = nullptr;
         Log().clear();
         Room_Init();
         Run_Room = nullptr;
@@ -65,6 +77,7 @@ protected:
     }
     void TearDown() override {
         for (Body& body : Bodies()) body = nullptr;
+        for (PairBody& body : PairBodies()) body = nullptr;
         Run_End();
         Run_FreeCarriedInstances();
         Run_Room = nullptr;
@@ -78,6 +91,10 @@ protected:
     // Handler `code` runs `body`; its code id for object events.
     static int32_t On(int32_t code, Body body) {
         Bodies()[static_cast<size_t>(code)] = std::move(body);
+        return code;
+    }
+    static int32_t OnPair(int32_t code, PairBody body) {
+        PairBodies()[static_cast<size_t>(code)] = std::move(body);
         return code;
     }
     // A handler that logs "<text>:<self id>".

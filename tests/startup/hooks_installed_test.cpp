@@ -45,6 +45,7 @@
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
+#include "physics/physics_assert.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
 #include "room/hooks.h"
@@ -275,6 +276,7 @@ const std::vector<Entry>& Entries() {
         HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Builtins_DebugStartThread, kWaiting, "debugger thread (subsystem 17)"),
         HOOK(Builtins_DebugStopThread, kWaiting, "debugger thread (subsystem 17)"),
+        HOOK(Physics_AssertHandler, kWaiting, "the physics assertion handler (subsystem 16)"),
         // the runner
         HOOK(GameCode_GetInfo, kWaiting, "the compiled game (subsystem 15)"),
     };

@@ -1,0 +1,261 @@
+// The physics frame against the physics library alone doing the same work: n dynamic boxes resting
+// in a static container (sleeping off, so every contact is solved every frame), their objects
+// paired by Collision events with an empty handler. The plain side steps the library world with
+// the same step and iterations, clears forces once, computes each PostSolve contact's world
+// manifold into a vector, then copies every body's position and angle into an array and calls an
+// empty function twice per contact. And the contact stack's Push of resting pairs at three reports
+// a frame against the world-manifold computation alone.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench_allocations.h"
+#include "bench_objects.h"
+#include "core/code_object.h"
+#include "core/gc_collector.h"
+#include "core/memory_manager.h"
+#include "core/mutex.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
+#include "room/room.h"
+#include "run/instance.h"
+#include "run/object.h"
+#include "run/run_install.h"
+
+namespace {
+
+constexpr float kScale = 0.1f;
+constexpr float kHalf = 4;  // pixels
+constexpr int32_t kBox = 0, kWall = 1;
+
+void EmptyEvent(CInstance*, CInstance*) {}
+
+__attribute__((noinline)) void EmptyCall(void* a, void* b) {
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+}
+
+void Prepare() {
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    MemoryManager_Init();
+    RefStringLock_Init();
+    GC_CreateGlobals(1, 1);
+    Run_InstallHooks();
+    GC_State().enabled = false;
+    static GameCodeScriptEntry table[] = {{"tsk_collision", reinterpret_cast<void*>(&EmptyEvent), nullptr}};
+    GameCode_SetScriptTable(table, 1);
+    Code_InitTable(1);
+    Code_Add(0, 0);
+    pack::ObjectRecord box, wall;
+    box.name = "oBox";
+    wall.name = "oWall";
+    box.events.resize(kEventCollision + 1);
+    wall.events.resize(kEventCollision + 1);
+    box.events[kEventCollision].push_back({kBox, {0}});
+    box.events[kEventCollision].push_back({kWall, {0}});
+    wall.events[kEventCollision].push_back({kBox, {0}});
+    static std::vector<uint8_t> bytes;
+    Bench_LoadObjects({box, wall}, &bytes);
+    Object_BuildEventLists();
+}
+
+// Where the scene's bodies go, in pixels: a container as wide as the stack of boxes needs.
+struct Layout {
+    int64_t columns;
+    float width;
+    explicit Layout(int64_t n) : columns(std::max<int64_t>(10, static_cast<int64_t>(std::sqrt(double(n))))) {
+        width = static_cast<float>(columns) * 2 * kHalf + 4;
+    }
+    b2Vec2 Box(int64_t i) const {
+        const float x = 2 + kHalf + static_cast<float>(i % columns) * 2 * kHalf;
+        const float y = -kHalf - static_cast<float>(i / columns) * 2 * kHalf;
+        return b2Vec2(x, y);
+    }
+};
+
+b2Body* MakeBody(b2World* world, b2BodyType type, b2Vec2 pixels, float half_w, float half_h, uintptr_t user) {
+    b2BodyDef def;
+    def.type = type;
+    def.position = kScale * pixels;
+    def.userData.pointer = user;
+    b2Body* body = world->CreateBody(&def);
+    b2PolygonShape shape;
+    shape.SetAsBox(half_w * kScale, half_h * kScale);
+    b2FixtureDef fixture;
+    fixture.shape = &shape;
+    fixture.density = 1;
+    fixture.friction = 0.6f;
+    body->CreateFixture(&fixture);
+    return body;
+}
+
+// The container: a floor and two walls, each a static body.
+template <typename Make>
+void Container(const Layout& layout, Make make) {
+    const float height = static_cast<float>(2 * kHalf) * static_cast<float>(1000 / layout.columns + 2) + 40;
+    make(b2Vec2(layout.width / 2, 2), layout.width / 2, 2);
+    make(b2Vec2(0, -height / 2), 2, height / 2);
+    make(b2Vec2(layout.width, -height / 2), 2, height / 2);
+}
+
+struct EngineScene {
+    CRoom room;
+    std::vector<CInstance*> instances;
+
+    explicit EngineScene(int64_t n) {
+        Prepare();
+        Run_Room = &room;
+        room.m_physicsWorld = new CPhysicsWorld(60, kScale);
+        CPhysicsWorld& world = *room.m_physicsWorld;
+        world.GetWorld()->SetAllowSleeping(false);
+        const Layout layout(n);
+        int32_t id = 100001;
+        auto add = [&](int32_t object, b2BodyType type, b2Vec2 at, float hw, float hh) {
+            auto* instance = new CInstance(at.x, at.y, id, object, true);
+            instance->SetId(id++, true);
+            room.InsertActiveByDepth(instance);
+            instances.push_back(instance);
+            b2Body* body =
+                MakeBody(world.GetWorld(), type, at, hw, hh, reinterpret_cast<uintptr_t>(instance));
+            auto* record = new CPhysicsObject(&world, body);
+            record->AddFixture(body->GetFixtureList());
+            std::string failure;
+            record->m_category = world.GetCollisionCategory(object, &failure);
+            instance->m_physicsBody = record;
+        };
+        Container(layout, [&](b2Vec2 at, float hw, float hh) { add(kWall, b2_staticBody, at, hw, hh); });
+        for (int64_t i = 0; i < n; ++i) add(kBox, b2_dynamicBody, layout.Box(i), kHalf, kHalf);
+        world.RefreshFilters();
+        for (int frame = 0; frame < 240; ++frame) Frame();
+    }
+    ~EngineScene() {
+        InstanceIdMap_DeleteAll();
+        delete room.m_physicsWorld;
+        room.m_physicsWorld = nullptr;
+        Run_Room = nullptr;
+    }
+    void Frame() { room.m_physicsWorld->PhysicsWorldUpdate(60, false); }
+};
+
+struct PlainListener : b2ContactListener {
+    std::vector<b2WorldManifold> manifolds;
+    std::vector<b2Contact*> contacts;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse*) override {
+        b2WorldManifold m;
+        contact->GetWorldManifold(&m);
+        manifolds.push_back(m);
+        contacts.push_back(contact);
+    }
+};
+
+struct PlainScene {
+    b2World world{b2Vec2(0, 10)};
+    PlainListener listener;
+    std::vector<float> state;
+
+    explicit PlainScene(int64_t n) {
+        world.SetAllowSleeping(false);
+        world.SetAutoClearForces(false);
+        world.SetContactListener(&listener);
+        const Layout layout(n);
+        Container(layout,
+                  [&](b2Vec2 at, float hw, float hh) { MakeBody(&world, b2_staticBody, at, hw, hh, 0); });
+        for (int64_t i = 0; i < n; ++i) MakeBody(&world, b2_dynamicBody, layout.Box(i), kHalf, kHalf, 0);
+        state.resize(static_cast<size_t>(world.GetBodyCount()) * 3);
+        for (int frame = 0; frame < 240; ++frame) Frame();
+    }
+    void Frame() {
+        listener.manifolds.clear();
+        listener.contacts.clear();
+        world.Step(1.0f / 60.0f, 10, 10);
+        world.ClearForces();
+        size_t at = 0;
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            state[at++] = b->GetPosition().x / kScale;
+            state[at++] = b->GetPosition().y / kScale;
+            state[at++] = b->GetAngle();
+        }
+        for (b2Contact* c : listener.contacts) {
+            EmptyCall(c->GetFixtureA(), c->GetFixtureB());
+            EmptyCall(c->GetFixtureB(), c->GetFixtureA());
+        }
+        benchmark::DoNotOptimize(state.data());
+    }
+};
+
+void BM_PhysicsFrame(benchmark::State& state) {
+    EngineScene scene(state.range(0));
+    {
+        Allocations allocations(state);
+        for (auto _ : state) scene.Frame();
+    }
+    state.counters["per_body"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PhysicsFrame)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLibraryFrame(benchmark::State& state) {
+    PlainScene scene(state.range(0));
+    for (auto _ : state) scene.Frame();
+    state.counters["per_body"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainLibraryFrame)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Resting pairs side by side on a floor, each a box on its own pedestal: n contacts.
+struct PairScene {
+    b2World world{b2Vec2(0, 10)};
+    std::vector<b2Contact*> contacts;
+    explicit PairScene(int64_t n) {
+        world.SetAllowSleeping(false);
+        for (int64_t i = 0; i < n; ++i) {
+            const float x = static_cast<float>(i) * 30;
+            MakeBody(&world, b2_staticBody, b2Vec2(x, 10), 6, 2, 0);
+            MakeBody(&world, b2_dynamicBody, b2Vec2(x, 10 - 2 - kHalf), kHalf, kHalf, 0);
+        }
+        for (int i = 0; i < 60; ++i) world.Step(1.0f / 60.0f, 10, 10);
+        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+            if (c->IsTouching()) contacts.push_back(c);
+    }
+};
+
+void BM_ContactPush(benchmark::State& state) {
+    PairScene scene(state.range(0));
+    PhysicsContactStack stack;
+    for (int k = 0; k < 3; ++k)
+        for (b2Contact* c : scene.contacts) stack.Push(c);
+    stack.Clear();
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k)
+            for (b2Contact* c : scene.contacts) stack.Push(c);
+        stack.Clear();
+    }
+    state.counters["per_report"] =
+        benchmark::Counter(static_cast<double>(scene.contacts.size()) * 3,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ContactPush)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldManifoldOnly(benchmark::State& state) {
+    PairScene scene(state.range(0));
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k)
+            for (b2Contact* c : scene.contacts) {
+                b2WorldManifold m;
+                c->GetWorldManifold(&m);
+                benchmark::DoNotOptimize(m);
+            }
+    }
+    state.counters["per_report"] =
+        benchmark::Counter(static_cast<double>(scene.contacts.size()) * 3,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WorldManifoldOnly)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

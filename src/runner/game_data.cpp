@@ -298,7 +298,10 @@ bool RunnerLoadGame() {
     delete state.codeInfo;
     state.codeInfo = nullptr;
     auto info = std::make_unique<GameCodeInfo>();
-    if (GameCode_GetInfo(info.get())) {
+    // A program without a compiled function table runs the game data's bytecode.
+    const bool compiled = GameCode_GetInfo(info.get());
+    g_CompiledMode = compiled && info->scripts != nullptr;
+    if (compiled) {
         state.codeInfo = info.release();
         // Code objects bind to their compiled entries when the chunk readers create them.
         GameCode_SetScriptTable(state.codeInfo->scripts, state.codeInfo->scriptCount);

@@ -5,9 +5,9 @@
 
 #include "core/builtin_table.h"
 #include "core/console.h"
+#include "core/game_data_state.h"
 #include "core/game_state.h"
 #include "core/gc_roots.h"
-#include "core/game_data_state.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "core/script_objects.h"

@@ -284,7 +284,8 @@ bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::
                             std::to_string(block.length) + " bytes of its shared block");
         if (r.entryOffset >= block.length || r.entryOffset % 4 != 0 || !block.starts[r.entryOffset / 4]) {
             char what[96];
-            std::snprintf(what, sizeof what, "entry offset 0x%x is not an instruction of its code", r.entryOffset);
+            std::snprintf(what, sizeof what, "entry offset 0x%x is not an instruction of its code",
+                          r.entryOffset);
             return Fail(error, chunk, record_at[i] + 16, what);
         }
     }

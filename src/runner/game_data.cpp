@@ -473,6 +473,8 @@ void Runner_FreeGameData() {
     state = GameDataState{};
     state.firstPath = std::move(first);
     FreeDebugFile();
+    // The next pass asks the program again.
+    g_CompiledMode = true;
 }
 
 const char* Debug_GetSourceText(int32_t index) {

@@ -32,7 +32,8 @@ public:
         int n = std::vsnprintf(piece, sizeof piece, format, args);
         va_end(args);
         if (n < 0) return;
-        const size_t length = static_cast<size_t>(n) < sizeof piece ? static_cast<size_t>(n) : sizeof piece - 1;
+        const size_t length =
+            static_cast<size_t>(n) < sizeof piece ? static_cast<size_t>(n) : sizeof piece - 1;
         const size_t need = used_ + length + 1;
         if (need > capacity_) {
             const size_t capacity = need + need / 2;

@@ -6,7 +6,8 @@
 #include "core/memory_manager.h"
 
 VMWriteBuffer::VMWriteBuffer(uint32_t capacity) {
-    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(capacity ? capacity : 4, __FILE__, __LINE__, true));
+    m_pBuffer =
+        static_cast<uint8_t*>(MemoryManager::Alloc(capacity ? capacity : 4, __FILE__, __LINE__, true));
     m_capacity = m_pBuffer ? (capacity ? capacity : 4) : 0;
 }
 

@@ -94,6 +94,7 @@ TEST(BytecodeAssembler, NamesBecomeUseChains) {
     std::string error;
     ASSERT_TRUE(pack::AssembleBytecode(R"(.code first args=2 locals=3 flags=5
     push.v self.x        ; a use of x
+    .line 12
     call.i abs 1
     pop.v.v local.i
 .entry second
@@ -114,6 +115,7 @@ TEST(BytecodeAssembler, NamesBecomeUseChains) {
     EXPECT_EQ(p.CodeIndex("third"), 2);
     EXPECT_EQ(p.CodeIndex("none"), -1);
     EXPECT_EQ(p.codes[0].local_names, std::vector<std::string>{"i"});
+    EXPECT_EQ(p.codes[0].line_table, (std::vector<uint32_t>{8, 12})) << "{code offset, source position}";
     ASSERT_EQ(p.blocks[0].uses.size(), 4u);
     EXPECT_EQ(p.blocks[0].uses[0].word, 0u);
     EXPECT_EQ(p.blocks[0].uses[0].chain, "var.x");
@@ -166,7 +168,8 @@ TEST(BytecodeAssembler, FaultsNameTheLineAndNothingIsKept) {
 
 TEST(BytecodeAssembler, ManifestTakesAnAssemblyFile) {
     tessel_test::TempDir dir;
-    tessel_test::WriteFileText(dir.File("main.asm"), ".code main\n  push.s \"hi\"\n  push.v self.x\n  ret.v\n");
+    tessel_test::WriteFileText(dir.File("main.asm"),
+                               ".code main\n  push.s \"hi\"\n  push.v self.x\n  ret.v\n");
     tessel_test::WriteFileText(dir.File("m.json"), R"({"chunks": [{"tag": "GEN8", "header": {}},
         {"tag": "CODE", "asm": "main.asm"}]})");
     std::vector<uint8_t> file;

@@ -53,7 +53,8 @@ protected:
         pack::WriteHeaderChunk(w, header);
         if (!scripts.empty()) pack::WriteScriptChunk(w, scripts);
         pack::WriteAssembledProgram(w, program);
-        tessel_test::WriteFileBytes("assets/game.hbdebug", pack::BuildDebugFile(pack::AssembledDebugFile(program)));
+        tessel_test::WriteFileBytes("assets/game.hbdebug",
+                                    pack::BuildDebugFile(pack::AssembledDebugFile(program)));
         WriteGame(w);
     }
 
@@ -90,7 +91,8 @@ protected:
                 const uint32_t index = LE_ReadU32(b.m_pBuffer + 4 * word);
                 EXPECT_LT(index, Runner_GameData().stringCount);
                 const uint32_t entry = WordAt(Runner_GameData().stringEntries + 4 * index);
-                EXPECT_STREQ(reinterpret_cast<const char*>(Runner_GameData().image + entry + 4), text.c_str());
+                EXPECT_STREQ(reinterpret_cast<const char*>(Runner_GameData().image + entry + 4),
+                             text.c_str());
             }
             for (size_t k = 0; k < want.size(); ++k) {
                 const uint32_t got = LE_ReadU32(b.m_pBuffer + 4 * k);
@@ -129,8 +131,9 @@ loop:
 )";
 
 TEST_F(BytecodeLoadTest, NewLayoutBuffersHoldTheAssembledWordsWithLinkedIds) {
-    const std::string text = std::string(".code scr_callee args=1 locals=2 flags=2\n") + kBody +
-                             ".entry tail args=0 locals=0\n    exit.i\n.code other\n    push.v self.hp\n    ret.v\n";
+    const std::string text =
+        std::string(".code scr_callee args=1 locals=2 flags=2\n") + kBody +
+        ".entry tail args=0 locals=0\n    exit.i\n.code other\n    push.v self.hp\n    ret.v\n";
     const pack::AssembledProgram program = Assemble(text);
     Pack(program, {{false, "scr_callee", 0, false}});
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
@@ -153,7 +156,8 @@ TEST_F(BytecodeLoadTest, NewLayoutBuffersHoldTheAssembledWordsWithLinkedIds) {
 }
 
 TEST_F(BytecodeLoadTest, OldLayoutCodeIsConvertedToTheNewNumbering) {
-    const std::string body = std::string(".code scr_callee\n") + kBody + ".code other\n    set.d.d 3\n    b other_end\nother_end:\n    exit.i\n";
+    const std::string body = std::string(".code scr_callee\n") + kBody +
+                             ".code other\n    set.d.d 3\n    b other_end\nother_end:\n    exit.i\n";
     // The old layout keeps no reference flags and no local names; the body uses neither.
     const pack::AssembledProgram program = Assemble(".layout old\n" + body);
     Pack(program, {{false, "scr_callee", 0, false}});
@@ -165,8 +169,9 @@ TEST_F(BytecodeLoadTest, OldLayoutCodeIsConvertedToTheNewNumbering) {
 }
 
 TEST_F(BytecodeLoadTest, CodeObjectsTakeTheRecordAndTheSideFilesSource) {
-    Pack(Assemble(".code first args=3 locals=4 flags=5\n.source x = 1;\n.source y = 2;\n    exit.i\n"
-                  ".code second\n    exit.i\n"));
+    Pack(
+        Assemble(".code first args=3 locals=4 flags=5\n.source x = 1;\n.source y = 2;\n    exit.i\n"
+                 ".code second\n    exit.i\n"));
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
     CCode* first = Code(static_cast<int32_t>(0x80000000u));  // the creation index's top bit stays
     EXPECT_STREQ(first->m_name, "first");
@@ -206,7 +211,8 @@ TEST_F(BytecodeLoadTest, ScriptsWithoutACodeChunkFailToPrepare) {
         Script_Prepare();
         ADD_FAILURE() << "no error";
     } catch (const HbTSKException& e) {
-        EXPECT_EQ(std::string(e.Message()).rfind("COMPILATION ERROR in Script: scr_lonely\n", 0), 0u) << e.Message();
+        EXPECT_EQ(std::string(e.Message()).rfind("COMPILATION ERROR in Script: scr_lonely\n", 0), 0u)
+            << e.Message();
     }
     g_RuntimeErrorsSuppressed = true;
     EXPECT_FALSE(Script_Prepare());
@@ -251,9 +257,10 @@ TEST_F(BytecodeLoadTest, BadRecordsStopTheLoadNamingTheChunkAndOffset) {
     for (const Case& c : {
              Case{"name outside the file", two, 0, kName, 0xFFFFFF00u, "CODE: code name outside the file", 0},
              Case{"name without terminator", two, 0, kName, 0, "CODE: code name outside the file", 0},
-             Case{"length not a multiple of 4", two, 0, kLength, 6, "CODE: code length 6 is not a multiple of 4", 4},
-             Case{"entry on an operand", two, 1, kEntry, 4, "CODE: entry offset 0x4 is not an instruction of its code",
-                  16},
+             Case{"length not a multiple of 4", two, 0, kLength, 6,
+                  "CODE: code length 6 is not a multiple of 4", 4},
+             Case{"entry on an operand", two, 1, kEntry, 4,
+                  "CODE: entry offset 0x4 is not an instruction of its code", 16},
              Case{"entry past the block", two, 1, kEntry, 16,
                   "CODE: entry offset 0x10 is not an instruction of its code", 16},
              Case{"shared record claims more", two, 1, kLength, 20,
@@ -368,7 +375,8 @@ end:
     CCode* code = Code(0);
     ASSERT_NE(code->m_buffer, nullptr);
     // The offset, then the bytes padded until the column counter (11 at the bytes) reaches 36,
-    // the mnemonic until it reaches 46 (suffixes count as 2 or 4 columns), the operand. Operand words the linker wrote are filled in below.
+    // the mnemonic until it reaches 46 (suffixes count as 2 or 4 columns), the operand. Operand words the
+    // linker wrote are filled in below.
     std::string expected =
         "[xxxxxxxx] 00000000 : ffff5505                 popv.v.v  \n"
         "[xxxxxxxx] 00000004 : 00005207                 conv.i.v  \n"
@@ -424,13 +432,14 @@ end:
     const uint8_t* bytes = code->m_buffer->m_pBuffer;
     auto hex = [&](uint32_t offset) {
         char text[16];
-        std::snprintf(text, sizeof text, "%02x%02x%02x%02x", bytes[offset], bytes[offset + 1], bytes[offset + 2],
-                      bytes[offset + 3]);
+        std::snprintf(text, sizeof text, "%02x%02x%02x%02x", bytes[offset], bytes[offset + 1],
+                      bytes[offset + 2], bytes[offset + 3]);
         return std::string(text);
     };
     for (const auto& [mark, offset] : std::vector<std::pair<std::string, uint32_t>>{
              {"{HPX}", 0x4c}, {"{HP}", 0x44}, {"{SC}", 0xbc}, {"{STR}", 0xc4}, {"{K}", 0xd4}, {"{FN}", 0xec}})
-        for (size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), hex(offset));
+        for (size_t at; (at = expected.find(mark)) != std::string::npos;)
+            expected.replace(at, mark.size(), hex(offset));
     const std::string got = Disassembled(code);
     size_t e = 0, g = 0;
     for (int line = 0; e < expected.size() || g < got.size(); ++line) {

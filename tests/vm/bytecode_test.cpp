@@ -18,7 +18,8 @@ namespace {
 TEST(BytecodeTables, TypeWidthsAndSuffixesOverEveryTypeCode) {
     const int operand[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const int stack[16] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const char* suffix[16] = {".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds", ".~", ".u", "", "", "", "", "", ".e"};
+    const char* suffix[16] = {".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds",
+                              ".~", ".u", "",   "",   "",   "",   "",   ".e"};
     for (int type = 0; type < 16; ++type) {
         EXPECT_EQ(VM_TypeSize(type), operand[type]) << type;
         EXPECT_EQ(VM_StackTypeSize(type), stack[type]) << type;
@@ -33,13 +34,13 @@ TEST(BytecodeTables, TypeWidthsAndSuffixesOverEveryTypeCode) {
 
 TEST(BytecodeTables, OpcodeNamesOverEveryByte) {
     const std::map<uint32_t, std::string> named = {
-        {0x05, "popv"},    {0x07, "conv"},   {0x08, "mul"},    {0x09, "div"},    {0x0A, "rem"},
-        {0x0B, "mod"},     {0x0C, "add"},    {0x0D, "sub"},    {0x0E, "and"},    {0x0F, "or"},
-        {0x10, "xor"},     {0x11, "neg"},    {0x12, "not"},    {0x13, "shl"},    {0x14, "shr"},
-        {0x15, "set"},     {0x45, "pop"},    {0x80, "pushv"},  {0x84, "push.i"}, {0x86, "dup"},
-        {0x99, "call"},    {0x9C, "ret"},    {0x9D, "exit"},   {0x9E, "popz"},   {0xB6, "b"},
-        {0xB7, "bt"},      {0xB8, "bf"},     {0xBA, "pushenv"}, {0xBB, "popenv"}, {0xC0, "push"},
-        {0xC1, "push.l"},  {0xC2, "push.g"}, {0xC3, "push.b"}, {0xD9, "call"},   {0xFF, "break"},
+        {0x05, "popv"},   {0x07, "conv"},   {0x08, "mul"},     {0x09, "div"},    {0x0A, "rem"},
+        {0x0B, "mod"},    {0x0C, "add"},    {0x0D, "sub"},     {0x0E, "and"},    {0x0F, "or"},
+        {0x10, "xor"},    {0x11, "neg"},    {0x12, "not"},     {0x13, "shl"},    {0x14, "shr"},
+        {0x15, "set"},    {0x45, "pop"},    {0x80, "pushv"},   {0x84, "push.i"}, {0x86, "dup"},
+        {0x99, "call"},   {0x9C, "ret"},    {0x9D, "exit"},    {0x9E, "popz"},   {0xB6, "b"},
+        {0xB7, "bt"},     {0xB8, "bf"},     {0xBA, "pushenv"}, {0xBB, "popenv"}, {0xC0, "push"},
+        {0xC1, "push.l"}, {0xC2, "push.g"}, {0xC3, "push.b"},  {0xD9, "call"},   {0xFF, "break"},
     };
     ASSERT_EQ(named.size(), 35u);
     for (uint32_t byte = 0; byte < 256; ++byte) {
@@ -200,7 +201,8 @@ TEST_F(WriteBufferTest, DestructorReleasesTheDecodedTablesBeforeTheBytes) {
     static std::string seen;
     seen.clear();
     VMBuffer_FreeDecodedHook = [](VMBuffer* b) {
-        if (b->m_pBuffer) seen += std::to_string(LE_ReadU32(b->m_pBuffer)) + ";";
+        if (b->m_pBuffer)
+            seen += std::to_string(LE_ReadU32(b->m_pBuffer)) + ";";
         else
             seen += "none;";
     };
@@ -216,7 +218,8 @@ TEST_F(WriteBufferTest, PlainBuffersFreeOnlyBytesTheyWereHanded) {
     uint8_t borrowed[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     { VMBuffer over(borrowed, sizeof borrowed, 0, 0); }
     EXPECT_EQ(borrowed[0], 1) << "borrowed bytes stay (the sanitizer build checks no free happened)";
-    auto* owned = static_cast<uint8_t*>(MemoryManager::Alloc(65536, __FILE__, __LINE__, true));  // past the buckets
+    auto* owned =
+        static_cast<uint8_t*>(MemoryManager::Alloc(65536, __FILE__, __LINE__, true));  // past the buckets
     {
         VMBuffer buffer;
         buffer.AdoptCode(owned, 65536);

@@ -39,7 +39,7 @@ constexpr std::pair<const char*, int> kBreakNames[] = {
 };
 // Longest first, so ".ds" is not read as ".d".
 constexpr std::pair<const char*, int> kSuffixNames[] = {
-    {".ds", 7}, {".d", 0}, {".f", 1}, {".i", 2}, {".l", 3}, {".b", 4},
+    {".ds", 7}, {".d", 0}, {".f", 1}, {".i", 2}, {".l", 3},  {".b", 4},
     {".v", 5},  {".s", 6}, {".~", 8}, {".u", 9}, {".e", 15},
 };
 
@@ -152,7 +152,8 @@ uint32_t OldOpcodeWord(uint32_t word) {
         old = op - 4;
     } else if (op == 21) {
         const uint32_t kind = (word >> 8) & 0xFF;
-        if (kind < 1 || kind > 6) throw AsmError("comparison kind " + std::to_string(kind) + " has no old opcode");
+        if (kind < 1 || kind > 6)
+            throw AsmError("comparison kind " + std::to_string(kind) + " has no old opcode");
         old = 16 + kind;
     } else if (op >= 22 && op <= 29) {
         old = op + 1;
@@ -220,7 +221,8 @@ private:
                 line_ = f.line;
                 throw AsmError("undefined label \"" + f.label + "\"");
             }
-            const int64_t distance = (static_cast<int64_t>(it->second) - 4 * static_cast<int64_t>(f.word)) / 4;
+            const int64_t distance =
+                (static_cast<int64_t>(it->second) - 4 * static_cast<int64_t>(f.word)) / 4;
             if (distance < -(1 << 22) || distance >= (1 << 22)) {
                 line_ = f.line;
                 throw AsmError("branch to \"" + f.label + "\" outside 23 bits");
@@ -239,7 +241,8 @@ private:
             if (other.name == code->name) throw AsmError("code \"" + code->name + "\" defined twice");
         for (size_t i = 2; i < t.size(); ++i) {
             const size_t eq = t[i].text.find('=');
-            if (t[i].quoted || eq == std::string::npos) throw AsmError("expected KEY=N, found \"" + t[i].text + "\"");
+            if (t[i].quoted || eq == std::string::npos)
+                throw AsmError("expected KEY=N, found \"" + t[i].text + "\"");
             const std::string key = t[i].text.substr(0, eq);
             Token value{t[i].text.substr(eq + 1), false};
             const int64_t v = Integer(value, "a number");
@@ -308,7 +311,8 @@ private:
     }
 
     // The opcode and types a mnemonic token names; `operands` picks between the two calls.
-    void Mnemonic(const std::string& token, size_t operands, uint32_t* byte, int* t1, int* t2, int* immediate) {
+    void Mnemonic(const std::string& token, size_t operands, uint32_t* byte, int* t1, int* t2,
+                  int* immediate) {
         *immediate = 0;
         for (const auto& [name, value] : kBreakNames) {
             if (token == name) {
@@ -345,7 +349,10 @@ private:
         *byte = kOpcodes[best].byte;
         // A missing suffix is one of the empty-suffix types.
         *t1 = best_types.size() > 0 ? best_types[0] : (*byte == 0xFF ? 15 : 10);
-        *t2 = best_types.size() > 1 ? best_types[1] : (*byte == 0xFF ? 15 : SuffixesOf(*byte) == Suffixes::Two ? 10 : 0);
+        *t2 = best_types.size() > 1 ? best_types[1]
+                                    : (*byte == 0xFF                        ? 15
+                                       : SuffixesOf(*byte) == Suffixes::Two ? 10
+                                                                            : 0);
         if (SuffixesOf(*byte) == Suffixes::None && *byte != 0xFF) *t1 = *t2 = 0;
     }
 
@@ -379,7 +386,8 @@ private:
             number = it->second;
         } else if (instance == "stack") {
             in_immediate = false;
-        } else if (instance.rfind("obj", 0) == 0 && ParseInteger(instance.substr(3), &number) && number >= 0) {
+        } else if (instance.rfind("obj", 0) == 0 && ParseInteger(instance.substr(3), &number) &&
+                   number >= 0) {
         } else if (instance.rfind("inst", 0) == 0 && ParseInteger(instance.substr(4), &number) &&
                    number >= 100000) {
             number -= 100000;
@@ -401,8 +409,8 @@ private:
         const std::string chain = "var." + name;
         p_.variables.emplace(chain, std::make_pair(instance, name));
         AssembledBlock& block = Block();
-        block.uses.push_back({block.words.size() - 1, chain,
-                              p_.new_layout ? UseChain::VariableNew : UseChain::VariableOld});
+        block.uses.push_back(
+            {block.words.size() - 1, chain, p_.new_layout ? UseChain::VariableNew : UseChain::VariableOld});
     }
 
     void Instruction(const std::vector<Token>& t) {
@@ -434,7 +442,8 @@ private:
         } else if (byte == 0xFF) {
             if (t.size() > 1) {
                 if (t[0].text != "break") {
-                    if (Integer(t[1], "the immediate") != immediate) throw AsmError("immediate does not match " + t[0].text);
+                    if (Integer(t[1], "the immediate") != immediate)
+                        throw AsmError("immediate does not match " + t[0].text);
                 } else {
                     word = (word & ~0xFFFFu) | Immediate16(Integer(t[1], "the immediate"));
                 }
@@ -616,12 +625,14 @@ void WriteAssembledProgram(GameDataWriter& writer, const AssembledProgram& progr
     vars.new_layout = program.new_layout;
     vars.max_locals = max_locals;
     for (const auto& [chain, use] : program.variables)
-        vars.variables.push_back({use.second, use.first, use.first == -6 ? -6 : 0, counts[chain], "use." + chain});
+        vars.variables.push_back(
+            {use.second, use.first, use.first == -6 ? -6 : 0, counts[chain], "use." + chain});
     WriteVariableChunk(writer, vars);
 
     FunctionChunkInfo funcs;
     funcs.new_layout = program.new_layout;
-    for (const auto& [chain, name] : program.functions) funcs.functions.push_back({name, counts[chain], "use." + chain});
+    for (const auto& [chain, name] : program.functions)
+        funcs.functions.push_back({name, counts[chain], "use." + chain});
     if (program.new_layout)
         for (const AssembledCode& c : program.codes)
             if (!c.local_names.empty()) funcs.code_locals.push_back({c.name, c.local_names});

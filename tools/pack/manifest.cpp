@@ -258,8 +258,7 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
     int sources = 0;
     for (const char* key : {"header", "file", "hex", "asm"})
         sources += json_object_object_get_ex(entry, key, nullptr);
-    if (sources > 1)
-        throw ManifestError(path, "takes only one of \"header\", \"file\", \"hex\" and \"asm\"");
+    if (sources > 1) throw ManifestError(path, "takes only one of \"header\", \"file\", \"hex\" and \"asm\"");
     if (sources > 0 && json_object_object_get_ex(entry, "extensions", nullptr))
         throw ManifestError(path, "takes \"extensions\" alone, without \"header\", \"file\" or \"hex\"");
     std::function<void()> add = [&] {

@@ -197,8 +197,7 @@ bool WalkBlock(uint8_t* image, const GameDataChunk& chunk, uint64_t start, uint3
     block->length = length;
     block->starts.assign(length / 4, false);
     uint64_t pc = 0;
-    while (pc < length) {
-        if (length - pc < 4) break;
+    while (pc < length) {  // the length is a multiple of 4
         block->starts[pc / 4] = true;
         uint32_t word = LE_ReadU32(code + pc);
         if (!NewChunkLayout) {

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "core/game_data_state.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "core/script_objects.h"
+#include "core/vm_buffer.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ bool GrowCodeTable() {
 }  // namespace
 
 bool g_CodeExecutionEnabled = true;
+bool g_CompiledMode = true;
 
 void GameCode_SetScriptTable(GameCodeScriptEntry* entries, int32_t count) {
     g_scriptTable = entries;
@@ -57,10 +60,24 @@ CCode::CCode(int32_t index, int32_t type)
       m_constant(RValue_Unset()),
       m_index(index & 0x7FFFFFFF),
       m_flags(static_cast<int32_t>(static_cast<uint32_t>(index) & 0x80000000u)) {
-    m_entry = GameCode_ScriptEntry(m_index);
-    if (m_entry) {
-        m_name = m_entry->name;
-        m_isScript = StartsWith(m_name, "tsk_Script", 10) || StartsWith(m_name, "tsk_GlobalScript", 16);
+    if (g_CompiledMode) {
+        m_entry = GameCode_ScriptEntry(m_index);
+        if (m_entry) {
+            m_name = m_entry->name;
+            m_isScript = StartsWith(m_name, "tsk_Script", 10) || StartsWith(m_name, "tsk_GlobalScript", 16);
+        }
+    } else {
+        const std::vector<CodeChunkRecord>& records = Runner_GameData().codeRecords;
+        if (static_cast<size_t>(m_index) < records.size()) {
+            const CodeChunkRecord& r = records[static_cast<size_t>(m_index)];
+            m_buffer = new VMBuffer(r.code, r.length, r.locals, r.argumentWord);
+            m_name = r.name;
+            m_entryOffset = static_cast<int32_t>(r.entryOffset);
+            m_isScript = r.locals;
+            m_argumentCount = r.argumentWord & 0x1FFF;
+            m_flags |= (r.argumentWord >> 13) & 7;
+            if (r.source) m_source = m_sourceCopy = r.source;
+        }
     }
     m_next = g_codeListHead;
     g_codeListHead = this;
@@ -79,6 +96,8 @@ CCode::~CCode() {
     }
     GC_RemoveGlobalObject(m_prototype);
     RValue_Free(&m_constant);
+    delete m_buffer;
+    delete m_debugInfo;
 }
 
 HbObjectBase* CCode::GetMethodPrototype() {

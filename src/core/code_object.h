@@ -2,9 +2,10 @@
 // creation code, a global initialiser), bound to a function of the compiled game. The code table
 // is indexed in the order of Code_Add; every code object made with an index is also on the global
 // code list.
-// Interim: the compiled game's table of functions (GameCode_SetScriptTable) is core state that the
-// runner's linker fills (tests fill it with their own functions). The bytecode buffers stay null:
-// this build has no bytecode, so the interpreter is never entered.
+// The compiled game's table of functions (GameCode_SetScriptTable) is core state that the runner's
+// linker fills (tests fill it with their own functions). In compiled mode code objects bind those
+// functions and carry no bytecode; otherwise a code object whose index lies inside the code chunk
+// gets a VMBuffer over the chunk's bytes.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,10 @@ GameCodeScriptEntry* GameCode_ScriptEntry(int32_t code_index);
 // Entries of the compiled table; 0 while none is installed.
 int32_t GameCode_ScriptCount();
 
+// Set from the start; the runner clears it for a run whose program hands it no compiled function
+// table (a bytecode build).
+extern bool g_CompiledMode;
+
 // Kinds of code objects (the creation type + 1).
 constexpr int32_t kCodeKindConstant = 3;
 
@@ -62,10 +67,13 @@ public:
     int32_t m_index;
     GameCodeScriptEntry* m_entry = nullptr;
     int32_t m_unlinked = 0;
-    int32_t m_isScript = 0;
+    int32_t m_isScript = 0;  // bytecode builds: the locals count
+    int32_t m_entryOffset = 0;
     int32_t m_argumentCount = 0;
-    int32_t m_flags;
+    int32_t m_flags;  // bit 31 from the creation index; bytecode: bits 0-2 from the argument word
     HbObjectBase* m_prototype = nullptr;
+
+    int32_t LocalsCount() const { return m_isScript; }
 };
 
 // Head and length of the global code list.

@@ -17,6 +17,18 @@ struct OptionsIniDeleter {
     void operator()(IniFile* ini) const;
 };
 
+// One record of the code chunk as the loader checked it: the code bytes lie inside the image and end
+// on an instruction boundary, the entry offset starts an instruction of them.
+struct CodeChunkRecord {
+    const char* name = nullptr;
+    uint8_t* code = nullptr;  // start of the block of code bytes (shared between records)
+    uint32_t length = 0;
+    uint32_t entryOffset = 0;
+    int32_t locals = 0;
+    int32_t argumentWord = 0;
+    const char* source = nullptr;  // from the debug side file; null when it has none
+};
+
 // The loaded game data: the image stays in memory for the whole pass.
 struct GameDataState {
     uint8_t* image = nullptr;
@@ -29,6 +41,7 @@ struct GameDataState {
     std::unique_ptr<IniFile, OptionsIniDeleter> options;
     bool haveCode = false;
     uint32_t codeCount = 0;
+    std::vector<CodeChunkRecord> codeRecords;  // by code index
     uint32_t stringCount = 0;
     uint32_t stringEntries = 0;  // file offset of the string chunk's entries
     std::vector<uint32_t> globalInitScripts;

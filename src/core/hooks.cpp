@@ -221,21 +221,7 @@ void VM_Init() {
     std::memset(g_VMBreakpoints, 0, sizeof g_VMBreakpoints);
 }
 
-int VM_TypeSize(int type) {
-    switch (type) {
-        case 0:
-        case 3:
-            return 8;
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 6:
-            return 4;
-        default:
-            return 0;
-    }
-}
+void (*VMBuffer_FreeDecodedHook)(VMBuffer*) = [](VMBuffer*) {};
 
 int32_t g_DrawnFrameCount = 0;
 int64_t g_FrameDrawTime = 0;

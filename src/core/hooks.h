@@ -186,8 +186,10 @@ extern void (*Debug_GetCallstack)(RValue& result, CInstance* self, CInstance* ot
 void VM_Init();
 constexpr int kVMBreakpointSlots = 128;
 extern int32_t g_VMBreakpoints[kVMBreakpointSlots];
-// Bytes of a value of an interpreter type code: 8 for 0 and 3, 4 for 1, 2, 4, 5 and 6, else 0.
-int VM_TypeSize(int type);
+class VMBuffer;
+// Frees a bytecode buffer's decoded tables (when it owns them) and clears its two table pointers.
+// Until the pre-decoder lands nothing is decoded, so by default there is nothing to free.
+extern void (*VMBuffer_FreeDecodedHook)(VMBuffer* buffer);
 
 // ---- Profiler (core/profiler.cpp) ----
 // A call tree of markers with call counts and times net of the profiler's own cost, per-frame and

@@ -5,9 +5,11 @@
 
 #include "core/builtin_table.h"
 #include "core/console.h"
+#include "core/game_data_state.h"
 #include "core/game_state.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
+#include "core/runtime_error.h"
 #include "core/script_objects.h"
 
 namespace {
@@ -38,7 +40,10 @@ int32_t ToIndex(int32_t index_or_id) {
 
 void ReleaseTable() {
     for (int32_t i = 0; i < g_table.count; ++i) {
-        if (g_table.scripts[i]) GC_RemoveGlobalObject(g_table.scripts[i]->m_static);
+        if (g_table.scripts[i]) {
+            GC_RemoveGlobalObject(g_table.scripts[i]->m_static);
+            delete g_table.scripts[i]->m_code;
+        }
         delete g_table.scripts[i];
         MemoryManager::Free(g_table.names[i]);
     }
@@ -102,8 +107,20 @@ void Script_SetGlobalInitialisers(const int32_t* code_indices, int32_t count) {
 bool Script_Prepare() {
     Method_CreateSharedPrototype();
     for (int32_t i = 0; i < g_table.count; ++i) {
-        if (CScript* script = g_table.scripts[i])
+        CScript* script = g_table.scripts[i];
+        if (!script) continue;
+        if (g_CompiledMode) {
             script->m_entry = GameCode_ScriptEntry(script->m_codeIndex & 0x7FFFFFFF);
+            continue;
+        }
+        if (!Runner_GameData().haveCode) {
+            const RefString* last = Error_LastText();
+            Runtime_Error("COMPILATION ERROR in Script: %s\n%s", script->m_name,
+                          last && last->m_text ? last->m_text : "");
+            return false;
+        }
+        delete script->m_code;
+        script->m_code = new CCode(script->m_codeIndex, 0);
     }
     CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
     for (int32_t code_index : GlobalInitialisers()) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "core/builtin_table.h"
+#include "core/game_data_state.h"
 #include "core/gc_roots.h"
 #include "core/gc_thread.h"
 #include "core/hooks.h"
@@ -12,6 +15,8 @@
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "core/variable_names.h"
+#include "runner/game_data.h"
+#include "vm/bytecode.h"
 
 VariableChunkCounts g_VariableChunkCounts;
 
@@ -175,36 +180,115 @@ uint32_t Bytecode_ConvertOldOpcode(uint32_t word) {
     return (word & ~(0x1Fu << 24)) | (converted << 24);
 }
 
+namespace {
+
+// A block of code bytes as the walk found it: its length and which words start an instruction.
+struct CodeBlock {
+    uint32_t length = 0;
+    std::vector<bool> starts;
+};
+
+// Walks one block once: old-layout opcodes are converted in place, a debugger string operand is
+// refused (the loader and the interpreter would step it differently), and the last instruction
+// must end at the length.
+bool WalkBlock(uint8_t* image, const GameDataChunk& chunk, uint64_t start, uint32_t length, CodeBlock* block,
+               std::string* error) {
+    uint8_t* code = image + start;
+    block->length = length;
+    block->starts.assign(length / 4, false);
+    uint64_t pc = 0;
+    while (pc < length) {  // the length is a multiple of 4
+        block->starts[pc / 4] = true;
+        uint32_t word = LE_ReadU32(code + pc);
+        if (!NewChunkLayout) {
+            word = Bytecode_ConvertOldOpcode(word);
+            LE_WriteU32(code + pc, word);
+        }
+        if ((word & kVMOperandFlag) && ((word >> 16) & 0x0F) == kVMTypeDebugString)
+            return Fail(error, chunk, start + pc, "debugger string operand in game code");
+        const uint32_t size = VM_InstructionSize(word, false);
+        if (size > length - pc)
+            return Fail(error, chunk, start + pc, "instruction runs past the end of its code");
+        pc += size;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::string* error) {
+    GameDataState& state = Runner_GameData();
+    state.codeRecords.clear();
     const uint8_t* p = image + chunk.offset;
     if (chunk.length < 4) return Fail(error, chunk, chunk.offset, "code count past the end of the chunk");
     const uint32_t count = LE_ReadU32(p);
     if (!CountFits(count, 4, chunk.length - 4))
         return Fail(error, chunk, chunk.offset, "code count runs past the end of the chunk");
     const uint64_t record_size = NewChunkLayout ? 20 : 8;
+    std::vector<CodeChunkRecord> records(count);
+    std::vector<uint64_t> record_at(count);
+    std::vector<uint32_t> sharing;
+    std::map<uint64_t, CodeBlock> blocks;  // by file offset of the block
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t entry_at = chunk.offset + 4 + 4 * static_cast<uint64_t>(i);
         const uint64_t record = LE_ReadU32(p + 4 + 4 * i);
         if (record + record_size > size) return Fail(error, chunk, entry_at, "code record outside the file");
-        const uint32_t length = LE_ReadU32(image + record + 4);
+        record_at[i] = record;
+        CodeChunkRecord& r = records[i];
+        r.name = NameAt(image, size, LE_ReadU32(image + record));
+        if (!r.name) return Fail(error, chunk, record, "code name outside the file");
+        r.length = LE_ReadU32(image + record + 4);
+        if (r.length % 4 != 0)
+            return Fail(error, chunk, record + 4,
+                        "code length " + std::to_string(r.length) + " is not a multiple of 4");
         int64_t start = static_cast<int64_t>(record) + 8;
         if (NewChunkLayout) {
-            if (LE_ReadU32(image + record + 16) != 0) continue;  // shares another record's bytecode
+            const uint32_t field3 = LE_ReadU32(image + record + 8);
+            r.locals = static_cast<int32_t>(field3 & 0xFFFF);
+            r.argumentWord = static_cast<int32_t>(field3 >> 16);
             start = static_cast<int64_t>(record) + 12 + static_cast<int32_t>(LE_ReadU32(image + record + 12));
+            r.entryOffset = LE_ReadU32(image + record + 16);
         }
-        if (start < 0 || static_cast<uint64_t>(start) + length > size)
+        if (start < 0 || static_cast<uint64_t>(start) + r.length > size)
             return Fail(error, chunk, record, "bytecode outside the file");
-        uint8_t* code = image + start;
-        for (uint64_t pc = 0; pc + 4 <= length;) {
-            uint32_t word = LE_ReadU32(code + pc);
-            if (!NewChunkLayout) {
-                word = Bytecode_ConvertOldOpcode(word);
-                LE_WriteU32(code + pc, word);
-            }
-            pc += 4;
-            if (word & 0x40000000u) pc += static_cast<uint64_t>(VM_TypeSize((word >> 16) & 0x0F));
+        r.code = image + start;
+        r.source = Debug_GetSourceText(static_cast<int32_t>(i));
+        if (r.entryOffset != 0) {
+            sharing.push_back(i);
+            continue;
+        }
+        auto found = blocks.find(static_cast<uint64_t>(start));
+        if (found == blocks.end()) {
+            if (!WalkBlock(image, chunk, static_cast<uint64_t>(start), r.length, &blocks[start], error))
+                return false;
+        } else if (r.length > found->second.length) {
+            return Fail(error, chunk, record + 4,
+                        "code length " + std::to_string(r.length) + " claims more than the " +
+                            std::to_string(found->second.length) + " bytes of its shared block");
         }
     }
+    // Records that start inside another record's block: the block is walked once, by its owner.
+    for (uint32_t i : sharing) {
+        CodeChunkRecord& r = records[i];
+        const uint64_t start = static_cast<uint64_t>(r.code - image);
+        auto found = blocks.find(start);
+        if (found == blocks.end()) {
+            if (!WalkBlock(image, chunk, start, r.length, &blocks[start], error)) return false;
+            found = blocks.find(start);
+        }
+        const CodeBlock& block = found->second;
+        if (r.length > block.length)
+            return Fail(error, chunk, record_at[i] + 4,
+                        "code length " + std::to_string(r.length) + " claims more than the " +
+                            std::to_string(block.length) + " bytes of its shared block");
+        if (r.entryOffset >= block.length || r.entryOffset % 4 != 0 || !block.starts[r.entryOffset / 4]) {
+            char what[96];
+            std::snprintf(what, sizeof what, "entry offset 0x%x is not an instruction of its code",
+                          r.entryOffset);
+            return Fail(error, chunk, record_at[i] + 16, what);
+        }
+    }
+    state.codeRecords = std::move(records);
     return true;
 }
 

@@ -35,7 +35,12 @@ extern VariableChunkCounts g_VariableChunkCounts;
 // outside it. VARI_Link answers false without an error for a chunk of 31 bytes or less.
 bool VARI_Link(uint8_t* image, size_t image_size, const GameDataChunk& chunk, std::string* error);
 bool FUNC_Link(uint8_t* image, size_t image_size, const GameDataChunk& chunk, std::string* error);
-// Walks each record's bytecode; the old layout's opcodes are converted to the new numbering.
+// Checks every record (a terminated name inside the image, a length that is a multiple of 4 and
+// inside the image, an entry offset on an instruction of its block, a shared record claiming no more
+// than its block) and walks each block once: the old layout's opcodes are converted to the new
+// numbering, debugger string operands are refused and the code must end on an instruction
+// boundary. The checked records become GameDataState::codeRecords, from which a bytecode build's
+// code objects take their buffers.
 bool CODE_Prepare(uint8_t* image, size_t image_size, const GameDataChunk& chunk, std::string* error);
 
 // Sizes the variable tables from the compiled game and creates the global object (once).

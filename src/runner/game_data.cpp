@@ -298,7 +298,10 @@ bool RunnerLoadGame() {
     delete state.codeInfo;
     state.codeInfo = nullptr;
     auto info = std::make_unique<GameCodeInfo>();
-    if (GameCode_GetInfo(info.get())) {
+    // A program without a compiled function table runs the game data's bytecode.
+    const bool compiled = GameCode_GetInfo(info.get());
+    g_CompiledMode = compiled && info->scripts != nullptr;
+    if (compiled) {
         state.codeInfo = info.release();
         // Code objects bind to their compiled entries when the chunk readers create them.
         GameCode_SetScriptTable(state.codeInfo->scripts, state.codeInfo->scriptCount);
@@ -470,6 +473,8 @@ void Runner_FreeGameData() {
     state = GameDataState{};
     state.firstPath = std::move(first);
     FreeDebugFile();
+    // The next pass asks the program again.
+    g_CompiledMode = true;
 }
 
 const char* Debug_GetSourceText(int32_t index) {

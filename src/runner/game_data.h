@@ -15,6 +15,7 @@
 #include "core/chunk_registry.h"
 #include "core/game_data_state.h"
 
+// A program whose compiled game hands over no function table clears g_CompiledMode here.
 bool RunnerLoadGame();
 bool Runner_HeaderPrePass(uint8_t* image, size_t size);
 bool LoadGameData();

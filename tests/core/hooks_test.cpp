@@ -103,10 +103,4 @@ TEST(CoreHooksTest, InterimServicesAnswerAsWithoutADebuggerOrProfiler) {
     for (int i = 0; i < kVMBreakpointSlots; ++i) EXPECT_EQ(g_VMBreakpoints[i], 0) << i;
 }
 
-TEST(CoreHooksTest, TypeSizes) {
-    const int expected[] = {8, 4, 4, 8, 4, 4, 4, 0, 0};
-    for (int type = 0; type < 9; ++type) EXPECT_EQ(VM_TypeSize(type), expected[type]) << type;
-    EXPECT_EQ(VM_TypeSize(-1), 0);
-}
-
 }  // namespace

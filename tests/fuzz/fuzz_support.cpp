@@ -8,12 +8,17 @@
 #include <cstring>
 
 #include "core/builtin_table.h"
+#include "core/chunk_registry.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/runner_options.h"
 #include "core/runtime_error.h"
 #include "core/save_area.h"
+#include "core/variable_names.h"
 #include "data/buffer_table.h"
+#include "room/camera_manager.h"
 #include "runner/game_data.h"
+#include "runner/header_options.h"
 #include "runner/startup.h"
 
 namespace fuzz {
@@ -98,6 +103,27 @@ bool StartGame(const std::vector<uint8_t>& game) {
     } catch (const HbTSKException&) {
         return false;
     }
+}
+
+uint8_t* UseAsGameData(const uint8_t* data, size_t size) {
+    auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(size ? size : 1, __FILE__, __LINE__, false));
+    if (size) std::memcpy(image, data, size);
+    GameDataState& state = Runner_GameData();
+    state.image = image;
+    state.size = size;
+    state.ownsImage = true;
+    return image;
+}
+
+void EndGameDataLoad() {
+    ChunkRegistry_RunResets();
+    Runner_FreeGameData();
+    CCameraManager::Reset();
+    RunnerOptions = RunnerOptionsState{};
+    g_GameHeader = GameHeader{};
+    BytecodeVersion = 0;
+    NewChunkLayout = false;
+    Options_SetDefaults();
 }
 
 const std::string& WorkFolder() {

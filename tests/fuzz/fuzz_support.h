@@ -33,6 +33,13 @@ int32_t BufferWith(const uint8_t* data, size_t size);
 // refuses the file.
 bool StartGame(const std::vector<uint8_t>& game);
 
+// Makes a copy of the bytes, in a block of exactly their size so a read past the end is caught, the
+// pass's game-data image (as the loader's own read would).
+uint8_t* UseAsGameData(const uint8_t* data, size_t size);
+// After a load: what the readers made points into the image, so it goes first, as at the end of a
+// run; then the loader's process-wide state is reset for the next input.
+void EndGameDataLoad();
+
 // The working folder made by InitRuntime.
 const std::string& WorkFolder();
 

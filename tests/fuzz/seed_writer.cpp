@@ -22,6 +22,7 @@
 #include "fuzz_support.h"
 #include "input/gamepad_mapping.h"
 #include "input/input_recorder.h"
+#include "pack/bytecode_assembler.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
 #include "pack/sequence_chunk_writer.h"
@@ -169,6 +170,31 @@ void GameDataSeeds() {
     sequence.moments = {moment};
     pack::WriteSequenceChunk(s, {sequence, std::nullopt});
     Write("fuzz_game_data", "sequences", s.Build());
+}
+
+// A game file of an assembled program.
+void BytecodeSeed(const char* name, const std::string& text) {
+    pack::AssembledProgram program;
+    std::string error;
+    if (!pack::AssembleBytecode(text, &program, &error)) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        std::exit(1);
+    }
+    pack::GameDataWriter w;
+    pack::HeaderInfo header;
+    header.bytecode_version = program.new_layout ? 17 : 14;
+    pack::WriteHeaderChunk(w, header);
+    pack::WriteAssembledProgram(w, program);
+    Write("fuzz_bytecode", name, w.Build());
+}
+
+void BytecodeSeeds() {
+    const std::string body =
+        "start:\n push.i 1\n push.d 2.5\n push.l 3\n push.b true\n push.e 4\n push.i.e -1\n"
+        " add.i.v\n set.d.d 3\n bt start\n call.i abs 1\n popz.v\n exit.i\n";
+    BytecodeSeed("new",
+                 ".code main args=1 locals=2\n" + body + ".entry tail\n ret.v\n.code other\n b other\n");
+    BytecodeSeed("old", ".layout old\n.code main\n" + body);
 }
 
 void ImageSeeds() {
@@ -490,6 +516,7 @@ int main(int argc, char** argv) {
     }
     g_out = argv[1];
     GameDataSeeds();
+    BytecodeSeeds();
     ImageSeeds();
     fuzz::InitRuntime();
     TextSeeds();

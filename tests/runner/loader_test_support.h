@@ -60,6 +60,7 @@ protected:
         CCameraManager::Reset();  // a layer-mode load makes the default camera
         static bool (*const no_compiled_game)(GameCodeInfo*) = GameCode_GetInfo;
         GameCode_GetInfo = no_compiled_game;
+        g_CompiledMode = true;  // a load without a compiled game clears it
         RunnerOptions = RunnerOptionsState{};
         g_GameHeader = GameHeader{};
         BytecodeVersion = 0;

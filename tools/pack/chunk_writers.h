@@ -109,8 +109,14 @@ struct CodeRecord {
     std::string name;
     std::vector<uint32_t> words;
     std::vector<CodeUse> uses;
-    uint32_t locals = 0;         // new layout: locals and argument counts
-    uint32_t shared_offset = 0;  // new layout: non-zero reuses another record's bytecode
+    // New layout: field 3 holds the locals count in its low 16 bits and the argument word (the
+    // argument count in its low 13 bits, three flag bits above) in its high 16.
+    uint32_t locals = 0;
+    uint32_t argument_word = 0;
+    // New layout: the index of an earlier record whose block of code this one starts inside, at
+    // `entry_offset` bytes (its own words stay empty; its length is the block's).
+    int32_t shares = -1;
+    uint32_t entry_offset = 0;
 };
 struct CodeChunkInfo {
     bool new_layout = true;

@@ -49,12 +49,16 @@ void ByteWriter::PatchU32(size_t position, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes_[position + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+uint32_t GameDataWriter::StringIndex(std::string_view text) {
+    auto it = string_index_.find(text);
+    if (it != string_index_.end()) return static_cast<uint32_t>(it->second);
+    string_index_.emplace(std::string(text), strings_.size());
+    strings_.emplace_back(text);
+    return static_cast<uint32_t>(strings_.size() - 1);
+}
+
 void ChunkBuilder::String(std::string_view text) {
-    auto it = owner_->string_index_.find(text);
-    if (it == owner_->string_index_.end()) {
-        owner_->string_index_.emplace(std::string(text), owner_->strings_.size());
-        owner_->strings_.emplace_back(text);
-    }
+    owner_->StringIndex(text);
     fixups_.push_back({Size(), std::string(text), true});
     U32(0);
 }

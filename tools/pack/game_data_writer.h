@@ -87,6 +87,9 @@ public:
     // Appends a chunk holding the given bytes as they are.
     void AddRawChunk(const std::string& tag, const std::vector<uint8_t>& payload);
 
+    // The index of the text's entry in the string table, pooling it (bytecode's string operands).
+    uint32_t StringIndex(std::string_view text);
+
     // Places the string pool where this is called (as a "STRG" chunk). Without it the pool
     // goes last.
     void AddStringChunk();

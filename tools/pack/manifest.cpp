@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "pack/audio_chunk_writer.h"
+#include "pack/bytecode_assembler.h"
 #include "pack/chunk_writers.h"
 #include "pack/extension_chunk_writer.h"
 #include "pack/game_data_writer.h"
@@ -322,9 +323,9 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
     if (!tag_ok) throw ManifestError(Child(path, "tag"), "must be four ASCII characters");
 
     int sources = 0;
-    for (const char* key : {"header", "file", "hex"})
+    for (const char* key : {"header", "file", "hex", "asm"})
         sources += json_object_object_get_ex(entry, key, nullptr);
-    if (sources > 1) throw ManifestError(path, "takes only one of \"header\", \"file\" and \"hex\"");
+    if (sources > 1) throw ManifestError(path, "takes only one of \"header\", \"file\", \"hex\" and \"asm\"");
     if (sources > 0 && json_object_object_get_ex(entry, "extensions", nullptr))
         throw ManifestError(path, "takes \"extensions\" alone, without \"header\", \"file\" or \"hex\"");
     std::function<void()> add = [&] {
@@ -363,6 +364,19 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
                     [&](json_object* v, const std::string& k) {
                         std::vector<uint8_t> bytes = GetHex(v, k);
                         add = [&writer, tag, bytes] { writer.AddRawChunk(tag, bytes); };
+                    }},
+                   {"asm",
+                    [&](json_object* v, const std::string& k) {
+                        if (tag != "CODE") throw ManifestError(k, "belongs only to a \"CODE\" chunk");
+                        std::string name = GetString(v, k);
+                        std::string full = name.starts_with('/') ? name : base_dir + name;
+                        std::vector<uint8_t> bytes;
+                        if (!ReadFile(full, &bytes)) throw ManifestError(k, "cannot read file " + full);
+                        AssembledProgram program;
+                        std::string fault;
+                        if (!AssembleBytecode(std::string(bytes.begin(), bytes.end()), &program, &fault))
+                            throw ManifestError(k, full + ": " + fault);
+                        add = [&writer, program] { WriteAssembledProgram(writer, program); };
                     }},
                    {"extensions",
                     [&](json_object* v, const std::string& k) {

@@ -2,6 +2,7 @@
 //   {"tag": "GEN8", "header": {...}}   the header chunk (keys as in HeaderInfo)
 //   {"tag": "ABCD", "file": "x.bin"}   a raw chunk from a file beside the manifest
 //   {"tag": "ABCD", "hex": "00ff"}     a raw chunk from hex digits
+//   {"tag": "CODE", "asm": "x.asm"}    bytecode assembled from a file: "CODE", then "VARI" and "FUNC"
 //   {"tag": "STRG"}                    places the string pool (otherwise it goes last)
 //   {"tag": "EXTN", "extensions": [...]} the extension packages: each {"name", "second_text",
 //       "third_text", "files": [{"file_name", "init", "final", "kind", "functions": [{"name",

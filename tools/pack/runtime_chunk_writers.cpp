@@ -77,6 +77,12 @@ std::map<std::string, uint32_t> WriteCodeChunk(GameDataWriter& writer, const Cod
     }
 
     // Uses of each chain in file order, and the words with the distances stored.
+    for (size_t i = 0; i < n; ++i) {
+        const CodeRecord& r = info.records[i];
+        if (r.shares >= 0 && (!info.new_layout || static_cast<size_t>(r.shares) >= i ||
+                              info.records[static_cast<size_t>(r.shares)].shares >= 0 || !r.words.empty()))
+            throw std::logic_error("record " + std::to_string(i) + " shares no earlier block of its own");
+    }
     std::vector<std::vector<uint32_t>> words(n);
     for (size_t i = 0; i < n; ++i) words[i] = info.records[i].words;
     struct Site {
@@ -130,14 +136,15 @@ std::map<std::string, uint32_t> WriteCodeChunk(GameDataWriter& writer, const Cod
     };
     for (size_t i = 0; i < n; ++i) {
         const CodeRecord& r = info.records[i];
+        const size_t block = r.shares >= 0 ? static_cast<size_t>(r.shares) : i;
         c.Label("CODE.record." + std::to_string(i));
         c.String(r.name);
-        c.U32(static_cast<uint32_t>(4 * r.words.size()));
+        c.U32(static_cast<uint32_t>(4 * info.records[block].words.size()));
         if (info.new_layout) {
-            c.U32(r.locals);
-            c.I32(static_cast<int32_t>(static_cast<int64_t>(code_at[i]) -
+            c.U32((r.locals & 0xFFFFu) | (r.argument_word << 16));
+            c.I32(static_cast<int32_t>(static_cast<int64_t>(code_at[block]) -
                                        static_cast<int64_t>(record_at[i] + 12)));
-            c.U32(r.shared_offset);
+            c.U32(r.entry_offset);
         } else {
             write_words(i);
         }

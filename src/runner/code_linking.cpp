@@ -70,6 +70,19 @@ bool PatchChain(uint8_t* image, size_t size, const GameDataChunk& chunk, const c
     return true;
 }
 
+// Code objects bind to the compiled table by index alone, so the record's name must be the entry's.
+bool MatchesCompiledEntry(const uint8_t* image, size_t size, const GameDataChunk& chunk, uint32_t index,
+                          uint64_t record, std::string* error) {
+    const char* name = NameAt(image, size, LE_ReadU32(image + record));
+    const GameCodeScriptEntry* entry = GameCode_ScriptEntry(static_cast<int32_t>(index));
+    const char* compiled = entry && entry->name ? entry->name : nullptr;
+    if (name && compiled && std::strcmp(name, compiled) == 0) return true;
+    return Fail(error, chunk, record,
+                "entry " + std::to_string(index) + " is \"" + (name ? name : "") +
+                    "\" but the compiled function " + std::to_string(index) + " is \"" +
+                    (compiled ? compiled : "(none)") + "\"");
+}
+
 }  // namespace
 
 bool VARI_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::string* error) {
@@ -186,6 +199,8 @@ bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::
         const uint64_t entry_at = chunk.offset + 4 + 4 * static_cast<uint64_t>(i);
         const uint64_t record = LE_ReadU32(p + 4 + 4 * i);
         if (record + record_size > size) return Fail(error, chunk, entry_at, "code record outside the file");
+        if (GameCode_ScriptCount() > 0 && !MatchesCompiledEntry(image, size, chunk, i, record, error))
+            return false;
         const uint32_t length = LE_ReadU32(image + record + 4);
         int64_t start = static_cast<int64_t>(record) + 8;
         if (NewChunkLayout) {

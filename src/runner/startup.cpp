@@ -1,4 +1,5 @@
 #include "runner/startup.h"
+#include "audio/audio_builtins_seam.h"
 #include "audio/audio_sound.h"
 
 #include <unistd.h>
@@ -233,6 +234,7 @@ void InitTSKFunctions() {
     out.Output("DS..");
     InitDSFunctions();
     out.Output("Sound..");
+    AudioFunctions_Register();
     out.Output("Physics..");
     out.Output("Gamepad..");
     Gamepad_RegisterFunctions();

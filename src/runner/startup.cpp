@@ -295,6 +295,9 @@ void EndGame() {
         DS_DestroyAll();
         if (!HeadlessMode) GC_CollectAll();
         GC_Reset();
+        // The reset emptied the remembered set that roots the global object: the next pass makes
+        // its own, or its first full collection would free every instance reachable only from this.
+        GC_ReleaseGlobals();
         CProfiler::Shutdown(&g_Profiler);
     });
 }

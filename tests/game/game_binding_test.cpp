@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/code_object.h"
+#include "core/gc_collector.h"
 #include "core/runtime_error.h"
 #include "core/script.h"
 #include "core/script_ref.h"
@@ -244,6 +245,28 @@ TEST_F(GameBinding, TheScriptsStructLiteralBuildsItsClassWithMembersInOrder) {
     ASSERT_EQ(stored.v.obj->m_kind, kObjectMethod);
     EXPECT_EQ(static_cast<const CScriptRef*>(stored.v.obj)->m_function,
               game::tsk_Script____struct___9_GetHighscore_tsk_GlobalScript_Scripts);
+}
+
+// A later pass (a restart, or -exit naming the next game) gets a global object of its own, so a
+// full collection keeps the instances that only it holds.
+TEST_F(GameBinding, ASecondPassKeepsItsInstancesThroughAFullCollection) {
+    TESSEL_REQUIRE_DISPLAY();
+    ASSERT_TRUE(Start());
+    Run_End();
+    Runner_Shutdown();
+    EndGame();
+    Window_Destroy();
+    started_ = false;
+    ASSERT_TRUE(Start());
+    game::WriteGlobalReal(game::g_var_hardMode, 0);
+    const game::Value layer = game::Text("Instances");
+    const game::Value id = game::Call(nullptr, nullptr, game::g_fn_instance_create_layer, game::Num(0),
+                                      game::Num(0), layer.v, game::Num(6));
+    CInstance* controller = Instance_FindForObjectOrId(static_cast<int32_t>(id.Real()));
+    ASSERT_NE(controller, nullptr);
+    GC_CollectAll();
+    EXPECT_EQ(game::Read(controller, game::g_var_bpm).Real(), 130);
+    EXPECT_EQ(game::Read(controller, game::g_var_beats).v.Kind(), kValueArray);
 }
 
 TEST(GameFile, CodeEntriesOutOfTableOrderStopTheLoad) {

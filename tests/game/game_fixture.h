@@ -135,6 +135,7 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
     room.speed = 60;
     room.width = kRoomWidth;
     room.height = kRoomHeight;
+    room.flags = 0x20000;  // a record with layers
     for (const char* name : {"GUI", "Enemy", "Instances"}) {
         pack::LayerRecord layer;
         layer.name = name;
@@ -176,6 +177,9 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
 
     pack::GameDataWriter writer;
     pack::WriteHeaderChunk(writer, header);
+    pack::OptionsInfo options;
+    options.flags = 1ull << 2;  // the audio engine with its groups
+    pack::WriteOptionsChunk(writer, options);
     pack::WriteExtensionChunk(writer, {package});
     pack::WriteSoundChunk(writer, sounds);
     pack::WriteAudioChunk(writer, audio);
@@ -195,6 +199,12 @@ inline void UseWaveOutput(const std::string& folder) {
                            "sample-type = int16\nperiod_size = 480\nperiods = 3\n[wave]\nfile = "
                         << folder << "/out.wav\n";
     setenv("ALSOFT_CONF", conf.c_str(), 1);
+}
+
+// Set once a game was loaded in this process: the name records then hold bound ids.
+inline bool& GameLoadedInThisProcess() {
+    static bool loaded = false;
+    return loaded;
 }
 
 // The runtime started on GameFile() in a folder of its own, the first room running.
@@ -220,6 +230,7 @@ protected:
         if (chdir(work_.Path().c_str()) != 0) return false;
         tessel_test::WriteFileBytes("game.unx", GameFile(layout));
         MemoryManager_Init();
+        GameLoadedInThisProcess() = true;
         CommandLine = "-game game.unx";
         Runner_ParseCommandLine(CommandLine.c_str());
         if (!InitGame()) return false;

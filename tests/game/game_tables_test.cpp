@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "game_fixture.h"
@@ -59,7 +58,8 @@ TEST(GameTables, TheTablesHoldTheNamesInTableOrder) {
 }
 
 TEST(GameTables, InitialIdsAndScriptRecords) {
-    if (g_pGlobalObject) GTEST_SKIP() << "a game was loaded in this process: the ids are bound";
+    if (game_test::GameLoadedInThisProcess())
+        GTEST_SKIP() << "a game was loaded in this process: the ids are bound";
     GameCodeInfo info;
     ASSERT_TRUE(GameCode_GetInfo(&info));
     for (GameCodeNameRecord** v = info.variables; *v; ++v) EXPECT_EQ((*v)->id, -1) << (*v)->name;

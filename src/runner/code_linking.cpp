@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/builtin_table.h"
+#include "core/game_data_state.h"
 #include "core/gc_roots.h"
 #include "core/gc_thread.h"
 #include "core/hooks.h"
@@ -199,7 +200,7 @@ bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::
         const uint64_t entry_at = chunk.offset + 4 + 4 * static_cast<uint64_t>(i);
         const uint64_t record = LE_ReadU32(p + 4 + 4 * i);
         if (record + record_size > size) return Fail(error, chunk, entry_at, "code record outside the file");
-        if (GameCode_ScriptCount() > 0 && !MatchesCompiledEntry(image, size, chunk, i, record, error))
+        if (Runner_GameData().codeInfo && !MatchesCompiledEntry(image, size, chunk, i, record, error))
             return false;
         const uint32_t length = LE_ReadU32(image + record + 4);
         int64_t start = static_cast<int64_t>(record) + 8;

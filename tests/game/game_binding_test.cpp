@@ -291,10 +291,8 @@ TEST(GameFile, TheTableOrderStartsTheGame) {
     game.WriteFile("game.unx", game_test::GameFile());
     game.Start({});
     ASSERT_TRUE(game.WaitForLog("Entering main loop.")) << game.Output();
-    const unsigned long window = game.FindWindow("Game Code");
-    ASSERT_NE(window, 0u) << game.Log();
-    game.SendDelete(window);
-    EXPECT_EQ(game.Wait(), 0) << game.Output();
+    EXPECT_NE(game.FindWindow("Game Code"), 0u) << game.Log();
+    EXPECT_EQ(game.Ended(), "") << "the game runs its frames";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ bool g_ErrorOccurred = false;
 bool g_ErrorAborting = false;
 bool g_ErrorsAreFatal = false;
 bool g_ShowErrors = false;
-CompiledFrame* g_CompiledFrameHead = nullptr;
+GameCodeFrame* g_GameCodeFrameTop = nullptr;
 
 namespace {
 
@@ -68,7 +68,7 @@ char* FormatNew(const char* format, ...) {
 
 int CompiledFrameCount() {
     int count = 0;
-    for (const CompiledFrame* frame = g_CompiledFrameHead; frame; frame = frame->previous) ++count;
+    for (const GameCodeFrame* frame = g_GameCodeFrameTop; frame; frame = frame->previous) ++count;
     return count;
 }
 
@@ -201,7 +201,7 @@ void Error_Raise(const char* message, bool abort, bool show) {
                              : nullptr;
     int filled = 0;
     if (stack) {
-        for (const CompiledFrame* frame = g_CompiledFrameHead; frame; frame = frame->previous) {
+        for (const GameCodeFrame* frame = g_GameCodeFrameTop; frame; frame = frame->previous) {
             stack[filled++] = frame->line < 0 ? FormatNew("%s", frame->name)
                                               : FormatNew("%s (line %d)", frame->name, frame->line);
         }
@@ -219,7 +219,7 @@ void Error_Raise(const char* message, bool abort, bool show) {
         return;
     }
     RValue exception = RValue_Undefined();
-    const char* script = g_CompiledFrameHead ? g_CompiledFrameHead->name : "unknown";
+    const char* script = g_GameCodeFrameTop ? g_GameCodeFrameTop->name : "unknown";
     HbTSKException_Create(&exception, message, long_message, script, 0, stack, filled);
     MemoryManager::Free(header);
     throw HbTSKException(exception);
@@ -390,7 +390,7 @@ void debug_get_callstack(RValue& result, CInstance*, CInstance*, int argc, RValu
     result.arr = NewArray(count + 1);
     result.kind = kValueArray;
     RefDynamicArrayOfRValue* array = result.arr;
-    const CompiledFrame* frame = g_CompiledFrameHead;
+    const GameCodeFrame* frame = g_GameCodeFrameTop;
     for (int i = 0; i < count && i < array->Length(); ++i, frame = frame->previous) {
         char* text =
             frame->line < 0 ? FormatNew("%s", frame->name) : FormatNew("%s:%d", frame->name, frame->line + 1);

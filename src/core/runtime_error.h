@@ -49,27 +49,27 @@ void Error_SetLastText(RefString* record);
 
 // The compiled call chain: every compiled function links a frame at the head on entry and unlinks
 // it on exit, so the innermost call is at the head. A negative line means unknown.
-struct CompiledFrame {
-    CompiledFrame* previous;
+struct GameCodeFrame {
+    GameCodeFrame* previous;
     const char* name;
     int32_t line;
 };
-extern CompiledFrame* g_CompiledFrameHead;
+extern GameCodeFrame* g_GameCodeFrameTop;
 
 // Links a frame for the life of a scope (compiled functions use one on entry).
-class CompiledFrameScope {
+class GameCodeFrameScope {
 public:
-    CompiledFrameScope(const char* name, int32_t line) : m_frame{g_CompiledFrameHead, name, line} {
-        g_CompiledFrameHead = &m_frame;
+    GameCodeFrameScope(const char* name, int32_t line) : m_frame{g_GameCodeFrameTop, name, line} {
+        g_GameCodeFrameTop = &m_frame;
     }
-    ~CompiledFrameScope() { g_CompiledFrameHead = m_frame.previous; }
-    CompiledFrameScope(const CompiledFrameScope&) = delete;
-    CompiledFrameScope& operator=(const CompiledFrameScope&) = delete;
+    ~GameCodeFrameScope() { g_GameCodeFrameTop = m_frame.previous; }
+    GameCodeFrameScope(const GameCodeFrameScope&) = delete;
+    GameCodeFrameScope& operator=(const GameCodeFrameScope&) = delete;
 
     void SetLine(int32_t line) { m_frame.line = line; }
 
 private:
-    CompiledFrame m_frame;
+    GameCodeFrame m_frame;
 };
 
 // The running event, kept by event dispatch. For a time-line moment the subtype is the time step

@@ -75,6 +75,19 @@ bool PatchChain(uint8_t* image, size_t size, const GameDataChunk& chunk, const c
     return true;
 }
 
+// Code objects bind to the compiled table by index alone, so the record's name must be the entry's.
+bool MatchesCompiledEntry(const uint8_t* image, size_t size, const GameDataChunk& chunk, uint32_t index,
+                          uint64_t record, std::string* error) {
+    const char* name = NameAt(image, size, LE_ReadU32(image + record));
+    const GameCodeScriptEntry* entry = GameCode_ScriptEntry(static_cast<int32_t>(index));
+    const char* compiled = entry && entry->name ? entry->name : nullptr;
+    if (name && compiled && std::strcmp(name, compiled) == 0) return true;
+    return Fail(error, chunk, record,
+                "entry " + std::to_string(index) + " is \"" + (name ? name : "") +
+                    "\" but the compiled function " + std::to_string(index) + " is \"" +
+                    (compiled ? compiled : "(none)") + "\"");
+}
+
 }  // namespace
 
 bool VARI_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::string* error) {
@@ -237,6 +250,8 @@ bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::
         CodeChunkRecord& r = records[i];
         r.name = NameAt(image, size, LE_ReadU32(image + record));
         if (!r.name) return Fail(error, chunk, record, "code name outside the file");
+        if (Runner_GameData().codeInfo && !MatchesCompiledEntry(image, size, chunk, i, record, error))
+            return false;
         r.length = LE_ReadU32(image + record + 4);
         if (r.length % 4 != 0)
             return Fail(error, chunk, record + 4,

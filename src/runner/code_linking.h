@@ -9,6 +9,8 @@
 #include "core/code_object.h"
 #include "core/game_data_reader.h"
 
+struct GameCodeFrame;
+
 // What the compiled game hands the runner.
 struct GameCodeInfo {
     uint8_t* embeddedData = nullptr;  // null: read the game-data file
@@ -19,6 +21,7 @@ struct GameCodeInfo {
     GameCodeNameRecord** variables = nullptr;  // null-terminated
     GameCodeNameRecord** functions = nullptr;  // null-terminated
     GameCodeScriptEntry* scripts = nullptr;
+    GameCodeFrame** frameChain = nullptr;  // the cell holding the innermost active frame
 };
 
 // The variable chunk's counts (new layout).
@@ -40,7 +43,9 @@ bool FUNC_Link(uint8_t* image, size_t image_size, const GameDataChunk& chunk, st
 // than its block) and walks each block once: the old layout's opcodes are converted to the new
 // numbering, debugger string operands are refused and the code must end on an instruction
 // boundary. The checked records become GameDataState::codeRecords, from which a bytecode build's
-// code objects take their buffers.
+// code objects take their buffers. With a compiled game, record i must
+// carry the name of compiled entry i: code objects bind by index, so a mismatch would run the wrong
+// function.
 bool CODE_Prepare(uint8_t* image, size_t image_size, const GameDataChunk& chunk, std::string* error);
 
 // Sizes the variable tables from the compiled game and creates the global object (once).

@@ -1,4 +1,5 @@
 #include "runner/startup.h"
+#include "audio/audio_builtins_seam.h"
 #include "audio/audio_sound.h"
 
 #include <unistd.h>
@@ -236,6 +237,7 @@ void InitTSKFunctions() {
     out.Output("DS..");
     InitDSFunctions();
     out.Output("Sound..");
+    AudioFunctions_Register();
     out.Output("Physics..");
     out.Output("Gamepad..");
     Gamepad_RegisterFunctions();
@@ -297,6 +299,9 @@ void EndGame() {
         DS_DestroyAll();
         if (!HeadlessMode) GC_CollectAll();
         GC_Reset();
+        // The reset emptied the remembered set that roots the global object: the next pass makes
+        // its own, or its first full collection would free every instance reachable only from this.
+        GC_ReleaseGlobals();
         CProfiler::Shutdown(&g_Profiler);
     });
 }

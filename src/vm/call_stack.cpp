@@ -1,10 +1,7 @@
 #include "vm/call_stack.h"
 
-#include "core/ref_array.h"
+#include "core/runtime_error.h"
 
-void VMDebug_GetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_Free(&result);
-    result.arr = RefDynamicArrayOfRValue::New();
-    result.flags = 0;
-    result.kind = kValueArray;
+void VMDebug_GetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    debug_get_callstack(result, self, other, argc, args);
 }

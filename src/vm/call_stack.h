@@ -1,5 +1,5 @@
-// The script call stack as debug_get_callstack gives it. Interim until the interpreter and the
-// debugger keep call stacks: always an empty array.
+// The script call stack as debug_get_callstack gives it: the compiled functions' frame chain, the
+// only frames there are while the interpreter keeps none of its own.
 #pragma once
 
 #include "core/object_base.h"

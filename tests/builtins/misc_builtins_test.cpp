@@ -19,6 +19,7 @@
 #include "core/ini_file.h"
 #include "core/ref_array.h"
 #include "core/runner_options.h"
+#include "core/runtime_error.h"
 #include "core/timing.h"
 #include "gfx/hooks.h"
 #include "gfx/overlay_flags.h"
@@ -281,9 +282,15 @@ TEST_F(MiscBuiltinsTest, OverlayFlagClearsOnlyTheFrameRateBit) {
     EXPECT_EQ(DebugOverlayFlags, kDebugOverlayFrameRate);
     DebugOverlayFlags = 0;
     VM_InstallHooks();
+    // The compiled frames, innermost first, then the number 0.
     const V stack = CallOn(nullptr, "debug_get_callstack");
     ASSERT_EQ(stack.Raw().Kind(), kValueArray);
-    EXPECT_EQ(stack.Raw().arr->Length(), 0);
+    ASSERT_EQ(stack.Raw().arr->Length(), 1);
+    EXPECT_EQ(stack.Raw().arr->ElementAt(0)->real, 0);
+    GameCodeFrameScope event("tsk_Object_oPlayer_Step_0", 4);
+    const V framed = CallOn(nullptr, "debug_get_callstack");
+    ASSERT_EQ(framed.Raw().arr->Length(), 2);
+    EXPECT_STREQ(RValue_StringText(framed.Raw().arr->ElementAt(0)), "tsk_Object_oPlayer_Step_0:5");
 }
 
 TEST_F(MiscBuiltinsTest, DebugEventCommandsMatchOnTheirFirstCharacters) {

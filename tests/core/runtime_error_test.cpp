@@ -53,7 +53,7 @@ protected:
         HeadlessMode = true;
         RequestedRoom = kRoomNone;
         CurrentEvent() = CurrentEventState{};
-        g_CompiledFrameHead = nullptr;
+        g_GameCodeFrameTop = nullptr;
         clears = 0;
     }
 
@@ -86,8 +86,8 @@ std::string Field(const HbTSKException& e, const char* name) {
 }
 
 TEST_F(RuntimeErrorTest, ThrowsAnExceptionStructWithItsFields) {
-    CompiledFrameScope event("tsk_Object_oPlayer_Step_0", 12);
-    CompiledFrameScope script("tsk_Script_Approach", -1);
+    GameCodeFrameScope event("tsk_Object_oPlayer_Step_0", 12);
+    GameCodeFrameScope script("tsk_Script_Approach", -1);
     const HbTSKException e = Raised([] { Runtime_Error("bad value %d", 7); });
 
     ASSERT_EQ(e.value.Kind(), static_cast<uint32_t>(kValueStruct));
@@ -264,9 +264,9 @@ TEST_F(RuntimeErrorTest, DialogTextEndsEveryLineWithCrLf) {
 }
 
 TEST_F(RuntimeErrorTest, CallstackListsCompiledFramesInnermostFirst) {
-    CompiledFrameScope event("tsk_Object_oPlayer_Step_0", 4);
-    CompiledFrameScope native("tsk_Native", -1);
-    CompiledFrameScope script("tsk_Script_Approach", 9);
+    GameCodeFrameScope event("tsk_Object_oPlayer_Step_0", 4);
+    GameCodeFrameScope native("tsk_Native", -1);
+    GameCodeFrameScope script("tsk_Script_Approach", 9);
     RValue result = RValue_Undefined();
     RValue depth = RValue_Real(1);
     debug_get_callstack(result, nullptr, nullptr, 1, &depth);
@@ -307,8 +307,8 @@ void HandleOnStderr(const RValue& exception) {
 TEST_F(RuntimeErrorDeathTest, WithoutAHandlerTheErrorIsShownAndTheExitStatusIs1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CurrentEvent() = {3, 0, 0, 4, "", false};
-    CompiledFrameScope event("tsk_Object_oPlayer_Step_0", 12);
-    CompiledFrameScope script("tsk_Script_Approach", 3);
+    GameCodeFrameScope event("tsk_Object_oPlayer_Step_0", 12);
+    GameCodeFrameScope script("tsk_Script_Approach", 3);
     const HbTSKException e = Raised([] { Runtime_Error("division by zero"); });
     const std::string expected =
         "ERROR!!! :: " + kRule +

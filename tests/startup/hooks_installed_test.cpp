@@ -279,7 +279,9 @@ const std::vector<Entry>& Entries() {
         HOOK(Builtins_DebugStopThread, kWaiting, "debugger thread (subsystem 17)"),
         HOOK(Physics_AssertHandler, kWaiting, "the physics assertion handler (subsystem 16)"),
         // the runner
-        HOOK(GameCode_GetInfo, kWaiting, "the compiled game (subsystem 15)"),
+        // Installed by the game program itself (game/), which this suite does not link; the
+        // game's own suite checks it.
+        HOOK(GameCode_GetInfo, kDefault, "the compiled game (game/, before the runner starts)"),
     };
     return entries;
 }

@@ -1,0 +1,37 @@
+// oBullet: the cannon's shots.
+// Each function links its frame; the bodies are still to be written.
+#include "builtins/misc_builtins.h"
+#include "game/game_code.h"
+#include "game/game_functions.h"
+
+namespace game {
+
+void tsk_Object_oBullet_Create_0(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oBullet_Create_0", self);
+}
+
+void tsk_Object_oBullet_Step_0(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oBullet_Step_0", self);
+}
+
+RValue& tsk_Script_HitEnemy_tsk_Object_oBullet_Step_0(CInstance* self, CInstance*, RValue& result, int,
+                                                      RValue**) {
+    ScriptFrame frame("tsk_Script_HitEnemy_tsk_Object_oBullet_Step_0", self, result,
+                      &g_script_tsk_Script_HitEnemy_tsk_Object_oBullet_Step_0);
+    return result;
+}
+
+void tsk_Object_oBullet_Other_0(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oBullet_Other_0", self);
+}
+
+void tsk_Object_oBullet_Draw_0(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oBullet_Draw_0", self);
+}
+
+void tsk_Object_oBullet_PreCreate_0(CInstance* self, CInstance* other) {
+    EventFrame frame("tsk_Object_oBullet_PreCreate_0", self);
+    Perform_Event_Inherited(self, other);
+}
+
+}  // namespace game

@@ -1,0 +1,30 @@
+// oEnemy: an enemy flying at the cannon.
+// Each function links its frame; the bodies are still to be written.
+#include "builtins/misc_builtins.h"
+#include "game/game_code.h"
+#include "game/game_functions.h"
+
+namespace game {
+
+void tsk_Object_oEnemy_Create_0(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oEnemy_Create_0", self);
+}
+
+void tsk_Object_oEnemy_Step_0(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oEnemy_Step_0", self);
+}
+
+void tsk_Object_oEnemy_Collision_oPlayer(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oEnemy_Collision_oPlayer", self);
+}
+
+void tsk_Object_oEnemy_Draw_0(CInstance* self, CInstance*) {
+    EventFrame frame("tsk_Object_oEnemy_Draw_0", self);
+}
+
+void tsk_Object_oEnemy_PreCreate_0(CInstance* self, CInstance* other) {
+    EventFrame frame("tsk_Object_oEnemy_PreCreate_0", self);
+    Perform_Event_Inherited(self, other);
+}
+
+}  // namespace game

@@ -2,6 +2,7 @@
 
 #include "core/chunk_registry.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "draw/hooks.h"
 #include "seq/anim_curve.h"
 #include "seq/sequence_load.h"
@@ -28,6 +29,7 @@ void Seq_InstallHooks() {
         return sequence;
     };
     Sprite_FreeSequence = [](CSequence* sequence) { GC_RemoveGlobalObject(sequence); };
+    GC_AddSequenceRoots = CSequenceManager::MarkPending;
 }
 
 void Seq_RegisterChunkReaders() {

@@ -261,6 +261,9 @@ CSequenceBaseTrack* Track_Create(int32_t type);
 // The keyframe of the store whose span holds the head: at or after its frame and before its end
 // (the next keyframe's frame when stretched, never for the last stretched one); -1 when none.
 int32_t Keyframes_FindActive(const CKeyFrameStoreBase* store, float head);
+// The same, and at a head equal to the sequence's length the last keyframe when its span ends
+// exactly there.
+int32_t Keyframes_FindActiveAt(const CKeyFrameStoreBase* store, float head, float length);
 
 // Track ids: from 0, never reused.
 int32_t Track_NextId();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/gc_roots.h"
+#include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
 
 namespace {
@@ -77,11 +79,7 @@ float ImageOffset(CSequenceBaseTrack* track, CSequenceBaseTrack* speed, float he
     if (track->m_type != kTrackGraphic && track->m_type != kTrackInstance) return -1;
     auto* store = dynamic_cast<CKeyFrameStoreBase*>(CSequenceBaseTrack::ResolveKeyframeStore(track));
     if (!store || store->m_count == 0) return -1;
-    int32_t active = Keyframes_FindActive(store, head);
-    if (active < 0 && head == length) {
-        const CKeyframeBase* last = store->m_keyframes[store->m_count - 1];
-        if (!last->m_stretch && last->Frame() + last->Length() == length) active = store->m_count - 1;
-    }
+    const int32_t active = Keyframes_FindActiveAt(store, head, length);
     if (active < 0 || (speed->m_type != kTrackReal && speed->m_type != kTrackColour)) return -1;
     float offset = -1;
     SpeedIntegral(static_cast<CSequenceParameterTrack*>(speed), 0, &offset,
@@ -93,6 +91,33 @@ float ImageOffset(CSequenceBaseTrack* track, CSequenceBaseTrack* speed, float he
 
 TrackEvalNode::TrackEvalNode() {
     m_kind = kObjectTrackEvalNode;
+}
+
+void TrackEvalNode::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
+    CSequenceBaseClass::GCMarkChildren(mark_bits, bit_count);
+    GC_MarkObject(m_track, false);
+    if (m_track && m_track->m_type == kTrackSequence) GC_MarkObject(m_nestedSequence, false);
+    GC_MarkObject(m_next, false);
+    GC_MarkObject(m_parent, false);
+    GC_MarkObject(m_firstChild, false);
+}
+
+TrackEvalNode* TrackEvalNode::GetOrCreate(HbObjectBase* owner, TrackEvalNode** first, int32_t position) {
+    TrackEvalNode** link = first;
+    TrackEvalNode* previous = nullptr;
+    for (int32_t i = 0;; ++i) {
+        if (!*link) {
+            auto* node = new TrackEvalNode;
+            if (owner && owner->m_kind == kObjectTrackEvalNode) node->m_parent = static_cast<TrackEvalNode*>(owner);
+            *link = node;
+            // The link lives in the owner or in the previous node.
+            GC_WriteBarrier(previous ? static_cast<HbObjectBase*>(previous) : owner, node);
+            GC_WriteBarrier(node, node->m_parent);
+        }
+        if (i == position) return *link;
+        previous = *link;
+        link = &(*link)->m_next;
+    }
 }
 
 void EvaluateSubTracks(CSequenceBaseTrack* track, TrackEvalNode* node, int32_t mask, float head,

@@ -300,7 +300,8 @@ void AudioTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* trac
             AudioBinding* b = instance->FindAudioBinding(TrackPath_Current());
             if (!b) return;
             if (i != active) {
-                if (b->voice >= 0 && Audio_SoundIsPlaying(b->voice)) Audio_StopSound(b->voice);
+                // Also a paused one: nothing would resume it.
+                if (b->voice >= 0) Audio_StopSound(b->voice);
                 b->voice = -1;
                 return;
             }

@@ -198,7 +198,7 @@ TEST_F(RoomChunkTest, EveryListKindRoundTrips) {
     EXPECT_EQ(r.m_tileEntries->count, 3);
 
     // The list makes the "Sequence" layer; neither index names a sequence, so it stays empty.
-    const CLayer* sequence_layer = CLayerManager::GetLayerFromName(&r, "Sequence");
+    const CLayer* sequence_layer = CLayerManager::GetLayerFromName(const_cast<CRoom*>(&r), "Sequence");
     ASSERT_NE(sequence_layer, nullptr);
     EXPECT_EQ(sequence_layer->m_elements.count, 0);
 

@@ -32,12 +32,12 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_install.h"
-#include "seq/sequence_instance.h"
-#include "seq/sequence_manager.h"
-#include "seq/track_eval.h"
 #include "seq/anim_curve.h"
 #include "seq/keyframe_store.h"
+#include "seq/sequence_instance.h"
+#include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
+#include "seq/track_eval.h"
 #include "seq/track_keys.h"
 
 namespace {
@@ -412,13 +412,16 @@ struct SequenceFrame {
             TwoKeys<CGraphicTrackKey>(g, 1, [](CGraphicTrackKey*, int, int) {});
             auto real = [](CSequenceBaseTrack* t, float a, float b) {
                 static_cast<CSequenceParameterTrack*>(t)->m_interpolation = 1;
-                TwoKeys<CRealTrackKey>(t, 2, [a, b](CRealTrackKey* k, int at, int c) { k->m_value = at ? b + c : a; });
+                TwoKeys<CRealTrackKey>(
+                    t, 2, [a, b](CRealTrackKey* k, int at, int c) { k->m_value = at ? b + c : a; });
             };
             CSequenceBaseTrack* rotation = SubTrack(g, kTrackReal, 8);
             real(rotation, 0, 90);
             CSequenceBaseTrack* colour = SubTrack(g, kTrackColour, 10);
             static_cast<CSequenceParameterTrack*>(colour)->m_interpolation = 1;
-            TwoKeys<CColorTrackKey>(colour, 1, [](CColorTrackKey* k, int at, int) { k->m_colour = at ? 0x80FF8040u : 0xFFFFFFFFu; });
+            TwoKeys<CColorTrackKey>(colour, 1, [](CColorTrackKey* k, int at, int) {
+                k->m_colour = at ? 0x80FF8040u : 0xFFFFFFFFu;
+            });
             CSequenceBaseTrack* scale = SubTrack(g, kTrackReal, 15);
             real(scale, 1, 2);
             CSequenceBaseTrack* position = SubTrack(g, kTrackReal, 14);

@@ -243,7 +243,8 @@ void CLayerManager::CreateSequenceInstance(CRoom* room, CLayerSequenceElement* e
     }
     instance->m_sequenceIndex = element->m_sequenceIndex;
     instance->m_headPosition = element->m_headPosition;
-    if (CSequenceManager::GetSequence(element->m_sequenceIndex)) instance->m_speedScale = element->m_playbackSpeed;
+    if (CSequenceManager::GetSequence(element->m_sequenceIndex))
+        instance->m_speedScale = element->m_playbackSpeed;
     if (room) room->AddSequenceElement(element->m_id);
     element->m_instanceIndex = instance->m_index;
     element->m_bRuntimeDataInitialised = true;

@@ -24,7 +24,8 @@
 
 // What sequence playback reads of the rooms' sequence elements.
 void Room_InstallSequenceHooks() {
-    Seq_FindSequenceElement = [](CRoom* room, int32_t id, SequenceElementLayer* layer) -> SequenceElementData* {
+    Seq_FindSequenceElement = [](CRoom* room, int32_t id,
+                                 SequenceElementLayer* layer) -> SequenceElementData* {
         CLayer* holder = nullptr;
         CLayerElementBase* e = CLayerManager::GetElementFromID(room, id, &holder);
         if (!e || e->m_type != eLayerElementType_Sequence) return nullptr;

@@ -21,11 +21,11 @@
 #include "run/event_names.h"
 #include "run/event_stages.h"
 #include "run/instance.h"
+#include "run/instance_commands.h"
 #include "run/instance_iterator.h"
 #include "run/object.h"
 #include "run/path.h"
 #include "run/run_frame.h"
-#include "run/instance_commands.h"
 #include "seq/hooks.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "core/hooks.h"
 #include "audio/audio_emitter.h"
+#include "core/hooks.h"
 #include "seq/hooks.h"
 #include "seq/track_walk.h"
 
@@ -77,7 +77,8 @@ void CSequenceInstance::BindInstanceTracks(CSequenceBaseTrack* first, int32_t ta
                         if (!keyframe) continue;
                         const TrackPathScope at_keyframe(keyframe);
                         Keyframe_EachKey(keyframe, [&](CInstanceTrackKey* key) {
-                            if (key->m_objectIndex != -1) BindInstanceKey(key, target, override_value, layer_id);
+                            if (key->m_objectIndex != -1)
+                                BindInstanceKey(key, target, override_value, layer_id);
                         });
                     }
                 }
@@ -94,7 +95,8 @@ void CSequenceInstance::BindAudioTracks(CSequenceBaseTrack* first) {
         const TrackPathScope at_track(track);
         switch (track->m_type) {
             case kTrackSequence:
-                Track_EachNestedSequence(track, [&](CSequence* nested) { BindAudioTracks(nested->m_tracksFirst); });
+                Track_EachNestedSequence(track,
+                                         [&](CSequence* nested) { BindAudioTracks(nested->m_tracksFirst); });
                 break;
             case kTrackClipMask: {
                 auto* clip = static_cast<CSequenceClipMaskTrack*>(track);
@@ -114,7 +116,8 @@ void CSequenceInstance::BindAudioTracks(CSequenceBaseTrack* first) {
                             if (FindAudioBinding(TrackPath_Current())) return;
                             const int32_t emitter = Audio_CreateEmitter();
                             if (emitter >= 0)
-                                m_audioBindings->Insert(CopyOfPath(TrackPath_Current()), AudioBinding{-1, 1, emitter});
+                                m_audioBindings->Insert(CopyOfPath(TrackPath_Current()),
+                                                        AudioBinding{-1, 1, emitter});
                         });
                     }
                 }

@@ -64,7 +64,8 @@ void CollectFrom(PendingList& list, IKeyframeStore* store, CSequenceInstance* in
 
 // Calls the method a property holds with the sequence instance as self; anything else is skipped.
 void CallSequenceMethod(const RValue* property, CSequenceInstance* self) {
-    if (!property || property->Kind() != kValueStruct || !property->obj || property->obj->m_kind != kObjectMethod)
+    if (!property || property->Kind() != kValueStruct || !property->obj ||
+        property->obj->m_kind != kObjectMethod)
         return;
     auto* method = static_cast<CScriptRef*>(property->obj);
     // Held for the call: the script may overwrite the property that kept it.
@@ -105,9 +106,9 @@ void Broadcast(const PendingList& list, const char* event_type) {
         const GCRootScope keep_key(key);
         for (int32_t t = 0; t < key->m_messageCount && key->m_messages; ++t) {
             const char* text = key->m_messages[t] ? key->m_messages[t] : "";
-            const EventDataScope event_data(DsMap_CreateWithPairs(3, "event_type", 0.0, event_type, "element_id",
-                                                                  static_cast<double>(entry.id), nullptr,
-                                                                  "message", 0.0, text));
+            const EventDataScope event_data(DsMap_CreateWithPairs(3, "event_type", 0.0, event_type,
+                                                                  "element_id", static_cast<double>(entry.id),
+                                                                  nullptr, "message", 0.0, text));
             CSequenceManager::PerformEvent(Seq_CurrentRoom(), 7, 76);
             Seq_PerformBroadcastEvent();
         }
@@ -123,13 +124,16 @@ void MarkList(const PendingList& list, GCGeneration* generation) {
 
 }  // namespace
 
-void CSequence::CollectMessages(CSequenceInstance* instance, CSequence* sequence, int32_t element_id, float rate) {
+void CSequence::CollectMessages(CSequenceInstance* instance, CSequence* sequence, int32_t element_id,
+                                float rate) {
     if (instance && sequence)
-        CollectFrom(g_messages, sequence->m_messageEventKeyframes, instance, sequence, element_id, nullptr, rate);
+        CollectFrom(g_messages, sequence->m_messageEventKeyframes, instance, sequence, element_id, nullptr,
+                    rate);
 }
 
 void CSequence::CollectMoments(CSequenceInstance* instance, CSequence* sequence, float rate) {
-    if (instance && sequence) CollectFrom(g_moments, sequence->m_momentKeyframes, instance, sequence, -1, instance, rate);
+    if (instance && sequence)
+        CollectFrom(g_moments, sequence->m_momentKeyframes, instance, sequence, -1, instance, rate);
 }
 
 void CSequence::CollectMessageEvents(CSequence* s, int32_t source_id, float rate, float speed_factor,
@@ -139,8 +143,8 @@ void CSequence::CollectMessageEvents(CSequence* s, int32_t source_id, float rate
     if (s->m_playbackSpeedType == 0) per_frame = rate > 0 ? per_frame / rate : 0;
     const float step = std::fabs(per_frame * speed_factor);
     int32_t first[2], last[2];
-    if (s->m_messageEventKeyframes->FindKeyframes(s->m_loopMode, first, last, true, false, step > 0 ? 1 / step : 0,
-                                                  s->m_length, from, to, direction))
+    if (s->m_messageEventKeyframes->FindKeyframes(s->m_loopMode, first, last, true, false,
+                                                  step > 0 ? 1 / step : 0, s->m_length, from, to, direction))
         AppendRanges(g_spriteMessages, s->m_messageEventKeyframes, first, last, source_id, nullptr);
 }
 
@@ -197,8 +201,10 @@ const char* CSequenceManager::EventMethodName(int32_t event_type, int32_t subtyp
         case 1:
             return "event_destroy";
         case 3:
-            return subtype == 0 ? "event_step" : subtype == 1 ? "event_step_begin" : subtype == 2 ? "event_step_end"
-                                                                                                  : nullptr;
+            return subtype == 0   ? "event_step"
+                   : subtype == 1 ? "event_step_begin"
+                   : subtype == 2 ? "event_step_end"
+                                  : nullptr;
         case 7:
             return subtype == 75 ? "event_async_system" : subtype == 76 ? "event_broadcast_message" : nullptr;
         case 12:
@@ -224,7 +230,8 @@ void CSequenceManager::PerformEvent(CRoom* room, int32_t event_type, int32_t sub
     }
 }
 
-void CSequenceManager::PerformInstanceEvent(CSequenceInstance* instance, int32_t event_type, int32_t subtype) {
+void CSequenceManager::PerformInstanceEvent(CSequenceInstance* instance, int32_t event_type,
+                                            int32_t subtype) {
     const char* name = EventMethodName(event_type, subtype);
     if (!name || !instance || event_type == 7) return;
     CSequence* s = GetSequence(instance->m_sequenceIndex);

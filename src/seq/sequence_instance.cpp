@@ -97,8 +97,8 @@ CSequenceInstance::CSequenceInstance()
     : m_audioBindings(new AudioBindingMap(8, &FreeKey<AudioBindingMap::Slot>)),
       m_instanceBindings(new InstanceBindingMap(8, &FreeKey<InstanceBindingMap::Slot>)) {
     m_kind = kObjectSequenceInstance;
-    HbObjectBase::SetupNativeClass(this, &g_instancePrototype, "SequenceInstance", "SequenceInstancePrototype",
-                                   nullptr, 0);
+    HbObjectBase::SetupNativeClass(this, &g_instancePrototype, "SequenceInstance",
+                                   "SequenceInstancePrototype", nullptr, 0);
 }
 
 CSequenceInstance::~CSequenceInstance() {

@@ -31,8 +31,8 @@ struct SequenceElementData {
     uint32_t m_colour = 0xFFFFFFFFu;  // blend colour; white for none
     float m_alpha = 1.0f;
     float m_x = 0, m_y = 0;
-    float m_headPosition = 0;  // where a new instance starts
-    uint32_t m_dirtyFlags = 0;  // kScript* bits
+    float m_headPosition = 0;      // where a new instance starts
+    uint32_t m_dirtyFlags = 0;     // kScript* bits
     uint32_t m_updateRequest = 0;  // forces one update of a paused or finished instance
 };
 
@@ -106,7 +106,8 @@ public:
     // holds the walk so far). Target -1 binds keys without a binding, -3 or an object index
     // replaces the bindings of its keys with the override: below 10000 an object whose instance
     // the binding owns, otherwise an existing instance id.
-    void BindInstanceTracks(CSequenceBaseTrack* first, int32_t target, int32_t override_value, int32_t layer_id);
+    void BindInstanceTracks(CSequenceBaseTrack* first, int32_t target, int32_t override_value,
+                            int32_t layer_id);
     // Gives every audio key path without a binding an emitter (none while audio is off).
     void BindAudioTracks(CSequenceBaseTrack* first);
     void ReleaseInstances();

@@ -9,8 +9,8 @@
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "seq/anim_curve.h"
-#include "seq/keyframe_store.h"
 #include "seq/hooks.h"
+#include "seq/keyframe_store.h"
 #include "seq/sequence_instance.h"
 #include "seq/sequence_track.h"
 #include "seq/track_walk.h"
@@ -191,7 +191,9 @@ int32_t CSequenceManager::InstanceLiveCount() {
 void CSequence::ApplyPlaybackMode(float& head, float& direction, bool& finished, bool& wrapped) const {
     const float length = m_length;
     finished = wrapped = false;
-    const auto wrap = [length](float v) { return length > 0 ? std::fmod(std::fmod(v, length) + length, length) : v; };
+    const auto wrap = [length](float v) {
+        return length > 0 ? std::fmod(std::fmod(v, length) + length, length) : v;
+    };
     switch (m_loopMode) {
         case kOnce:
             if (head <= 0) {
@@ -260,7 +262,8 @@ void CollectObjects(CSequenceBaseTrack* first, std::vector<int32_t>* out) {
                 break;
             }
             case kTrackSequence:
-                Track_EachNestedSequence(track, [out](CSequence* nested) { CollectObjects(nested->m_tracksFirst, out); });
+                Track_EachNestedSequence(
+                    track, [out](CSequence* nested) { CollectObjects(nested->m_tracksFirst, out); });
                 break;
             default:
                 break;

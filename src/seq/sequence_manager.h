@@ -53,12 +53,13 @@ public:
 
     // The broadcast messages and moments the instance's head passed this frame, onto the pending
     // lists (the messages tagged with the element id).
-    static void CollectMessages(CSequenceInstance* instance, CSequence* sequence, int32_t element_id, float rate);
+    static void CollectMessages(CSequenceInstance* instance, CSequence* sequence, int32_t element_id,
+                                float rate);
     static void CollectMoments(CSequenceInstance* instance, CSequence* sequence, float rate);
     // A sprite's own sequence's messages passed from `from` to `to`, onto the pending sprite
     // messages tagged with the source id.
-    static void CollectMessageEvents(CSequence* sprite_sequence, int32_t source_id, float rate, float speed_factor,
-                                     float direction, float from, float to);
+    static void CollectMessageEvents(CSequence* sprite_sequence, int32_t source_id, float rate,
+                                     float speed_factor, float direction, float from, float to);
 
     // Fills the sequence from the sequence record at the reader's position, leaving the reader
     // after it; nothing for a null argument. False (the reader's error set) when the record does
@@ -121,10 +122,11 @@ public:
     // broadcast of the messages and the moments it collected.
     static void UpdateSequences(CRoom* room);
     // Evaluates one sibling list of tracks into the node list (see track_eval.cpp).
-    static void EvaluateTracks(SequenceElementData* element, const SequenceElementLayer& layer, CSequence* sequence,
-                               CSequenceInstance* instance, TrackEvalNode** nodes, HbObjectBase* owner, float head,
-                               float previous_head, float direction, Matrix4x4& world,
-                               CSequenceBaseTrack* parent_track, CSequenceBaseTrack* first, bool force);
+    static void EvaluateTracks(SequenceElementData* element, const SequenceElementLayer& layer,
+                               CSequence* sequence, CSequenceInstance* instance, TrackEvalNode** nodes,
+                               HbObjectBase* owner, float head, float previous_head, float direction,
+                               Matrix4x4& world, CSequenceBaseTrack* parent_track, CSequenceBaseTrack* first,
+                               bool force);
 
     // ---- Events ----
     static void BroadcastMessages();

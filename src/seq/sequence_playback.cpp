@@ -19,8 +19,8 @@ void RootMatrix(const CSequence* s, const SequenceElementData* e, const Sequence
         SeqMatrix_Identity(out);
         return;
     }
-    SeqMatrix_Build(out, s->m_xOrigin, s->m_yOrigin, e->m_scaleX, e->m_scaleY, e->m_angle, e->m_x + layer.xOffset,
-                    e->m_y + layer.yOffset);
+    SeqMatrix_Build(out, s->m_xOrigin, s->m_yOrigin, e->m_scaleX, e->m_scaleY, e->m_angle,
+                    e->m_x + layer.xOffset, e->m_y + layer.yOffset);
 }
 
 // Bindings run Create events, which may take the element or the instance away.

@@ -59,10 +59,10 @@ void CombineWithParent(TrackEvalNode* n, const TrackEvalNode* p) {
     n->m_callMask = both;
 }
 
-void GraphicTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head, float previous,
-                  float direction, bool evaluated);
-void SequenceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head, float previous,
-                   float direction, Matrix4x4& world, bool evaluated, bool second_pass);
+void GraphicTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head,
+                  float previous, float direction, bool evaluated);
+void SequenceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head,
+                   float previous, float direction, Matrix4x4& world, bool evaluated, bool second_pass);
 void AudioTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head, float previous,
                 float direction, const Matrix4x4& world);
 void InstanceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head,
@@ -74,8 +74,8 @@ bool IsParameterTrack(int32_t type) {
 
 }  // namespace
 
-void SeqMatrix_Build(Matrix4x4& out, float origin_x, float origin_y, float scale_x, float scale_y, float degrees,
-                     float x, float y) {
+void SeqMatrix_Build(Matrix4x4& out, float origin_x, float origin_y, float scale_x, float scale_y,
+                     float degrees, float x, float y) {
     const float radians = degrees * kDegreesToRadians;
     const float s = std::sin(radians), c = std::cos(radians);
     out = Matrix4x4{};
@@ -88,6 +88,17 @@ void SeqMatrix_Build(Matrix4x4& out, float origin_x, float origin_y, float scale
     out.m[3][1] = -origin_x * out.m[0][1] - origin_y * out.m[1][1] + y;
 }
 
+void SeqMatrix_Multiply(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b) {
+    out = Matrix4x4{};
+    out.m[0][0] = a.m[0][0] * b.m[0][0] + a.m[0][1] * b.m[1][0];
+    out.m[0][1] = a.m[0][0] * b.m[0][1] + a.m[0][1] * b.m[1][1];
+    out.m[1][0] = a.m[1][0] * b.m[0][0] + a.m[1][1] * b.m[1][0];
+    out.m[1][1] = a.m[1][0] * b.m[0][1] + a.m[1][1] * b.m[1][1];
+    out.m[3][0] = a.m[3][0] * b.m[0][0] + a.m[3][1] * b.m[1][0] + b.m[3][0];
+    out.m[3][1] = a.m[3][0] * b.m[0][1] + a.m[3][1] * b.m[1][1] + b.m[3][1];
+    out.m[2][2] = out.m[3][3] = 1;
+}
+
 void SeqMatrix_Identity(Matrix4x4& out) {
     out = Matrix4x4{};
     out.m[0][0] = out.m[1][1] = out.m[2][2] = out.m[3][3] = 1;
@@ -96,16 +107,21 @@ void SeqMatrix_Identity(Matrix4x4& out) {
 void CSequenceManager::EvaluateTracks(SequenceElementData* element, const SequenceElementLayer& layer,
                                       CSequence* sequence, CSequenceInstance* instance, TrackEvalNode** nodes,
                                       HbObjectBase* owner, float head, float previous_head, float direction,
-                                      Matrix4x4& world, CSequenceBaseTrack* parent_track, CSequenceBaseTrack* first,
-                                      bool force) {
+                                      Matrix4x4& world, CSequenceBaseTrack* parent_track,
+                                      CSequenceBaseTrack* first, bool force) {
     const EvalContext c{element, &layer, sequence, instance};
-    TrackEvalNode* parent = owner && owner->m_kind == kObjectTrackEvalNode ? static_cast<TrackEvalNode*>(owner)
-                                                                            : nullptr;
-    int32_t position = 0;
+    TrackEvalNode* parent =
+        owner && owner->m_kind == kObjectTrackEvalNode ? static_cast<TrackEvalNode*>(owner) : nullptr;
+    // The link the next node hangs from: the list is walked once, not once per track.
+    TrackEvalNode** link = nodes;
+    TrackEvalNode* previous = nullptr;
     for (CSequenceBaseTrack* track = first; track; track = track->m_next) {
         if (IsParameterTrack(track->m_type) || track->GetTag(kTagDisable)) continue;
         const TrackPathScope at_track(track);
-        TrackEvalNode* n = TrackEvalNode::GetOrCreate(owner, nodes, position++);
+        TrackEvalNode* n = TrackEvalNode::GetOrCreateAt(
+            owner, previous ? static_cast<HbObjectBase*>(previous) : owner, link);
+        previous = n;
+        link = &n->m_next;
         if (n->m_track != track) {
             n->m_track = track;
             GC_WriteBarrier(n, track);
@@ -133,7 +149,7 @@ void CSequenceManager::EvaluateTracks(SequenceElementData* element, const Sequen
             }
         }
         const Matrix4x4 saved = world;
-        Matrix_Multiply(world, n->m_matrix, saved);
+        SeqMatrix_Multiply(world, n->m_matrix, saved);
         switch (track->m_type) {
             case kTrackAudio:
                 AudioTrack(c, n, track, head, previous_head, direction, world);
@@ -147,8 +163,8 @@ void CSequenceManager::EvaluateTracks(SequenceElementData* element, const Sequen
             default:
                 break;
         }
-        EvaluateTracks(element, layer, sequence, instance, &n->m_firstChild, n, head, previous_head, direction,
-                       world, track, track->m_subTracksFirst, evaluated);
+        EvaluateTracks(element, layer, sequence, instance, &n->m_firstChild, n, head, previous_head,
+                       direction, world, track, track->m_subTracksFirst, evaluated);
         world = saved;
     }
 }
@@ -157,8 +173,8 @@ namespace {
 
 // The time inside a sprite's own sequence that a graphic key shows at a head: the time since the
 // key began, capped at its span, scaled, and brought into the sequence's range by its loop mode.
-bool SpriteSequenceTime(const CKeyFrameStore<CGraphicTrackKey*>* store, const CSequence* s, const TrackEvalNode* n,
-                        float head, float* out) {
+bool SpriteSequenceTime(const CKeyFrameStore<CGraphicTrackKey*>* store, const CSequence* s,
+                        const TrackEvalNode* n, float head, float* out) {
     const int32_t active = Keyframes_FindActiveAt(store, head, s->m_length);
     if (active < 0) return false;
     const CKeyframeBase* k = store->m_keyframes[active];
@@ -171,8 +187,8 @@ bool SpriteSequenceTime(const CKeyFrameStore<CGraphicTrackKey*>* store, const CS
     // As the sprite's speed type reads: per game frame, the frame rate over the speed times the
     // speed; per second, the speed over itself.
     const float speed = s->m_playbackSpeed;
-    const float f = s->m_playbackSpeedType == 1 ? static_cast<float>(GameTimer.GetFPS()) / speed * speed
-                                                : speed / speed;
+    const float f =
+        s->m_playbackSpeedType == 1 ? static_cast<float>(GameTimer.GetFPS()) / speed * speed : speed / speed;
     t *= f;
     if ((n->m_flags & TrackEvalNode::kImageSpeedSet) && n->m_imageOffset >= 0) t = f * n->m_imageOffset;
     if (!std::isfinite(t)) return false;
@@ -183,8 +199,9 @@ bool SpriteSequenceTime(const CKeyFrameStore<CGraphicTrackKey*>* store, const CS
     return true;
 }
 
-void UpdateSpriteSequence(const EvalContext& c, TrackEvalNode* n, const CKeyFrameStore<CGraphicTrackKey*>* store,
-                          const CSprite* sprite, float head, float previous, float direction) {
+void UpdateSpriteSequence(const EvalContext& c, TrackEvalNode* n,
+                          const CKeyFrameStore<CGraphicTrackKey*>* store, const CSprite* sprite, float head,
+                          float previous, float direction) {
     CSequence* s = sprite->m_sequence;
     if (!s || (n->m_flags & TrackEvalNode::kImageIndexSet) || sprite->m_frameCount < 2) return;
     float t = 0;
@@ -197,8 +214,8 @@ void UpdateSpriteSequence(const EvalContext& c, TrackEvalNode* n, const CKeyFram
                                     s->m_playbackSpeed, direction, from, t);
 }
 
-void GraphicTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head, float previous,
-                  float direction, bool evaluated) {
+void GraphicTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head,
+                  float previous, float direction, bool evaluated) {
     n->m_spriteIndex = -1;
     auto* store = Track_KeyStore<CGraphicTrackKey>(track);
     if (!store) return;
@@ -210,14 +227,16 @@ void GraphicTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* tr
     if (!sprite) return;
     n->m_spriteIndex = key->m_spriteIndex;
     if (evaluated) {
-        if (!(n->m_flags & TrackEvalNode::kOriginXGiven)) n->m_xOrigin += static_cast<float>(sprite->m_xOrigin);
-        if (!(n->m_flags & TrackEvalNode::kOriginYGiven)) n->m_yOrigin += static_cast<float>(sprite->m_yOrigin);
+        if (!(n->m_flags & TrackEvalNode::kOriginXGiven))
+            n->m_xOrigin += static_cast<float>(sprite->m_xOrigin);
+        if (!(n->m_flags & TrackEvalNode::kOriginYGiven))
+            n->m_yOrigin += static_cast<float>(sprite->m_yOrigin);
     }
     UpdateSpriteSequence(c, n, store, sprite, head, previous, direction);
 }
 
-void SequenceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head, float previous,
-                   float direction, Matrix4x4& world, bool evaluated, bool second_pass) {
+void SequenceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head,
+                   float previous, float direction, Matrix4x4& world, bool evaluated, bool second_pass) {
     if (!second_pass) {
         n->m_nestedSequence = nullptr;
         n->m_nestedIndex = -1;
@@ -249,8 +268,10 @@ void SequenceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* t
                     if (from <= at && at < to) {
                         if (!second_pass) {
                             if (evaluated) {
-                                if (!(n->m_flags & TrackEvalNode::kOriginXGiven)) n->m_xOrigin += nested->m_xOrigin;
-                                if (!(n->m_flags & TrackEvalNode::kOriginYGiven)) n->m_yOrigin += nested->m_yOrigin;
+                                if (!(n->m_flags & TrackEvalNode::kOriginXGiven))
+                                    n->m_xOrigin += nested->m_xOrigin;
+                                if (!(n->m_flags & TrackEvalNode::kOriginYGiven))
+                                    n->m_yOrigin += nested->m_yOrigin;
                             }
                         } else {
                             n->m_nestedSequence = nested;
@@ -266,9 +287,9 @@ void SequenceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* t
                             float d = head < previous ? -1.0f : 1.0f;
                             bool finished = false, wrapped = false;
                             nested->ApplyPlaybackMode(h, d, finished, wrapped);
-                            CSequenceManager::EvaluateTracks(c.element, *c.layer, nested, c.instance, &n->m_firstChild,
-                                                             n, h, hp, d, world, track, nested->m_tracksFirst,
-                                                             evaluated);
+                            CSequenceManager::EvaluateTracks(c.element, *c.layer, nested, c.instance,
+                                                             &n->m_firstChild, n, h, hp, d, world, track,
+                                                             nested->m_tracksFirst, evaluated);
                         }
                     }
                 }
@@ -313,9 +334,9 @@ void AudioTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* trac
             }
             if (!playing) {
                 b->direction = static_cast<int32_t>(direction);
-                b->voice = Audio_GetSound(key->m_soundIndex)
-                               ? Audio_PlaySound(b->emitter, key->m_soundIndex, key->m_playbackMode == 0, 1.0f)
-                               : -1;
+                b->voice = Audio_GetSound(key->m_soundIndex) ? Audio_PlaySound(b->emitter, key->m_soundIndex,
+                                                                               key->m_playbackMode == 0, 1.0f)
+                                                             : -1;
                 float offset = b->direction > 0 ? head - keyframe->Frame()
                                                 : keyframe->Frame() + keyframe->Length() - 1 - head;
                 offset = std::max(0.0f, offset);
@@ -339,7 +360,7 @@ void AudioTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* trac
 float SpriteSequenceFrame(const CSequence* s2, const CSequence* p, const TrackEvalNode* n) {
     float r = s2->m_playbackSpeed;
     r = s2->m_playbackSpeedType == 1 ? static_cast<float>(GameTimer.GetFPS()) / p->m_playbackSpeed * r
-                                      : r / p->m_playbackSpeed;
+                                     : r / p->m_playbackSpeed;
     float t = r * n->m_imageOffset;
     float direction = 1;
     bool finished = false, wrapped = false;

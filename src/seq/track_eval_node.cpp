@@ -62,14 +62,13 @@ CSequenceParameterTrack* FinalParameterTrack(CSequenceBaseTrack* track) {
 }
 
 // A failed evaluation leaves the field as it was.
-void EvaluateInto(CSequenceBaseTrack* sub_track, int32_t channel, float* field, float head, float length) {
-    CSequenceParameterTrack* p = FinalParameterTrack(sub_track);
+void EvaluateInto(CSequenceParameterTrack* p, int32_t channel, float* field, float head, float length) {
     uint32_t bits = 0;
     if (p && p->Evaluate(channel, &bits, head, length)) std::memcpy(field, &bits, sizeof bits);
 }
 
-void ColourInto(CSequenceBaseTrack* sub_track, uint32_t colour, float rgba[4], float head, float length) {
-    if (CSequenceParameterTrack* p = FinalParameterTrack(sub_track)) p->Evaluate(0, &colour, head, length);
+void ColourInto(CSequenceParameterTrack* p, uint32_t colour, float rgba[4], float head, float length) {
+    if (p) p->Evaluate(0, &colour, head, length);
     for (int i = 0; i < 4; ++i) rgba[i] = static_cast<float>((colour >> (8 * i)) & 0xFFu) / 255.0f;
 }
 
@@ -102,21 +101,26 @@ void TrackEvalNode::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
     GC_MarkObject(m_firstChild, false);
 }
 
+TrackEvalNode* TrackEvalNode::GetOrCreateAt(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link) {
+    if (!*link) {
+        auto* node = new TrackEvalNode;
+        if (owner && owner->m_kind == kObjectTrackEvalNode)
+            node->m_parent = static_cast<TrackEvalNode*>(owner);
+        *link = node;
+        GC_WriteBarrier(holder, node);
+        GC_WriteBarrier(node, node->m_parent);
+    }
+    return *link;
+}
+
 TrackEvalNode* TrackEvalNode::GetOrCreate(HbObjectBase* owner, TrackEvalNode** first, int32_t position) {
     TrackEvalNode** link = first;
-    TrackEvalNode* previous = nullptr;
+    HbObjectBase* holder = owner;  // the link lives in the owner or in the previous node
     for (int32_t i = 0;; ++i) {
-        if (!*link) {
-            auto* node = new TrackEvalNode;
-            if (owner && owner->m_kind == kObjectTrackEvalNode) node->m_parent = static_cast<TrackEvalNode*>(owner);
-            *link = node;
-            // The link lives in the owner or in the previous node.
-            GC_WriteBarrier(previous ? static_cast<HbObjectBase*>(previous) : owner, node);
-            GC_WriteBarrier(node, node->m_parent);
-        }
-        if (i == position) return *link;
-        previous = *link;
-        link = &(*link)->m_next;
+        TrackEvalNode* node = GetOrCreateAt(owner, holder, link);
+        if (i == position) return node;
+        holder = node;
+        link = &node->m_next;
     }
 }
 
@@ -144,19 +148,20 @@ void EvaluateSubTracks(CSequenceBaseTrack* track, TrackEvalNode* node, int32_t m
         }
         if (row.realOnly && s->m_type != kTrackReal) continue;
         if (once && (node->m_callMask & b)) continue;
+        CSequenceParameterTrack* p = FinalParameterTrack(s);
         switch (row.drives) {
             case Drives::kOne:
-                EvaluateInto(s, 0, &(node->*row.first), head, length);
+                EvaluateInto(p, 0, &(node->*row.first), head, length);
                 break;
             case Drives::kTwo:
-                EvaluateInto(s, 0, &(node->*row.first), head, length);
-                EvaluateInto(s, 1, &(node->*row.second), head, length);
+                EvaluateInto(p, 0, &(node->*row.first), head, length);
+                EvaluateInto(p, 1, &(node->*row.second), head, length);
                 break;
             case Drives::kColour:
                 if (s->m_subType == kSubTypeColourAdd)
-                    ColourInto(s, 0, node->m_colourAdd, head, length);
+                    ColourInto(p, 0, node->m_colourAdd, head, length);
                 else
-                    ColourInto(s, 0xFFFFFFFFu, node->m_colourMultiply, head, length);
+                    ColourInto(p, 0xFFFFFFFFu, node->m_colourMultiply, head, length);
                 break;
             case Drives::kNothing:
                 break;

@@ -46,6 +46,8 @@ public:
     // The node at a position of the list that starts at *first, made (and linked there) when
     // missing; a new one's parent is the owner when the owner is a node.
     static TrackEvalNode* GetOrCreate(HbObjectBase* owner, TrackEvalNode** first, int32_t position);
+    // The node at *link (held by `holder`, the owner or the previous node), made when missing.
+    static TrackEvalNode* GetOrCreateAt(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link);
 
     CSequenceBaseTrack* m_track = nullptr;
     float m_lastHead = -1;

@@ -3,15 +3,30 @@
 // keyframe, the key and the sequence on the track path stack.
 #pragma once
 
+#include <type_traits>
+
 #include "seq/keyframe_store.h"
 #include "seq/sequence_instance.h"
 #include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
 
-// The store a track's keyframes live in (its final linked track's), when it holds keys of K.
+// The track type whose store holds keys of K.
+template <typename K>
+constexpr int32_t kTrackTypeOfKey = std::is_same_v<K, CGraphicTrackKey>        ? kTrackGraphic
+                                    : std::is_same_v<K, CAudioTrackKey>        ? kTrackAudio
+                                    : std::is_same_v<K, CSequenceTrackKey>     ? kTrackSequence
+                                    : std::is_same_v<K, CSpriteFramesTrackKey> ? kTrackSpriteFrames
+                                    : std::is_same_v<K, CInstanceTrackKey>     ? kTrackInstance
+                                                                               : -1;
+
+// The store a track's keyframes live in (its final linked track's), when it holds keys of K: a
+// link may lead to a track of another kind. Asked for every track every frame, so by type.
 template <typename K>
 CKeyFrameStore<K*>* Track_KeyStore(CSequenceBaseTrack* track) {
-    return dynamic_cast<CKeyFrameStore<K*>*>(CSequenceBaseTrack::ResolveKeyframeStore(track));
+    static_assert(kTrackTypeOfKey<K> != -1);
+    CSequenceBaseTrack* final_track = CSequenceBaseTrack::GetFinalLinkedTrack(track);
+    if (!final_track || final_track->m_type != kTrackTypeOfKey<K>) return nullptr;
+    return static_cast<CKeyFrameStore<K*>*>(final_track->GetKeyframeStore());
 }
 
 // Every key of the keyframe, in bucket order.

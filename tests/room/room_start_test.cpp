@@ -10,12 +10,12 @@
 #include "core/script_objects.h"
 #include "gfx/effect_instance.h"
 #include "pack/room_chunk_writer.h"
-#include "seq/seq_method_support.h"
-#include "seq/sequence_instance.h"
 #include "room/camera_manager.h"
 #include "room/room_install.h"
 #include "room/room_test_fixture.h"
 #include "room/view_camera.h"
+#include "seq/seq_method_support.h"
+#include "seq/sequence_instance.h"
 
 namespace {
 

@@ -115,10 +115,12 @@ protected:
     }
     static void AddColour(CSequenceBaseTrack* parent, int32_t sub_type, uint32_t colour) {
         CSequenceBaseTrack* t = AddChild(parent, kTrackColour, sub_type);
-        AddKey<CColorTrackKey>(t, 0, 1, [colour](CColorTrackKey* k, int) { k->m_colour = colour; }, true);
+        AddKey<CColorTrackKey>(
+            t, 0, 1, [colour](CColorTrackKey* k, int) { k->m_colour = colour; }, true);
     }
     static void AddInstanceKey(CSequenceBaseTrack* track, float frame, float length, int32_t object) {
-        AddKey<CInstanceTrackKey>(track, frame, length, [object](CInstanceTrackKey* k, int) { k->m_objectIndex = object; });
+        AddKey<CInstanceTrackKey>(track, frame, length,
+                                  [object](CInstanceTrackKey* k, int) { k->m_objectIndex = object; });
     }
 
     CLayerSequenceElement* Place(CSequence* s) {

@@ -68,8 +68,8 @@ inline Keyframe<CMessageEventKey*>* AddMessage(CKeyFrameStore<CMessageEventKey*>
     auto* key = new CMessageEventKey;
     key->m_channel = 0;
     key->m_messageCount = static_cast<int32_t>(texts.size());
-    key->m_messages =
-        static_cast<char**>(MemoryManager::Alloc(sizeof(char*) * (texts.size() + 1), __FILE__, __LINE__, true));
+    key->m_messages = static_cast<char**>(
+        MemoryManager::Alloc(sizeof(char*) * (texts.size() + 1), __FILE__, __LINE__, true));
     for (size_t i = 0; i < texts.size(); ++i) key->m_messages[i] = String_Duplicate(texts[i].c_str());
     auto* channels = new Keyframe<CMessageEventKey*>::ChannelMap(1);
     channels->Insert(0, key);

@@ -98,11 +98,11 @@ TEST_F(SequenceModelTest, PlaybackFollowsTheLoopModeNumbers) {
         float wantHead, wantDirection;
         bool finished, wrapped;
     } cases[] = {
-        {0, 60.2f, 1, 60, 1, true, true},   // once: the end it travels to finishes
-        {0, 61, -1, 60, -1, false, false},  // but not the end behind it
-        {0, -0.5f, -1, 0, -1, true, true},  //
-        {0, 0, 1, 0, 1, false, false},      // forwards from 0 does not
-        {0, 30, 1, 30, 1, false, false},    //
+        {0, 60.2f, 1, 60, 1, true, true},        // once: the end it travels to finishes
+        {0, 61, -1, 60, -1, false, false},       // but not the end behind it
+        {0, -0.5f, -1, 0, -1, true, true},       //
+        {0, 0, 1, 0, 1, false, false},           // forwards from 0 does not
+        {0, 30, 1, 30, 1, false, false},         //
         {1, 60.25f, 1, 0.25f, 1, false, true},   // loop wraps
         {1, -0.5f, -1, 59.5f, -1, false, true},  //
         {1, 60, 1, 0, 1, false, true},           // the length itself wraps to 0

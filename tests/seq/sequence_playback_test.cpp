@@ -159,8 +159,7 @@ TEST_F(PlaybackTest, TheElementsTransformAndTheSequenceOriginMoveTheContent) {
 TEST_F(PlaybackTest, TwoKeysOfAnObjectMakeTwoInstancesInSequenceAfterTheirCreateEvents) {
     auto o3 = run_test::Object("o3");
     run_test::Handle(o3, kEventPreCreate, 0, Logs(0, "precreate"));
-    run_test::Handle(o3, kEventCreate, 0,
-                     On(1, [](CInstance* self) {
+    run_test::Handle(o3, kEventCreate, 0, On(1, [](CInstance* self) {
                          Log().push_back("create:" + std::to_string(self->m_id) + ":" +
                                          std::to_string((self->m_instanceFlags & kInstanceInSequence) != 0));
                      }));
@@ -203,7 +202,8 @@ TEST_F(PlaybackTest, ANestedSequenceUsedTwiceBindsItsKeysTwice) {
     CSequence* outer = NewSequence(60, 1, 1, 0);
     CSequenceBaseTrack* nest = AddTrack(outer, kTrackSequence);
     for (float at : {0.0f, 20.0f})
-        AddKey<CSequenceTrackKey>(nest, at, 10, [inner](CSequenceTrackKey* k, int) { k->m_sequenceIndex = inner->m_id; });
+        AddKey<CSequenceTrackKey>(nest, at, 10,
+                                  [inner](CSequenceTrackKey* k, int) { k->m_sequenceIndex = inner->m_id; });
     AddKey<CSequenceTrackKey>(nest, 40, 10, [](CSequenceTrackKey* k, int) { k->m_sequenceIndex = 99; });
     CLayerSequenceElement* e = Place(outer);
     Update();
@@ -248,7 +248,8 @@ TEST_F(PlaybackTest, OverridesMadeBeforeTheFirstUpdateDecideTheInstances) {
         EXPECT_EQ(InstancesOf(3).size(), static_cast<size_t>(c.wantObject3));
         EXPECT_EQ(existing->m_sequenceInstance == instance, c.existingBound);
         CSequenceManager::DestroyInstance(instance);
-        EXPECT_FALSE(existing->m_instanceFlags & kInstanceDeleted) << "a bound instance outlives the sequence";
+        EXPECT_FALSE(existing->m_instanceFlags & kInstanceDeleted)
+            << "a bound instance outlives the sequence";
         EXPECT_FALSE(existing->m_instanceFlags & kInstanceInSequence);
         CLayerManager::RemoveElement(Run_Room, e->m_id, false, false);
         Run_Room->RemoveMarkedInstances();
@@ -266,7 +267,8 @@ TEST_F(PlaybackTest, ASequenceThatHoldsItselfStopsNestingAndSaysSoOnce) {
     Update();
     Update();
     EXPECT_EQ(TrackPath_Depth(), 0);
-    const std::string line = "sequence " + std::to_string(s->m_id) + " nests itself too deeply; nesting stopped\n";
+    const std::string line =
+        "sequence " + std::to_string(s->m_id) + " nests itself too deeply; nesting stopped\n";
     EXPECT_EQ(run_test::Console(), line) << "once per sequence";
     EXPECT_EQ(InstancesOf(0).size(), static_cast<size_t>(kMaxSequenceNesting) + 1);
     EXPECT_EQ(s->GetObjects(), std::vector<int32_t>{0});
@@ -279,7 +281,8 @@ TEST_F(PlaybackTest, ASequenceThatHoldsItselfStopsNestingAndSaysSoOnce) {
 TEST_F(PlaybackTest, WithAudioOffAudioTracksGetNoBindings) {
     StartRoom();
     CSequence* s = NewSequence(60, 1, 1, 0);
-    AddKey<CAudioTrackKey>(AddTrack(s, kTrackAudio), 0, 60, [](CAudioTrackKey* k, int) { k->m_soundIndex = 0; });
+    AddKey<CAudioTrackKey>(AddTrack(s, kTrackAudio), 0, 60,
+                           [](CAudioTrackKey* k, int) { k->m_soundIndex = 0; });
     CLayerSequenceElement* e = Place(s);
     Update();
     EXPECT_EQ(Instance(e)->m_audioBindings->Count(), 0u);

@@ -22,16 +22,16 @@ TEST_F(EvaluationTest, TheActiveKeyCoversItsSpanAndTheLastKeyTheEnd) {
     AddKey<CGraphicTrackKey>(plain, 10, 5, [](CGraphicTrackKey*, int) {});
     AddKey<CGraphicTrackKey>(plain, 35, 5, [](CGraphicTrackKey*, int) {});
     CSequenceBaseTrack* stretched = AddTrack(s, kTrackGraphic);
-    AddKey<CGraphicTrackKey>(stretched, 10, 1, [](CGraphicTrackKey*, int) {}, true);
+    AddKey<CGraphicTrackKey>(
+        stretched, 10, 1, [](CGraphicTrackKey*, int) {}, true);
     AddKey<CGraphicTrackKey>(stretched, 20, 1, [](CGraphicTrackKey*, int) {});
     struct Case {
         CSequenceBaseTrack* track;
         float head;
         int32_t want;
     } cases[] = {
-        {plain, 9.99f, -1}, {plain, 10, 0},     {plain, 14.99f, 0},     {plain, 15, -1},
-        {plain, 40, 1},     {stretched, 10, 0}, {stretched, 19.99f, 0}, {stretched, 20, 1},
-        {stretched, 21, -1},
+        {plain, 9.99f, -1}, {plain, 10, 0},         {plain, 14.99f, 0}, {plain, 15, -1},     {plain, 40, 1},
+        {stretched, 10, 0}, {stretched, 19.99f, 0}, {stretched, 20, 1}, {stretched, 21, -1},
     };
     for (const Case& c : cases) {
         auto* store = static_cast<CKeyFrameStoreBase*>(c.track->GetKeyframeStore());
@@ -194,8 +194,9 @@ TEST_F(EvaluationTest, BroadcastsGiveEachTextItsOwnMapAndSkipNewInstances) {
     Update();
     const std::string me = std::to_string(listener->m_id) + ":sequence event:" + std::to_string(e->m_id);
     const std::string made = std::to_string(listener->m_id + 1);
-    EXPECT_EQ(Heard(), (std::vector<std::string>{"method:one", me + ":one", "method:two", me + ":two",
-                                                 made + ":sequence event:" + std::to_string(e->m_id) + ":two"}));
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"method:one", me + ":one", "method:two", me + ":two",
+                                        made + ":sequence event:" + std::to_string(e->m_id) + ":two"}));
     EXPECT_EQ(EventDataMapId, -1);
     EXPECT_EQ(CSequenceManager::PendingMessages().count, 1);
 
@@ -256,9 +257,15 @@ TEST_F(EvaluationTest, EventMethodsRunByNameAndSkipPausedAndFinishedInstances) {
     struct Row {
         int32_t type, subtype;
         const char* name;
-    } rows[] = {{0, 0, "event_create"},        {1, 0, "event_destroy"},     {3, 0, "event_step"},
-                {3, 1, "event_step_begin"},    {3, 2, "event_step_end"},    {12, 0, "event_clean_up"},
-                {7, 75, "event_async_system"}, {7, 76, "event_broadcast_message"}, {7, 62, nullptr},
+    } rows[] = {{0, 0, "event_create"},
+                {1, 0, "event_destroy"},
+                {3, 0, "event_step"},
+                {3, 1, "event_step_begin"},
+                {3, 2, "event_step_end"},
+                {12, 0, "event_clean_up"},
+                {7, 75, "event_async_system"},
+                {7, 76, "event_broadcast_message"},
+                {7, 62, nullptr},
                 {2, 0, nullptr}};
     for (const Row& r : rows) {
         const char* name = CSequenceManager::EventMethodName(r.type, r.subtype);
@@ -305,8 +312,8 @@ TEST_F(EvaluationTest, TheStepCallsTheSequenceMethodsJustBeforeTheInstancesEvent
     });
     CLayerSequenceElement* e = Place(s);
     Run_Step();
-    EXPECT_EQ(Heard(), (std::vector<std::string>{"sequence begin", "begin", "sequence step", "step", "sequence end",
-                                                 "end"}));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"sequence begin", "begin", "sequence step", "step",
+                                                 "sequence end", "end"}));
     EXPECT_EQ(Instance(e)->m_headPosition, 1) << "the update ran in the step";
 }
 

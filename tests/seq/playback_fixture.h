@@ -38,6 +38,9 @@ protected:
         // Unpinned while the collector is still there; the methods go with the sequences.
         Method_ReleaseSharedPrototype();
         MethodLog().clear();
+        // The pending lists are roots: the final collection must find them empty.
+        CSequenceManager::ClearPendingForUpdate();
+        CSequenceManager::ClearSpriteMessages();
         RunLoopTest::TearDown();
         Sequence_FreeAll();
         GameTimer = CFrameTimer{};

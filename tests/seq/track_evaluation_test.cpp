@@ -2,6 +2,8 @@
 // and instance tracks; and the sequences' events: broadcasts, moments and event methods.
 #include <cmath>
 
+#include "core/gc_collector.h"
+#include "core/weak_ref.h"
 #include "data/ds_map.h"
 #include "playback_fixture.h"
 #include "run/event_dispatch.h"
@@ -206,6 +208,29 @@ TEST_F(EvaluationTest, BroadcastsGiveEachTextItsOwnMapAndSkipNewInstances) {
     CSequenceManager::BroadcastSpriteMessages();
     ASSERT_GE(Heard().size(), 2u);
     EXPECT_EQ(Heard()[1], std::to_string(listener->m_id) + ":sprite event:7:one");
+}
+
+TEST_F(EvaluationTest, PendingEntriesOutliveTheSequenceThatMadeThemUntilTheyAreUsed) {
+    StartRoom();
+    CSequence* s = NewSequence(60, 1, 1, 0);
+    Keyframe<CMessageEventKey*>* message = seq_test::AddMessage(s->m_messageEventKeyframes, 0.5f, {"kept"});
+    CSequenceManager::ClearSpriteMessages();
+    CSequence::CollectMessageEvents(s, 3, 60, 1, 1, 0, 1);
+    ASSERT_EQ(CSequenceManager::PendingSpriteMessages().count, 1);
+    CWeakRef* watch = gc_test::Watch(message);
+    // A script drops the sequence before the list is broadcast.
+    ASSERT_TRUE(CSequenceManager::RemoveSequence(s));
+    GC_Collect(4);
+    GC_WaitForThreadIdle();
+    GC_ProcessFreeLists();
+    EXPECT_TRUE(gc_test::Alive(watch)) << "the pending list keeps its keyframe";
+    Heard().clear();
+    CSequenceManager::BroadcastSpriteMessages();
+    CSequenceManager::ClearSpriteMessages();
+    GC_Collect(4);
+    GC_WaitForThreadIdle();
+    GC_ProcessFreeLists();
+    EXPECT_FALSE(gc_test::Alive(watch)) << "and lets it go once emptied";
 }
 
 TEST_F(EvaluationTest, PendingListsDoubleFromOne) {

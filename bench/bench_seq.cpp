@@ -8,20 +8,36 @@
 // same ranges. Goals: at 4096 at least 20x faster than the scan, at 4 within 2x of it; the
 // "allocations" counter (memory-manager blocks handed out in the search loop) must read 0.
 //
+// CSequenceManager::UpdateSequences: one frame of 100 playing instances of a sequence of 20
+// graphic tracks, each with position, scale, colour multiply and rotation sub-tracks, against the
+// 16.67 ms frame: goal under 1 ms. Its cost per evaluated track (items = 2000 per frame) is shown
+// beside a peer that builds the same 2000 node matrices (T(-origin) x S x R x T with its sine and
+// cosine) and evaluates the same sub-track rows with EvaluateRow, with no tree walk, bindings or
+// events. Goal: within 1.5x of the peer.
+//
 // CSequenceParameterTrack::EvaluateRow on an up-to-date row of 64 points (a linear real track),
 // against std::upper_bound plus the same interpolation over a std::vector of the same points and
 // the one stamp comparison. Goal: within 1.5x of the peer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
+#include "core/timing.h"
+#include "room/layer.h"
+#include "room/layer_manager.h"
+#include "room/room.h"
+#include "room/room_install.h"
 #include "seq/anim_curve.h"
 #include "seq/keyframe_store.h"
+#include "seq/sequence_instance.h"
+#include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
+#include "seq/track_eval.h"
 #include "seq/track_keys.h"
 
 namespace {
@@ -344,3 +360,131 @@ BENCHMARK(BM_EvaluateRow64);
 BENCHMARK(BM_PeerRow64);
 
 }  // namespace
+
+namespace {
+
+constexpr int kPlayingInstances = 100;
+constexpr int kGraphicTracks = 20;
+
+CSequenceBaseTrack* SubTrack(CSequenceBaseTrack* parent, int32_t type, int32_t sub_type) {
+    CSequenceBaseTrack* t = Track_Create(type);
+    t->m_subType = sub_type;
+    t->m_parent = parent;
+    t->m_next = parent->m_subTracksFirst;
+    if (parent->m_subTracksFirst) parent->m_subTracksFirst->m_previous = t;
+    parent->m_subTracksFirst = t;
+    if (!parent->m_subTracksLast) parent->m_subTracksLast = t;
+    return t;
+}
+
+// Two keyframes, 0 and 30, of one key per channel.
+template <typename K, typename Set>
+void TwoKeys(CSequenceBaseTrack* track, int channels, Set set) {
+    auto* store = static_cast<CKeyFrameStore<K*>*>(track->GetKeyframeStore());
+    for (int at = 0; at < 2; ++at) {
+        auto* map = new typename Keyframe<K*>::ChannelMap(1);
+        for (int c = 0; c < channels; ++c) {
+            auto* key = new K;
+            key->m_channel = c;
+            set(key, at, c);
+            map->Insert(c, key);
+        }
+        store->AddKeyframe(false, map, static_cast<float>(at * 30), 30);
+    }
+}
+
+struct SequenceFrame {
+    CRoom room;
+    CSequence* sequence = nullptr;
+    std::vector<CSequenceParameterTrack*> params;  // per graphic track: position, scale, colour, rotation
+
+    SequenceFrame() {
+        MemoryManager_Init();
+        Room_InstallSequenceHooks();
+        GameTimer.SetFPS(60);
+        sequence = CSequenceManager::NewSequence();
+        sequence->m_length = 60;
+        sequence->m_loopMode = CSequence::kLoop;
+        sequence->m_playbackSpeed = 1;
+        sequence->m_playbackSpeedType = 1;
+        for (int i = 0; i < kGraphicTracks; ++i) {
+            CSequenceBaseTrack* g = Track_Create(kTrackGraphic);
+            TwoKeys<CGraphicTrackKey>(g, 1, [](CGraphicTrackKey*, int, int) {});
+            auto real = [](CSequenceBaseTrack* t, float a, float b) {
+                static_cast<CSequenceParameterTrack*>(t)->m_interpolation = 1;
+                TwoKeys<CRealTrackKey>(
+                    t, 2, [a, b](CRealTrackKey* k, int at, int c) { k->m_value = at ? b + c : a; });
+            };
+            CSequenceBaseTrack* rotation = SubTrack(g, kTrackReal, 8);
+            real(rotation, 0, 90);
+            CSequenceBaseTrack* colour = SubTrack(g, kTrackColour, 10);
+            static_cast<CSequenceParameterTrack*>(colour)->m_interpolation = 1;
+            TwoKeys<CColorTrackKey>(colour, 1, [](CColorTrackKey* k, int at, int) {
+                k->m_colour = at ? 0x80FF8040u : 0xFFFFFFFFu;
+            });
+            CSequenceBaseTrack* scale = SubTrack(g, kTrackReal, 15);
+            real(scale, 1, 2);
+            CSequenceBaseTrack* position = SubTrack(g, kTrackReal, 14);
+            real(position, 0, 100);
+            for (CSequenceBaseTrack* t : {position, scale, colour, rotation})
+                params.push_back(static_cast<CSequenceParameterTrack*>(t));
+            g->m_next = sequence->m_tracksFirst;
+            if (sequence->m_tracksFirst) sequence->m_tracksFirst->m_previous = g;
+            sequence->m_tracksFirst = g;
+            if (!sequence->m_tracksLast) sequence->m_tracksLast = g;
+        }
+        CLayer* layer = CLayerManager::AddLayer(&room, 0, "Sequences");
+        for (int i = 0; i < kPlayingInstances; ++i) {
+            CLayerSequenceElement* e = CLayerManager::NewSequenceElement();
+            e->m_sequenceIndex = sequence->m_id;
+            e->m_x = static_cast<float>(i);
+            CLayerManager::AddElement(&room, layer, e, false);
+            CLayerManager::InstantiateElement(&room, layer, e);
+            if (CSequenceInstance* instance = CSequenceManager::GetInstance(e->m_instanceIndex))
+                instance->m_headPosition = static_cast<float>(i % 60);
+        }
+    }
+};
+
+SequenceFrame& Frame() {
+    static SequenceFrame frame;
+    return frame;
+}
+
+void BM_UpdateSequences100x20(benchmark::State& state) {
+    SequenceFrame& f = Frame();
+    for (auto _ : state) CSequenceManager::UpdateSequences(&f.room);
+    state.SetItemsProcessed(state.iterations() * kPlayingInstances * kGraphicTracks);
+}
+
+void BM_PeerMatricesAndRows(benchmark::State& state) {
+    SequenceFrame& f = Frame();
+    std::vector<Matrix4x4> matrices(static_cast<size_t>(kPlayingInstances * kGraphicTracks));
+    float head = 0;
+    for (auto _ : state) {
+        head = head + 1 >= 60 ? 0 : head + 1;
+        size_t m = 0;
+        for (int i = 0; i < kPlayingInstances; ++i) {
+            const float h = std::fmod(head + static_cast<float>(i), 60.0f);
+            for (int t = 0; t < kGraphicTracks; ++t) {
+                CSequenceParameterTrack* const* p = &f.params[static_cast<size_t>(t) * 4];
+                float px = 0, py = 0, sx = 1, sy = 1, rotation = 0, colour[4];
+                p[0]->EvaluateRow(0, &px, h, 60);
+                p[0]->EvaluateRow(1, &py, h, 60);
+                p[1]->EvaluateRow(0, &sx, h, 60);
+                p[1]->EvaluateRow(1, &sy, h, 60);
+                for (int r = 0; r < 4; ++r) p[2]->EvaluateRow(r, &colour[r], h, 60);
+                p[3]->EvaluateRow(0, &rotation, h, 60);
+                SeqMatrix_Build(matrices[m++], 0, 0, sx, sy, rotation, px, py);
+                benchmark::DoNotOptimize(colour);
+            }
+        }
+        benchmark::DoNotOptimize(matrices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPlayingInstances * kGraphicTracks);
+}
+
+}  // namespace
+
+BENCHMARK(BM_UpdateSequences100x20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeerMatricesAndRows)->Unit(benchmark::kMicrosecond);

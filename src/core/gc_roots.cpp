@@ -244,6 +244,7 @@ void GC_AddEngineRoots(GCGeneration* generation) {
     const uint32_t thrown_kind = thrown.Kind();
     if (thrown_kind == kValueStruct || thrown_kind == kValueArray || thrown_kind == kValueAccessor)
         generation->AddRoot(thrown.obj, true);
+    GC_AddSequenceRoots(generation);
     GCEngineRoots roots;
     GC_GetEngineRoots(&roots);
     if (!roots.roomCurrent) return;

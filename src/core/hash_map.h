@@ -52,7 +52,8 @@ public:
         Allocate(c);
     }
     ~CHash() {
-        if (destroy_) {
+        // After ReleaseStorage there is nothing left to destroy.
+        if (destroy_ && slots_) {
             for (uint32_t i = 0; i < capacity_; ++i)
                 if (slots_[i].hash != 0) destroy_(&slots_[i].key, &slots_[i]);
         }

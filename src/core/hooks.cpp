@@ -192,6 +192,7 @@ int (*Extension_GetCallKind)(int, int*) = NoCallKind;
 void (*External_Call)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
 void (*Extension_CallByScriptIndex)(CInstance*, CInstance*, int, int, RValue*, RValue*) = NoExternalCall;
 
+void (*GC_AddSequenceRoots)(GCGeneration*) = [](GCGeneration*) {};
 const char* (*TimeLine_GetName)(int) = NoName;
 
 void Dialog_NoMessageBox(const char*) {}

@@ -11,6 +11,7 @@ class CCode;
 class CInstance;
 class HbObjectBase;
 struct GCEngineRoots;
+struct GCGeneration;
 struct RValue;
 
 // ---- Run loop: objects, instances and events (run/, Run_InstallHooks) ----
@@ -136,6 +137,12 @@ extern void (*External_Call)(CInstance* self, CInstance* other, int native_index
 // The second call path (call kind 2); does nothing by default.
 extern void (*Extension_CallByScriptIndex)(CInstance* self, CInstance* other, int index, int argc,
                                            RValue* args, RValue* result);
+
+// ---- Sequences (seq/, Seq_InstallHooks) ----
+
+// Adds what the sequences' pending message and moment lists hold to the generation's roots; by
+// default there is nothing.
+extern void (*GC_AddSequenceRoots)(GCGeneration* generation);
 
 // ---- Timelines (seq/, not built yet) ----
 

@@ -7,6 +7,7 @@
 #include "core/object_base.h"
 #include "core/rvalue.h"
 #include "room/room.h"
+#include "seq/sequence_instance.h"
 
 class CInstance;
 class CLayer;
@@ -153,20 +154,10 @@ public:
     int32_t m_xo = 0, m_yo = 0;  // left and top of the drawn part of the frame
 };
 
-class CLayerSequenceElement : public CLayerElementBase {
+// The fields playback reads and writes are the sequences' (SequenceElementData).
+class CLayerSequenceElement : public CLayerElementBase, public SequenceElementData {
 public:
     CLayerSequenceElement() : CLayerElementBase(eLayerElementType_Sequence) {}
-    int32_t m_sequenceIndex = -1;
-    int32_t m_instanceIndex = -1;  // the live sequence instance
-    float m_playbackSpeed = 1.0f;
-    int32_t m_speedType = 0;
-    float m_scaleX = 1.0f, m_scaleY = 1.0f;
-    float m_angle = 0;
-    uint32_t m_colour = 0xFFFFFFFFu;
-    float m_alpha = 1.0f;
-    float m_x = 0, m_y = 0;
-    float m_headPosition = 0;
-    uint32_t m_dirtyFlags = 0;  // bit 14 position, bit 8 angle, bit 15 scale
 };
 
 enum LayerEffectValueKind : int32_t { eLayerEffectValue_Float = 1, eLayerEffectValue_Text = 4 };

@@ -243,14 +243,12 @@ void CLayerManager::CreateSequenceInstance(CRoom* room, CLayerSequenceElement* e
     }
     instance->m_sequenceIndex = element->m_sequenceIndex;
     instance->m_headPosition = element->m_headPosition;
-    if (CSequence* sequence = CSequenceManager::GetSequence(element->m_sequenceIndex)) {
-        instance->m_sequence = sequence;
+    if (CSequenceManager::GetSequence(element->m_sequenceIndex))
         instance->m_speedScale = element->m_playbackSpeed;
-    }
     if (room) room->AddSequenceElement(element->m_id);
-    element->m_instanceIndex = instance->m_id;
-    CSequenceManager::PerformInstanceEvent(instance, 0, 0);
+    element->m_instanceIndex = instance->m_index;
     element->m_bRuntimeDataInitialised = true;
+    CSequenceManager::PerformInstanceEvent(instance, 0, 0);
 }
 
 void CLayerManager::UninstantiateElement(CRoom* room, CLayerElementBase* element) {

@@ -59,13 +59,14 @@ void AdvanceSequence(CLayerSpriteElement* e, const CSprite* sprite, CSequence* s
     const float rate = sprite->m_playbackSpeedType != 0 ? 1.0f : static_cast<float>(GameTimer.GetFPS());
     const float old_position = e->m_sequencePos;
     e->m_sequencePos += e->m_imageSpeed * (sprite->m_playbackSpeed / rate) * e->m_sequenceDir;
-    sequence->ApplyPlaybackMode(&e->m_sequencePos, &e->m_sequenceDir);
+    bool finished = false, wrapped = false;
+    sequence->ApplyPlaybackMode(e->m_sequencePos, e->m_sequenceDir, finished, wrapped);
     if (sequence->HasSpriteFramesTrack()) {
         const CSpriteFramesTrackKey* key = sequence->FindSpriteFramesKey(e->m_sequencePos);
         e->m_imageIndex = key ? static_cast<float>(key->m_imageIndex) : -1.0f;
     }
-    sequence->CollectMessageEvents(e->m_id, rate, sprite->m_playbackSpeed, e->m_sequenceDir, old_position,
-                                   e->m_sequencePos);
+    CSequence::CollectMessageEvents(sequence, e->m_id, rate, e->m_imageSpeed, e->m_sequenceDir, old_position,
+                                    e->m_sequencePos);
 }
 
 void AnimateSprite(CLayerSpriteElement* e, Step& step) {

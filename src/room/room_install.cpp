@@ -13,6 +13,7 @@
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/layer.h"
+#include "room/layer_manager.h"
 #include "room/particle_elements.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -20,6 +21,32 @@
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
 #include "run/instance.h"
+#include "seq/hooks.h"
+
+// What sequence playback reads of the rooms' sequence elements.
+void Room_InstallSequenceHooks() {
+    Seq_FindSequenceElement = [](CRoom* room, int32_t id,
+                                 SequenceElementLayer* layer) -> SequenceElementData* {
+        CLayer* holder = nullptr;
+        CLayerElementBase* e = CLayerManager::GetElementFromID(room, id, &holder);
+        if (!e || e->m_type != eLayerElementType_Sequence) return nullptr;
+        if (holder) *layer = SequenceElementLayer{holder->m_id, holder->m_xoffset, holder->m_yoffset};
+        return static_cast<CLayerSequenceElement*>(e);
+    };
+    Seq_RoomSequenceElements = [](CRoom* room, int32_t* count) -> const int32_t* {
+        *count = room ? room->m_sequenceElementIds.count : 0;
+        return room ? room->m_sequenceElementIds.ids : nullptr;
+    };
+    Seq_AddSequenceElements = [](CRoom* room, const char* name, const int32_t* sequences, int32_t count) {
+        if (!room) return;
+        CLayer* layer = CLayerManager::AddLayer(room, 0, name);
+        for (int32_t i = 0; i < count; ++i) {
+            CLayerSequenceElement* e = CLayerManager::NewSequenceElement();
+            e->m_sequenceIndex = sequences[i];
+            CLayerManager::AddElement(room, layer, e, false);
+        }
+    };
+}
 
 namespace {
 
@@ -145,4 +172,5 @@ void Room_InstallHooks() {
     Particle_GetElementLayer = ParticleElement_GetLayer;
     Particle_RemoveElement = ParticleElement_Remove;
     Particle_FindOrAddNamedLayer = ParticleElement_FindOrAddNamedLayer;
+    Room_InstallSequenceHooks();
 }

@@ -6,3 +6,6 @@
 #pragma once
 
 void Room_InstallHooks();
+// The part of it that sequence playback reads: the rooms' sequence elements and the "Sequence"
+// layer of a room's sequence list.
+void Room_InstallSequenceHooks();

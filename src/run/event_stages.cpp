@@ -16,6 +16,7 @@
 #include "run/event_dispatch.h"
 #include "run/instance.h"
 #include "run/object.h"
+#include "seq/sequence_manager.h"
 #include "seq/timeline_seam.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr int32_t kOtherIntersectBoundary = 1;
 constexpr int32_t kOtherOutsideView = 40;
 constexpr int32_t kOtherBoundaryView = 50;
 constexpr int32_t kTimelineEventType = 100000;
+constexpr int32_t kOtherBroadcastMessage = 76;
 
 // Every live instance not newer than the stamp of the objects listed for (type, subtype).
 template <typename Visit>
@@ -386,7 +388,15 @@ void HandleAsyncRequests() {
 
 void Async_DeliverEvent(int32_t subtype) {
     if (subtype < 60 || subtype > 75 || subtype == 65) return;
+    // The room's sequences hear it first.
+    CSequenceManager::PerformEvent(Run_Room, kEventOther, subtype);
     ForEachListed(kEventOther, subtype, Run_TakeStamp(), [subtype](CInstance* instance) {
         Perform_Event_Core(instance, instance, instance->m_objectIndex, kEventOther, subtype);
+    });
+}
+
+void Sequence_DeliverBroadcast() {
+    ForEachListed(kEventOther, kOtherBroadcastMessage, Run_TakeStamp(), [](CInstance* instance) {
+        Perform_Event(instance, instance, kEventOther, kOtherBroadcastMessage);
     });
 }

@@ -21,6 +21,8 @@ void HandleAsyncRequests();
 // Other event `subtype` (60..75 except 65) on every live instance that has it, also while a room
 // change is pending.
 void Async_DeliverEvent(int32_t subtype);
+// Other event 76 on every live instance that has it: a sequence's broadcast message.
+void Sequence_DeliverBroadcast();
 // Runs one moment of a timeline with the instance as self and other; nothing while a room change
 // is pending.
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline_index, int32_t moment);

@@ -39,6 +39,7 @@
 #include "run/object.h"
 #include "run/room_flow.h"
 #include "run/saved_game.h"
+#include "seq/sequence_manager.h"
 
 float g_FpsReal = 60.0f;
 
@@ -108,6 +109,7 @@ void RunRoomStages() {
     if (!Run_Room) return;
     Run_Room->UpdateLayers();
 
+    CSequenceManager::PerformEvent(Run_Room, kEventStep, 1);
     HandleStep(1);
     if (Deferred()) return;
     Network_Process();
@@ -122,7 +124,13 @@ void RunRoomStages() {
     if (Deferred()) return;
     HandleMouse();
     if (Deferred()) return;
+    CSequenceManager::UpdateSequences(Run_Room);
+    if (Deferred()) return;
+    CSequenceManager::PerformEvent(Run_Room, kEventStep, 0);
     HandleStep(0);
+    if (Deferred()) return;
+    CSequenceManager::BroadcastSpriteMessages();
+    CSequenceManager::ClearSpriteMessages();
     if (Deferred()) return;
     const bool world_stepped = HandleInstanceMovement(any_on_path);
     if (Deferred()) return;
@@ -134,6 +142,7 @@ void RunRoomStages() {
         HandleCollision();
         if (Deferred()) return;
     }
+    CSequenceManager::PerformEvent(Run_Room, kEventStep, 2);
     HandleStep(2);
     if (Deferred()) return;
     ParticleSystem_UpdateAll();

@@ -21,10 +21,12 @@
 #include "run/event_names.h"
 #include "run/event_stages.h"
 #include "run/instance.h"
+#include "run/instance_commands.h"
 #include "run/instance_iterator.h"
 #include "run/object.h"
 #include "run/path.h"
 #include "run/run_frame.h"
+#include "seq/hooks.h"
 
 namespace {
 
@@ -130,7 +132,68 @@ void DispatchGestureEvents(const GestureDispatch* events, int count) {
     }
 }
 
+CInstance* SequenceTarget(HbObjectBase* obj) {
+    return obj && obj->m_kind == kObjectInstance ? static_cast<CInstance*>(obj) : nullptr;
+}
+
+void ApplyPose(HbObjectBase* obj, const SequenceInstancePose& pose) {
+    CInstance* instance = SequenceTarget(obj);
+    if (!instance) return;
+    if (pose.visible)
+        instance->m_instanceFlags |= kInstanceVisible;
+    else
+        instance->m_instanceFlags &= ~kInstanceVisible;
+    if (pose.setPosition) instance->SetPosition(pose.x, pose.y);
+    if (pose.setAngle) instance->SetImageAngle(pose.angle);
+    if (pose.setScale) {
+        instance->SetImageXScale(pose.xScale);
+        instance->SetImageYScale(pose.yScale);
+    }
+    if (pose.setBlend) {
+        instance->m_blend = pose.blend;
+        instance->m_alpha = pose.alpha;
+        instance->UpdateSimpleTransform();
+    }
+    if (pose.setImageSpeed) instance->m_imageSpeed = pose.imageSpeed;
+    if (pose.setImageIndex) instance->SetImageIndex(pose.imageIndex);
+}
+
 }  // namespace
+
+// What sequence playback asks of instances and events.
+void Run_InstallSequenceHooks() {
+    Seq_CurrentRoom = [] { return Run_Room; };
+    Seq_CreateInstance = [](int32_t object_index, int32_t layer_id, HbObjectBase* creator) -> HbObjectBase* {
+        // A key naming no object makes nothing.
+        if (!Run_Room || !Object_Exists(object_index)) return nullptr;
+        CInstance* made = layer_id != -1 ? Instance_CreateLayer(object_index, layer_id, creator, 0, 0)
+                                         : Instance_CreateDepth(object_index, 0, creator, 0, 0);
+        return made;
+    };
+    Seq_DestroyInstance = [](HbObjectBase* obj) {
+        if (SequenceTarget(obj)) CInstance::Destroy(obj);
+    };
+    Seq_SetInstanceController = [](HbObjectBase* obj, HbObjectBase* controller) {
+        CInstance* instance = SequenceTarget(obj);
+        if (!instance) return;
+        if (controller) {
+            instance->m_instanceFlags |= kInstanceInSequence;
+            instance->m_sequenceInstance = controller;
+            GC_WriteBarrier(instance, controller);
+        } else {
+            instance->m_instanceFlags &= ~kInstanceInSequence;
+            instance->m_sequenceInstance = nullptr;
+        }
+    };
+    Seq_InstanceSprite = [](HbObjectBase* obj) {
+        const CInstance* instance = SequenceTarget(obj);
+        return instance ? instance->m_spriteIndex : -1;
+    };
+    Seq_ApplyInstancePose = ApplyPose;
+    Seq_SetEventData = [](int32_t map_id) { EventDataMapId = map_id; };
+    Seq_PerformBroadcastEvent = Sequence_DeliverBroadcast;
+    Seq_FpsVariable = [] { return Run_FramesLastSecond; };
+}
 
 void Run_InstallHooks() {
     Extension_PlaceholderObjectIndex = Object_InternalIndex;
@@ -169,4 +232,5 @@ void Run_InstallHooks() {
     Input_GestureObjectCount = GestureObjectCount;
     Input_GatherGestureInstances = GatherGestureInstances;
     Input_DispatchGestureEvents = DispatchGestureEvents;
+    Run_InstallSequenceHooks();
 }

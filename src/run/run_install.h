@@ -5,3 +5,6 @@
 #pragma once
 
 void Run_InstallHooks();
+// The part of it that sequence playback asks for: creating, steering and destroying the instances
+// of instance tracks, `event_data`, the broadcast's Other event 76 and the `fps` variable.
+void Run_InstallSequenceHooks();

@@ -209,6 +209,13 @@ int32_t Keyframes_FindActive(const CKeyFrameStoreBase* store, float head) {
     return head < k->Frame() + k->Length() ? lo : -1;
 }
 
+int32_t Keyframes_FindActiveAt(const CKeyFrameStoreBase* store, float head, float length) {
+    const int32_t active = Keyframes_FindActive(store, head);
+    if (active >= 0 || head != length || !store || store->m_count == 0) return active;
+    const CKeyframeBase* last = store->m_keyframes[store->m_count - 1];
+    return !last->m_stretch && last->Frame() + last->Length() == length ? store->m_count - 1 : -1;
+}
+
 void CSequenceSpriteFramesTrack::FindKeyframeAt(const CKeyFrameStoreBase* store, float head, int32_t* active,
                                                 int32_t* next) {
     *active = Keyframes_FindActive(store, head);

@@ -2,6 +2,7 @@
 
 #include "core/chunk_registry.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "draw/hooks.h"
 #include "seq/anim_curve.h"
 #include "seq/keyframe_store.h"
@@ -59,6 +60,7 @@ void Seq_InstallHooks() {
         }
         return true;
     };
+    GC_AddSequenceRoots = CSequenceManager::MarkPending;
 }
 
 void Seq_RegisterChunkReaders() {

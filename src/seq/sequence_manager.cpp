@@ -9,8 +9,11 @@
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "seq/anim_curve.h"
+#include "seq/hooks.h"
 #include "seq/keyframe_store.h"
+#include "seq/sequence_instance.h"
 #include "seq/sequence_track.h"
+#include "seq/track_walk.h"
 
 const char* const kSequenceEventNames[7] = {"event_create",      "event_destroy",    "event_clean_up",
                                             "event_step",        "event_step_begin", "event_step_end",
@@ -18,17 +21,11 @@ const char* const kSequenceEventNames[7] = {"event_create",      "event_destroy"
 
 namespace {
 
-std::vector<CSequenceManager::RoomSequences>& Handed() {
-    static std::vector<CSequenceManager::RoomSequences> handed;
-    return handed;
-}
-
 struct SequenceState {
     std::vector<CSequence*> sequences;  // its size is the slot count
     int32_t liveSequences = 0;
-    std::vector<CSequenceInstance*> instances;
-    std::vector<CSequenceManager::PerformedEvent> events;
-    int32_t capacity = 1024;
+    std::vector<CSequenceInstance*> instances;  // its size is the slot count
+    int32_t liveInstances = 0;
 };
 
 SequenceState& State() {
@@ -133,91 +130,99 @@ void CSequenceManager::Clear() {
         if (sequence) GC_RemoveGlobalObject(sequence);
     s.sequences = {};
     s.liveSequences = 0;
-    for (CSequenceInstance* instance : s.instances) delete instance;
+    for (CSequenceInstance* instance : s.instances)
+        if (instance) GC_RemoveGlobalObject(instance);
     s.instances = {};
+    s.liveInstances = 0;
 }
 
 void CSequenceManager::AddRoomSequences(CRoom* room, const std::vector<int32_t>& sequences) {
-    Handed().push_back({room, sequences});
-}
-
-const std::vector<CSequenceManager::RoomSequences>& CSequenceManager::HandedRoomSequences() {
-    return Handed();
-}
-
-void CSequenceManager::ClearRoomSequences() {
-    Handed().clear();
+    if (sequences.empty()) return;
+    const SequenceState& s = State();
+    std::vector<int32_t> valid;
+    for (int32_t index : sequences)
+        if (index >= 0 && index < s.liveSequences && index < static_cast<int32_t>(s.sequences.size()) &&
+            s.sequences[static_cast<size_t>(index)])
+            valid.push_back(index);
+    Seq_AddSequenceElements(room, "Sequence", valid.data(), static_cast<int32_t>(valid.size()));
 }
 
 CSequenceInstance* CSequenceManager::CreateInstance() {
     SequenceState& s = State();
-    std::size_t slot = 0;
-    while (slot < s.instances.size() && s.instances[slot]) ++slot;
-    if (static_cast<int64_t>(slot) >= s.capacity) return nullptr;
-    if (slot == s.instances.size()) s.instances.push_back(nullptr);
+    if (s.liveInstances == static_cast<int32_t>(s.instances.size()))
+        s.instances.resize(s.instances.empty() ? 1 : s.instances.size() * 2, nullptr);
+    const auto slot = std::find(s.instances.begin(), s.instances.end(), nullptr);
+    if (slot == s.instances.end()) return nullptr;
     auto* instance = new CSequenceInstance;
-    instance->m_id = static_cast<int32_t>(slot);
-    s.instances[slot] = instance;
+    *slot = instance;
+    instance->m_index = static_cast<int32_t>(slot - s.instances.begin());
+    ++s.liveInstances;
+    GC_AddGlobalObject(instance);
     return instance;
 }
 
-CSequenceInstance* CSequenceManager::GetInstance(int32_t id) {
-    SequenceState& s = State();
-    if (id < 0 || static_cast<std::size_t>(id) >= s.instances.size()) return nullptr;
-    return s.instances[static_cast<std::size_t>(id)];
+CSequenceInstance* CSequenceManager::GetInstance(int32_t index) {
+    const SequenceState& s = State();
+    if (index < 0 || static_cast<size_t>(index) >= s.instances.size()) return nullptr;
+    return s.instances[static_cast<size_t>(index)];
 }
 
 void CSequenceManager::DestroyInstance(CSequenceInstance* instance) {
-    if (!instance || GetInstance(instance->m_id) != instance) return;
-    State().instances[static_cast<std::size_t>(instance->m_id)] = nullptr;
-    delete instance;
-}
-
-int32_t CSequenceManager::LiveInstanceCount() {
-    int32_t n = 0;
-    for (const CSequenceInstance* instance : State().instances) n += instance != nullptr;
-    return n;
-}
-
-void CSequenceManager::SetInstanceCapacity(int32_t capacity) {
-    State().capacity = capacity;
-}
-
-void CSequenceManager::PerformInstanceEvent(CSequenceInstance* instance, int32_t event_type, int32_t) {
-    if (instance) State().events.push_back({instance->m_id, event_type});
-}
-
-const std::vector<CSequenceManager::PerformedEvent>& CSequenceManager::PerformedEvents() {
-    return State().events;
-}
-
-void CSequenceManager::ResetForTest() {
-    Clear();
-    State() = SequenceState{};
-}
-
-void CSequence::ApplyPlaybackMode(float* head, float* speed_factor) const {
-    const float length = m_length;
-    if (!(length > 0) || !std::isfinite(*head)) {
-        *head = 0;
-        return;
+    if (!instance) return;
+    instance->ReleaseInstances();
+    instance->FreeAudio();
+    SequenceState& s = State();
+    const auto slot = std::find(s.instances.begin(), s.instances.end(), instance);
+    if (slot != s.instances.end()) {
+        *slot = nullptr;
+        --s.liveInstances;
     }
+    GC_RemoveGlobalObject(instance);
+}
+
+int32_t CSequenceManager::InstanceSlotCount() {
+    return static_cast<int32_t>(State().instances.size());
+}
+
+int32_t CSequenceManager::InstanceLiveCount() {
+    return State().liveInstances;
+}
+
+void CSequence::ApplyPlaybackMode(float& head, float& direction, bool& finished, bool& wrapped) const {
+    const float length = m_length;
+    finished = wrapped = false;
+    const auto wrap = [length](float v) {
+        return length > 0 ? std::fmod(std::fmod(v, length) + length, length) : v;
+    };
     switch (m_loopMode) {
-        case kPingPong:
-            if (*head > length) {
-                *head = std::max(0.0f, 2 * length - *head);
-                *speed_factor = -*speed_factor;
-            } else if (*head < 0) {
-                *head = std::min(length, -*head);
-                *speed_factor = -*speed_factor;
+        case kOnce:
+            if (head <= 0) {
+                head = 0;
+                if (direction < 0) finished = wrapped = true;
+            } else if (head >= length) {
+                head = length;
+                if (direction > 0) finished = wrapped = true;
             }
             break;
         case kLoop:
-            *head = std::fmod(*head, length);
-            if (*head < 0) *head += length;
+            if (head < 0 || head >= length) {
+                wrapped = true;
+                head = wrap(head);
+            }
+            break;
+        case kPingPong:
+            if (head < 0 || head >= length) {
+                if (head < 0) head = -head;
+                // A huge head would overflow the integer part; only its parity matters.
+                const double q = length > 0 ? std::trunc(static_cast<double>(head) / length) : 0;
+                const bool odd = std::fmod(q, 2.0) != 0;
+                const float r = wrap(head);
+                head = odd ? length - r : r;
+                direction = odd ? -1.0f : 1.0f;
+                wrapped = true;
+            }
             break;
         default:
-            *head = std::clamp(*head, 0.0f, length);
             break;
     }
 }
@@ -229,32 +234,52 @@ bool CSequence::HasSpriteFramesTrack() const {
 const CSpriteFramesTrackKey* CSequence::FindSpriteFramesKey(float position) const {
     if (!HasSpriteFramesTrack()) return nullptr;
     // A link may lead to a track of another kind.
-    const auto* store = dynamic_cast<const CKeyFrameStore<CSpriteFramesTrackKey*>*>(
-        CSequenceBaseTrack::ResolveKeyframeStore(m_tracksFirst));
-    if (!store || store->m_count <= 0) return nullptr;
-    // The last keyframe starting at or before the position.
-    int32_t lo = 0, hi = store->m_count;
-    while (lo < hi) {
-        const int32_t mid = (lo + hi) / 2;
-        if (store->At(mid)->Frame() <= position)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo == 0) return nullptr;
-    const int32_t at = lo - 1;
-    const Keyframe<CSpriteFramesTrackKey*>* keyframe = store->At(at);
-    const bool last = at + 1 == store->m_count;
-    const float end = keyframe->m_stretch ? (last ? 3.4028235e38f : store->At(at + 1)->Frame())
-                                          : keyframe->Frame() + keyframe->Length();
-    // The sequence's end belongs to the last keyframe when that keyframe ends exactly there.
-    if (position < end || (last && position == m_length && end == m_length)) return keyframe->FirstKey();
-    return nullptr;
+    auto* store = Track_KeyStore<CSpriteFramesTrackKey>(m_tracksFirst);
+    if (!store) return nullptr;
+    const int32_t at = Keyframes_FindActiveAt(store, position, m_length);
+    return at >= 0 ? store->At(at)->FirstKey() : nullptr;
 }
 
-void CSequence::CollectMessageEvents(int32_t element_id, float rate, float playback_speed, float speed_factor,
-                                     float old_position, float new_position) {
-    m_collected.push_back({element_id, rate, playback_speed, speed_factor, old_position, new_position});
+namespace {
+
+void CollectObjects(CSequenceBaseTrack* first, std::vector<int32_t>* out) {
+    for (CSequenceBaseTrack* track = first; track; track = track->m_next) {
+        switch (track->m_type) {
+            case kTrackInstance:
+                if (auto* store = Track_KeyStore<CInstanceTrackKey>(track))
+                    for (int32_t i = 0; i < store->m_count; ++i)
+                        if (store->At(i))
+                            Keyframe_EachKey(store->At(i), [out](CInstanceTrackKey* key) {
+                                if (key->m_objectIndex != -1 &&
+                                    std::find(out->begin(), out->end(), key->m_objectIndex) == out->end())
+                                    out->push_back(key->m_objectIndex);
+                            });
+                break;
+            case kTrackClipMask: {
+                auto* clip = static_cast<CSequenceClipMaskTrack*>(track);
+                CollectObjects(clip->m_maskTrack, out);
+                CollectObjects(clip->m_subjectTrack, out);
+                break;
+            }
+            case kTrackSequence:
+                Track_EachNestedSequence(
+                    track, [out](CSequence* nested) { CollectObjects(nested->m_tracksFirst, out); });
+                break;
+            default:
+                break;
+        }
+        CollectObjects(track->m_subTracksFirst, out);
+    }
+}
+
+}  // namespace
+
+std::vector<int32_t> CSequence::GetObjects() const {
+    std::vector<int32_t> out;
+    // The nested walk keeps the path stack as the bindings do; nothing here reads it.
+    const TrackPathScope at_sequence(const_cast<CSequence*>(this));
+    CollectObjects(m_tracksFirst, &out);
+    return out;
 }
 
 namespace {

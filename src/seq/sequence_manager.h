@@ -1,8 +1,6 @@
 // Sequences and the sequence manager: the sequence object, the sequence table, the prepare step
-// that turns event-function ids into methods, and the freeing at game end.
-// Interim: sequence instances are a plain slot table, `AddRoomSequences` only records the lists
-// rooms hand over, and the playback and sprite-frame operations are the layers' first cut, until
-// instances, playback and keyframe stores land.
+// that turns event-function ids into methods, the freeing at game end; the table of sequence
+// instances, their per-frame update with track evaluation, and the sequences' events.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +11,17 @@
 
 class ChunkReader;
 class CRoom;
+class CSequenceInstance;
+class TrackEvalNode;
+struct GCGeneration;
+struct Matrix4x4;
+struct SequenceElementData;
+struct SequenceElementLayer;
 class CSequenceBaseTrack;
 class CMessageEventKey;
 class CSpriteFramesTrackKey;
 class CMomentEventKey;
+class CKeyframeBase;
 template <typename KeyPtr>
 class CKeyFrameStore;
 
@@ -35,17 +40,26 @@ public:
 
     void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
 
-    // Wraps (loop), reflects (ping-pong, flipping the speed factor) or clamps (once) the head
-    // into 0 .. length.
-    void ApplyPlaybackMode(float* head, float* speed_factor) const;
+    // The loop mode applied to a head: once clamps to 0 .. length (finishing and wrapping at the
+    // end it travels to), loop wraps, ping-pong reflects and turns the direction.
+    void ApplyPlaybackMode(float& head, float& direction, bool& finished, bool& wrapped) const;
     // The first track is a sprite-frames track.
     bool HasSpriteFramesTrack() const;
-    // The key of that track's keyframe whose interval holds the position, found by halving; null
-    // when none does.
+    // The key of that track's keyframe active at the position; null when none is.
     const CSpriteFramesTrackKey* FindSpriteFramesKey(float position) const;
-    // Interim: records the call.
-    void CollectMessageEvents(int32_t element_id, float rate, float playback_speed, float speed_factor,
-                              float old_position, float new_position);
+    // Every object index the instance tracks' keys use, once each in the order first met, nested
+    // sequences included.
+    std::vector<int32_t> GetObjects() const;
+
+    // The broadcast messages and moments the instance's head passed this frame, onto the pending
+    // lists (the messages tagged with the element id).
+    static void CollectMessages(CSequenceInstance* instance, CSequence* sequence, int32_t element_id,
+                                float rate);
+    static void CollectMoments(CSequenceInstance* instance, CSequence* sequence, float rate);
+    // A sprite's own sequence's messages passed from `from` to `to`, onto the pending sprite
+    // messages tagged with the source id.
+    static void CollectMessageEvents(CSequence* sprite_sequence, int32_t source_id, float rate,
+                                     float speed_factor, float direction, float from, float to);
 
     // Fills the sequence from the sequence record at the reader's position, leaving the reader
     // after it; nothing for a null argument. False (the reader's error set) when the record does
@@ -68,21 +82,7 @@ public:
     int32_t m_eventFunctionCount = 0;
     SequenceEventMap* m_eventFunctions;  // event index -> function id
 
-    struct MessageCollection {
-        int32_t elementId;
-        float rate, playbackSpeed, speedFactor, oldPosition, newPosition;
-    };
-    std::vector<MessageCollection> m_collected;
-};
-
-// Interim: the fields rooms set when a sequence element comes to life.
-class CSequenceInstance {
-public:
-    int32_t m_id = -1;
-    int32_t m_sequenceIndex = -1;
-    float m_headPosition = 0;
-    float m_speedScale = 1.0f;
-    CSequence* m_sequence = nullptr;
+    bool m_nestingReported = false;  // the console has been told it nests too deeply
 };
 
 class CSequenceManager {
@@ -105,33 +105,59 @@ public:
     // Unpins every sequence and instance and empties both tables.
     static void Clear();
 
-    // The room record's sequence list: its sequence indices in list order.
+    // The room record's sequence list: a layer "Sequence" with an element at (0, 0) for each
+    // index naming an existing sequence, once the list holds any.
     static void AddRoomSequences(CRoom* room, const std::vector<int32_t>& sequences);
 
-    struct RoomSequences {
-        CRoom* room;
-        std::vector<int32_t> sequences;
-    };
-    // What rooms have handed over, in call order; cleared by ClearRoomSequences.
-    static const std::vector<RoomSequences>& HandedRoomSequences();
-    static void ClearRoomSequences();
-
-    // Interim sequence instances: a slot table of at most `InstanceCapacity` live instances (ids
-    // are slots); CreateInstance answers null when it is full.
+    // ---- Sequence instances: slots doubling from 1, an instance's index its slot, each pinned
+    // for the collector while it is in the table. ----
     static CSequenceInstance* CreateInstance();
-    static CSequenceInstance* GetInstance(int32_t id);
+    // Releases its game instances and audio, empties its slot and unpins it; null is ignored.
     static void DestroyInstance(CSequenceInstance* instance);
-    static int32_t LiveInstanceCount();
-    static void SetInstanceCapacity(int32_t capacity);
-    // Interim: runs no event method; records (instance id, event type) for the tests.
+    static CSequenceInstance* GetInstance(int32_t index);
+    static int32_t InstanceSlotCount();
+    static int32_t InstanceLiveCount();
+
+    // The per-frame update of the room's sequence elements, in room order, ending with the
+    // broadcast of the messages and the moments it collected.
+    static void UpdateSequences(CRoom* room);
+    // Evaluates one sibling list of tracks into the node list (see track_eval.cpp).
+    static void EvaluateTracks(SequenceElementData* element, const SequenceElementLayer& layer,
+                               CSequence* sequence, CSequenceInstance* instance, TrackEvalNode** nodes,
+                               HbObjectBase* owner, float head, float previous_head, float direction,
+                               Matrix4x4& world, CSequenceBaseTrack* parent_track, CSequenceBaseTrack* first,
+                               bool force);
+
+    // ---- Events ----
+    static void BroadcastMessages();
+    static void BroadcastSpriteMessages();
+    static void ClearSpriteMessages();
+    // Empties the broadcast-message and moment lists (each update starts so).
+    static void ClearPendingForUpdate();
+    static void RunMoments();
+    // The sequences' method of that event for every playing sequence element of the room.
+    static void PerformEvent(CRoom* room, int32_t event_type, int32_t subtype);
+    // The method of that event (not the Other ones) of one instance's sequence.
     static void PerformInstanceEvent(CSequenceInstance* instance, int32_t event_type, int32_t subtype);
-    struct PerformedEvent {
-        int32_t instanceId;
-        int32_t eventType;
+    // The method name an event calls; null for events without one.
+    static const char* EventMethodName(int32_t event_type, int32_t subtype);
+
+    // The pending lists as the broadcasts and moments will read them.
+    struct PendingEntry {
+        CKeyframeBase* keyframe;
+        int32_t id;                   // element id or source id
+        CSequenceInstance* instance;  // moments only
     };
-    static const std::vector<PerformedEvent>& PerformedEvents();
-    // Clear, forgets the recorded events, capacity back to 1024.
-    static void ResetForTest();
+    struct PendingList {
+        PendingEntry* entries = nullptr;
+        int32_t count = 0;
+        int32_t capacity = 0;
+    };
+    static const PendingList& PendingMessages();
+    static const PendingList& PendingMoments();
+    static const PendingList& PendingSpriteMessages();
+    // What the three lists hold, as the collector's roots while entries wait.
+    static void MarkPending(GCGeneration* generation);
 };
 
 // The prepare chain's step: each sequence's event-function ids become methods in its event

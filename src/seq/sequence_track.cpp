@@ -158,8 +158,7 @@ void CSequenceBaseTrack::SetTag(TrackTag* tag) {
     m_tags->Insert(tag->m_tagType, tag);
 }
 
-TrackTag* CSequenceBaseTrack::GetTag(int32_t type) const {
-    if (!m_tags) return nullptr;
+TrackTag* CSequenceBaseTrack::FindTag(int32_t type) const {
     TrackTagMap::Slot* slot = m_tags->Find(type);
     return slot ? slot->value : nullptr;
 }
@@ -185,8 +184,7 @@ CSequenceBaseTrack* CSequenceBaseTrack::GetLinkedTrack(CSequenceBaseTrack* track
     return link->m_resolved;
 }
 
-CSequenceBaseTrack* CSequenceBaseTrack::GetFinalLinkedTrack(CSequenceBaseTrack* track) {
-    if (!track) return nullptr;
+CSequenceBaseTrack* CSequenceBaseTrack::FollowLinks(CSequenceBaseTrack* track) {
     CSequenceBaseTrack* met[kMaxLinkSteps + 1];
     int count = 0;
     met[count++] = track;

@@ -86,7 +86,8 @@ public:
 
     // Puts a tag in the map, replacing (and deleting) one of the same type.
     void SetTag(TrackTag* tag);
-    TrackTag* GetTag(int32_t type) const;
+    // Asked for every track every frame: a track without tags answers at once.
+    TrackTag* GetTag(int32_t type) const { return m_tags ? FindTag(type) : nullptr; }
     // Appends a curve to the track's curve list.
     void AddCurve(CAnimCurve* curve);
 
@@ -95,7 +96,9 @@ public:
     static CSequenceBaseTrack* GetLinkedTrack(CSequenceBaseTrack* track);
     // The end of the chain of links. A cycle ends the chain at the last track before a repeat
     // (at most 64 steps), with one console line per track that starts one.
-    static CSequenceBaseTrack* GetFinalLinkedTrack(CSequenceBaseTrack* track);
+    static CSequenceBaseTrack* GetFinalLinkedTrack(CSequenceBaseTrack* track) {
+        return track && track->m_tags ? FollowLinks(track) : track;
+    }
     static IKeyframeStore* ResolveKeyframeStore(CSequenceBaseTrack* track);
     static int32_t GetResolvedKeyframeCount(CSequenceBaseTrack* track);
     static CAnimCurve* FindCurveByIndex(CSequenceBaseTrack* track, int32_t index);
@@ -117,6 +120,8 @@ public:
     CSequenceBaseTrack* m_previous = nullptr;
 
 private:
+    TrackTag* FindTag(int32_t type) const;
+    static CSequenceBaseTrack* FollowLinks(CSequenceBaseTrack* track);
     bool m_preFreed = false;
     bool m_cycleReported = false;
 };
@@ -261,6 +266,9 @@ CSequenceBaseTrack* Track_Create(int32_t type);
 // The keyframe of the store whose span holds the head: at or after its frame and before its end
 // (the next keyframe's frame when stretched, never for the last stretched one); -1 when none.
 int32_t Keyframes_FindActive(const CKeyFrameStoreBase* store, float head);
+// The same, and at a head equal to the sequence's length the last keyframe when its span ends
+// exactly there.
+int32_t Keyframes_FindActiveAt(const CKeyFrameStoreBase* store, float head, float length);
 
 // Track ids: from 0, never reused.
 int32_t Track_NextId();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/gc_roots.h"
+#include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
 
 namespace {
@@ -60,14 +62,13 @@ CSequenceParameterTrack* FinalParameterTrack(CSequenceBaseTrack* track) {
 }
 
 // A failed evaluation leaves the field as it was.
-void EvaluateInto(CSequenceBaseTrack* sub_track, int32_t channel, float* field, float head, float length) {
-    CSequenceParameterTrack* p = FinalParameterTrack(sub_track);
+void EvaluateInto(CSequenceParameterTrack* p, int32_t channel, float* field, float head, float length) {
     uint32_t bits = 0;
     if (p && p->Evaluate(channel, &bits, head, length)) std::memcpy(field, &bits, sizeof bits);
 }
 
-void ColourInto(CSequenceBaseTrack* sub_track, uint32_t colour, float rgba[4], float head, float length) {
-    if (CSequenceParameterTrack* p = FinalParameterTrack(sub_track)) p->Evaluate(0, &colour, head, length);
+void ColourInto(CSequenceParameterTrack* p, uint32_t colour, float rgba[4], float head, float length) {
+    if (p) p->Evaluate(0, &colour, head, length);
     for (int i = 0; i < 4; ++i) rgba[i] = static_cast<float>((colour >> (8 * i)) & 0xFFu) / 255.0f;
 }
 
@@ -77,11 +78,7 @@ float ImageOffset(CSequenceBaseTrack* track, CSequenceBaseTrack* speed, float he
     if (track->m_type != kTrackGraphic && track->m_type != kTrackInstance) return -1;
     auto* store = dynamic_cast<CKeyFrameStoreBase*>(CSequenceBaseTrack::ResolveKeyframeStore(track));
     if (!store || store->m_count == 0) return -1;
-    int32_t active = Keyframes_FindActive(store, head);
-    if (active < 0 && head == length) {
-        const CKeyframeBase* last = store->m_keyframes[store->m_count - 1];
-        if (!last->m_stretch && last->Frame() + last->Length() == length) active = store->m_count - 1;
-    }
+    const int32_t active = Keyframes_FindActiveAt(store, head, length);
     if (active < 0 || (speed->m_type != kTrackReal && speed->m_type != kTrackColour)) return -1;
     float offset = -1;
     SpeedIntegral(static_cast<CSequenceParameterTrack*>(speed), 0, &offset,
@@ -93,6 +90,38 @@ float ImageOffset(CSequenceBaseTrack* track, CSequenceBaseTrack* speed, float he
 
 TrackEvalNode::TrackEvalNode() {
     m_kind = kObjectTrackEvalNode;
+}
+
+void TrackEvalNode::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
+    CSequenceBaseClass::GCMarkChildren(mark_bits, bit_count);
+    GC_MarkObject(m_track, false);
+    if (m_track && m_track->m_type == kTrackSequence) GC_MarkObject(m_nestedSequence, false);
+    GC_MarkObject(m_next, false);
+    GC_MarkObject(m_parent, false);
+    GC_MarkObject(m_firstChild, false);
+}
+
+TrackEvalNode* TrackEvalNode::GetOrCreateAt(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link) {
+    if (!*link) {
+        auto* node = new TrackEvalNode;
+        if (owner && owner->m_kind == kObjectTrackEvalNode)
+            node->m_parent = static_cast<TrackEvalNode*>(owner);
+        *link = node;
+        GC_WriteBarrier(holder, node);
+        GC_WriteBarrier(node, node->m_parent);
+    }
+    return *link;
+}
+
+TrackEvalNode* TrackEvalNode::GetOrCreate(HbObjectBase* owner, TrackEvalNode** first, int32_t position) {
+    TrackEvalNode** link = first;
+    HbObjectBase* holder = owner;  // the link lives in the owner or in the previous node
+    for (int32_t i = 0;; ++i) {
+        TrackEvalNode* node = GetOrCreateAt(owner, holder, link);
+        if (i == position) return node;
+        holder = node;
+        link = &node->m_next;
+    }
 }
 
 void EvaluateSubTracks(CSequenceBaseTrack* track, TrackEvalNode* node, int32_t mask, float head,
@@ -119,19 +148,20 @@ void EvaluateSubTracks(CSequenceBaseTrack* track, TrackEvalNode* node, int32_t m
         }
         if (row.realOnly && s->m_type != kTrackReal) continue;
         if (once && (node->m_callMask & b)) continue;
+        CSequenceParameterTrack* p = FinalParameterTrack(s);
         switch (row.drives) {
             case Drives::kOne:
-                EvaluateInto(s, 0, &(node->*row.first), head, length);
+                EvaluateInto(p, 0, &(node->*row.first), head, length);
                 break;
             case Drives::kTwo:
-                EvaluateInto(s, 0, &(node->*row.first), head, length);
-                EvaluateInto(s, 1, &(node->*row.second), head, length);
+                EvaluateInto(p, 0, &(node->*row.first), head, length);
+                EvaluateInto(p, 1, &(node->*row.second), head, length);
                 break;
             case Drives::kColour:
                 if (s->m_subType == kSubTypeColourAdd)
-                    ColourInto(s, 0, node->m_colourAdd, head, length);
+                    ColourInto(p, 0, node->m_colourAdd, head, length);
                 else
-                    ColourInto(s, 0xFFFFFFFFu, node->m_colourMultiply, head, length);
+                    ColourInto(p, 0xFFFFFFFFu, node->m_colourMultiply, head, length);
                 break;
             case Drives::kNothing:
                 break;

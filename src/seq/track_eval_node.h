@@ -1,12 +1,15 @@
 // Evaluation nodes: the values a track takes at the play head, written by its parameter
-// sub-tracks. Only the value fields live here so far; the node tree, its matrices and its script
-// view come with track evaluation.
+// sub-tracks, with its local matrix, and the tree of nodes that mirrors the track tree of a
+// playing sequence instance (its top-level list held by the instance, each child list by its
+// parent node). The script view comes later.
 #pragma once
 
 #include <cstdint>
 
+#include "gfx/matrix.h"
 #include "seq/sequence_object.h"
 
+class CSequence;
 class CSequenceBaseTrack;
 class CSequenceParameterTrack;
 
@@ -31,9 +34,20 @@ enum TrackSubType : int32_t {
 
 class TrackEvalNode : public CSequenceBaseClass {
 public:
-    enum Flags : uint8_t { kImageSpeedSet = 4, kImageIndexSet = 8 };
+    // Override bits: origin x and y, image speed and image index given by a script or the
+    // parameter evaluation.
+    enum Flags : uint8_t { kOriginXGiven = 1, kOriginYGiven = 2, kImageSpeedSet = 4, kImageIndexSet = 8 };
 
     TrackEvalNode();
+
+    // The track, the nested sequence, the next sibling, the parent and the first child.
+    void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
+
+    // The node at a position of the list that starts at *first, made (and linked there) when
+    // missing; a new one's parent is the owner when the owner is a node.
+    static TrackEvalNode* GetOrCreate(HbObjectBase* owner, TrackEvalNode** first, int32_t position);
+    // The node at *link (held by `holder`, the owner or the previous node), made when missing.
+    static TrackEvalNode* GetOrCreateAt(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link);
 
     CSequenceBaseTrack* m_track = nullptr;
     float m_lastHead = -1;
@@ -49,6 +63,18 @@ public:
     float m_imageOffset = 0;  // frames from the image-speed track up to the head; -1 when unset
     float m_frameSizeX = 0, m_frameSizeY = 0;
     float m_characterSpacing = 0, m_lineSpacing = 0, m_paragraphSpacing = 0;
+
+    Matrix4x4 m_matrix{};  // local: T(-origin) x S x R x T(position)
+    // What the kind of track records: graphic the sprite, audio the emitter and voice, instance
+    // the bound instance id, sequence the nested sequence and its index.
+    int32_t m_spriteIndex = 0;
+    int32_t m_emitter = 0, m_voice = 0;
+    int32_t m_instanceId = 0;
+    CSequence* m_nestedSequence = nullptr;
+    int32_t m_nestedIndex = 0;
+    TrackEvalNode* m_next = nullptr;
+    TrackEvalNode* m_parent = nullptr;
+    TrackEvalNode* m_firstChild = nullptr;
 };
 
 // Evaluates the parameter sub-tracks of `track` at the head into the node. `mask` holds the

@@ -9,6 +9,7 @@
 #include "room/layer_update.h"
 #include "room_test_fixture.h"
 #include "seq/keyframe_store.h"
+#include "seq/seq_method_support.h"
 #include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
 
@@ -201,6 +202,10 @@ TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
         channels->Insert(0, key);
         ASSERT_TRUE(store->AddKeyframe(false, channels, k.frame, k.length));
     }
+    // Messages at 0.5 and 3.5: the head passes them as it plays.
+    Keyframe<CMessageEventKey*>* early = seq_test::AddMessage(sequence.m_messageEventKeyframes, 0.5f, {"a"});
+    Keyframe<CMessageEventKey*>* late = seq_test::AddMessage(sequence.m_messageEventKeyframes, 3.5f, {"b"});
+    CSequenceManager::ClearSpriteMessages();
     g_framesSequence = &sequence;
     Layer_SpriteSequence = &SequenceOfFour;
     four_.m_playbackSpeed = 1;
@@ -216,11 +221,15 @@ TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
         EXPECT_FLOAT_EQ(e->m_sequencePos, step.position);
         EXPECT_FLOAT_EQ(e->m_imageIndex, step.image) << "at " << step.position;
     }
-    ASSERT_EQ(sequence.m_collected.size(), 5u);
-    EXPECT_EQ(sequence.m_collected[3].elementId, e->m_id);
-    EXPECT_FLOAT_EQ(sequence.m_collected[3].oldPosition, 3);
-    EXPECT_FLOAT_EQ(sequence.m_collected[3].newPosition, 0);
-    EXPECT_FLOAT_EQ(sequence.m_collected[3].rate, 1);
+    // 0 to 1 passes 0.5; 3 wrapping to 0 passes 3.5; 0 to 1 again passes 0.5.
+    const CSequenceManager::PendingList& pending = CSequenceManager::PendingSpriteMessages();
+    ASSERT_EQ(pending.count, 3);
+    const CKeyframeBase* passed[] = {early, late, early};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pending.entries[i].keyframe, passed[i]) << i;
+        EXPECT_EQ(pending.entries[i].id, e->m_id) << i;
+    }
+    CSequenceManager::ClearSpriteMessages();
 
     // Frames per second: the rate is the frame timer's, and a ping-pong end turns the head back.
     GameTimer.SetFPS(50);
@@ -232,7 +241,10 @@ TEST_F(LayerUpdateTest, SpritesWithASequenceTakeTheirFramesFromItsKeys) {
     room_.UpdateLayers();  // 3.5 + 0.5 x 100 / 50 = 4.5, reflected to 3.5
     EXPECT_FLOAT_EQ(e->m_sequencePos, 3.5f);
     EXPECT_FLOAT_EQ(e->m_sequenceDir, -1);
-    EXPECT_FLOAT_EQ(sequence.m_collected.back().rate, 50);
+    // The bounce at the end passes 3.5 on the way back.
+    ASSERT_EQ(pending.count, 1);
+    EXPECT_EQ(pending.entries[0].keyframe, late);
+    CSequenceManager::ClearSpriteMessages();
     room_.UpdateLayers();
     EXPECT_FLOAT_EQ(e->m_sequencePos, 2.5f);
 

@@ -14,10 +14,13 @@
 #include "pack/room_chunk_writer.h"
 #include "physics/physics_world.h"
 #include "room/camera_manager.h"
+#include "room/layer.h"
+#include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/view_camera.h"
+#include "seq/hooks.h"
 #include "seq/sequence_manager.h"
 #include "support/test_support.h"
 
@@ -25,16 +28,23 @@ namespace {
 
 class RoomChunkTest : public ::testing::Test {
 protected:
-    void SetUp() override { Code_InitTable(8); }
+    void SetUp() override {
+        Code_InitTable(8);
+        saved_add_ = Seq_AddSequenceElements;
+        Room_InstallSequenceHooks();
+    }
     void TearDown() override {
         Room_FreeAll();
         CCameraManager::Reset();
         Background_ClearForTest();
-        CSequenceManager::ClearRoomSequences();
+        // The other suites of this program expect no "Sequence" layer from a room's list.
+        Seq_AddSequenceElements = saved_add_;
         Code_DestroyTable();
         Runner_GameData().image = nullptr;
         Runner_GameData().size = 0;
     }
+
+    decltype(Seq_AddSequenceElements) saved_add_ = nullptr;
 
     // Writes the rooms, makes the bytes the loaded image and reads the chunk back; "" on success.
     std::string Load(const std::vector<pack::RoomRecord>& rooms, RoomLoadSettings settings = {6, false, 30}) {
@@ -188,10 +198,10 @@ TEST_F(RoomChunkTest, EveryListKindRoundTrips) {
     ASSERT_NE(r.m_tileEntries, nullptr);
     EXPECT_EQ(r.m_tileEntries->count, 3);
 
-    const auto& handed = CSequenceManager::HandedRoomSequences();
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].room, &r);
-    EXPECT_EQ(handed[0].sequences, (std::vector<int32_t>{4, 1}));
+    // The list makes the "Sequence" layer; neither index names a sequence, so it stays empty.
+    const CLayer* sequence_layer = CLayerManager::GetLayerFromName(const_cast<CRoom*>(&r), "Sequence");
+    ASSERT_NE(sequence_layer, nullptr);
+    EXPECT_EQ(sequence_layer->m_elements.count, 0);
 
     const CRoom& e = *Room_Data(2);
     EXPECT_EQ(e.m_caption, nullptr);
@@ -219,14 +229,13 @@ TEST_F(RoomChunkTest, FlagsSelectTheListsRead) {
     for (const Case& c : {Case{0x10001, true, true, false}, Case{0x20005, true, false, false},
                           Case{0x30000, false, true, true}, Case{-1, true, false, false}}) {
         SCOPED_TRACE(c.flags);
-        CSequenceManager::ClearRoomSequences();
         pack::RoomRecord r = Room("r");
         r.flags = c.flags;
         r.sequences = {2};
         ASSERT_EQ(Load({r}), "");
         EXPECT_EQ(Room_Data(0)->m_viewsEnabled, c.views);
         EXPECT_EQ(Room_Data(0)->m_clearDisplayBuffer, c.clear_display);
-        EXPECT_EQ(CSequenceManager::HandedRoomSequences().size(), c.sequences ? 1u : 0u);
+        EXPECT_EQ(CLayerManager::GetLayerFromName(Room_Data(0), "Sequence") != nullptr, c.sequences);
     }
 }
 

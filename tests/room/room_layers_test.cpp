@@ -27,7 +27,6 @@ protected:
     void TearDown() override {
         Room_FreeAll();
         CCameraManager::Reset();
-        CSequenceManager::ClearRoomSequences();
         Code_DestroyTable();
         Runner_GameData().image = nullptr;
         Runner_GameData().size = 0;

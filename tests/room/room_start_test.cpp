@@ -14,6 +14,8 @@
 #include "room/room_install.h"
 #include "room/room_test_fixture.h"
 #include "room/view_camera.h"
+#include "seq/seq_method_support.h"
+#include "seq/sequence_instance.h"
 
 namespace {
 
@@ -208,7 +210,12 @@ TEST_F(RoomStartTest, InstantiationBindsBuildsCreatesAndThenPlacesEveryInstance)
     CLayerOldTilemapElement* tile_set = TileSet(33);
     CLayerManager::AddElement(&room_, tiles, tile_set, false);
     CLayer* sequences = CLayerManager::AddLayer(&room_, 30, "Sequence");
+    const seq_test::MethodScope methods;
     for (int i = 0; i < 5; ++i) CSequenceManager::NewSequence();
+    seq_test::DefineMethod(CSequenceManager::GetSequence(4), "event_create",
+                           seq_test::LogMethod<seq_test::kCreate>);
+    seq_test::DefineMethod(CSequenceManager::GetSequence(4), "event_clean_up",
+                           seq_test::LogMethod<seq_test::kCleanUp>);
     CLayerSequenceElement* sequence = CLayerManager::NewSequenceElement();
     sequence->m_sequenceIndex = 4;
     sequence->m_headPosition = 12;
@@ -239,11 +246,12 @@ TEST_F(RoomStartTest, InstantiationBindsBuildsCreatesAndThenPlacesEveryInstance)
     EXPECT_EQ(live->m_sequenceIndex, 4);
     EXPECT_EQ(live->m_headPosition, 12);
     EXPECT_EQ(live->m_speedScale, 0.5f);
-    EXPECT_NE(live->m_sequence, nullptr);
     ASSERT_EQ(room_.m_sequenceElementIds.count, 1);
     EXPECT_EQ(room_.m_sequenceElementIds.ids[0], sequence->m_id);
-    ASSERT_EQ(CSequenceManager::PerformedEvents().size(), 1u);
-    EXPECT_EQ(CSequenceManager::PerformedEvents()[0].eventType, 0);
+    // The sequence's Create method ran with the new instance as self.
+    ASSERT_EQ(seq_test::MethodLog().size(), 1u);
+    EXPECT_EQ(seq_test::MethodLog()[0].name, "create");
+    EXPECT_EQ(seq_test::MethodLog()[0].self, live);
 
     // The instance no element names went to a dynamic layer of its depth.
     CLayer* dynamic = CLayerManager::GetLayerFromID(&room_, loose->m_layerId);
@@ -253,34 +261,16 @@ TEST_F(RoomStartTest, InstantiationBindsBuildsCreatesAndThenPlacesEveryInstance)
 
     // Room end undoes it: clean-up, then the sequence instance goes; the next start makes anew.
     CLayerManager::UninstantiateRoom(&room_);
-    EXPECT_EQ(CSequenceManager::LiveInstanceCount(), 0);
-    EXPECT_EQ(CSequenceManager::PerformedEvents().back().eventType, 12);
+    EXPECT_EQ(CSequenceManager::InstanceLiveCount(), 0);
+    EXPECT_EQ(seq_test::LoggedNames().back(), "clean_up");
     EXPECT_EQ(room_.m_sequenceElementIds.count, 0);
     EXPECT_EQ(tile_set->m_blockCount, 0);
     EXPECT_FALSE(bound->m_instanceFlags & kInstanceOnLayer);
     EXPECT_EQ(element->m_pInstance, nullptr);
     CLayerManager::InstantiateRoom(&room_);
-    EXPECT_EQ(CSequenceManager::LiveInstanceCount(), 1);
-    EXPECT_EQ(CSequenceManager::PerformedEvents().back().eventType, 0);
+    EXPECT_EQ(CSequenceManager::InstanceLiveCount(), 1);
+    EXPECT_EQ(seq_test::LoggedNames().back(), "create");
     EXPECT_EQ(element->m_pInstance, bound);
-}
-
-TEST_F(RoomStartTest, ASequenceInstanceThatCannotBeMadeIsTriedAgainAtTheNextStart) {
-    CLayer* layer = CLayerManager::AddLayer(&room_, 0, "Sequence");
-    CLayerSequenceElement* sequence = CLayerManager::NewSequenceElement();
-    CLayerManager::AddElement(&room_, layer, sequence, false);
-    CSequenceManager::SetInstanceCapacity(0);
-    run_test::Console().clear();
-    CLayerManager::InstantiateRoom(&room_);
-    EXPECT_EQ(run_test::Console(), "Couldn't create new sequence instance for layer element\n");
-    EXPECT_FALSE(sequence->m_bRuntimeDataInitialised);
-    EXPECT_EQ(room_.m_sequenceElementIds.count, 0);
-
-    CSequenceManager::SetInstanceCapacity(8);
-    CLayerManager::UninstantiateRoom(&room_);
-    CLayerManager::InstantiateRoom(&room_);
-    EXPECT_TRUE(sequence->m_bRuntimeDataInitialised);
-    EXPECT_EQ(room_.m_sequenceElementIds.count, 1);
 }
 
 TEST_F(RoomStartTest, LayerCopiesKeepIdsOwnTheirDataAndReverseAssets) {

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         RunTest::SetUp();
         CLayerManager::Finalise();
-        CSequenceManager::ResetForTest();
+        CSequenceManager::Clear();
         GameDataV2 = true;
         g_InstancesPendingDeletion = 0;
         Room_SetLastInstanceID(100000);
@@ -44,7 +44,7 @@ protected:
         GameDataV2 = false;
         g_InstancesPendingDeletion = 0;
         // Sequences are collected objects: unpinned here, freed by the collection of the teardown.
-        CSequenceManager::ResetForTest();
+        CSequenceManager::Clear();
         RunTest::TearDown();
         for (CRoom* room : extra_) delete room;
         delete g_CollisionTree;

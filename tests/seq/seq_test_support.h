@@ -23,13 +23,11 @@ protected:
     void SetUp() override {
         CollectorTest::SetUp();
         Sequence_FreeAll();
-        CSequenceManager::ResetForTest();
         Builtin_ClearTable();
         Builtin_Register("method", F_Method, 2);
     }
     void TearDown() override {
         Sequence_FreeAll();
-        CSequenceManager::ResetForTest();
         Builtin_ClearTable();
         // Pinned by this test's container, which goes now: the next test makes its own.
         Method_ReleaseSharedPrototype();

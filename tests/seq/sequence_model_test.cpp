@@ -91,26 +91,36 @@ TEST_F(SequenceModelTest, NewSequenceHasItsDefaultsAndEventProperties) {
 
 TEST_F(SequenceModelTest, PlaybackFollowsTheLoopModeNumbers) {
     CSequence* s = CSequenceManager::NewSequence();
-    s->m_length = 10;
+    s->m_length = 60;
     struct Case {
         int32_t mode;
-        float head, speed;
-        float wantHead, wantSpeed;
+        float head, direction;
+        float wantHead, wantDirection;
+        bool finished, wrapped;
     } cases[] = {
-        {0, 12, 1, 10, 1},  // once clamps
-        {0, -2, 1, 0, 1},   //
-        {1, 12, 1, 2, 1},   // loop wraps
-        {1, -2, 1, 8, 1},   //
-        {2, 12, 1, 8, -1},  // ping-pong reflects and turns
-        {2, -2, -1, 2, 1},  //
-        {7, 12, 1, 10, 1},  // an unknown mode plays once
+        {0, 60.2f, 1, 60, 1, true, true},        // once: the end it travels to finishes
+        {0, 61, -1, 60, -1, false, false},       // but not the end behind it
+        {0, -0.5f, -1, 0, -1, true, true},       //
+        {0, 0, 1, 0, 1, false, false},           // forwards from 0 does not
+        {0, 30, 1, 30, 1, false, false},         //
+        {1, 60.25f, 1, 0.25f, 1, false, true},   // loop wraps
+        {1, -0.5f, -1, 59.5f, -1, false, true},  //
+        {1, 60, 1, 0, 1, false, true},           // the length itself wraps to 0
+        {2, 61, 1, 59, -1, false, true},         // ping-pong reflects and turns
+        {2, -1, -1, 1, 1, false, true},          //
+        {2, 121, 1, 1, 1, false, true},          //
+        {7, 120, 1, 120, 1, false, false},       // an unknown mode leaves it
     };
     for (const Case& c : cases) {
         s->m_loopMode = c.mode;
-        float head = c.head, speed = c.speed;
-        s->ApplyPlaybackMode(&head, &speed);
-        EXPECT_FLOAT_EQ(head, c.wantHead) << "mode " << c.mode << " from " << c.head;
-        EXPECT_FLOAT_EQ(speed, c.wantSpeed) << "mode " << c.mode << " from " << c.head;
+        float head = c.head, direction = c.direction;
+        bool finished = true, wrapped = true;
+        s->ApplyPlaybackMode(head, direction, finished, wrapped);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from " << c.head);
+        EXPECT_FLOAT_EQ(head, c.wantHead);
+        EXPECT_FLOAT_EQ(direction, c.wantDirection);
+        EXPECT_EQ(finished, c.finished);
+        EXPECT_EQ(wrapped, c.wrapped);
     }
 }
 
@@ -382,7 +392,7 @@ TEST_F(SequenceModelTest, FreeAllUnpinsSequencesAndCurves) {
     ASSERT_NE(CSequenceManager::CreateInstance(), nullptr);
     Sequence_FreeAll();
     EXPECT_EQ(CSequenceManager::SequenceSlotCount(), 0);
-    EXPECT_EQ(CSequenceManager::LiveInstanceCount(), 0);
+    EXPECT_EQ(CSequenceManager::InstanceLiveCount(), 0);
     EXPECT_EQ(AnimCurve_SlotCount(), 0);
     Collect();
     EXPECT_FALSE(gc_test::Alive(watch_s));

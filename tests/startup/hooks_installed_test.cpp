@@ -60,6 +60,7 @@
 #include "runner/game_data.h"
 #include "runner/hooks.h"
 #include "runner/startup.h"
+#include "seq/hooks.h"
 #include "support/in_process_game.h"
 #include "support/one_room_game.h"
 #include "support/test_support.h"
@@ -237,6 +238,20 @@ const std::vector<Entry>& Entries() {
         MEMBER(g_TilemapBatchCalls, giveBack, kDefault, "rendering back end"),
         HOOK(Layer_SpriteSequence, kWaiting, "sequences (subsystem 14)"),
         HOOK(Layer_DrawSequenceElement, kWaiting, "sequences (subsystem 14)"),
+        // sequences
+        HOOK(GC_AddSequenceRoots, kInstalled, "sequence events (seq)"),
+        HOOK(Seq_FindSequenceElement, kInstalled, "sequence elements (rooms)"),
+        HOOK(Seq_RoomSequenceElements, kInstalled, "sequence elements (rooms)"),
+        HOOK(Seq_AddSequenceElements, kInstalled, "sequence elements (rooms)"),
+        HOOK(Seq_CurrentRoom, kInstalled, "run loop"),
+        HOOK(Seq_CreateInstance, kInstalled, "instance commands (run)"),
+        HOOK(Seq_DestroyInstance, kInstalled, "instance commands (run)"),
+        HOOK(Seq_SetInstanceController, kInstalled, "instances (run)"),
+        HOOK(Seq_InstanceSprite, kInstalled, "instances (run)"),
+        HOOK(Seq_ApplyInstancePose, kInstalled, "instances (run)"),
+        HOOK(Seq_SetEventData, kInstalled, "event dispatch (run)"),
+        HOOK(Seq_PerformBroadcastEvent, kInstalled, "event dispatch (run)"),
+        HOOK(Seq_FpsVariable, kInstalled, "the frame loop (run)"),
         // instances and the run loop
         HOOK(Room_GetActiveInstanceCount, kInstalled, "run loop"),
         HOOK(Room_CollectActiveInstances, kInstalled, "run loop"),

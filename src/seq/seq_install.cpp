@@ -2,10 +2,12 @@
 
 #include "core/chunk_registry.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "draw/hooks.h"
 #include "seq/anim_curve.h"
 #include "seq/sequence_load.h"
 #include "seq/sequence_manager.h"
+#include "seq/timeline_seam.h"
 
 void Seq_InstallHooks() {
     // The sprite holds its sequence outside script values: pinned until the sprite lets it go.
@@ -28,6 +30,7 @@ void Seq_InstallHooks() {
         return sequence;
     };
     Sprite_FreeSequence = [](CSequence* sequence) { GC_RemoveGlobalObject(sequence); };
+    TimeLine_GetName = [](int index) { return TimeLine_NameOf(index); };
 }
 
 void Seq_RegisterChunkReaders() {

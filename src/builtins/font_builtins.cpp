@@ -100,8 +100,9 @@ void F_FontReplaceSprite(RValue& result, CInstance*, CInstance*, int, RValue* ar
     }
     const bool proportional = Arg_GetBool(args, 3);
     const auto separation = static_cast<float>(Arg_GetInt32(args, 4));
-    const bool replaced = kText ? Font_ReplaceSpriteExt(font, sprite, Arg_GetString(args, 2), proportional, separation)
-                                : Font_ReplaceSprite(font, sprite, Arg_GetInt32(args, 2), proportional, separation);
+    const bool replaced =
+        kText ? Font_ReplaceSpriteExt(font, sprite, Arg_GetString(args, 2), proportional, separation)
+              : Font_ReplaceSprite(font, sprite, Arg_GetInt32(args, 2), proportional, separation);
     SetReal(result, replaced ? 1 : 0);
 }
 

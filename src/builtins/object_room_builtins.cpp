@@ -9,9 +9,9 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
-#include "core/rvalue.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
+#include "core/rvalue.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_list.h"
@@ -179,8 +179,8 @@ void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int, RValue* args) {
 void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const RoomView* view = ViewArg(args);
     const double values[5] = {
-        view && view->visible ? 1.0 : 0.0, view ? view->portX : 0.0, view ? view->portY : 0.0,
-        view ? view->portWidth : 0.0, view ? view->portHeight : 0.0,
+        view && view->visible ? 1.0 : 0.0, view ? view->portX : 0.0,      view ? view->portY : 0.0,
+        view ? view->portWidth : 0.0,      view ? view->portHeight : 0.0,
     };
     RValue_Free(&result);
     result.arr = RefDynamicArrayOfRValue::New();
@@ -225,7 +225,8 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
         SetReal(result, -1);
         return;
     }
-    SetReal(result, room->AddInstanceRecord(Arg_GetInt32(args, 3), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2)));
+    SetReal(result,
+            room->AddInstanceRecord(Arg_GetInt32(args, 3), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2)));
 }
 
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int, RValue*) {}

@@ -122,15 +122,18 @@ void F_PathDelete(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_PathAddPoint(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    if (CPath* path = PathArg(args, 0)) path->AddPoint(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+    if (CPath* path = PathArg(args, 0))
+        path->AddPoint(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
 }
 void F_PathInsertPoint(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (CPath* path = PathArg(args, 0))
-        path->InsertPoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+        path->InsertPoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                          Arg_GetFloat(args, 4));
 }
 void F_PathChangePoint(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (CPath* path = PathArg(args, 0))
-        path->ChangePoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+        path->ChangePoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                          Arg_GetFloat(args, 4));
 }
 void F_PathDeletePoint(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (CPath* path = PathArg(args, 0)) path->DeletePoint(Arg_GetInt32(args, 1));
@@ -206,7 +209,7 @@ void F_TimelineMaxMoment(RValue& result, CInstance*, CInstance*, int, RValue* ar
 // A method as the script id or built-in index it calls; other values as integer ids.
 int32_t ScriptIdOf(RValue* args, int index) {
     const RValue& value = args[index];
-    if (!JS_IsCallable(&value)) return Arg_GetInt32(args, index);
+    if (value.Kind() != kValueStruct || !JS_IsCallable(&value)) return Arg_GetInt32(args, index);
     const auto* method = static_cast<const CScriptRef*>(value.obj);
     if (method->m_function) {
         const CScript* script = Script_FindByFunction(method->m_function);

@@ -19,6 +19,8 @@ using resource_results::SetString;
 
 namespace {
 
+constexpr char kCompiledScriptPrefix[] = "tsk_Script_";
+
 bool IsBuiltinIndex(int32_t id) {
     return id >= 0 && id < g_BuiltinTable.count;
 }
@@ -56,13 +58,18 @@ const char* NameOfScript(const CScript* script) {
 
 void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const RValue& value = args[0];
-    if (JS_IsCallable(&value)) {
+    if (value.Kind() == kValueStruct && JS_IsCallable(&value)) {
         auto* method = static_cast<CScriptRef*>(value.obj);
         if (!method->m_name && method->m_function) {
             if (const CScript* script = Script_FindByFunction(method->m_function))
                 method->m_name = NameOfScript(script);
         }
-        if (method->m_name) SetString(result, method->m_name);
+        if (!method->m_name) return;
+        // Shown as scripts are named by id: without the compiled-name prefix.
+        const char* name = method->m_name;
+        if (std::strncmp(name, kCompiledScriptPrefix, sizeof kCompiledScriptPrefix - 1) == 0)
+            name += sizeof kCompiledScriptPrefix - 1;
+        SetString(result, name);
         return;
     }
     const int32_t id = Arg_GetInt32(args, 0);
@@ -77,7 +84,8 @@ void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t id = Arg_GetInt32(args, 0);
     const int32_t count = argc > 1 ? argc - 1 : 0;
-    if (!Execute(result, self, other, id, count, args + 1)) Runtime_Error("Trying to execute non-existing script.");
+    if (!Execute(result, self, other, id, count, args + 1))
+        Runtime_Error("Trying to execute non-existing script.");
 }
 
 // Counted copies of array values, released when the call is over (also when it throws).

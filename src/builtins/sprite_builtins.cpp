@@ -79,7 +79,8 @@ void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int, RValue* a
         DebugConsole().Output("Sprite id %d not found\n", id);
         return;
     }
-    SetReal(result, sprite->m_sequence ? sprite->m_sequence->m_playbackSpeedType : sprite->m_playbackSpeedType);
+    SetReal(result,
+            sprite->m_sequence ? sprite->m_sequence->m_playbackSpeedType : sprite->m_playbackSpeedType);
 }
 
 void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -179,8 +180,8 @@ void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     }
     bool loaded;
     if (argc == 7)
-        loaded = Sprite_Replace(id, name, count, true, Flag(args, 3), Flag(args, 4), true, Arg_GetInt32(args, 5),
-                                Arg_GetInt32(args, 6));
+        loaded = Sprite_Replace(id, name, count, true, Flag(args, 3), Flag(args, 4), true,
+                                Arg_GetInt32(args, 5), Arg_GetInt32(args, 6));
     else
         loaded = Sprite_Replace(id, name, count, Flag(args, 3), Flag(args, 4), Flag(args, 5), Flag(args, 6),
                                 Arg_GetInt32(args, 7), Arg_GetInt32(args, 8));
@@ -190,9 +191,9 @@ void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetReal(result, -1);
     if (argc != 9 && argc != 11) return;
-    std::unique_ptr<TBitmap> bitmap = Surface_GetBitmap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1),
-                                                        Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                                                        Arg_GetInt32(args, 4));
+    std::unique_ptr<TBitmap> bitmap =
+        Surface_GetBitmap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                          Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
     // A surface that could not be read makes no sprite: an empty one would pass for success.
     if (!bitmap) return;
     const int32_t id = Sprite_AddEmpty();
@@ -221,9 +222,9 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* a
         Runtime_Error("sprite_add_from_surface() requires the destination sprite to have been duplicated");
         return;
     }
-    std::unique_ptr<TBitmap> bitmap = Surface_GetBitmap(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                                        Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-                                                        Arg_GetInt32(args, 5));
+    std::unique_ptr<TBitmap> bitmap =
+        Surface_GetBitmap(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                          Arg_GetInt32(args, 4), Arg_GetInt32(args, 5));
     if (!bitmap) return;
     // The older form passes six arguments: no background removal and no smoothing.
     const bool remove_back = argc >= 8 && Flag(args, 6);
@@ -265,11 +266,13 @@ bool TypesAccepted(const CSprite* destination, const CSprite* source, const char
         int32_t type;
         const char* text;
     } checks[] = {
-        {destination, kSpriteVector, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {destination, kSpriteVector,
+         "not supported for vector sprites - destination sprite is a vector sprite"},
         {source, kSpriteVector, "not supported for vector sprites - source sprite is a vector sprite"},
         {destination, kSpriteSkeleton,
          "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
-        {source, kSpriteSkeleton, "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+        {source, kSpriteSkeleton,
+         "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
     };
     for (const auto& check : checks) {
         if (check.sprite->m_type != check.type) continue;
@@ -354,7 +357,8 @@ void F_SpriteSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
         Runtime_Error("sprite_save: not supported for vector sprites");
         return;
     }
-    const CBitmap32* frame = sprite->m_type == kSpriteBitmap ? FrameBitmap(*sprite, Arg_GetInt32(args, 1)) : nullptr;
+    const CBitmap32* frame =
+        sprite->m_type == kSpriteBitmap ? FrameBitmap(*sprite, Arg_GetInt32(args, 1)) : nullptr;
     if (!frame || sprite->m_width <= 0 || sprite->m_height <= 0) {
         DebugConsole().Output("sprite_save() failed - no bitmap data available\n");
         return;
@@ -373,7 +377,8 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int, RValue* args) {
         return;
     }
     const int64_t count = sprite->m_frameCount;
-    if (count <= 0 || sprite->m_type != kSpriteBitmap || sprite->m_width <= 0 || sprite->m_height <= 0) return;
+    if (count <= 0 || sprite->m_type != kSpriteBitmap || sprite->m_width <= 0 || sprite->m_height <= 0)
+        return;
     const int64_t strip_width = count * sprite->m_width;
     if (strip_width > INT32_MAX / 4) return;
     const auto width = static_cast<int32_t>(strip_width);
@@ -418,8 +423,10 @@ int32_t Reside(int32_t id, Residency what, const char* function, bool* stop) {
     }
     for (int32_t f = 0; f < sprite->m_frameCount; ++f) {
         int32_t texture = -1;
-        if (static_cast<size_t>(f) < sprite->m_textures.size()) texture = sprite->m_textures[static_cast<size_t>(f)];
-        if (texture < 0 && static_cast<size_t>(f) < sprite->m_frames.size() && sprite->m_frames[static_cast<size_t>(f)])
+        if (static_cast<size_t>(f) < sprite->m_textures.size())
+            texture = sprite->m_textures[static_cast<size_t>(f)];
+        if (texture < 0 && static_cast<size_t>(f) < sprite->m_frames.size() &&
+            sprite->m_frames[static_cast<size_t>(f)])
             texture = sprite->m_frames[static_cast<size_t>(f)]->tp;
         GLTexture* gl = Texture_GetGLTexture(texture);
         if (!gl) continue;

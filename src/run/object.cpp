@@ -264,7 +264,8 @@ void InheritChain(CObject& object) {
          ancestor = ancestor->m_parent, ++steps) {
         for (uint32_t s = 0; s < ancestor->m_events.Capacity(); ++s) {
             const EventTable::Slot& slot = ancestor->m_events.SlotAt(s);
-            if (slot.hash != 0 && !object.m_events.Find(slot.key)) object.m_events.Insert(slot.key, slot.value);
+            if (slot.hash != 0 && !object.m_events.Find(slot.key))
+                object.m_events.Insert(slot.key, slot.value);
         }
     }
     ExtendCollisions(object);

@@ -135,7 +135,12 @@ int32_t Object_AddInternal();
 // memory. False when there is no such object.
 bool Object_Delete(int32_t index);
 // Why Object_SetParent refused, or kParentSet.
-enum ObjectParentResult : int32_t { kParentSet = 0, kParentMissing = 1, kParentCycle = 2, kParentUnchanged = 3 };
+enum ObjectParentResult : int32_t {
+    kParentSet = 0,
+    kParentMissing = 1,
+    kParentCycle = 2,
+    kParentUnchanged = 3
+};
 // Gives the object a new parent (negative: none) after checking that the parent exists and does
 // not descend from the object; a refused call changes nothing. On success the object drops the
 // handlers it inherited, takes those of its new parent chain that it does not define itself,

@@ -53,8 +53,8 @@ TEST_F(ResourceRegistrationTest, TheGenerationChoosesTheArgumentForms) {
 }
 
 TEST_F(ResourceRegistrationTest, LayerRowsComeOnlyWithTheLayerModel) {
-    const char* const layer_rows[] = {"sprite_set_speed", "sprite_get_speed_type", "sprite_get_speed",
-                                      "room_set_viewport", "room_get_viewport",    "room_get_camera",
+    const char* const layer_rows[] = {"sprite_set_speed",  "sprite_get_speed_type", "sprite_get_speed",
+                                      "room_set_viewport", "room_get_viewport",     "room_get_camera",
                                       "room_set_camera"};
     for (bool layers : {true, false}) {
         Register(800, layers);

@@ -7,11 +7,14 @@
 
 #include "builtin_test_values.h"
 #include "builtins/resource_builtins.h"
+#include "builtins/type_builtins.h"
 #include "core/game_header.h"
 #include "core/path_text.h"
 #include "core/ref_array.h"
 #include "core/script.h"
 #include "core/script_test_support.h"
+#include "run/event_stages.h"
+#include "seq/timeline_seam.h"
 #include "support/script_error_catch.h"
 
 namespace {
@@ -56,14 +59,7 @@ GameCodeScriptEntry g_entries[] = {
 };
 
 V Array(const std::vector<double>& values) {
-    V array = V::Undefined();
-    RValue& raw = array.Raw();
-    raw.arr = RefDynamicArrayOfRValue::New();
-    raw.flags = 0;
-    raw.kind = kValueArray;
-    EXPECT_TRUE(raw.arr->Resize(static_cast<int64_t>(values.size())));
-    for (size_t i = 0; i < values.size(); ++i) *raw.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(values[i]);
-    return array;
+    return ValueArray(std::vector<V>(values.begin(), values.end()));
 }
 
 class ResourceScriptTest : public script_test::ScriptTest {
@@ -143,8 +139,9 @@ TEST_F(ResourceScriptTest, MisusesRaiseTheirMessages) {
 }
 
 TEST_F(ResourceScriptTest, TheArgumentCountWordComesBackWhenTheScriptThrows) {
-    EXPECT_EQ(ScriptErrorOf([] { Call("script_execute", {100001, 1, 2, 3}); }).find("thrown inside") !=
-                  std::string::npos,
+    EXPECT_EQ(ScriptErrorOf([] {
+                  Call("script_execute", {100001, 1, 2, 3});
+              }).find("thrown inside") != std::string::npos,
               true);
     EXPECT_EQ(g_seen.currentCount, 3);
     EXPECT_EQ(g_CurrentArgumentCount, 7);
@@ -154,15 +151,49 @@ TEST_F(ResourceScriptTest, TheArgumentCountWordComesBackWhenTheScriptThrows) {
 
 TEST_F(ResourceScriptTest, NamesOfScriptsAndBuiltins) {
     const std::vector<CallCase> cases = {
-        {"script_get_name", {100000}, "sum"},         {"script_get_name", {100001}, "thrower"},
-        {"script_get_name", {-5}, "<unknown>"},       {"script_get_name", {probe_}, "probe"},
-        {"script_get_name", {99999}, "<unknown>"},    {"script_exists", {100001}, 1},
+        {"script_get_name", {100000}, "sum"},
+        {"script_get_name", {100001}, "thrower"},
+        {"script_get_name", {-5}, "<unknown>"},
+        {"script_get_name", {probe_}, "probe"},
+        {"script_get_name", {99999}, "<unknown>"},
+        {"script_exists", {100001}, 1},
         {"script_exists", {100002}, 0},
     };
     for (const CallCase& c : cases) {
         const V got = CallArgs(c.name, c.args);
         EXPECT_TRUE(SameValue(got, c.expected)) << c.name << " gave " << ::testing::PrintToString(got);
     }
+}
+
+// A moment whose action a script set runs that script, with no arguments.
+TEST_F(ResourceScriptTest, AScriptMomentRunsItsScript) {
+    TimeLine_ClearForTest();
+    const int32_t t = static_cast<int32_t>(Call("timeline_add").Real());
+    Call("timeline_moment_add_script", {t, 4, 100000});
+    Call("timeline_moment_add_script", {t, 9, probe_});
+    g_seen = Seen{};
+    TimeLine_PerformMoment(nullptr, nullptr, t, 0);
+    EXPECT_EQ(g_seen.argc, 0);
+    EXPECT_EQ(g_seen.currentCount, 0);
+    g_seen = Seen{};
+    TimeLine_PerformMoment(nullptr, nullptr, t, 1);
+    EXPECT_EQ(g_seen.argc, 0);
+    EXPECT_EQ(g_seen.kinds, (std::vector<uint32_t>{kValueUndefined, kValueUndefined, kValueUndefined}));
+    TimeLine_ClearForTest();
+}
+
+TEST_F(ResourceScriptTest, AMethodNamesItsScriptAndStandsForItInAMoment) {
+    Builtin_Register("method", F_Method, 2);
+    const V method = Call("method", {V::Undefined(), 100000});
+    ASSERT_EQ(method.Raw().Kind(), kValueStruct);
+    EXPECT_EQ(Call("script_get_name", {method}).Text(), "sum");
+    EXPECT_EQ(Call("script_get_name", {method}).Text(), "sum");
+    TimeLine_ClearForTest();
+    const int32_t t = static_cast<int32_t>(Call("timeline_add").Real());
+    Call("timeline_moment_add_script", {t, 2, method});
+    ASSERT_EQ(TimeLine_Get(t)->GetCount(), 1);
+    EXPECT_EQ(TimeLine_Get(t)->m_moments[0].script, 100000);
+    TimeLine_ClearForTest();
 }
 
 }  // namespace

@@ -58,14 +58,7 @@ struct PageSprite : CSprite {
 };
 
 V Array(const std::vector<double>& values) {
-    V array = V::Undefined();
-    RValue& raw = array.Raw();
-    raw.arr = RefDynamicArrayOfRValue::New();
-    raw.flags = 0;
-    raw.kind = kValueArray;
-    EXPECT_TRUE(raw.arr->Resize(static_cast<int64_t>(values.size())));
-    for (size_t i = 0; i < values.size(); ++i) *raw.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(values[i]);
-    return array;
+    return ValueArray(std::vector<V>(values.begin(), values.end()));
 }
 
 class ResourceSpriteGLTest : public GraphicsWindowTest {
@@ -108,7 +101,9 @@ protected:
     static std::string Error(const char* name, const std::vector<V>& args) {
         return ScriptErrorOf([&] { CallArgs(name, args); });
     }
-    static double Real(const char* name, const std::vector<V>& args = {}) { return CallArgs(name, args).Real(); }
+    static double Real(const char* name, const std::vector<V>& args = {}) {
+        return CallArgs(name, args).Real();
+    }
     std::string Console(const char* name, const std::vector<V>& args) {
         WindowLog().clear();
         CallArgs(name, args);
@@ -145,8 +140,9 @@ TEST_F(ResourceSpriteGLTest, AddedStripsAreCutIntoFramesAndFilesAreRecognisedByT
         int32_t count;
         int32_t width;  // -1: refused
     } cases[] = {
-        {"picture.png", 1, 4}, {"photo.dat", 2, 3}, {"", 1, -1},          {"absent.png", 1, -1},
-        {"strip.png", 0, -1},  {"strip.png", 33, -1}, {"../strip.png", 1, -1},
+        {"picture.png", 1, 4},   {"photo.dat", 2, 3},  {"", 1, -1},
+        {"absent.png", 1, -1},   {"strip.png", 0, -1}, {"strip.png", 33, -1},
+        {"../strip.png", 1, -1},
     };
     for (const auto& c : cases) {
         const int32_t added = static_cast<int32_t>(Real("sprite_add", {c.file, c.count, 0, 0, 0, 0}));
@@ -188,14 +184,16 @@ TEST_F(ResourceSpriteGLTest, SavedFramesReadBackWithTheirPixels) {
     EXPECT_EQ(strip.width, 16);
     EXPECT_EQ(strip.rgba[(5 * 16 + 13) * 4], Gradient(13, 5) & 0xFF);
 
-    EXPECT_EQ(Console("sprite_save", {id, 2, "none.png"}), "sprite_save() failed - no bitmap data available\n");
+    EXPECT_EQ(Console("sprite_save", {id, 2, "none.png"}),
+              "sprite_save() failed - no bitmap data available\n");
     EXPECT_FALSE(std::filesystem::exists(saveArea_ + "none.png"));
 
     // A sprite of the game data has no bitmaps to save.
     TPageEntry entry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(MakeTexture(8, 8, Gradient))};
     PageSprite page(&entry);
     const int32_t on_page = Sprite_AddForTest(&page);
-    EXPECT_EQ(Console("sprite_save_strip", {on_page, "page.png"}), "sprite_save_strip() failed - Missing bitmap data\n");
+    EXPECT_EQ(Console("sprite_save_strip", {on_page, "page.png"}),
+              "sprite_save_strip() failed - Missing bitmap data\n");
     EXPECT_FALSE(std::filesystem::exists(saveArea_ + "page.png"));
 
     // Duplicating it reads its frame back into a bitmap of its own.
@@ -233,25 +231,33 @@ TEST_F(ResourceSpriteGLTest, AssignMergeAndAlphaMessagesComeInTheirOrder) {
     } cases[] = {
         {"sprite_assign", none, bitmap, "Cannot assign to or from non-existing sprite"},
         {"sprite_assign", bitmap, none, "Cannot assign to or from non-existing sprite"},
-        {"sprite_assign", vec, skel, "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite"},
-        {"sprite_assign", skel, vec, "sprite_assign: not supported for vector sprites - source sprite is a vector sprite"},
+        {"sprite_assign", vec, skel,
+         "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite"},
+        {"sprite_assign", skel, vec,
+         "sprite_assign: not supported for vector sprites - source sprite is a vector sprite"},
         {"sprite_assign", skel, bitmap,
          "sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
         {"sprite_assign", bitmap, skel,
          "sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton sprite"},
         {"sprite_merge", none, bitmap, "Cannot merge to or from non-existing sprite"},
-        {"sprite_merge", vec, skel, "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite"},
-        {"sprite_merge", skel, vec, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+        {"sprite_merge", vec, skel,
+         "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite"},
+        {"sprite_merge", skel, vec,
+         "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
         {"sprite_merge", skel, bitmap,
          "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
         {"sprite_merge", bitmap, skel,
          "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite"},
-        {"sprite_merge", on_page, bitmap, "sprite_merge() requires the destination sprite to have been duplicated"},
-        {"sprite_merge", bitmap, on_page, "sprite_merge() requires the source sprite to have been duplicated"},
+        {"sprite_merge", on_page, bitmap,
+         "sprite_merge() requires the destination sprite to have been duplicated"},
+        {"sprite_merge", bitmap, on_page,
+         "sprite_merge() requires the source sprite to have been duplicated"},
         {"sprite_set_alpha_from_sprite", vec, bitmap,
-         "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite"},
+         "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector "
+         "sprite"},
         {"sprite_set_alpha_from_sprite", bitmap, vec,
-         "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is "
+         "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency "
+         "from is "
          "a vector sprite"},
         {"sprite_set_alpha_from_sprite", on_page, bitmap,
          "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"},
@@ -265,7 +271,8 @@ TEST_F(ResourceSpriteGLTest, AssignMergeAndAlphaMessagesComeInTheirOrder) {
         {"sprite_collision_mask", vec, 0, "sprite_collision_mask: not supported for vector sprites"},
     };
     vector_sprite.m_frameCount = 1;
-    for (const auto& c : cases) EXPECT_EQ(Error(c.name, {c.a, c.b}), c.message) << c.name << " " << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(Error(c.name, {c.a, c.b}), c.message) << c.name << " " << c.a << " " << c.b;
     EXPECT_EQ(Real("sprite_get_number", {bitmap}), 2) << "refused merges change nothing";
     CallArgs("sprite_merge", {bitmap, bitmap});
     EXPECT_EQ(Real("sprite_get_number", {bitmap}), 4);
@@ -280,7 +287,8 @@ TEST_F(ResourceSpriteGLTest, SurfacesBecomeSpritesOnlyWhenTheyCanBeRead) {
     const int32_t before = Sprite_Count();
     EXPECT_EQ(Real("sprite_create_from_surface", {surface + 40, 0, 0, 8, 8, 0, 0, 0, 0}), -1);
     EXPECT_EQ(Sprite_Count(), before) << "a failed read leaves no empty sprite";
-    const int32_t id = static_cast<int32_t>(Real("sprite_create_from_surface", {surface, 0, 0, 8, 4, 0, 0, 1, 2}));
+    const int32_t id =
+        static_cast<int32_t>(Real("sprite_create_from_surface", {surface, 0, 0, 8, 4, 0, 0, 1, 2}));
     ASSERT_GE(id, 0);
     EXPECT_EQ(Real("sprite_get_number", {id}), 1);
     EXPECT_EQ(Real("sprite_get_width", {id}), 8);
@@ -316,14 +324,16 @@ TEST_F(ResourceSpriteGLTest, ResidencyAnswersAndConsoleLines) {
         EXPECT_EQ(Real(function, {id}), 0) << function;
         EXPECT_EQ(Console(function, {none}), line("%s: Sprite id %d not found\n", function, none));
         EXPECT_EQ(Real(function, {none}), 0);
-        EXPECT_EQ(Console(function, {vec}), line("%s: not supported for vector sprites (sprite id %d)\n", function, vec));
+        EXPECT_EQ(Console(function, {vec}),
+                  line("%s: not supported for vector sprites (sprite id %d)\n", function, vec));
         EXPECT_EQ(Real(function, {vec}), -1);
         EXPECT_EQ(Console(function, {skel}),
                   line("%s: spine sprite does not have skeleton (sprite id %d)\n", function, skel));
         EXPECT_EQ(Real(function, {skel}), -1);
     }
     for (const char* function : {"sprite_prefetch_multi", "sprite_flush_multi"}) {
-        EXPECT_EQ(Console(function, {5}), std::string(function) + ": parameter should be array of sprite indices\n");
+        EXPECT_EQ(Console(function, {5}),
+                  std::string(function) + ": parameter should be array of sprite indices\n");
         EXPECT_EQ(Real(function, {5}), -1);
         EXPECT_EQ(Console(function, {Array({double(none), double(none + 1)})}),
                   line("%s: Sprite id %d not found\n", function, none) +
@@ -353,7 +363,8 @@ TEST_F(ResourceSpriteGLTest, NineSliceSettingsAttachDetachAndRefuseOtherValues) 
     EXPECT_EQ(Sprite_Data(id)->m_nineSlice, nullptr);
     EXPECT_EQ(Console("sprite_set_nineslice", {id, 0}),
               "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
-    EXPECT_EQ(Console("sprite_set_nineslice", {id + 3, -1}), "Sprite id " + std::to_string(id + 3) + " not found\n");
+    EXPECT_EQ(Console("sprite_set_nineslice", {id + 3, -1}),
+              "Sprite id " + std::to_string(id + 3) + " not found\n");
     EXPECT_EQ(Error("sprite_set_nineslice", {id}),
               "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
     EXPECT_EQ(Error("sprite_get_nineslice", {id, 1}),
@@ -365,17 +376,18 @@ TEST_F(ResourceSpriteGLTest, NineSliceSettingsAttachDetachAndRefuseOtherValues) 
 }
 
 TEST_F(ResourceSpriteGLTest, FontsFromFilesAndSprites) {
-    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", saveArea_ + "dejavusans.ttf");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               saveArea_ + "dejavusans.ttf");
     const int32_t font = static_cast<int32_t>(Real("font_add", {"dejavusans.ttf", 12, 1, 0, 32, 126}));
     ASSERT_GE(font, 0);
     const std::vector<CallCase> cases = {
-        {"font_exists", {font}, 1},           {"font_get_fontname", {font}, "dejavusans.ttf"},
-        {"font_get_size", {font}, 12},        {"font_get_bold", {font}, 1},
-        {"font_get_italic", {font}, 0},       {"font_get_first", {font}, 32},
-        {"font_get_last", {font}, 126},       {"font_get_name", {font + 9}, "<undefined>"},
-        {"font_exists", {font + 9}, 0},       {"font_get_fontname", {font + 9}, ""},
-        {"font_get_size", {font + 9}, 0},     {"font_get_first", {font + 9}, -1},
-        {"font_get_last", {font + 9}, -1},    {"font_get_bold", {font + 9}, 0},
+        {"font_exists", {font}, 1},        {"font_get_fontname", {font}, "dejavusans.ttf"},
+        {"font_get_size", {font}, 12},     {"font_get_bold", {font}, 1},
+        {"font_get_italic", {font}, 0},    {"font_get_first", {font}, 32},
+        {"font_get_last", {font}, 126},    {"font_get_name", {font + 9}, "<undefined>"},
+        {"font_exists", {font + 9}, 0},    {"font_get_fontname", {font + 9}, ""},
+        {"font_get_size", {font + 9}, 0},  {"font_get_first", {font + 9}, -1},
+        {"font_get_last", {font + 9}, -1}, {"font_get_bold", {font + 9}, 0},
     };
     for (const CallCase& c : cases) {
         const V got = CallArgs(c.name, c.args);
@@ -390,9 +402,12 @@ TEST_F(ResourceSpriteGLTest, FontsFromFilesAndSprites) {
     const int32_t sprite = static_cast<int32_t>(Real("sprite_add", {"glyphs.png", 4, 0, 0, 0, 0}));
     ASSERT_GE(sprite, 0);
     const int32_t missing = sprite + 7;
-    EXPECT_EQ(Error("font_add_sprite", {missing, 65, 1, 0}), "Trying to create font from non-existing sprite.");
-    EXPECT_EQ(Error("font_add_sprite_ext", {missing, "ABCD", 1, 0}), "Trying to create font from non-existing sprite.");
-    EXPECT_EQ(Error("font_replace_sprite", {font + 9, sprite, 65, 1, 0}), "Trying to replace non-existing font.");
+    EXPECT_EQ(Error("font_add_sprite", {missing, 65, 1, 0}),
+              "Trying to create font from non-existing sprite.");
+    EXPECT_EQ(Error("font_add_sprite_ext", {missing, "ABCD", 1, 0}),
+              "Trying to create font from non-existing sprite.");
+    EXPECT_EQ(Error("font_replace_sprite", {font + 9, sprite, 65, 1, 0}),
+              "Trying to replace non-existing font.");
     EXPECT_EQ(Error("font_replace_sprite", {font, missing, 65, 1, 0}),
               "Trying to replace font from non-existing sprite.");
     EXPECT_EQ(Error("font_replace_sprite_ext", {font, missing, "AB", 1, 0}),

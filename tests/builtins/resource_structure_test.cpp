@@ -46,7 +46,8 @@ protected:
 
     // a <- b <- c (c's parent is b, b's is a); a handles Step with code 0, c defines Draw itself.
     void LoadFamily() {
-        pack::ObjectRecord a = run_test::Object("a"), b = run_test::Object("b", 0), c = run_test::Object("c", 1);
+        pack::ObjectRecord a = run_test::Object("a"), b = run_test::Object("b", 0),
+                           c = run_test::Object("c", 1);
         run_test::Handle(a, kEventStep, 0, 0);
         run_test::Handle(c, kEventDraw, 0, 2);
         ASSERT_EQ(run_test::LoadObjects({a, b, c}), "");
@@ -54,7 +55,9 @@ protected:
         ASSERT_TRUE(Object_LinkAll(&error)) << error;
     }
 
-    static double Real(const char* name, const std::vector<V>& args = {}) { return CallOn(nullptr, name, args).Real(); }
+    static double Real(const char* name, const std::vector<V>& args = {}) {
+        return CallOn(nullptr, name, args).Real();
+    }
     static std::string Text(const char* name, const std::vector<V>& args = {}) {
         return CallOn(nullptr, name, args).Text();
     }
@@ -92,13 +95,22 @@ TEST_F(ResourceStructureTest, ARefusedParentChangeLeavesParentAndEventsAsTheyWer
 TEST_F(ResourceStructureTest, AncestorWalksEndAtMissingObjectsAndAtCycles) {
     LoadFamily();
     const std::vector<CallCase> cases = {
-        {"object_is_ancestor", {2, 0}, 1}, {"object_is_ancestor", {2, 1}, 1}, {"object_is_ancestor", {0, 2}, 0},
-        {"object_is_ancestor", {0, 0}, 0}, {"object_is_ancestor", {9, 0}, 0}, {"object_get_parent", {9}, -1},
-        {"object_get_sprite", {9}, -1},    {"object_get_solid", {9}, 0},      {"object_get_visible", {0}, 1},
-        {"object_exists", {1}, 1},         {"object_exists", {-1}, 0},        {"object_get_name", {1}, "b"},
+        {"object_is_ancestor", {2, 0}, 1},
+        {"object_is_ancestor", {2, 1}, 1},
+        {"object_is_ancestor", {0, 2}, 0},
+        {"object_is_ancestor", {0, 0}, 0},
+        {"object_is_ancestor", {9, 0}, 0},
+        {"object_get_parent", {9}, -1},
+        {"object_get_sprite", {9}, -1},
+        {"object_get_solid", {9}, 0},
+        {"object_get_visible", {0}, 1},
+        {"object_exists", {1}, 1},
+        {"object_exists", {-1}, 0},
+        {"object_get_name", {1}, "b"},
         {"object_get_name", {9}, "<undefined>"},
     };
-    for (const CallCase& c : cases) EXPECT_TRUE(SameValue(CallOn(nullptr, c.name, c.args), c.expected)) << c.name;
+    for (const CallCase& c : cases)
+        EXPECT_TRUE(SameValue(CallOn(nullptr, c.name, c.args), c.expected)) << c.name;
     // Parent indices that go round in a circle, as damaged data could have them.
     Object_Data(0)->m_parentIndex = 2;
     EXPECT_EQ(Real("object_is_ancestor", {1, 7}), 0);
@@ -221,12 +233,12 @@ TEST_F(ResourceStructureTest, PathQueriesAndTheirMessages) {
     CallOn(nullptr, "path_add_point", {p, 50, 60, 70});
     const int32_t missing = p + 4;
     const std::vector<CallCase> cases = {
-        {"path_get_number", {p}, 3},          {"path_get_point_x", {p, 1}, 30},
-        {"path_get_point_x", {p, 99}, 0},     {"path_get_point_speed", {p, -1}, 1},
-        {"path_get_point_y", {p, 2}, 60},     {"path_get_number", {missing}, -1},
-        {"path_get_length", {missing}, -1},   {"path_get_point_x", {missing, 0}, -1},
-        {"path_get_x", {missing, 0.5}, -1},   {"path_get_closed", {missing}, 0},
-        {"path_exists", {missing}, 0},        {"path_get_name", {missing}, "<undefined>"},
+        {"path_get_number", {p}, 3},        {"path_get_point_x", {p, 1}, 30},
+        {"path_get_point_x", {p, 99}, 0},   {"path_get_point_speed", {p, -1}, 1},
+        {"path_get_point_y", {p, 2}, 60},   {"path_get_number", {missing}, -1},
+        {"path_get_length", {missing}, -1}, {"path_get_point_x", {missing, 0}, -1},
+        {"path_get_x", {missing, 0.5}, -1}, {"path_get_closed", {missing}, 0},
+        {"path_exists", {missing}, 0},      {"path_get_name", {missing}, "<undefined>"},
     };
     for (const CallCase& c : cases)
         EXPECT_TRUE(SameValue(CallOn(nullptr, c.name, c.args), c.expected))
@@ -305,17 +317,28 @@ TEST_F(ResourceSpriteTableTest, QueriesOfMissingSpritesAndTruncatedBoxes) {
     const int32_t id = Sprite_AddForTest(&sprite, "sBox");
     const int32_t missing = id + 1;
     const std::vector<CallCase> cases = {
-        {"sprite_get_bbox_left", {id}, 3},         {"sprite_get_bbox_top", {id}, 0},
-        {"sprite_get_bbox_right", {id}, -2},       {"sprite_get_bbox_bottom", {id}, 7},
-        {"sprite_get_number", {id}, 3},            {"sprite_get_width", {id}, 16},
-        {"sprite_exists", {id}, 1},                {"sprite_get_name", {id}, "sBox"},
-        {"sprite_get_number", {missing}, -1},      {"sprite_get_width", {missing}, -1},
-        {"sprite_get_height", {missing}, -1},      {"sprite_get_xoffset", {missing}, -1},
-        {"sprite_get_yoffset", {missing}, -1},     {"sprite_get_bbox_mode", {missing}, -1},
-        {"sprite_get_bbox_left", {missing}, -1},   {"sprite_get_bbox_bottom", {-1}, -1},
-        {"sprite_get_name", {missing}, "<undefined>"}, {"sprite_exists", {missing}, 0},
-        {"sprite_exists", {-1}, 0},                {"sprite_set_cache_size", {id, 5}, 0},
-        {"sprite_set_cache_size_ext", {id, 5, 1}, 0}, {"font_set_cache_size", {0, 5}, 0},
+        {"sprite_get_bbox_left", {id}, 3},
+        {"sprite_get_bbox_top", {id}, 0},
+        {"sprite_get_bbox_right", {id}, -2},
+        {"sprite_get_bbox_bottom", {id}, 7},
+        {"sprite_get_number", {id}, 3},
+        {"sprite_get_width", {id}, 16},
+        {"sprite_exists", {id}, 1},
+        {"sprite_get_name", {id}, "sBox"},
+        {"sprite_get_number", {missing}, -1},
+        {"sprite_get_width", {missing}, -1},
+        {"sprite_get_height", {missing}, -1},
+        {"sprite_get_xoffset", {missing}, -1},
+        {"sprite_get_yoffset", {missing}, -1},
+        {"sprite_get_bbox_mode", {missing}, -1},
+        {"sprite_get_bbox_left", {missing}, -1},
+        {"sprite_get_bbox_bottom", {-1}, -1},
+        {"sprite_get_name", {missing}, "<undefined>"},
+        {"sprite_exists", {missing}, 0},
+        {"sprite_exists", {-1}, 0},
+        {"sprite_set_cache_size", {id, 5}, 0},
+        {"sprite_set_cache_size_ext", {id, 5, 1}, 0},
+        {"font_set_cache_size", {0, 5}, 0},
         {"sprite_get_tpe", {id, 0}, 0},
     };
     for (const CallCase& c : cases) {

@@ -62,8 +62,8 @@ TEST_F(HeaderOptionsTest, TheWalkReadsTheHeaderAgainAndHandsTheRoomsTheirWords) 
 // The registration runs inside the pre-pass and picks argument forms by the generation, so the
 // pre-pass itself must know it from the header's tag.
 TEST_F(HeaderOptionsTest, ThePrePassTakesTheGenerationFromTheHeaderTag) {
-    for (const auto& [tag, generation, strip] : {std::tuple{"GEN8", 800, true}, std::tuple{"GEN7", 700, false},
-                                                 std::tuple{"GENL", 700, false}}) {
+    for (const auto& [tag, generation, strip] :
+         {std::tuple{"GEN8", 800, true}, std::tuple{"GEN7", 700, false}, std::tuple{"GENL", 700, false}}) {
         pack::GameDataWriter w;
         pack::HeaderInfo h;
         h.tag = tag;

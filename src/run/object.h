@@ -129,10 +129,10 @@ void Object_Insert(int32_t index, CObject* object);
 int32_t Object_Add();
 // Creates the internal object as Object_Add does and remembers it.
 int32_t Object_AddInternal();
-// Takes the object out of the table and out of its parent's children; its children lose their
-// parent (and the handlers they inherited through it). An object that still has instances, or
-// children that point at it, stays allocated until Object_FreeAll so nothing points at freed
-// memory. False when there is no such object.
+// Takes the object out of the table and its parent's children. Without instances (its own or its
+// descendants') it is freed and its children lose their parent and what they inherited through
+// it; with instances it keeps its links, which they walk as they leave their lists, and stays
+// allocated out of every lookup until Object_FreeAll. False when there is no such object.
 bool Object_Delete(int32_t index);
 // Why Object_SetParent refused, or kParentSet.
 enum ObjectParentResult : int32_t {

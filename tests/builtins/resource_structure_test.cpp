@@ -92,6 +92,25 @@ TEST_F(ResourceStructureTest, ARefusedParentChangeLeavesParentAndEventsAsTheyWer
     EXPECT_EQ(Real("object_is_ancestor", {2, 1}), 0);
 }
 
+// An instance is on the all-instances list of its object and every ancestor: a new parent moves it.
+TEST_F(ResourceStructureTest, ANewParentMovesTheInstancesBetweenTheAncestorsLists) {
+    LoadFamily();
+    CInstance* instance = Make(2, 100001);
+    const auto holds = [instance](int32_t object) {
+        for (auto* node = Object_Data(object)->m_allInstances.First(); node; node = node->next)
+            if (node->item == instance) return true;
+        return false;
+    };
+    ASSERT_TRUE(holds(0));
+    ASSERT_TRUE(holds(1));
+    EXPECT_EQ(Error("object_set_parent", {2, 0}), "");
+    EXPECT_TRUE(holds(0));
+    EXPECT_FALSE(holds(1));
+    EXPECT_EQ(Error("object_set_parent", {2, -1}), "");
+    EXPECT_FALSE(holds(0));
+    EXPECT_TRUE(holds(2));
+}
+
 TEST_F(ResourceStructureTest, AncestorWalksEndAtMissingObjectsAndAtCycles) {
     LoadFamily();
     const std::vector<CallCase> cases = {

@@ -1,6 +1,6 @@
 // The font rows of the resource family: queries, run-time fonts from files and sprites, their
 // replacement and deletion, and the anti-aliasing switch of added fonts.
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "builtins/resource_results.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"

@@ -2,7 +2,7 @@
 // stored room definitions (a running room is a copy, so changes show the next time a room is built).
 #include <cstring>
 
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "builtins/resource_results.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"

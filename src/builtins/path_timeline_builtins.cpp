@@ -1,6 +1,6 @@
 // The path and timeline rows of the resource family: queries, point edits and transforms of
 // paths, and the moments of timelines. A missing path or timeline is never touched.
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "builtins/resource_results.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"

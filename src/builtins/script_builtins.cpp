@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "builtins/resource_results.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"

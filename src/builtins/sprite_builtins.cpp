@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "builtins/resource_results.h"
 #include "core/arg_access.h"
 #include "core/builtin_table.h"

@@ -13,7 +13,7 @@
 #include "builtins/misc_builtins.h"
 #include "builtins/platform_functions.h"
 #include "builtins/platform_stubs.h"
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "core/builtin_table.h"
 #include "core/game_header.h"
 #include "core/path_text.h"

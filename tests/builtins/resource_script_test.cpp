@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builtin_test_values.h"
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "builtins/type_builtins.h"
 #include "core/game_header.h"
 #include "core/path_text.h"

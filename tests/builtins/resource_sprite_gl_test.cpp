@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "builtin_test_values.h"
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "core/game_header.h"
 #include "core/path_text.h"
 #include "core/ref_array.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 #include "core/game_header.h"
 #include "core/little_endian.h"
 #include "core/ref_array.h"

@@ -1,4 +1,4 @@
-#include "builtins/resource_builtins.h"
+#include "builtins/resource_functions.h"
 
 void InitResourceFunctions() {
     Resource_RegisterSpriteFunctions();

@@ -7,11 +7,11 @@
 
 #include "builtin_test_values.h"
 #include "builtins/resource_functions.h"
-#include "builtins/type_builtins.h"
 #include "core/game_header.h"
 #include "core/path_text.h"
 #include "core/ref_array.h"
 #include "core/script.h"
+#include "core/script_ref.h"
 #include "core/script_test_support.h"
 #include "run/event_stages.h"
 #include "seq/timeline_seam.h"
@@ -183,9 +183,13 @@ TEST_F(ResourceScriptTest, AScriptMomentRunsItsScript) {
 }
 
 TEST_F(ResourceScriptTest, AMethodNamesItsScriptAndStandsForItInAMoment) {
-    Builtin_Register("method", F_Method, 2);
-    const V method = Call("method", {V::Undefined(), 100000});
-    ASSERT_EQ(method.Raw().Kind(), kValueStruct);
+    // A method of the compiled script, as a bound function value holds it, without a cached name.
+    auto* function = new CScriptRef(0, kValueUnset);
+    function->m_function = reinterpret_cast<CompiledScriptFunction>(SumScript);
+    RValue raw = RValue_Undefined();
+    raw.obj = function;
+    raw.kind = kValueStruct;
+    const V method = V::Of(raw);
     EXPECT_EQ(Call("script_get_name", {method}).Text(), "sum");
     EXPECT_EQ(Call("script_get_name", {method}).Text(), "sum");
     TimeLine_ClearForTest();

@@ -274,6 +274,7 @@ TEST_F(ResourceSpriteGLTest, AssignMergeAndAlphaMessagesComeInTheirOrder) {
     for (const auto& c : cases)
         EXPECT_EQ(Error(c.name, {c.a, c.b}), c.message) << c.name << " " << c.a << " " << c.b;
     EXPECT_EQ(Real("sprite_get_number", {bitmap}), 2) << "refused merges change nothing";
+    // A sprite merged with itself doubles its frames.
     CallArgs("sprite_merge", {bitmap, bitmap});
     EXPECT_EQ(Real("sprite_get_number", {bitmap}), 4);
     CallArgs("sprite_assign", {on_page, bitmap});

@@ -215,12 +215,17 @@ bool CSprite::Merge(const CSprite* source) {
         m_width = source->m_width;
         m_height = source->m_height;
     }
+    // The copies are made before any is appended: a sprite merged with itself reads the frames it
+    // is growing.
+    std::vector<std::unique_ptr<CBitmap32>> copies;
     for (const auto& bitmap : source->m_bitmaps) {
         auto frame = std::make_unique<CBitmap32>(bitmap ? CBitmap32::CreateCopy(*bitmap) : CBitmap32());
         frame->Resize(m_width, m_height);
-        m_bitmaps.push_back(std::move(frame));
+        copies.push_back(std::move(frame));
     }
-    m_frameCount += source->m_frameCount;
+    const int32_t added = source->m_frameCount;
+    for (auto& frame : copies) m_bitmaps.push_back(std::move(frame));
+    m_frameCount += added;
     CreateTextures();
     CreateTPageEntries();
     ComputeBoundingBox();

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "core/call_dispatch.h"
 #include "core/code_object.h"
 #include "core/game_state.h"
 #include "core/hooks.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
+#include "core/script.h"
 #include "draw/sprite.h"
 #include "net/async_load.h"
 #include "room/camera.h"
@@ -361,8 +363,8 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline_
     if (RequestedRoom != kRoomNone) return;
     const CTimeLine* timeline = TimeLine_Get(timeline_index);
     if (!timeline || moment < 0 || static_cast<size_t>(moment) >= timeline->m_moments.size()) return;
-    const CTimeLineMoment& m = timeline->m_moments[static_cast<size_t>(moment)];
-    if (!m.code) return;
+    const CTimeLineMoment m = timeline->m_moments[static_cast<size_t>(moment)];
+    if (!m.code && m.script < 0) return;
     CurrentEventState& current = CurrentEvent();
     const int saved_object = current.objectIndex, saved_type = current.type, saved_subtype = current.subtype;
     current.objectIndex = timeline_index;
@@ -378,8 +380,21 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline_
             current.subtype = subtype;
         }
     } restore{current, saved_object, saved_type, saved_subtype};
-    CEvent event(m.code, timeline_index);
-    event.Execute(self, other);
+    if (m.code) {
+        CEvent event(m.code, timeline_index);
+        event.Execute(self, other);
+        return;
+    }
+    // A moment a script set runs that script (or built-in) without arguments.
+    RValue result = RValue_Undefined();
+    struct Release {
+        RValue& value;
+        ~Release() { RValue_Free(&value); }
+    } release{result};
+    if (m.script >= kFirstScriptId)
+        Script_Perform(m.script, self, other, 0, &result, nullptr);
+    else
+        Builtin_Call(self, other, result, 0, m.script, nullptr);
 }
 
 void HandleAsyncRequests() {

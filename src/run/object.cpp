@@ -236,13 +236,104 @@ void Object_Insert(int32_t index, CObject* object) {
     if (index >= g_objectCount) g_objectCount = index + 1;
 }
 
-int32_t Object_AddInternal() {
+int32_t Object_Add() {
     auto* object = new CObject;
     const int32_t index = g_objectCount;
     object->m_name = "__HbInternalObject__" + std::to_string(index);
     Object_Insert(index, object);
-    g_internalIndex = index;
     return index;
+}
+
+int32_t Object_AddInternal() {
+    g_internalIndex = Object_Add();
+    return g_internalIndex;
+}
+
+namespace {
+
+// Objects taken out of the table while something still pointed at them.
+std::vector<CObject*>& Retired() {
+    static std::vector<CObject*> retired;
+    return retired;
+}
+
+// The handlers of the parent chain that the object does not define itself.
+void InheritChain(CObject& object) {
+    int32_t steps = 0;
+    for (const CObject* ancestor = object.m_parent; ancestor && steps <= g_objectCount;
+         ancestor = ancestor->m_parent, ++steps) {
+        for (uint32_t s = 0; s < ancestor->m_events.Capacity(); ++s) {
+            const EventTable::Slot& slot = ancestor->m_events.SlotAt(s);
+            if (slot.hash != 0 && !object.m_events.Find(slot.key))
+                object.m_events.Insert(slot.key, slot.value);
+        }
+    }
+    ExtendCollisions(object);
+}
+
+}  // namespace
+
+bool Object_Delete(int32_t index) {
+    CObject* object = Object_Data(index);
+    if (!object) return false;
+    Table()->Remove(index);
+    if (object->m_parent) object->m_parent->m_children.Remove(index);
+    if (object->m_allInstances.First()) {
+        // Instances of it or of its children still walk its parent links when they leave their
+        // lists: the links stay and so does the object, out of every lookup.
+        Retired().push_back(object);
+    } else {
+        std::vector<CObject*> children;
+        for (uint32_t i = 0; i < object->m_children.Capacity(); ++i) {
+            const auto& slot = object->m_children.SlotAt(i);
+            if (slot.hash != 0 && slot.value) children.push_back(slot.value);
+        }
+        for (CObject* child : children) {
+            child->m_parent = nullptr;
+            child->m_parentIndex = -1;
+            child->RemoveInheritedEvents();
+            InheritChain(*child);
+        }
+        delete object;
+    }
+    Object_BuildEventLists();
+    return true;
+}
+
+ObjectParentResult Object_SetParent(int32_t index, int32_t parent) {
+    CObject* object = Object_Data(index);
+    if (!object || index == parent) return kParentUnchanged;
+    CObject* new_parent = nullptr;
+    if (parent >= 0) {
+        new_parent = Object_Data(parent);
+        if (!new_parent) return kParentMissing;
+        if (parent == index || new_parent->InheritsFrom(index)) return kParentCycle;
+    }
+    // The instances below the object move from the old ancestors' lists to the new ones', so
+    // none is left behind on a list it will never leave.
+    std::vector<CInstance*> below;
+    for (auto* node = object->m_allInstances.First(); node; node = node->next) below.push_back(node->item);
+    const auto each_ancestor = [](CObject* from, auto visit) {
+        int32_t steps = 0;
+        for (CObject* o = from; o && steps <= g_objectCount; o = o->m_parent, ++steps) visit(o);
+    };
+    each_ancestor(object->m_parent, [&](CObject* o) {
+        for (CInstance* instance : below) LeaveList(o->m_allInstances, instance);
+    });
+    object->RemoveInheritedEvents();
+    if (object->m_parent) object->m_parent->m_children.Remove(index);
+    object->m_parent = nullptr;
+    object->m_parentIndex = parent >= 0 ? parent : -1;
+    if (new_parent) {
+        object->m_parent = new_parent;
+        new_parent->m_children.Insert(index, object);
+    }
+    each_ancestor(object->m_parent, [&](CObject* o) {
+        for (CInstance* instance : below) JoinList(o->m_allInstances, instance);
+    });
+    InheritChain(*object);
+    Object_BuildEventLists();
+    return kParentSet;
 }
 
 int32_t Object_InternalIndex() {
@@ -258,6 +349,8 @@ void Object_FreeAll() {
         delete table;
         Table() = nullptr;
     }
+    for (CObject* object : Retired()) delete object;
+    Retired().clear();
     g_objectCount = 0;
     g_internalIndex = -1;
     g_headerOptions = ~0ull;

@@ -126,8 +126,27 @@ const char* Object_Name(int32_t index);
 int32_t Object_Find(const char* name);
 // Enters an object under the next index (the count) or a given index; the table owns it.
 void Object_Insert(int32_t index, CObject* object);
-// Creates the internal object at the next index and remembers it.
+// A new empty object at the next index, named "__HbInternalObject__<index>"; its index.
+int32_t Object_Add();
+// Creates the internal object as Object_Add does and remembers it.
 int32_t Object_AddInternal();
+// Takes the object out of the table and its parent's children. Without instances (its own or its
+// descendants') it is freed and its children lose their parent and what they inherited through
+// it; with instances it keeps its links, which they walk as they leave their lists, and stays
+// allocated out of every lookup until Object_FreeAll. False when there is no such object.
+bool Object_Delete(int32_t index);
+// Why Object_SetParent refused, or kParentSet.
+enum ObjectParentResult : int32_t {
+    kParentSet = 0,
+    kParentMissing = 1,
+    kParentCycle = 2,
+    kParentUnchanged = 3
+};
+// Gives the object a new parent (negative: none) after checking that the parent exists and does
+// not descend from the object; a refused call changes nothing. On success the object drops the
+// handlers it inherited, takes those of its new parent chain that it does not define itself,
+// and the per-event object lists are rebuilt.
+ObjectParentResult Object_SetParent(int32_t index, int32_t parent);
 int32_t Object_InternalIndex();
 // Frees every object, the event lists and the collision pairs.
 void Object_FreeAll();

@@ -83,7 +83,9 @@ bool Header_PrePass(const GameDataImage& image, const GameDataChunk& chunk, std:
         g_GameHeader.applicationSurfaceHeight = g_WindowHeightFromHeader;
     }
     NewChunkLayout = BytecodeVersion > 14;
-    g_GameHeader.headerFormat = 800;
+    // The registration picks argument forms by the generation, so it is known before it runs.
+    const bool older = std::memcmp(chunk.tag, "GEN7", 4) == 0 || std::memcmp(chunk.tag, "GENL", 4) == 0;
+    g_GameHeader.headerFormat = older ? 700 : 800;
     ReleaseConsole().Output("InitTSKFunctions\n");
     GameDataV2 = major > 1;
     InitTSKFunctions();

@@ -14,6 +14,7 @@
 #include "builtins/misc_builtins.h"
 #include "builtins/platform_functions.h"
 #include "builtins/platform_stubs.h"
+#include "builtins/resource_functions.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
@@ -227,6 +228,7 @@ void InitTSKFunctions() {
     out.Output("File..");
     InitFileFunctions();
     out.Output("Resource..");
+    InitResourceFunctions();
     out.Output("Interaction..");
     InitInteractionFunctions();
     out.Output("3D..");

@@ -9,6 +9,7 @@
 #include "seq/sequence_load.h"
 #include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
+#include "seq/timeline_seam.h"
 #include "seq/track_keys.h"
 
 void Seq_InstallHooks() {
@@ -61,6 +62,7 @@ void Seq_InstallHooks() {
         return true;
     };
     GC_AddSequenceRoots = CSequenceManager::MarkPending;
+    TimeLine_GetName = [](int index) { return TimeLine_NameOf(index); };
 }
 
 void Seq_RegisterChunkReaders() {

@@ -12,6 +12,7 @@
 #include "builtins/math_builtins.h"
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
+#include "core/ref_array.h"
 #include "core/rvalue.h"
 #include "core/value_operators.h"
 
@@ -63,6 +64,21 @@ inline bool SameValue(const V& a, const V& b) {
     if (a.IsString()) return a.Text() == b.Text();
     if (a.IsNumber()) return a.Real() == b.Real() || (std::isnan(a.Real()) && std::isnan(b.Real()));
     return a.Raw().v64 == b.Raw().v64;
+}
+
+// A script array holding copies of the values.
+inline V ValueArray(const std::vector<V>& items) {
+    RValue result = RValue_Undefined();
+    RefDynamicArrayOfRValue* array = RefDynamicArrayOfRValue::New();
+    array->IncRef();
+    result.arr = array;
+    result.kind = kValueArray;
+    array->Resize(static_cast<int64_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        RValue_CopyConstruct(array->ElementAt(static_cast<int32_t>(i)), &items[i].Raw());
+    V held = V::Of(result);
+    RValue_Free(&result);
+    return held;
 }
 
 inline V CallArgs(const char* name, const std::vector<V>& args) {

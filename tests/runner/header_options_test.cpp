@@ -1,6 +1,10 @@
 // The header and options chunks: what each bytecode version carries, the option layouts and the
 // extra options; and the texture chunk with its texture-page fix-up.
+#include <tuple>
+
 #include "core/array.h"
+#include "core/builtin_table.h"
+#include "core/game_header.h"
 #include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
@@ -53,6 +57,27 @@ TEST_F(HeaderOptionsTest, TheWalkReadsTheHeaderAgainAndHandsTheRoomsTheirWords) 
     EXPECT_EQ(g_GameHeader.gameId, 77u);
     EXPECT_EQ(g_GameHeader.headerFormat, 800);
     EXPECT_EQ(g_GameHeader.debuggerPort, 6502u);
+}
+
+// The registration runs inside the pre-pass and picks argument forms by the generation, so the
+// pre-pass itself must know it from the header's tag.
+TEST_F(HeaderOptionsTest, ThePrePassTakesTheGenerationFromTheHeaderTag) {
+    for (const auto& [tag, generation, strip] :
+         {std::tuple{"GEN8", 800, true}, std::tuple{"GEN7", 700, false}, std::tuple{"GENL", 700, false}}) {
+        pack::GameDataWriter w;
+        pack::HeaderInfo h;
+        h.tag = tag;
+        pack::WriteHeaderChunk(w, h);
+        WriteGame(w);
+        Builtin_ClearTable();
+        ASSERT_TRUE(LoadAndPrePass()) << tag << loader_test::Captured();
+        EXPECT_EQ(g_GameHeader.headerFormat, generation) << tag;
+        int32_t id = -1;
+        EXPECT_EQ(Builtin_FindId("sprite_save_strip", &id), strip) << tag;
+        ASSERT_TRUE(Builtin_FindId("sprite_add", &id)) << tag;
+        EXPECT_EQ(Builtin_GetArgCount(id), generation == 800 ? 6 : 8) << tag;
+    }
+    Builtin_ClearTable();
 }
 
 TEST_F(HeaderOptionsTest, AHeaderCutShortOfItsVersionsWordsStopsTheLoad) {

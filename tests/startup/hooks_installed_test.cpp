@@ -282,7 +282,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Builtins_QueueMessage, kInstalled, "asynchronous dialog queue (runner)"),
         HOOK(Builtins_QueueLogin, kInstalled, "asynchronous dialog queue (runner)"),
         // owners not built yet
-        HOOK(TimeLine_GetName, kWaiting, "timelines (subsystem 14)"),
+        HOOK(TimeLine_GetName, kInstalled, "timelines (subsystem 14)"),
         HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
         HOOK(VM_Execute, kWaiting, "bytecode interpreter (subsystem 17)"),
         HOOK(VMBuffer_FreeDecodedHook, kWaiting, "bytecode pre-decoder (subsystem 17)"),

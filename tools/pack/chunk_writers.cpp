@@ -34,7 +34,7 @@ uint32_t HeaderRoomOrderOffset(uint8_t version) {
 }
 
 void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
-    ChunkBuilder& c = writer.AddChunk("GEN8");
+    ChunkBuilder& c = writer.AddChunk(h.tag);
     const uint8_t v = h.bytecode_version;
     const uint32_t order_at = HeaderRoomOrderOffset(v);
 

@@ -14,6 +14,7 @@ namespace pack {
 // The header chunk "GEN8". Fields after word 17 exist only from the bytecode version that
 // introduced them; the room order follows at the place the version gives.
 struct HeaderInfo {
+    std::string tag = "GEN8";  // "GEN7" and "GENL" mark the older generation
     bool debugger_disabled = true;
     uint8_t bytecode_version = 17;
     std::string game_name = "game";

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_emitter.h"
-#include "audio/audio_group_seam.h"
+#include "audio/audio_group.h"
 #include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "audio/mixer.h"

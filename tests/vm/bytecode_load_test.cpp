@@ -230,7 +230,8 @@ TEST_F(BytecodeLoadTest, ACompiledBuildMakesNoBuffer) {
         info->functions = none;
         return true;
     };
-    Pack(Assemble(".code main\n    exit.i\n"), {{false, "tsk_Script_main", 0, false}});
+    // The code entry carries the compiled entry's name: a compiled game binds code by index and checks it.
+    Pack(Assemble(".code tsk_Script_main\n    exit.i\n"), {{false, "tsk_Script_main", 0, false}});
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
     EXPECT_TRUE(g_CompiledMode);
     CCode* code = Code(0);

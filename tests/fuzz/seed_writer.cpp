@@ -192,9 +192,12 @@ void BytecodeSeeds() {
     const std::string body =
         "start:\n push.i 1\n push.d 2.5\n push.l 3\n push.b true\n push.e 4\n push.i.e -1\n"
         " add.i.v\n set.d.d 3\n bt start\n call.i abs 1\n popz.v\n exit.i\n";
-    BytecodeSeed("new",
-                 ".code main args=1 locals=2\n" + body + ".entry tail\n ret.v\n.code other\n b other\n");
-    BytecodeSeed("old", ".layout old\n.code main\n" + body);
+    BytecodeSeed(
+        "new", ".code main args=1 locals=2\n" + body + ".entry tail\n ret.v\n.code other\nspin:\n b spin\n");
+    // The old numbering has no typed pushes.
+    BytecodeSeed("old",
+                 ".layout old\n.code main\nstart:\n push.i 1\n add.i.v\n set.d.d 3\n bt start\n"
+                 " call.i abs 1\n exit.i\n");
 }
 
 void ImageSeeds() {

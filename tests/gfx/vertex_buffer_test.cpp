@@ -4,13 +4,14 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "gfx/vertex_buffer.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <GL/glext.h>
 #include "core/buffer.h"
 #include "core/error_checking.h"
 #include "core/memory_manager.h"
@@ -597,8 +598,25 @@ TEST_F(VertexBufferTest, ALostGLBufferIsUploadedAgainWithTheSameVertices) {
     EXPECT_TRUE(GLVertexBuffer_IsValid(Record(vb).glBuffer));
     EXPECT_EQ(Pixel(75, 75), 0x0000FFu);
 
+    const GLuint name = *Record(vb).glBuffer->name;
     VCall("vertex_delete_buffer", {vb});
     EXPECT_EQ(VertexBuffer_Get(static_cast<int32_t>(vb)), nullptr);
+    EXPECT_EQ(glIsBuffer(name), GL_FALSE) << "deleting the buffer deletes its GL object";
+}
+
+TEST_F(VertexBufferTest, SubmissionCopiesWholeVerticesOnly) {
+    // 100 bytes of a 12-byte format: 8 vertices, and 4 bytes that belong to none.
+    const double format = FormatOf({"position_3d"});
+    const double vb =
+        VCall("vertex_create_buffer_from_buffer", {static_cast<double>(Bytes(100, 100)), format});
+    Graphics_ReserveVertices(kPrimPointList, nullptr, 16, 64);
+    std::memset(g_VertexBatch.storage, 0xEE, 1024);
+    Graphics_ResetBatch();
+    VCall("vertex_submit", {vb, 1, -1});
+    ASSERT_EQ(PendingCount(), 8);
+    EXPECT_EQ(g_VertexBatch.storage[95], 95);
+    for (int i = 96; i < 100; ++i) EXPECT_EQ(g_VertexBatch.storage[i], 0xEE) << "byte " << i;
+    Graphics_ResetBatch();
 }
 
 }  // namespace

@@ -317,4 +317,50 @@ TEST_F(Scripts, GetHighscoreReadsTheModesKeyFromSaveIni) {
     }
 }
 
+std::vector<double> g_alphas;
+BuiltinHandler g_setAlpha = nullptr;
+void RecordAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_alphas.push_back(args[0].real);
+    g_setAlpha(result, self, other, argc, args);
+}
+
+TEST_F(Scripts, DrawCircleGlowsSixRingsAroundACoreAndLeavesAlphaAt1) {
+    TESSEL_REQUIRE_DISPLAY();
+    ASSERT_TRUE(Start());
+    g_setAlpha = Replace("draw_set_alpha", RecordAlpha);
+    using game::CallBuiltin;
+    for (double alpha : {1.0, 0.5}) {
+        SCOPED_TRACE(alpha);
+        const Value surface = CallBuiltin(nullptr, nullptr, "surface_create", Num(256), Num(256));
+        CallBuiltin(nullptr, nullptr, "surface_set_target", surface.v);
+        CallBuiltin(nullptr, nullptr, "draw_clear_alpha", Num(0), Num(0));
+        CallBuiltin(nullptr, nullptr, "draw_set_colour", Num(0xFFFFFF));
+        g_alphas.clear();
+        Script(game::tsk_Script_drawCircle, {Num(128), Num(128), Num(20), Num(alpha)});
+        CallBuiltin(nullptr, nullptr, "surface_reset_target");
+
+        std::vector<double> expected;
+        for (int i = 0; i < 6; ++i) expected.push_back((0.8 - i * 0.1) * alpha);
+        expected.push_back(alpha);
+        if (alpha != 1) expected.push_back(1);
+        ASSERT_EQ(g_alphas.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(g_alphas[i], expected[i], 1e-9) << i;
+        EXPECT_EQ(CallBuiltin(nullptr, nullptr, "draw_get_alpha").Real(), 1);
+
+        // Centred on (127, 127) on Linux: the core, the outermost ring at radius 35, nothing past it.
+        auto pixel_alpha = [&](double x, double y) {
+            const double pixel =
+                CallBuiltin(nullptr, nullptr, "surface_getpixel_ext", surface.v, Num(x), Num(y)).Real();
+            return static_cast<uint32_t>(pixel) >> 24;
+        };
+        EXPECT_GT(pixel_alpha(127, 127), 0u);
+        EXPECT_GT(pixel_alpha(127 + 33, 127), 0u);
+        EXPECT_GT(pixel_alpha(127, 127 - 33), 0u);
+        EXPECT_EQ(pixel_alpha(127 + 38, 127), 0u);
+        EXPECT_EQ(pixel_alpha(127 - 38, 127), 0u);
+        EXPECT_EQ(pixel_alpha(127, 127 + 38), 0u);
+        CallBuiltin(nullptr, nullptr, "surface_free", surface.v);
+    }
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_emitter.h"
-#include "audio/audio_group_seam.h"
+#include "audio/audio_group.h"
 #include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "audio/mixer.h"
@@ -52,7 +52,7 @@ protected:
         g_OggAudio.Shutdown();
         g_OggSuspended = false;
         Audio_FreeSounds();
-        g_AudioGroups.clear();
+        AudioGroup_FreeAll();
         g_AudioSources.clear();
         RunnerOptions.noAudio = savedNoAudio_;
         g_GameOptions.flags[kOptionFlagAudioGroups] = savedEngine_;

@@ -54,7 +54,10 @@ struct PageSprite : CSprite {
         m_frameCount = 1;
         m_frames = {entry};
     }
-    ~PageSprite() override { m_frames.clear(); }
+    // The borrowed entry is not the sprite's to free; entries it made itself after an assign are.
+    ~PageSprite() override {
+        if (!m_framesOwned) m_frames.clear();
+    }
 };
 
 V Array(const std::vector<double>& values) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_engine.h"
 #include "core/builtin_table.h"
 #include "core/game_state.h"
 #include "core/memory_manager.h"
@@ -226,6 +227,8 @@ protected:
             Runner_Shutdown();
             EndGame();
             Window_Destroy();
+            // As the program ends: the audio threads stop and the output device closes.
+            Audio_Shutdown();
         }
         SaveAreaTest::TearDown();
     }

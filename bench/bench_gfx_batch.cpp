@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_gl_window.h"
 #include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
@@ -24,33 +25,12 @@ using Clock = std::chrono::steady_clock;
 
 // An unmapped window carrying a context that draws into a 640x480 RGBA8 framebuffer object.
 struct BenchContext {
-    Display* display = nullptr;
-    GLXContext context = nullptr;
     GLTexture* textures[2] = {};
     bool ok = false;
 
     BenchContext() {
-        display = XOpenDisplay(nullptr);
-        if (!display) return;
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-        if (!visual) return;
-        const Window root = RootWindow(display, visual->screen);
-        XSetWindowAttributes wa{};
-        wa.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        const Window window = XCreateWindow(display, root, 0, 0, 640, 480, 0, visual->depth, InputOutput,
-                                            visual->visual, CWColormap, &wa);
-        context = glXCreateContext(display, visual, nullptr, True);
-        XFree(visual);
-        if (!context || !glXMakeCurrent(display, window, context)) return;
-        GLuint framebuffer = 0, colour = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 640, 480);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        glViewport(0, 0, 640, 480);
+        if (!Bench_MakeCurrentWindow(640, 480)) return;
+        Bench_DrawOffscreen(640, 480);
         ResetDefaultTexture();
         Graphics_GenerateBuiltinShaders();
         GPUState::Reset();

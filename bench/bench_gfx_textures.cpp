@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_gl_window.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
@@ -29,24 +30,10 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 
 // An unmapped window carrying a context with the back end started on it.
 struct BenchContext {
-    Display* display = nullptr;
-    GLXContext context = nullptr;
     bool ok = false;
 
     BenchContext() {
-        display = XOpenDisplay(nullptr);
-        if (!display) return;
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-        if (!visual) return;
-        const Window root = RootWindow(display, visual->screen);
-        XSetWindowAttributes wa{};
-        wa.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        const Window window = XCreateWindow(display, root, 0, 0, 64, 64, 0, visual->depth, InputOutput,
-                                            visual->visual, CWColormap, &wa);
-        context = glXCreateContext(display, visual, nullptr, True);
-        XFree(visual);
-        if (!context || !glXMakeCurrent(display, window, context)) return;
+        if (!Bench_MakeCurrentWindow(64, 64)) return;
         ok = Graphics_InitBackEnd(64, 64, 0);
         GPUState::Reset();
     }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "audio/audio_engine.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
@@ -53,7 +52,5 @@ int main(int argc, char** argv) {
         GameRunning = false;
         RequestedRoom = kRoomNone;
     }
-    // Passes keep the engine; its threads end here, before the globals they use are destroyed.
-    Audio_Shutdown();
     return GameLoadFailed ? 1 : 0;
 }

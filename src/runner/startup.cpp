@@ -1,6 +1,5 @@
 #include "runner/startup.h"
-#include "audio/audio_builtins.h"
-#include "audio/audio_engine.h"
+#include "audio/audio_builtins_seam.h"
 #include "audio/audio_sound.h"
 
 #include <unistd.h>
@@ -212,7 +211,6 @@ bool PrepareGame() {
     if (!Runner_PrepareChain()) return false;
     ReleaseConsole().Output("Run_Start\n");
     Run_Start();
-    Audio_PostSystemStatus();
     return true;
 }
 

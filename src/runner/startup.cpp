@@ -55,8 +55,6 @@
 #include "gfx/shader_builtins.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
-#include "gfx/vertex_buffer.h"
-#include "gfx/vertex_format.h"
 #include "input/gamepad_builtins.h"
 #include "input/gesture.h"
 #include "input/io_state.h"
@@ -96,7 +94,6 @@
 #include "runner/main_loop.h"
 #include "seq/seq_install.h"
 #include "seq/sequence_manager.h"
-#include "seq/timeline.h"
 #include "vm/vm_install.h"
 
 std::string CommandLine;
@@ -252,8 +249,6 @@ void InitTSKFunctions() {
     InitNetworkingFunctions();
     out.Output("Shaders..");
     InitShaderFunctions();
-    VertexFormat_RegisterFunctions();
-    VertexBuffer_RegisterFunctions();
     InitPushFunctions();
     out.Output("Hobb..");
     InitHobbFunctions();
@@ -288,11 +283,9 @@ void EndGame() {
         Background_FreeAll();
         Sprite_FreeAll();
         Sequence_FreeAll();
-        TimeLine_Free();
         Font_Shutdown();
         Particle_Shutdown();
         Texture_FreeAll();
-        VertexFormat_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();
         Draw_ResetState(true);

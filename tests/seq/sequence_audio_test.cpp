@@ -52,7 +52,7 @@ protected:
         g_OggAudio.Shutdown();
         g_OggSuspended = false;
         Audio_FreeSounds();
-        AudioGroup_FreeAll();
+        g_AudioGroups.clear();
         g_AudioSources.clear();
         RunnerOptions.noAudio = savedNoAudio_;
         g_GameOptions.flags[kOptionFlagAudioGroups] = savedEngine_;

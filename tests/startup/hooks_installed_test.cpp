@@ -161,7 +161,6 @@ const std::vector<Entry>& Entries() {
         HOOK(BufferSurface_GetHeight, kInstalled, "rendering back end (surfaces)"),
         HOOK(BufferSurface_ReadPixels, kInstalled, "rendering back end (surfaces)"),
         HOOK(BufferSurface_WritePixels, kInstalled, "rendering back end (surfaces)"),
-        HOOK(VertexBuffer_SelectWriters, kInstalled, "rendering back end (vertex buffers)"),
         HOOK(EffectInstance_IsFXObject, kWaiting, "layer effects (subsystem 4)"),
         HOOK(EffectInstance_GetHost, kWaiting, "layer effects (subsystem 4)"),
         HOOK(Effect_CallMethod, kWaiting, "layer effects (subsystem 4)"),
@@ -253,8 +252,6 @@ const std::vector<Entry>& Entries() {
         HOOK(Seq_SetEventData, kInstalled, "event dispatch (run)"),
         HOOK(Seq_PerformBroadcastEvent, kInstalled, "event dispatch (run)"),
         HOOK(Seq_FpsVariable, kInstalled, "the frame loop (run)"),
-        HOOK(Seq_FreeTimelineEvent, kInstalled, "timeline actions (run)"),
-        HOOK(Seq_LoadTimelineEvent, kInstalled, "timeline actions (run)"),
         // instances and the run loop
         HOOK(Room_GetActiveInstanceCount, kInstalled, "run loop"),
         HOOK(Room_CollectActiveInstances, kInstalled, "run loop"),

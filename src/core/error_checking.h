@@ -4,6 +4,6 @@
 
 extern bool ErrorChecking;
 
-// Stores the run-time checks flag, then binds ds_grid_set and ds_grid_get to their checking
-// handlers (on) or the fast ones (off).
+// Stores the run-time checks flag, then binds ds_grid_set and ds_grid_get, and the vertex
+// writers, to their checking handlers (on) or the fast ones (off).
 void Runner_SetReleaseMode(bool checks);

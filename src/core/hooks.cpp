@@ -66,6 +66,7 @@ uint8_t* NoPixels(int32_t) {
     return nullptr;
 }
 void NoWrite(int32_t, const uint8_t*) {}
+void NoWriters(bool) {}
 
 // Data structures.
 
@@ -173,6 +174,7 @@ int32_t (*BufferSurface_GetWidth)(int32_t) = NoSize;
 int32_t (*BufferSurface_GetHeight)(int32_t) = NoSize;
 uint8_t* (*BufferSurface_ReadPixels)(int32_t) = NoPixels;
 void (*BufferSurface_WritePixels)(int32_t, const uint8_t*) = NoWrite;
+void (*VertexBuffer_SelectWriters)(bool) = NoWriters;
 
 int (*RValue_Compare)(const RValue*, const RValue*, bool, double) = InterimCompare;
 int (*DsGrid_Create)(int, int) = NoGrid;

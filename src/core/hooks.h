@@ -84,6 +84,9 @@ extern int32_t (*BufferSurface_GetHeight)(int32_t surface);
 extern uint8_t* (*BufferSurface_ReadPixels)(int32_t surface);
 // Width x height pixels in the same layout into the surface's texture.
 extern void (*BufferSurface_WritePixels)(int32_t surface, const uint8_t* pixels);
+// Binds the vertex writers, vertex_submit and vertex_freeze to their validating handlers (check) or
+// the unchecked ones. Called by Runner_SetReleaseMode only. By default nothing is bound.
+extern void (*VertexBuffer_SelectWriters)(bool check);
 
 // ---- Data structures (data/, Data_InstallHooks) ----
 

@@ -21,6 +21,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
+#include "gfx/vertex_buffer.h"
 #include "input/hooks.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
@@ -123,6 +124,7 @@ void Graphics_Shutdown() {
     Texture_Free(Graphics_WhiteTexture.id);
     Graphics_WhiteTexture = {};
     Surface_FreeAll();
+    VertexBuffer_ReleaseAllGL();
 }
 
 void Graphics_SetScreenSize(int width, int height) {
@@ -193,6 +195,7 @@ void Graphics_InstallHooks() {
         return PNG_Decode(data, size, width, height, false);
     };
     Window_FreeIcon = PNG_Free;
+    VertexBuffer_SelectWriters = VertexBuffer_SetErrorChecking;
 }
 
 void GraphicsResetM() {

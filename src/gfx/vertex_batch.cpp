@@ -154,6 +154,10 @@ void Graphics_SetBaseTextureStage(int stage) {
     g_BaseTextureStage = stage < 0 ? 0 : stage;
 }
 
+int Graphics_GetBaseTextureStage() {
+    return g_BaseTextureStage;
+}
+
 void Graphics_ForgetBatchTexture(GLTexture* texture) {
     if (g_VertexBatch.texture == texture) g_VertexBatch.texture = nullptr;
 }

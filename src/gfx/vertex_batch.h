@@ -92,5 +92,6 @@ bool Graphics_VertexBuffersSupported();
 
 // The stage the batch texture is bound on: the current game shader's base texture, else 0.
 void Graphics_SetBaseTextureStage(int stage);
+int Graphics_GetBaseTextureStage();
 // A texture being freed stops being the batch texture.
 void Graphics_ForgetBatchTexture(GLTexture* texture);

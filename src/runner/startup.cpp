@@ -55,6 +55,8 @@
 #include "gfx/shader_builtins.h"
 #include "gfx/texture_group.h"
 #include "gfx/texture_table.h"
+#include "gfx/vertex_buffer.h"
+#include "gfx/vertex_format.h"
 #include "input/gamepad_builtins.h"
 #include "input/gesture.h"
 #include "input/io_state.h"
@@ -249,6 +251,8 @@ void InitTSKFunctions() {
     InitNetworkingFunctions();
     out.Output("Shaders..");
     InitShaderFunctions();
+    VertexFormat_RegisterFunctions();
+    VertexBuffer_RegisterFunctions();
     InitPushFunctions();
     out.Output("Hobb..");
     InitHobbFunctions();
@@ -286,6 +290,7 @@ void EndGame() {
         Font_Shutdown();
         Particle_Shutdown();
         Texture_FreeAll();
+        VertexFormat_FreeAll();
         Graphics_Shutdown();
         Graphics_ShutdownBackEnd();
         Draw_ResetState(true);

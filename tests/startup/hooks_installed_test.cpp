@@ -161,6 +161,7 @@ const std::vector<Entry>& Entries() {
         HOOK(BufferSurface_GetHeight, kInstalled, "rendering back end (surfaces)"),
         HOOK(BufferSurface_ReadPixels, kInstalled, "rendering back end (surfaces)"),
         HOOK(BufferSurface_WritePixels, kInstalled, "rendering back end (surfaces)"),
+        HOOK(VertexBuffer_SelectWriters, kInstalled, "rendering back end (vertex buffers)"),
         HOOK(EffectInstance_IsFXObject, kWaiting, "layer effects (subsystem 4)"),
         HOOK(EffectInstance_GetHost, kWaiting, "layer effects (subsystem 4)"),
         HOOK(Effect_CallMethod, kWaiting, "layer effects (subsystem 4)"),

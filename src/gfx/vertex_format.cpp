@@ -215,7 +215,9 @@ void VertexFormat_SwapEndian(const VertexFormat* format, uint8_t* data, int64_t 
 }
 
 void VertexFormat_FreeAll(bool reset) {
-    Graphics_FlushBatch();
+    // A pending batch may point at a format's layout; a process that never
+    // drew has no batch and no GL to flush into.
+    if (g_VertexBatch.primitive != -1) Graphics_FlushBatch();
     for (RegistryEntry*& head : g_Buckets) {
         while (head) {
             RegistryEntry* gone = head;

@@ -225,6 +225,19 @@ inline Value Call(CInstance* self, CInstance* other, const GameCodeNameRecord& f
     return result;
 }
 
+// A built-in the compiled code calls without a function record of its own: found by name at
+// the call, so a name nothing registers gets the call dispatch's error.
+template <typename... Args>
+inline Value CallBuiltin(CInstance* self, CInstance* other, const char* name, const Args&... args) {
+    int32_t id = -1;
+    Builtin_FindId(name, &id);
+    static_assert((std::is_same_v<Args, RValue> && ...), "arguments are RValues");
+    RValue* argv[sizeof...(Args) > 0 ? sizeof...(Args) : 1] = {const_cast<RValue*>(&args)...};
+    Value result;
+    CallById(self, other, result.v, static_cast<int>(sizeof...(Args)), id, argv);
+    return result;
+}
+
 // Another compiled script, called directly.
 template <typename... Args>
 inline Value CallScript(CompiledScriptFunction script, CInstance* self, CInstance* other,

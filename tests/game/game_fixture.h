@@ -1,8 +1,8 @@
 // The game's tables as a test reads them from tests/game/code_tables.txt, a game file laid out
 // the way the compiled game expects (code entries in table order, the fourteen objects with their
-// events, the scripts, a room with the "GUI", "Enemy" and "Instances" layers, sounds 0 to 15 with
-// an 8-second song as sound 10), and the runtime started on it in this process with the real
-// mixer writing to a file.
+// events, the scripts, a room with the "GUI", "Enemy" and "Instances" layers and the "Background" background
+// layer, sounds 0 to 15 with an 8-second song as sound 10), and the runtime started on it in this process
+// with the real mixer writing to a file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -147,6 +147,12 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
         layer.depth = 100 * static_cast<int32_t>(room.layers.size());
         room.layers.push_back(layer);
     }
+    pack::LayerRecord sky;
+    sky.name = "Background";
+    sky.id = static_cast<int32_t>(room.layers.size()) + 1;
+    sky.type = 1;
+    sky.depth = 100 * static_cast<int32_t>(room.layers.size());
+    room.layers.push_back(sky);
 
     std::vector<pack::SoundRecord> sounds;
     std::vector<pack::AudioEntry> audio;

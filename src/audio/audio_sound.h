@@ -25,6 +25,8 @@ struct CSound {
     void Prepare(int groupIndex);
     // Starts the prepared voice's source; false (voice left free) on failure.
     bool Start(CAudioVoice* voice);
+    // A streamed sound's file in the bundle, once.
+    void ResolvePath();
     void FreeBuffer();
     // Drops what the sound holds.
     void FreeData();

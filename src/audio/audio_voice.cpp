@@ -278,6 +278,15 @@ int Audio_PlaySound(int emitterIndex, int soundId, int loop, float priority) {
     return id;
 }
 
+void CSound::ResolvePath() {
+    // Only files inside the bundle are played; a name that climbs out of it stays unplayable.
+    if (!resolvedPath.empty() || fileName.find("..") != std::string::npos) return;
+    char path[4096];
+    if (LoadSave_GetBundleFilePath(path, fileName.c_str()) == 0 &&
+        LoadSave_BundleFileExists(fileName.c_str()))
+        resolvedPath = path;
+}
+
 bool CSound::Start(CAudioVoice* voice) {
     if (Audio_IsOff()) return false;
     const uint32_t source = SourceOf(voice);
@@ -287,13 +296,7 @@ bool CSound::Start(CAudioVoice* voice) {
         alSourcePlay(source);
         started = true;
     } else if (streamed) {
-        // Only files inside the bundle are played; a name that climbs out of it stays unplayable.
-        if (resolvedPath.empty() && fileName.find("..") == std::string::npos) {
-            char path[4096];
-            if (LoadSave_GetBundleFilePath(path, fileName.c_str()) == 0 &&
-                LoadSave_BundleFileExists(fileName.c_str()))
-                resolvedPath = path;
-        }
+        ResolvePath();
         started = g_OggAudio.PlaySound(this, voice, -1) != -1;
     } else if (compressed) {
         started = g_OggAudio.PlaySound(this, voice, -1) != -1;
@@ -724,11 +727,13 @@ int Audio_GetType(int id) {
 
 void Audio_UpdateVoices() {
     const int64_t now = Timing_Time();
-    for (std::unique_ptr<CSound>& sound : g_AudioSounds) {
-        if (!sound || sound->fadeEndTime == 0) continue;
-        if (FadeValue(sound->fadeStartGain, sound->fadeTargetGain, sound->fadeStartTime, sound->fadeEndTime,
-                      now, &sound->gain))
-            sound->fadeEndTime = 0;
+    for (auto* table : {&g_AudioSounds, &g_AudioBufferSounds, &g_AudioPlayQueues, &g_AudioStreams}) {
+        for (std::unique_ptr<CSound>& sound : *table) {
+            if (!sound || sound->fadeEndTime <= 0) continue;
+            if (FadeValue(sound->fadeStartGain, sound->fadeTargetGain, sound->fadeStartTime,
+                          sound->fadeEndTime, now, &sound->gain))
+                sound->fadeEndTime = 0;
+        }
     }
     for (CAudioVoice* voice : g_AudioVoices) {
         if (!voice->active) continue;

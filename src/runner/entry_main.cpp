@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "audio/audio_engine.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/gc_collector.h"
@@ -52,5 +53,7 @@ int main(int argc, char** argv) {
         GameRunning = false;
         RequestedRoom = kRoomNone;
     }
+    // Passes keep the engine; its threads end here, before the globals they use are destroyed.
+    Audio_Shutdown();
     return GameLoadFailed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "runner/startup.h"
-#include "audio/audio_builtins_seam.h"
+#include "audio/audio_builtins.h"
+#include "audio/audio_engine.h"
 #include "audio/audio_sound.h"
 
 #include <unistd.h>
@@ -210,6 +211,7 @@ bool PrepareGame() {
     if (!Runner_PrepareChain()) return false;
     ReleaseConsole().Output("Run_Start\n");
     Run_Start();
+    Audio_PostSystemStatus();
     return true;
 }
 

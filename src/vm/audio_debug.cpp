@@ -6,6 +6,7 @@
 #include "audio/ogg_audio.h"
 #include "audio/ogg_sync_group.h"
 #include "core/mutex.h"
+#include "gfx/overlay_flags.h"
 #include "vm/debug_overlay.h"
 
 namespace {
@@ -132,4 +133,9 @@ void COggAudio::DrawSyncGroupDebug() {
             sound ? sound->fileName.c_str() : "NULL", total, sound ? sound->channels : 1,
             sound ? sound->sampleRate : 44100, length, at);
     }
+}
+
+void VMOverlay_SetAudioBits(uint32_t bits) {
+    constexpr uint32_t kAudioPair = 16 | 32;
+    DebugOverlayFlags = (DebugOverlayFlags & ~kAudioPair) | (bits & kAudioPair);
 }

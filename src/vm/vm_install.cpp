@@ -1,8 +1,10 @@
 #include "vm/vm_install.h"
 
+#include "audio/hooks.h"
 #include "core/hooks.h"
 #include "gfx/hooks.h"
 #include "input/hooks.h"
+#include "vm/audio_debug.h"
 #include "vm/call_stack.h"
 #include "vm/debug_event_log.h"
 #include "vm/debug_overlay.h"
@@ -18,4 +20,5 @@ void VM_InstallHooks() {
     Debug_GetCallstack = VMDebug_GetCallstack;
     Input_BeginWindowDraw = DebugOverlay_SetupRender;
     Input_EndWindowDraw = DebugOverlay_RestoreRender;
+    Audio_SetOverlayAudioBits = VMOverlay_SetAudioBits;
 }

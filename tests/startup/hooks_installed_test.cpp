@@ -127,6 +127,7 @@ const std::vector<Entry>& Entries() {
         // audio
         HOOK(Audio_CreateMapWithPairs, kInstalled, "maps (data)"),
         HOOK(Audio_PostMapEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(Audio_SetOverlayAudioBits, kInstalled, "debug overlay bits (vm)"),
         HOOK(AudioGroup_StepHook, kDefault, "audio groups (audio; tests watch the loader)"),
         // input
         HOOK(IO_Clear, kInstalled, "input"),

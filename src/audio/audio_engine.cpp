@@ -141,5 +141,9 @@ void Audio_Shutdown() {
     g_OggAudio.Shutdown();
     MixerContext* context = SoundHardware_Context();
     ALCdevice_struct* device = context ? alcGetContextsDevice(context) : nullptr;
-    if (device) device->Stop();
+    if (!device) return;
+    device->Stop();
+    // The system library checks at exit that every device it opened was closed, and may abort
+    // when one was not.
+    device->Close();
 }

@@ -30,5 +30,5 @@ const char* Audio_GetDeviceName();
 // Event 75 {"event_type": "audio_system_status", "status": "available"}, whatever the flags.
 void Audio_PostSystemStatus();
 // Once, when the process is about to exit: the Ogg and sync threads, then the output thread, so
-// none of them runs on during static destruction.
+// none of them runs on during static destruction; then the output device is closed.
 void Audio_Shutdown();

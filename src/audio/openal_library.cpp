@@ -87,8 +87,10 @@ bool OpenAL_Load() {
     void* handle = nullptr;
     for (int i = 0; i < binding.libraryCount && i < OpenALBinding::kMaxNames && !handle; ++i) {
         // Local scope: the library's names must not take the place of the program's, nor the other
-        // way round.
-        if (binding.libraryNames[i]) handle = dlopen(binding.libraryNames[i], RTLD_NOW | RTLD_LOCAL);
+        // way round. It stays mapped after the last close: the sound libraries it loads keep
+        // configuration that is only released by their own exit handlers.
+        if (binding.libraryNames[i])
+            handle = dlopen(binding.libraryNames[i], RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     }
     if (!handle) {
         DebugConsole().Output("dlopen failed to open libopenal.so, there will be no sound!\n");

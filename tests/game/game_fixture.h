@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/mixer.h"
-#include "audio/ogg_audio.h"
-#include "audio/sound_hardware.h"
+#include "audio/audio_engine.h"
 #include "core/builtin_table.h"
 #include "core/game_state.h"
 #include "core/memory_manager.h"
@@ -229,15 +227,8 @@ protected:
             Runner_Shutdown();
             EndGame();
             Window_Destroy();
-            // The audio threads stop and the output device closes: the system library may abort
-            // at exit on a device left open.
-            g_OggAudio.Shutdown();
-            if (MixerContext* context = SoundHardware_Context()) {
-                if (ALCdevice_struct* device = alcGetContextsDevice(context)) {
-                    device->Stop();
-                    device->Close();
-                }
-            }
+            // As the program ends: the audio threads stop and the output device closes.
+            Audio_Shutdown();
         }
         SaveAreaTest::TearDown();
     }

@@ -10,7 +10,7 @@
 #include "core/script.h"
 #include "core/script_ref.h"
 #include "run/path.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
 
 using resource_results::SetReal;
 using resource_results::SetString;
@@ -189,7 +189,7 @@ void F_TimelineDelete(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 
 void F_TimelineMomentClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    if (CTimeLine* timeline = TimeLineArg(args, 0)) timeline->DeleteMomentAt(Arg_GetInt32(args, 1));
+    if (CTimeLine* timeline = TimeLineArg(args, 0)) timeline->DeleteMoment(Arg_GetInt32(args, 1));
 }
 
 void F_TimelineClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -230,7 +230,7 @@ void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int, RValue* arg
     if (timeline->FindMoment(step) >= 0)
         timeline->SetMomentScript(step, script);
     else
-        timeline->InsertMomentScript(step, script);
+        timeline->AddMomentScript(step, script);
 }
 
 void F_TimelineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {

@@ -19,7 +19,7 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "seq/sequence_manager.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
 
 namespace {
 
@@ -174,36 +174,21 @@ bool RoomViewOutline(const RoomView& view, ViewOutline* out) {
     return true;
 }
 
-// Moment indices: the first whose time is >= t (the count when none), the last whose time is <= t
-// (-1 when none).
-int32_t FirstAtOrAfter(const CTimeLine& timeline, float t) {
-    const int32_t count = static_cast<int32_t>(timeline.m_moments.size());
-    for (int32_t i = 0; i < count; ++i)
-        if (static_cast<float>(timeline.m_moments[static_cast<size_t>(i)].time) >= t) return i;
-    return count;
-}
-
-int32_t LastAtOrBefore(const CTimeLine& timeline, float t) {
-    for (int32_t i = static_cast<int32_t>(timeline.m_moments.size()) - 1; i >= 0; --i)
-        if (static_cast<float>(timeline.m_moments[static_cast<size_t>(i)].time) <= t) return i;
-    return -1;
-}
-
 void AdvanceTimeline(CInstance* instance, InstancePathState* state, int32_t index) {
     const CTimeLine* timeline = TimeLine_Get(index);
-    if (!timeline || timeline->m_moments.empty()) return;
+    if (!timeline || timeline->GetCount() == 0) return;
     const float p = state->timelinePosition, s = state->timelineSpeed;
     if (s == 0) {
-        const int32_t end = FirstAtOrAfter(*timeline, p);
-        for (int32_t i = FirstAtOrAfter(*timeline, state->timelinePositionPrevious); i < end; ++i)
+        const int32_t end = timeline->FindMomentAtOrAfter(p);
+        for (int32_t i = timeline->FindMomentAtOrAfter(state->timelinePositionPrevious); i < end; ++i)
             TimeLine_PerformMoment(instance, instance, index, i);
     } else if (s > 0) {
-        const int32_t end = FirstAtOrAfter(*timeline, p + s);
-        for (int32_t i = FirstAtOrAfter(*timeline, p); i < end; ++i)
+        const int32_t end = timeline->FindMomentAtOrAfter(p + s);
+        for (int32_t i = timeline->FindMomentAtOrAfter(p); i < end; ++i)
             TimeLine_PerformMoment(instance, instance, index, i);
     } else {
-        const int32_t end = FirstAtOrAfter(*timeline, p + s);
-        for (int32_t i = LastAtOrBefore(*timeline, p); i > end; --i)
+        const int32_t end = timeline->FindMomentAtOrAfter(p + s);
+        for (int32_t i = timeline->FindMomentAtOrBefore(p); i > end; --i)
             TimeLine_PerformMoment(instance, instance, index, i);
     }
     // A moment may have replaced the timeline or the instance's state; read them again.
@@ -213,8 +198,8 @@ void AdvanceTimeline(CInstance* instance, InstancePathState* state, int32_t inde
     state->timelinePositionPrevious = p;
     if (!(instance->m_instanceFlags & kInstanceTimelineLoop)) return;
     const CTimeLine* now = TimeLine_Get(state->timelineIndex);
-    if (!now || now->m_moments.empty()) return;
-    const float last = static_cast<float>(now->m_moments.back().time);
+    if (!now || now->GetCount() == 0) return;
+    const float last = static_cast<float>(now->GetTime(now->GetCount() - 1));
     if (s >= 0 && state->timelinePosition > last) state->timelinePosition = 0;
     if (s < 0 && state->timelinePosition < 0) state->timelinePosition = last;
 }
@@ -362,14 +347,15 @@ void HandleTimelines() {
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline_index, int32_t moment) {
     if (RequestedRoom != kRoomNone) return;
     const CTimeLine* timeline = TimeLine_Get(timeline_index);
-    if (!timeline || moment < 0 || static_cast<size_t>(moment) >= timeline->m_moments.size()) return;
-    const CTimeLineMoment m = timeline->m_moments[static_cast<size_t>(moment)];
-    if (!m.code && m.script < 0) return;
+    if (!timeline) return;
+    const uintptr_t word = timeline->GetEvent(moment);
+    if (word == 0) return;
+    const int32_t step = timeline->GetTime(moment);
     CurrentEventState& current = CurrentEvent();
     const int saved_object = current.objectIndex, saved_type = current.type, saved_subtype = current.subtype;
     current.objectIndex = timeline_index;
     current.type = kTimelineEventType;
-    current.subtype = m.time;
+    current.subtype = step;
     // The globals come back also when a script exception leaves the moment.
     struct Restore {
         CurrentEventState& current;
@@ -380,21 +366,22 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline_
             current.subtype = subtype;
         }
     } restore{current, saved_object, saved_type, saved_subtype};
-    if (m.code) {
-        CEvent event(m.code, timeline_index);
-        event.Execute(self, other);
+    if (!CTimeLine::IsScriptWord(word)) {
+        reinterpret_cast<CEvent*>(word)->Execute(self, other);
         return;
     }
+    const int32_t script = CTimeLine::ScriptOf(word);
+    if (script < 0) return;
     // A moment a script set runs that script (or built-in) without arguments.
     RValue result = RValue_Undefined();
     struct Release {
         RValue& value;
         ~Release() { RValue_Free(&value); }
     } release{result};
-    if (m.script >= kFirstScriptId)
-        Script_Perform(m.script, self, other, 0, &result, nullptr);
+    if (script >= kFirstScriptId)
+        Script_Perform(script, self, other, 0, &result, nullptr);
     else
-        Builtin_Call(self, other, result, 0, m.script, nullptr);
+        Builtin_Call(self, other, result, 0, script, nullptr);
 }
 
 void HandleAsyncRequests() {

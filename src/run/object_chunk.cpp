@@ -14,11 +14,11 @@ namespace {
 
 bool g_spriteOverlayMarker = false;
 
-// Reads of one record, checked against the whole image; failures name the object.
+// Reads of one record, checked against the whole image; failures name the record's owner.
 class RecordReader {
 public:
-    RecordReader(const GameDataImage& image, const GameDataChunk& chunk, int32_t object_index)
-        : image_(image), tag_(chunk.tag), object_(object_index) {}
+    RecordReader(const GameDataImage& image, const GameDataChunk& chunk, const char* owner, int32_t index)
+        : image_(image), tag_(chunk.tag), owner_(owner), object_(index) {}
 
     bool Ok() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
@@ -26,7 +26,7 @@ public:
     void Fail(uint64_t offset, const char* what) {
         if (!Ok()) return;
         char text[192];
-        std::snprintf(text, sizeof text, "%s: object %d: %s at offset 0x%llx", tag_, object_, what,
+        std::snprintf(text, sizeof text, "%s: %s %d: %s at offset 0x%llx", tag_, owner_, object_, what,
                       static_cast<unsigned long long>(offset));
         error_ = text;
     }
@@ -62,17 +62,18 @@ public:
 private:
     const GameDataImage& image_;
     const char* tag_;
+    const char* owner_;
     int32_t object_;
     std::string error_;
 };
 
-CCode* HandlerCode(RecordReader& r, uint32_t handler) {
-    const uint32_t actions = r.U32(uint64_t{handler} + 4, "handler action count");
-    if (!r.Need(uint64_t{handler} + 8, uint64_t{actions} * 4,
-                "handler action list past the end of the file") ||
+// An event record: its action count, then the action offsets; the first action is the code.
+CCode* EventRecordCode(RecordReader& r, uint64_t record) {
+    const uint32_t actions = r.U32(record, "handler action count");
+    if (!r.Need(record + 4, uint64_t{actions} * 4, "handler action list past the end of the file") ||
         actions == 0)
         return nullptr;
-    const uint32_t first = r.U32(uint64_t{handler} + 8, "first action offset");
+    const uint32_t first = r.U32(record + 4, "first action offset");
     const int32_t code_id = r.I32(uint64_t{first} + 32, "action code id past the end of the file");
     if (!r.Ok() || code_id == -1) return nullptr;
     // The id names an entry of the compiled game (or of the code chunk); without either the
@@ -100,7 +101,7 @@ void ReadEvents(RecordReader& r, CObject& object, uint64_t at) {
         for (uint32_t h = 0; r.Ok() && h < handlers; ++h) {
             const uint32_t handler = r.U32(uint64_t{list} + 4 + uint64_t{h} * 4, "handler offset");
             const int32_t subtype = r.I32(handler, "handler record past the end of the file");
-            CCode* code = HandlerCode(r, handler);
+            CCode* code = EventRecordCode(r, uint64_t{handler} + 4);
             if (r.Ok()) object.AddOwnEvent(static_cast<int32_t>(type), subtype, code);
         }
     }
@@ -167,6 +168,21 @@ std::unique_ptr<CObject> ReadObject(RecordReader& r, uint32_t at, int32_t index,
 
 }  // namespace
 
+bool Event_ReadRecord(const GameDataImage& image, const GameDataChunk& chunk, const char* owner,
+                      int32_t index, uint32_t record, CEvent** event, std::string* error) {
+    *event = nullptr;
+    if (record == 0) return true;
+    RecordReader r(image, chunk, owner, index);
+    CCode* code = EventRecordCode(r, record);
+    if (!r.Ok()) {
+        delete code;
+        if (error) *error = r.Error();
+        return false;
+    }
+    *event = new CEvent(code, index);
+    return true;
+}
+
 bool Object_Load(const GameDataImage& image, const GameDataChunk& chunk, int32_t bytecode_version,
                  std::string* error) {
     Object_FreeAll();
@@ -177,7 +193,7 @@ bool Object_Load(const GameDataImage& image, const GameDataChunk& chunk, int32_t
         const uint32_t offset = reader.U32();
         const int32_t index = static_cast<int32_t>(i);
         if (offset == 0) continue;
-        RecordReader record(image, chunk, index);
+        RecordReader record(image, chunk, "object", index);
         std::unique_ptr<CObject> object = ReadObject(record, offset, index, bytecode_version);
         if (!object) {
             if (error) *error = record.Error();

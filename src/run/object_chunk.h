@@ -10,6 +10,8 @@
 
 #include "core/game_data_reader.h"
 
+class CEvent;
+
 // Fills the object table, links parents, merges inherited handlers and adds the internal object.
 // False with `error` naming "OBJT", the object index and the offset when the chunk is damaged;
 // the table is then left empty.
@@ -20,6 +22,12 @@ bool Object_PrepareAll();
 
 bool Object_Load(const GameDataImage& image, const GameDataChunk& chunk, int32_t bytecode_version,
                  std::string* error);
+
+// The action of an event record at a file offset (action count, action offsets; the first
+// action's word at byte 32 is the code id) as a new CEvent that owns its code, owned by `index`;
+// null for offset 0. False with `error` set ("<TAG>: <owner> <index>: <what> at offset 0x…").
+bool Event_ReadRecord(const GameDataImage& image, const GameDataChunk& chunk, const char* owner,
+                      int32_t index, uint32_t record, CEvent** event, std::string* error);
 
 // The marker that sprite words with bit 31 set (and bits 28-30 clear) leave for the debug overlay.
 bool Object_SpriteOverlayMarker();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code_object.h"
 #include "core/gc_roots.h"
 #include "core/hooks.h"
 #include "core/object_base.h"
@@ -24,6 +25,7 @@
 #include "run/instance_commands.h"
 #include "run/instance_iterator.h"
 #include "run/object.h"
+#include "run/object_chunk.h"
 #include "run/path.h"
 #include "run/run_frame.h"
 #include "seq/hooks.h"
@@ -163,6 +165,15 @@ void ApplyPose(HbObjectBase* obj, const SequenceInstancePose& pose) {
 // What sequence playback asks of instances and events.
 void Run_InstallSequenceHooks() {
     Seq_CurrentRoom = [] { return Run_Room; };
+    // A moment's event owns the code it was loaded with.
+    Seq_FreeTimelineEvent = [](CEvent* event) {
+        delete event->m_code;
+        delete event;
+    };
+    Seq_LoadTimelineEvent = [](const GameDataImage& image, const GameDataChunk& chunk, int32_t timeline,
+                               uint32_t record, CEvent** event, std::string* error) {
+        return Event_ReadRecord(image, chunk, "timeline", timeline, record, event, error);
+    };
     Seq_CreateInstance = [](int32_t object_index, int32_t layer_id, HbObjectBase* creator) -> HbObjectBase* {
         // A key naming no object makes nothing.
         if (!Run_Room || !Object_Exists(object_index)) return nullptr;

@@ -41,7 +41,7 @@
 #include "runner/options_ini.h"
 #include "runner/script_chunk.h"
 #include "seq/sequence_manager.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
 
 namespace {
 

@@ -97,6 +97,7 @@
 #include "runner/main_loop.h"
 #include "seq/seq_install.h"
 #include "seq/sequence_manager.h"
+#include "seq/timeline.h"
 #include "vm/vm_install.h"
 
 std::string CommandLine;
@@ -289,6 +290,7 @@ void EndGame() {
         Background_FreeAll();
         Sprite_FreeAll();
         Sequence_FreeAll();
+        TimeLine_Free();
         Font_Shutdown();
         Particle_Shutdown();
         Texture_FreeAll();

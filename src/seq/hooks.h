@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+class CEvent;
+class GameDataImage;
+struct GameDataChunk;
 class CRoom;
 class HbObjectBase;
 struct SequenceElementData;
@@ -60,3 +64,9 @@ extern void (*Seq_SetEventData)(int32_t map_id);
 extern void (*Seq_PerformBroadcastEvent)();
 // The `fps` variable; 0 by default.
 extern int32_t (*Seq_FpsVariable)();
+// Frees a timeline moment's loaded action; nothing (the event is kept) by default.
+extern void (*Seq_FreeTimelineEvent)(CEvent* event);
+// A moment's action read from its event record (null for offset 0). False with `error` set by
+// default: without the run loop no action can be read.
+extern bool (*Seq_LoadTimelineEvent)(const GameDataImage& image, const GameDataChunk& chunk, int32_t timeline,
+                                     uint32_t record, CEvent** event, std::string* error);

@@ -9,7 +9,7 @@
 #include "seq/sequence_load.h"
 #include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
 #include "seq/track_keys.h"
 
 void Seq_InstallHooks() {
@@ -68,4 +68,5 @@ void Seq_InstallHooks() {
 void Seq_RegisterChunkReaders() {
     Runner_RegisterChunkReader("ACRV", AnimCurve_Load, AnimCurve_FreeAll);
     Runner_RegisterChunkReader("SEQN", Sequence_Load, Sequence_ResetLoaded);
+    Runner_RegisterChunkReader("TMLN", TimeLine_Load, TimeLine_Init);
 }

@@ -14,7 +14,7 @@
 #include "core/script_ref.h"
 #include "core/script_test_support.h"
 #include "run/event_stages.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
 #include "support/script_error_catch.h"
 
 namespace {
@@ -167,7 +167,7 @@ TEST_F(ResourceScriptTest, NamesOfScriptsAndBuiltins) {
 
 // A moment whose action a script set runs that script, with no arguments.
 TEST_F(ResourceScriptTest, AScriptMomentRunsItsScript) {
-    TimeLine_ClearForTest();
+    TimeLine_Free();
     const int32_t t = static_cast<int32_t>(Call("timeline_add").Real());
     Call("timeline_moment_add_script", {t, 4, 100000});
     Call("timeline_moment_add_script", {t, 9, probe_});
@@ -179,7 +179,7 @@ TEST_F(ResourceScriptTest, AScriptMomentRunsItsScript) {
     TimeLine_PerformMoment(nullptr, nullptr, t, 1);
     EXPECT_EQ(g_seen.argc, 0);
     EXPECT_EQ(g_seen.kinds, (std::vector<uint32_t>{kValueUndefined, kValueUndefined, kValueUndefined}));
-    TimeLine_ClearForTest();
+    TimeLine_Free();
 }
 
 TEST_F(ResourceScriptTest, AMethodNamesItsScriptAndStandsForItInAMoment) {
@@ -192,12 +192,12 @@ TEST_F(ResourceScriptTest, AMethodNamesItsScriptAndStandsForItInAMoment) {
     const V method = V::Of(raw);
     EXPECT_EQ(Call("script_get_name", {method}).Text(), "sum");
     EXPECT_EQ(Call("script_get_name", {method}).Text(), "sum");
-    TimeLine_ClearForTest();
+    TimeLine_Free();
     const int32_t t = static_cast<int32_t>(Call("timeline_add").Real());
     Call("timeline_moment_add_script", {t, 2, method});
     ASSERT_EQ(TimeLine_Get(t)->GetCount(), 1);
-    EXPECT_EQ(TimeLine_Get(t)->m_moments[0].script, 100000);
-    TimeLine_ClearForTest();
+    EXPECT_EQ(TimeLine_Get(t)->GetEvent(0), CTimeLine::ScriptWord(100000));
+    TimeLine_Free();
 }
 
 }  // namespace

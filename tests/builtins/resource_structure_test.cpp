@@ -16,7 +16,7 @@
 #include "run/path.h"
 #include "run/run_test_support.h"
 #include "run_call_support.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
         InitResourceFunctions();
         Room_Init();
         Path_Init();
-        TimeLine_ClearForTest();
+        TimeLine_Free();
         Room_SetLastInstanceID(100000);
         Run_Room = &room_;  // Room_Init forgets the running room
     }
@@ -39,7 +39,7 @@ protected:
         Room_FreeAll();
         CCameraManager::Reset();
         Path_FreeAll();
-        TimeLine_ClearForTest();
+        TimeLine_Free();
         GameDataV2 = savedV2_;
         RunTest::TearDown();
     }
@@ -290,9 +290,9 @@ TEST_F(ResourceStructureTest, TimelineMomentsTakeScriptsInStepOrder) {
     CallOn(nullptr, "timeline_moment_add_script", {t, 30, 100002});  // replaces the action at 30
     const CTimeLine* timeline = TimeLine_Get(t);
     ASSERT_EQ(timeline->GetCount(), 2);
-    EXPECT_EQ(timeline->m_moments[0].time, 10);
-    EXPECT_EQ(timeline->m_moments[0].script, 100000);
-    EXPECT_EQ(timeline->m_moments[1].script, 100002);
+    EXPECT_EQ(timeline->GetTime(0), 10);
+    EXPECT_EQ(timeline->GetEvent(0), CTimeLine::ScriptWord(100000));
+    EXPECT_EQ(timeline->GetEvent(1), CTimeLine::ScriptWord(100002));
     EXPECT_EQ(Real("timeline_max_moment", {t}), 30);
     CallOn(nullptr, "timeline_moment_clear", {t, 10});
     EXPECT_EQ(Real("timeline_size", {t}), 1);

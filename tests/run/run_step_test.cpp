@@ -10,10 +10,13 @@
 #include "core/timing.h"
 #include "draw/draw_state.h"
 #include "draw/sprite.h"
+#include "pack/timeline_chunk_writer.h"
 #include "run/event_stages.h"
 #include "run/image_animation.h"
+#include "run/object.h"
 #include "run/run_loop_fixture.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ using run_loop_test::RunLoopTest;
 class RunStepTest : public RunLoopTest {
 protected:
     void TearDown() override {
-        TimeLine_ClearForTest();
+        TimeLine_Free();
         GameTimer = CFrameTimer{};
         GC_TimeHook = Timing_Time;
         RunLoopTest::TearDown();
@@ -263,20 +266,38 @@ TEST_F(RunStepTest, RotatedViewsDecideOutsideAndBoundaryByTheirOutline) {
 TEST_F(RunStepTest, TimelineMomentsFireOnTheirStepsAndLoop) {
     auto a = run_test::Object("a");
     LoadObjectList({a});
-    CTimeLine timeline;
-    const int32_t index = TimeLine_AddForTest(&timeline);
+    // Slot 0 empty, slot 1 the timeline read back from its chunk; code 3 is a moment's second
+    // action, which does not run.
+    const int32_t index = 1;
     int32_t step = 0;
-    for (int32_t t : {0, 5, 10})
-        timeline.m_moments.push_back(
-            {t, Code_GetByIndex(On(t == 0   ? 0
-                                   : t == 5 ? 1
-                                            : 2,
-                                   [&step, index](CInstance*) {
-                                       Log().push_back(std::to_string(step) + ":" +
-                                                       std::to_string(CurrentEvent().subtype) + ":" +
-                                                       std::to_string(CurrentEvent().type == 100000 &&
-                                                                      CurrentEvent().objectIndex == index));
-                                   }))});
+    for (int32_t code : {0, 1, 2})
+        On(code, [&step](CInstance*) {
+            Log().push_back(
+                std::to_string(step) + ":" + std::to_string(CurrentEvent().subtype) + ":" +
+                std::to_string(CurrentEvent().type == 100000 && CurrentEvent().objectIndex == index));
+        });
+    Logs(3, "second");
+    pack::TimelineRecord empty;
+    empty.empty = true;
+    pack::TimelineRecord record;
+    record.name = "tlWaves";
+    record.moments = {{0, {0, 3}}, {3, {}}, {5, {1}}, {10, {2}}};
+    pack::GameDataWriter writer;
+    pack::WriteTimelineChunk(writer, {empty, record});
+    const std::vector<uint8_t> bytes = writer.Build();
+    GameDataChunk chunk;
+    ASSERT_TRUE(tessel_test::FindChunk(bytes, "TMLN", &chunk));
+    std::string error;
+    ASSERT_TRUE(TimeLine_Load(GameDataImage(bytes.data(), bytes.size()), chunk, &error)) << error;
+    EXPECT_FALSE(TimeLine_Exists(0));
+    EXPECT_STREQ(TimeLine_NameOf(0), "<undefined>");
+    ASSERT_TRUE(TimeLine_Exists(index));
+    EXPECT_STREQ(TimeLine_NameOf(index), "tlWaves");
+    EXPECT_EQ(TimeLine_Find("tlWaves"), index);
+    const CTimeLine* timeline = TimeLine_Get(index);
+    ASSERT_EQ(timeline->GetCount(), 4);
+    EXPECT_EQ(timeline->GetTime(3), 10);
+    EXPECT_EQ(timeline->GetEvent(1), 0u);  // a moment without an action
     pack::RoomRecord r;
     r.name = "r";
     r.instances = {Entry(0, 100001)};

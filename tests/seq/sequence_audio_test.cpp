@@ -52,7 +52,7 @@ protected:
         g_OggAudio.Shutdown();
         g_OggSuspended = false;
         Audio_FreeSounds();
-        g_AudioGroups.clear();
+        AudioGroup_FreeAll();
         g_AudioSources.clear();
         RunnerOptions.noAudio = savedNoAudio_;
         g_GameOptions.flags[kOptionFlagAudioGroups] = savedEngine_;

@@ -254,6 +254,8 @@ const std::vector<Entry>& Entries() {
         HOOK(Seq_SetEventData, kInstalled, "event dispatch (run)"),
         HOOK(Seq_PerformBroadcastEvent, kInstalled, "event dispatch (run)"),
         HOOK(Seq_FpsVariable, kInstalled, "the frame loop (run)"),
+        HOOK(Seq_FreeTimelineEvent, kInstalled, "timeline actions (run)"),
+        HOOK(Seq_LoadTimelineEvent, kInstalled, "timeline actions (run)"),
         // instances and the run loop
         HOOK(Room_GetActiveInstanceCount, kInstalled, "run loop"),
         HOOK(Room_CollectActiveInstances, kInstalled, "run loop"),

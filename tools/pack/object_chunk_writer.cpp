@@ -2,6 +2,17 @@
 
 namespace pack {
 
+void WriteEventRecord(ChunkBuilder& c, const std::string& label,
+                      const std::vector<int32_t>& action_code_ids) {
+    c.U32(static_cast<uint32_t>(action_code_ids.size()));
+    for (size_t a = 0; a < action_code_ids.size(); ++a) c.Ref(label + ".action." + std::to_string(a));
+    for (size_t a = 0; a < action_code_ids.size(); ++a) {
+        c.Label(label + ".action." + std::to_string(a));
+        c.Zeros(32);  // the action's own fields, which the runtime does not read
+        c.I32(action_code_ids[a]);
+    }
+}
+
 void WriteObjectChunk(GameDataWriter& writer, const std::vector<ObjectRecord>& objects,
                       uint8_t bytecode_version) {
     ChunkBuilder& c = writer.AddChunk("OBJT");
@@ -56,14 +67,7 @@ void WriteObjectChunk(GameDataWriter& writer, const std::vector<ObjectRecord>& o
                 const std::string handler_label = type_label + ".handler." + std::to_string(h);
                 c.Label(handler_label);
                 c.I32(handler.subtype);
-                c.U32(static_cast<uint32_t>(handler.action_code_ids.size()));
-                for (size_t a = 0; a < handler.action_code_ids.size(); ++a)
-                    c.Ref(handler_label + ".action." + std::to_string(a));
-                for (size_t a = 0; a < handler.action_code_ids.size(); ++a) {
-                    c.Label(handler_label + ".action." + std::to_string(a));
-                    c.Zeros(32);  // the action's own fields, which the runtime does not read
-                    c.I32(handler.action_code_ids[a]);
-                }
+                WriteEventRecord(c, handler_label, handler.action_code_ids);
             }
         }
     }

@@ -31,6 +31,10 @@ struct ObjectRecord {
     std::vector<std::vector<ObjectHandler>> events;
 };
 
+// An event record at the current position: the action count, the action offsets and the actions,
+// each 32 unread bytes and the code id; labels start with `label`.
+void WriteEventRecord(ChunkBuilder& c, const std::string& label, const std::vector<int32_t>& action_code_ids);
+
 void WriteObjectChunk(GameDataWriter& writer, const std::vector<ObjectRecord>& objects,
                       uint8_t bytecode_version);
 

@@ -203,6 +203,8 @@ void Run_InstallSequenceHooks() {
     Seq_ApplyInstancePose = ApplyPose;
     Seq_SetEventData = [](int32_t map_id) { EventDataMapId = map_id; };
     Seq_PerformBroadcastEvent = Sequence_DeliverBroadcast;
+    Seq_AsyncLoadVariable = [] { return AsyncLoadMapId; };
+    Seq_EventDataVariable = [] { return EventDataMapId; };
     Seq_FpsVariable = [] { return Run_FramesLastSecond; };
 }
 

@@ -7,6 +7,7 @@
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
 #include "seq/anim_curve.h"
+#include "seq/script_view.h"
 
 namespace {
 
@@ -14,78 +15,19 @@ HbObjectBase* g_pointPrototype = nullptr;
 HbObjectBase* g_channelPrototype = nullptr;
 HbObjectBase* g_curvePrototype = nullptr;
 
-// A scalar property answers only for the property as a whole.
-bool WholeOnly(int64_t index) {
-    if (index == kArrayNoIndex) return true;
-    Runtime_Error("trying to index a property which is not an array");
-    return false;
-}
+using ScriptView::GetNumber;
+using ScriptView::GetText;
+using ScriptView::Self;
+using ScriptView::WholeOnly;
 
-void StructInto(RValue& result, HbObjectBase* obj) {
-    RValue_Free(&result);
-    result.obj = obj;
-    result.flags = 0;
-    result.kind = kValueStruct;
-}
+// Curves keep the wording they have always reported for an entry outside a list.
+constexpr const char* kEntryOutOfRange = "Trying to access entry %d in an array with %d elements";
 
 template <typename T>
 RValue& ListGetter(RValue& result, const std::vector<T*>& list, int64_t index) {
-    const auto count = static_cast<int64_t>(list.size());
-    if (index == kArrayNoIndex) {
-        RValue array;
-        array.arr = RefDynamicArrayOfRValue::New();
-        array.flags = 0;
-        array.kind = kValueArray;
-        if (array.arr->Resize(count))
-            for (int64_t i = 0; i < count; ++i)
-                StructInto(*array.arr->ElementAt(static_cast<int32_t>(i)), list[i]);
-        result = array;
-        RValue_Free(&array);
-        return result;
-    }
-    if (index < 0 || index >= count) {
-        Runtime_Error("Trying to access entry %d in an array with %d elements", static_cast<int>(index),
-                      static_cast<int>(count));
-        return result;
-    }
-    StructInto(result, list[static_cast<size_t>(index)]);
-    return result;
-}
-
-// The objects of an array value when every element is a struct of the kind; else the error names
-// the first element that is not, and false.
-template <typename T>
-bool ListFromArray(const RValue& value, int32_t kind, const char* error, std::vector<T*>* out) {
-    RefDynamicArrayOfRValue* array = value.arr;
-    const int32_t length = array ? array->Length() : 0;
-    std::vector<T*> objects;
-    for (int32_t i = 0; i < length; ++i) {
-        const RValue* e = array->ElementAt(i);
-        if (e->Kind() != kValueStruct || !e->obj || e->obj->m_kind != kind) {
-            Runtime_Error(error, i);
-            return false;
-        }
-        objects.push_back(static_cast<T*>(e->obj));
-    }
-    *out = std::move(objects);
-    return true;
-}
-
-template <typename T>
-T* Self(CInstance* self) {
-    return static_cast<T*>(reinterpret_cast<HbObjectBase*>(self));
-}
-
-RValue& GetNumber(RValue& result, int argc, RValue** args, double value) {
-    if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    result = RValue_Real(value);
-    return result;
-}
-
-RValue& GetText(RValue& result, int argc, RValue** args, const char* text) {
-    if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    RValue_AssignString(&result, text ? text : "");
-    return result;
+    return ScriptView::GetList(
+        result, index, static_cast<int32_t>(list.size()),
+        [&](int32_t i) { return list[static_cast<size_t>(i)]; }, kEntryOutOfRange);
 }
 
 // ---- CurvePoint ----
@@ -143,16 +85,11 @@ RValue& ChannelGetPoints(CInstance* self, CInstance*, RValue& result, int argc, 
 }
 
 RValue& ChannelSetPoints(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (argc < 1) return result;
-    if (NativeClass_SetterIndex(args) != kArrayNoIndex) {
-        Runtime_Error("Can't currently set an individual element of the points property");
-        return result;
-    }
-    if (args[0]->Kind() != kValueArray) return result;
+    static const ScriptView::ListRules kRules{
+        kObjectCurvePoint, "Can't currently set an individual element of the points property", nullptr,
+        "Entry %d in array passed to points property is not a point"};
     std::vector<CCurvePoint*> points;
-    if (!ListFromArray(*args[0], kObjectCurvePoint,
-                       "Entry %d in array passed to points property is not a point", &points))
-        return result;
+    if (!ScriptView::ReadListOf(argc, args, kRules, &points)) return result;
     CAnimCurveChannel* channel = Self<CAnimCurveChannel>(self);
     channel->SetPoints(points);
     channel->MarkChanged();
@@ -187,17 +124,11 @@ RValue& CurveGetChannels(CInstance* self, CInstance*, RValue& result, int argc, 
 }
 
 RValue& CurveSetChannels(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (argc < 1) return result;
-    if (NativeClass_SetterIndex(args) != kArrayNoIndex) {
-        Runtime_Error("Can't currently set an individual element of the channels property");
-        return result;
-    }
-    if (args[0]->Kind() != kValueArray) return result;
+    static const ScriptView::ListRules kRules{
+        kObjectAnimCurveChannel, "Can't currently set an individual element of the channels property",
+        nullptr, "Entry %d in array passed to channels property is not an animation curve channel"};
     std::vector<CAnimCurveChannel*> channels;
-    if (!ListFromArray(*args[0], kObjectAnimCurveChannel,
-                       "Entry %d in array passed to channels property is not an animation curve channel",
-                       &channels))
-        return result;
+    if (!ScriptView::ReadListOf(argc, args, kRules, &channels)) return result;
     CAnimCurve* curve = Self<CAnimCurve>(self);
     curve->SetChannels(channels);
     curve->IsChangedSince(curve->m_changeStamp);

@@ -20,6 +20,8 @@ void (*Seq_ApplyInstancePose)(HbObjectBase*, const SequenceInstancePose&) =
     [](HbObjectBase*, const SequenceInstancePose&) {};
 void (*Seq_SetEventData)(int32_t) = [](int32_t) {};
 void (*Seq_PerformBroadcastEvent)() = [] {};
+int32_t (*Seq_AsyncLoadVariable)() = [] { return -1; };
+int32_t (*Seq_EventDataVariable)() = [] { return -1; };
 int32_t (*Seq_FpsVariable)() = [] { return 0; };
 void (*Seq_FreeTimelineEvent)(CEvent*) = [](CEvent*) {};
 bool (*Seq_LoadTimelineEvent)(const GameDataImage&, const GameDataChunk&, int32_t, uint32_t, CEvent**,

@@ -62,6 +62,9 @@ extern void (*Seq_SetEventData)(int32_t map_id);
 // Other event 76 for every instance of every object that has it, skipping deleted, deactivated
 // and newer instances; nothing by default.
 extern void (*Seq_PerformBroadcastEvent)();
+// The `async_load` and `event_data` variables; -1 by default.
+extern int32_t (*Seq_AsyncLoadVariable)();
+extern int32_t (*Seq_EventDataVariable)();
 // The `fps` variable; 0 by default.
 extern int32_t (*Seq_FpsVariable)();
 // Frees a timeline moment's loaded action; nothing (the event is kept) by default.

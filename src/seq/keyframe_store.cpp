@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/memory_manager.h"
+#include "core/path_text.h"
 #include "core/plain_object.h"
 #include "core/script_objects.h"
 #include "seq/anim_curve.h"
@@ -99,6 +100,23 @@ int32_t CKeyFrameStoreBase::OpenSlot(float frame, float length) {
     for (int32_t i = m_count; i > slot; --i) m_keyframes[i] = m_keyframes[i - 1];
     ++m_count;
     return slot;
+}
+
+void CKeyFrameStoreBase::ReplaceKeyframes(CKeyframeBase* const* keyframes, int32_t count) {
+    if (count < 0 || count > kMaxKeyframes) return;
+    if (m_capacity < count) {
+        const int32_t capacity = static_cast<int32_t>(NextPowerOfTwo(static_cast<uint32_t>(count)));
+        MemoryManager::SetLength(&m_keyframes, static_cast<size_t>(capacity) * sizeof(CKeyframeBase*),
+                                 __FILE__, __LINE__);
+        MemoryManager::SetLength(&m_spans, static_cast<size_t>(capacity) * sizeof(Span), __FILE__, __LINE__);
+        m_capacity = capacity;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        m_keyframes[i] = keyframes[i];
+        GC_WriteBarrier(this, keyframes[i]);
+    }
+    m_count = count;
+    InvalidateSpans();
 }
 
 void CKeyFrameStoreBase::PlaceKeyframe(int32_t slot, CKeyframeBase* keyframe) {

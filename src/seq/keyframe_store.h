@@ -122,6 +122,10 @@ public:
 
     // Who changes the array other than through AddKeyframe calls InvalidateSpans afterwards.
     void InvalidateSpans() { m_spansEpoch = 0; }
+    // The keyframes become exactly these, in this order (a script's write; nothing is sorted):
+    // the capacity rises to the next power of two of the count when it is smaller and never
+    // shrinks. At most kMaxKeyframes.
+    void ReplaceKeyframes(CKeyframeBase* const* keyframes, int32_t count);
 
     CKeyframeBase** m_keyframes = nullptr;
     int32_t m_count = 0;

@@ -23,7 +23,6 @@ struct PathStack {
 
 PathStack g_pathStack;
 int32_t g_nesting = 0;
-HbObjectBase* g_instancePrototype = nullptr;
 
 template <typename Slot>
 void FreeKey(TrackPath* key, Slot*) {
@@ -97,8 +96,7 @@ CSequenceInstance::CSequenceInstance()
     : m_audioBindings(new AudioBindingMap(8, &FreeKey<AudioBindingMap::Slot>)),
       m_instanceBindings(new InstanceBindingMap(8, &FreeKey<InstanceBindingMap::Slot>)) {
     m_kind = kObjectSequenceInstance;
-    HbObjectBase::SetupNativeClass(this, &g_instancePrototype, "SequenceInstance",
-                                   "SequenceInstancePrototype", nullptr, 0);
+    InitScriptObject(this);
 }
 
 CSequenceInstance::~CSequenceInstance() {

@@ -93,6 +93,9 @@ public:
     CSequenceInstance();
     ~CSequenceInstance() override;
 
+    // The script class "SequenceInstance".
+    static void InitScriptObject(CSequenceInstance* instance);
+
     // The base marking, then the sequence, the root node and every bound game instance.
     void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
     // The collector's step before the instance is freed: the audio goes.

@@ -33,8 +33,6 @@ SequenceState& State() {
     return state;
 }
 
-HbObjectBase* g_sequencePrototype = nullptr;
-
 }  // namespace
 
 CSequence::CSequence()
@@ -42,9 +40,7 @@ CSequence::CSequence()
       m_momentKeyframes(new CKeyFrameStore<CMomentEventKey*>),
       m_eventFunctions(new SequenceEventMap(128)) {
     m_kind = kObjectSequence;
-    HbObjectBase::SetupNativeClass(this, &g_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
-    for (const char* name : kSequenceEventNames) DefineReal(name, -1, 0);
-    DefineReal("event_broadcast_message", -1, 0);
+    InitScriptObject(this);
 }
 
 CSequence::~CSequence() {

@@ -34,11 +34,15 @@ class CSequence : public CSequenceBaseClass {
 public:
     enum LoopMode : int32_t { kOnce = 0, kLoop = 1, kPingPong = 2 };
 
-    // Defines the seven event properties and "event_broadcast_message" as -1.
+    // Its script class (see InitScriptObject).
     CSequence();
     ~CSequence() override;
 
     void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
+
+    // The script class "Sequence" and, on the sequence itself, the seven event properties and
+    // "event_broadcast_message", each -1.
+    static void InitScriptObject(CSequence* sequence);
 
     // The loop mode applied to a head: once clamps to 0 .. length (finishing and wrapping at the
     // end it travels to), loop wraps, ping-pong reflects and turns the direction.

@@ -15,6 +15,7 @@
 #include "run/image_animation.h"
 #include "run/object.h"
 #include "run/run_loop_fixture.h"
+#include "seq/seq_install.h"
 #include "seq/timeline.h"
 #include "support/test_support.h"
 
@@ -315,6 +316,17 @@ TEST_F(RunStepTest, TimelineMomentsFireOnTheirStepsAndLoop) {
     Bodies()[0] = [](CInstance* self) { self->m_pathState->timelinePosition = 7; };
     HandleTimelines();
     EXPECT_EQ(i->m_pathState->timelinePosition, 7);
+
+    // An error inside a moment names the moment's step and the timeline.
+    Seq_InstallHooks();
+    Bodies()[2] = [](CInstance*) { Runtime_Error("oops"); };
+    std::string report;
+    try {
+        for (int n = 0; n < 4; ++n) HandleTimelines();
+    } catch (HbTSKException& e) {
+        report = e.LongMessage();
+    }
+    EXPECT_EQ(report, "ERROR in\naction number 1\nat time step10\nof time line tlWaves:\n\n\noops");
 }
 
 TEST_F(RunStepTest, AsyncEventsReachEveryInstanceDespiteARoomGoto) {

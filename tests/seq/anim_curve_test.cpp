@@ -14,9 +14,12 @@
 
 namespace {
 
+using seq_test::ArrayOf;
 using seq_test::Get;
 using seq_test::SeqTest;
 using seq_test::Set;
+using seq_test::StructOf;
+using seq_test::Text;
 
 class AnimCurveTest : public SeqTest {};
 
@@ -306,30 +309,6 @@ TEST_F(AnimCurveTest, CurvesTakeTheLatestStampOfTheirChannels) {
     EXPECT_EQ(curve->m_changeStamp, b->m_changeStamp);
     GC_RemoveGlobalObject(a);
     GC_RemoveGlobalObject(b);
-}
-
-RValue Text(const char* text) {
-    RValue v;
-    RValue_InitString(&v, text);
-    return v;
-}
-
-RValue ArrayOf(const std::vector<RValue>& items) {
-    RValue v;
-    v.arr = RefDynamicArrayOfRValue::New();
-    v.flags = 0;
-    v.kind = kValueArray;
-    v.arr->Resize(static_cast<int64_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) *v.arr->ElementAt(static_cast<int32_t>(i)) = items[i];
-    return v;
-}
-
-RValue StructOf(HbObjectBase* obj) {
-    RValue v;
-    v.obj = obj;
-    v.flags = 0;
-    v.kind = kValueStruct;
-    return v;
 }
 
 TEST_F(AnimCurveTest, ScalarPropertiesReadAndWriteAsTheirTypes) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "builtins/type_builtins.h"
 #include "core/builtin_table.h"
 #include "core/gc_test_support.h"
 #include "core/property_object.h"
+#include "core/ref_array.h"
 #include "core/script_objects.h"
 #include "core/variable_names.h"
 #include "seq/anim_curve.h"
@@ -51,6 +53,31 @@ inline RValue Get(HbObjectBase* obj, const char* name, int64_t index = kArrayNoI
 inline void Set(HbObjectBase* obj, const char* name, const RValue& value, int64_t index = kArrayNoIndex) {
     RValue* property = Accessor(obj, name);
     Property_Set(property, &value, obj, index);
+}
+
+// Script values for accessor writes.
+inline RValue Text(const char* text) {
+    RValue v;
+    RValue_InitString(&v, text);
+    return v;
+}
+
+inline RValue ArrayOf(const std::vector<RValue>& items) {
+    RValue v;
+    v.arr = RefDynamicArrayOfRValue::New();
+    v.flags = 0;
+    v.kind = kValueArray;
+    v.arr->Resize(static_cast<int64_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) *v.arr->ElementAt(static_cast<int32_t>(i)) = items[i];
+    return v;
+}
+
+inline RValue StructOf(HbObjectBase* obj) {
+    RValue v;
+    v.obj = obj;
+    v.flags = 0;
+    v.kind = kValueStruct;
+    return v;
 }
 
 // A graphic store with n keyframes at frames 0, 1, … (each with one key on channel 0).

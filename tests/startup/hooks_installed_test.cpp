@@ -253,6 +253,8 @@ const std::vector<Entry>& Entries() {
         HOOK(Seq_ApplyInstancePose, kInstalled, "instances (run)"),
         HOOK(Seq_SetEventData, kInstalled, "event dispatch (run)"),
         HOOK(Seq_PerformBroadcastEvent, kInstalled, "event dispatch (run)"),
+        HOOK(Seq_AsyncLoadVariable, kInstalled, "the built-in variables (run)"),
+        HOOK(Seq_EventDataVariable, kInstalled, "the built-in variables (run)"),
         HOOK(Seq_FpsVariable, kInstalled, "the frame loop (run)"),
         HOOK(Seq_FreeTimelineEvent, kInstalled, "timeline actions (run)"),
         HOOK(Seq_LoadTimelineEvent, kInstalled, "timeline actions (run)"),

@@ -6,13 +6,12 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench_gl_window.h"
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
 #include "gfx/gl_draw.h"
@@ -32,27 +31,8 @@ constexpr int kVertices = 100000;
 struct BenchContext {
     bool ok = false;
     BenchContext() {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) return;
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-        if (!visual) return;
-        const Window root = RootWindow(display, visual->screen);
-        XSetWindowAttributes wa{};
-        wa.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        const Window window = XCreateWindow(display, root, 0, 0, 256, 256, 0, visual->depth, InputOutput,
-                                            visual->visual, CWColormap, &wa);
-        GLXContext context = glXCreateContext(display, visual, nullptr, True);
-        XFree(visual);
-        if (!context || !glXMakeCurrent(display, window, context)) return;
-        GLuint framebuffer = 0, colour = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 256, 256);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        glViewport(0, 0, 256, 256);
+        if (!Bench_MakeCurrentWindow(256, 256)) return;
+        Bench_DrawOffscreen(256, 256);
         ResetDefaultTexture();
         Graphics_GenerateBuiltinShaders();
         GPUState::Reset();

@@ -126,6 +126,8 @@ public:
     // the capacity rises to the next power of two of the count when it is smaller and never
     // shrinks. At most kMaxKeyframes.
     void ReplaceKeyframes(CKeyframeBase* const* keyframes, int32_t count);
+    // The store reads its keyframes as one key kind: one of another kind must never go in.
+    virtual bool HoldsKeyframesOf(const CKeyframeBase* keyframe) const = 0;
 
     CKeyframeBase** m_keyframes = nullptr;
     int32_t m_count = 0;
@@ -173,4 +175,7 @@ public:
     }
 
     KeyframeType* At(int32_t index) const { return static_cast<KeyframeType*>(m_keyframes[index]); }
+    bool HoldsKeyframesOf(const CKeyframeBase* keyframe) const override {
+        return dynamic_cast<const KeyframeType*>(keyframe) != nullptr;
+    }
 };

@@ -114,6 +114,12 @@ RValue& SetKeyframes(RValue& result, int argc, RValue** args, CKeyFrameStoreBase
     }
     std::vector<CKeyframeBase*> keyframes;
     if (!ScriptView::ReadListOf(argc, args, kKeyframeRules, &keyframes)) return result;
+    // A keyframe of another key kind would be read as this store's kind.
+    for (const CKeyframeBase* keyframe : keyframes)
+        if (!store->HoldsKeyframesOf(keyframe)) {
+            Runtime_Error("%s", kKeyframeRules.invalidEntry);
+            return result;
+        }
     store->ReplaceKeyframes(keyframes.data(), static_cast<int32_t>(keyframes.size()));
     return result;
 }

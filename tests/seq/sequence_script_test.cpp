@@ -226,6 +226,13 @@ TEST_F(SequenceScriptTest, KeyframeListsAreWholeValuesStoredInArrayOrder) {
               }),
               "Invalid value found in keyframe array passed to keyframes property");
     EXPECT_EQ(store->m_count, 3) << "a bad entry changes nothing";
+    auto* graphic = new Keyframe<CGraphicTrackKey*>;
+    EXPECT_EQ(ScriptErrorOf([&] {
+                  Set(s, "momentKeyframes", Array({StructOf(keys[1]), StructOf(graphic)}));
+              }),
+              "Invalid value found in keyframe array passed to keyframes property")
+        << "a keyframe of another key kind";
+    EXPECT_EQ(store->m_count, 3);
 
     // The capacity would pass 32 bits: a length above 2^30 is refused before any element is read.
     RValue huge = ArrayOf({});

@@ -5,9 +5,8 @@
 
 #include "core/memory_manager.h"
 #include "core/path_text.h"
-#include "core/plain_object.h"
-#include "core/script_objects.h"
 #include "seq/anim_curve.h"
+#include "seq/track_script.h"
 
 namespace {
 
@@ -21,8 +20,10 @@ uint64_t g_keyframeSpanEpoch = 1;
 
 CKeyframeBase::CKeyframeBase() {
     m_kind = kObjectKeyframe;
+    int count = 0;
+    const NativeProperty* properties = KeyframeScript_Properties(&count);
     HbObjectBase::SetupNativeClass(this, &g_keyframePrototype, "SequenceKeyframe",
-                                   "SequenceKeyframePrototype", nullptr, 0);
+                                   "SequenceKeyframePrototype", properties, count);
 }
 
 void CKeyframeBase::SetFrame(float frame) {
@@ -43,8 +44,7 @@ void Keyframe_RaiseFromCurve(int32_t index, int32_t since, int32_t* stamp) {
 
 CKeyFrameStoreBase::CKeyFrameStoreBase() {
     m_kind = kObjectKeyframeStore;
-    Object_InitPlain(this);
-    Struct_SetClassName(this, "SequenceKeyframeStore");
+    KeyframeStore_InitScriptObject(this);
 }
 
 CKeyFrameStoreBase::~CKeyFrameStoreBase() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "core/gc_roots.h"
 #include "core/hash_map.h"
@@ -20,6 +21,14 @@ public:
     // Every store refreshes its copy of the frames at its next search.
     void SetFrame(float frame);
     void SetLength(float length);
+
+    // The channel map's keys in bucket order.
+    virtual void CollectChannelKeys(std::vector<CTrackKeyBase*>* out) const = 0;
+    // The keyframe reads its keys as one key kind: one of another kind must never go in.
+    virtual bool TakesChannelKey(const HbObjectBase* key) const = 0;
+    // The map emptied (its bucket count kept) and refilled in this order, a later key of a channel
+    // replacing an earlier one. Every key is of the keyframe's kind.
+    virtual void ReplaceChannelKeys(const std::vector<CTrackKeyBase*>& keys) = 0;
 
     bool m_stretch = false;   // lasts until the next keyframe; the search ignores it
     bool m_disabled = false;  // for scripts only
@@ -58,6 +67,22 @@ public:
     void ReplaceChannels(ChannelMap* channels) {
         delete m_channels;
         m_channels = channels;
+    }
+
+    void CollectChannelKeys(std::vector<CTrackKeyBase*>* out) const override {
+        out->clear();
+        for (uint32_t i = 0; i < m_channels->Capacity(); ++i)
+            if (m_channels->SlotAt(i).hash != 0) out->push_back(m_channels->SlotAt(i).value);
+    }
+    bool TakesChannelKey(const HbObjectBase* key) const override {
+        return dynamic_cast<const Key*>(key) != nullptr;
+    }
+    void ReplaceChannelKeys(const std::vector<CTrackKeyBase*>& keys) override {
+        ReplaceChannels(new ChannelMap(m_channels->Capacity()));
+        for (CTrackKeyBase* key : keys) {
+            m_channels->Insert(key->m_channel, static_cast<KeyPtr>(key));
+            GC_WriteBarrier(this, key);
+        }
     }
 
     void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override {
@@ -99,7 +124,7 @@ public:
 // The array, the search and the stamps, the same for every kind of key.
 class CKeyFrameStoreBase : public IKeyframeStore {
 public:
-    // Kind, the plain object set-up and the class name "SequenceKeyframeStore".
+    // Kind, and the plain object "SequenceKeyframeStore" with its "keyframes" property.
     CKeyFrameStoreBase();
     // The keyframes are the collector's.
     ~CKeyFrameStoreBase() override;

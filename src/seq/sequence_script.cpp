@@ -13,6 +13,7 @@
 #include "core/memory_manager.h"
 #include "seq/hooks.h"
 #include "seq/keyframe_store.h"
+#include "seq/script_lists.h"
 #include "seq/script_view.h"
 #include "seq/sequence_instance.h"
 #include "seq/sequence_manager.h"
@@ -90,37 +91,13 @@ RValue& SeqSetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue
     return result;
 }
 
-template <typename Store>
-RValue& GetKeyframes(RValue& result, int argc, RValue** args, Store* store) {
+RValue& GetKeyframes(RValue& result, int argc, RValue** args, CKeyFrameStoreBase* store) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    if (!store) {
-        RValue_Free(&result);
-        result = RValue_Real(-1);
-        return result;
-    }
-    return ScriptView::GetList(result, kArrayNoIndex, store->m_count,
-                               [&](int32_t i) { return store->m_keyframes[i]; });
+    return KeyframeList_Get(result, kArrayNoIndex, store);
 }
 
-const ScriptView::ListRules kKeyframeRules{
-    kObjectKeyframe, "Can't currently set an individual element of the keyframes property", nullptr,
-    "Invalid value found in keyframe array passed to keyframes property", CKeyFrameStoreBase::kMaxKeyframes};
-
 RValue& SetKeyframes(RValue& result, int argc, RValue** args, CKeyFrameStoreBase* store) {
-    if (argc >= 1 && NativeClass_SetterIndex(args) == kArrayNoIndex && args[0]->Kind() == kValueArray &&
-        !store) {
-        Runtime_Error("Sequence data is corrupted");
-        return result;
-    }
-    std::vector<CKeyframeBase*> keyframes;
-    if (!ScriptView::ReadListOf(argc, args, kKeyframeRules, &keyframes)) return result;
-    // A keyframe of another key kind would be read as this store's kind.
-    for (const CKeyframeBase* keyframe : keyframes)
-        if (!store->HoldsKeyframesOf(keyframe)) {
-            Runtime_Error("%s", kKeyframeRules.invalidEntry);
-            return result;
-        }
-    store->ReplaceKeyframes(keyframes.data(), static_cast<int32_t>(keyframes.size()));
+    KeyframeList_Set(argc, args, store, "Sequence data is corrupted");
     return result;
 }
 
@@ -140,80 +117,16 @@ RValue& SeqSetMoments(CInstance* self, CInstance*, RValue& result, int argc, RVa
     return SetKeyframes(result, argc, args, Self<CSequence>(self)->m_momentKeyframes);
 }
 
-std::vector<CSequenceBaseTrack*> TrackList(CSequenceBaseTrack* first) {
-    std::vector<CSequenceBaseTrack*> tracks;
-    for (CSequenceBaseTrack* t = first; t; t = t->m_next) tracks.push_back(t);
-    return tracks;
-}
-
 RValue& SeqGetTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const std::vector<CSequenceBaseTrack*> tracks = TrackList(Self<CSequence>(self)->m_tracksFirst);
-    return ScriptView::GetList(result, NativeClass_GetterIndex(argc, args),
-                               static_cast<int32_t>(tracks.size()),
-                               [&](int32_t i) { return tracks[static_cast<size_t>(i)]; });
-}
-
-bool ListHolds(CSequenceBaseTrack* first, const CSequenceBaseTrack* track) {
-    for (CSequenceBaseTrack* t = first; t; t = t->m_next)
-        if (t == track) return true;
-    return false;
-}
-
-void Unlink(CSequenceBaseTrack*& first, CSequenceBaseTrack*& last, CSequenceBaseTrack* track) {
-    if (track->m_previous)
-        track->m_previous->m_next = track->m_next;
-    else
-        first = track->m_next;
-    if (track->m_next)
-        track->m_next->m_previous = track->m_previous;
-    else
-        last = track->m_previous;
-    track->m_previous = track->m_next = nullptr;
-}
-
-// Takes the track out of whichever list holds it, so linking it elsewhere cannot make two lists
-// share links (a walk of either would then run into the other or loop).
-void UnlinkFromItsList(CSequenceBaseTrack* track) {
-    if (CSequenceBaseTrack* parent = track->m_parent; parent && ListHolds(parent->m_subTracksFirst, track)) {
-        Unlink(parent->m_subTracksFirst, parent->m_subTracksLast, track);
-        return;
-    }
-    for (int32_t i = 0; i < CSequenceManager::SequenceSlotCount(); ++i) {
-        CSequence* other = CSequenceManager::GetSequence(i);
-        if (other && ListHolds(other->m_tracksFirst, track)) {
-            Unlink(other->m_tracksFirst, other->m_tracksLast, track);
-            return;
-        }
-    }
+    return TrackList_Get(result, NativeClass_GetterIndex(argc, args), Self<CSequence>(self)->m_tracksFirst);
 }
 
 RValue& SeqSetTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    static const ScriptView::ListRules kRules{
-        kObjectTrack, "Can't currently set an individual element of the tracks property",
-        "Invalid array passed to tracks property",
-        "Entry %d in array passed to tracks property is not a track"};
     std::vector<CSequenceBaseTrack*> tracks;
-    if (!ScriptView::ReadListOf(argc, args, kRules, &tracks)) return result;
-    // A track twice would link to itself.
-    for (size_t i = 0; i < tracks.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (tracks[i] == tracks[j]) {
-                Runtime_Error("Invalid array passed to tracks property");
-                return result;
-            }
+    if (!TrackList_Read(argc, args, &tracks)) return result;
     CSequence* sequence = Self<CSequence>(self);
-    for (CSequenceBaseTrack* t : TrackList(sequence->m_tracksFirst)) t->m_previous = t->m_next = nullptr;
-    sequence->m_tracksFirst = sequence->m_tracksLast = nullptr;
-    for (CSequenceBaseTrack* track : tracks) {
-        UnlinkFromItsList(track);
-        track->m_previous = sequence->m_tracksLast;
-        if (sequence->m_tracksLast)
-            sequence->m_tracksLast->m_next = track;
-        else
-            sequence->m_tracksFirst = track;
-        sequence->m_tracksLast = track;
-        GC_WriteBarrier(sequence, track);
-    }
+    // The tracks' parent links are left as they are.
+    TrackList_Replace(sequence->m_tracksFirst, sequence->m_tracksLast, tracks, sequence, nullptr);
     return result;
 }
 

@@ -1,11 +1,15 @@
 #include "seq/sequence_track.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "core/console.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "seq/anim_curve.h"
+#include "seq/track_eval_node.h"
+#include "seq/track_script.h"
 
 namespace {
 
@@ -41,7 +45,7 @@ const TrackTypeInfo* InfoOf(int32_t type) {
     return nullptr;
 }
 
-// One shared prototype per script class; the accessor tables come with the script view.
+// One shared prototype per script class.
 HbObjectBase* g_trackPrototype = nullptr;
 HbObjectBase* g_realTrackPrototype = nullptr;
 HbObjectBase* g_colourTrackPrototype = nullptr;
@@ -111,8 +115,10 @@ CSequenceBaseTrack::~CSequenceBaseTrack() {
 void CSequenceBaseTrack::InitScriptObject() {
     const TrackTypeInfo* info = InfoOf(m_type);
     if (!info) info = InfoOf(kTrackGraphic);
-    HbObjectBase::SetupNativeClass(this, PrototypeHolder(m_type), info->scriptClass, info->prototype, nullptr,
-                                   0);
+    int count = 0;
+    const NativeProperty* properties = TrackScript_Properties(info->type, &count);
+    HbObjectBase::SetupNativeClass(this, PrototypeHolder(info->type), info->scriptClass, info->prototype,
+                                   properties, count);
 }
 
 void CSequenceBaseTrack::PreFree() {
@@ -156,6 +162,49 @@ void CSequenceBaseTrack::SetTag(TrackTag* tag) {
     if (!tag) return;
     if (!m_tags) m_tags = new TrackTagMap(8, &DeleteTag);
     m_tags->Insert(tag->m_tagType, tag);
+}
+
+void CSequenceBaseTrack::SetFlagTag(int32_t type, bool present) {
+    if ((GetTag(type) != nullptr) == present) return;
+    if (present) {
+        SetTag(type == kTagInvisible ? static_cast<TrackTag*>(new TagInvisible) : new TagDisable);
+        return;
+    }
+    m_tags->Remove(type);  // deletes the tag
+}
+
+void CSequenceBaseTrack::UpdateSubTypeFromName() {
+    static const struct {
+        const char* name;
+        int32_t subType;
+    } kNames[] = {
+        {"position", kSubTypePosition},
+        {"scale", kSubTypeScale},
+        {"gain", kSubTypeGain},
+        {"pitch", kSubTypePitch},
+        {"falloff", kSubTypeFalloff},
+        {"rotation", kSubTypeRotation},
+        {"blend_add", kSubTypeColourAdd},
+        {"blend_multiply", kSubTypeColourMultiply},
+        {"mask", 12},
+        {"subject", 13},
+        {"origin", kSubTypeOrigin},
+        {"image_speed", kSubTypeImageSpeed},
+        {"image_index", kSubTypeImageIndex},
+        {"image_angle", kSubTypeRotation},
+        {"image_blend", kSubTypeColourMultiply},
+        {"frameSize", kSubTypeFrameSize},
+        {"characterSpacing", kSubTypeCharacterSpacing},
+        {"lineSpacing", kSubTypeLineSpacing},
+        {"paragraphSpacing", kSubTypeParagraphSpacing},
+    };
+    m_subType = 0;
+    if (!m_name) return;
+    for (const auto& entry : kNames)
+        if (strcasecmp(m_name, entry.name) == 0) {
+            m_subType = entry.subType;
+            return;
+        }
 }
 
 TrackTag* CSequenceBaseTrack::FindTag(int32_t type) const {

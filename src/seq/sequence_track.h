@@ -91,6 +91,15 @@ public:
     // Appends a curve to the track's curve list.
     void AddCurve(CAnimCurve* curve);
 
+    // Visible and enabled unless an invisible or disabled tag says otherwise.
+    bool IsVisible() const { return !GetTag(kTagInvisible); }
+    bool IsEnabled() const { return !GetTag(kTagDisable); }
+    // Adds or removes the tag; a track that needs none keeps no tag map.
+    void SetVisible(bool visible) { SetFlagTag(kTagInvisible, !visible); }
+    void SetEnabled(bool enabled) { SetFlagTag(kTagDisable, !enabled); }
+    // The subType the name stands for (its case ignored); 0 for no name or another one.
+    void UpdateSubTypeFromName();
+
     // The track this one links to: cached in the link tag once found; null without a link or for
     // an id the map does not hold (asked again next time).
     static CSequenceBaseTrack* GetLinkedTrack(CSequenceBaseTrack* track);
@@ -121,6 +130,7 @@ public:
 
 private:
     TrackTag* FindTag(int32_t type) const;
+    void SetFlagTag(int32_t type, bool present);
     static CSequenceBaseTrack* FollowLinks(CSequenceBaseTrack* track);
     bool m_preFreed = false;
     bool m_cycleReported = false;

@@ -2,31 +2,41 @@
 
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
+#include "seq/anim_curve.h"
+#include "seq/sequence_manager.h"
+#include "seq/track_script.h"
 
 namespace {
 
 struct KeyClass {
+    int32_t type;
     const char* name;
     const char* prototypeName;
     HbObjectBase* prototype;
 };
 
-KeyClass g_graphic{"SequenceGraphicKeyframeData", "SequenceGraphicKeyframeDataPrototype", nullptr};
-KeyClass g_audio{"SequenceAudioKeyframeData", "SequenceAudioKeyframeDataPrototype", nullptr};
-KeyClass g_real{"SequenceRealKeyframeData", "SequenceRealKeyframeDataPrototype", nullptr};
-KeyClass g_colour{"SequenceColourKeyframeData", "SequenceColourKeyframeDataPrototype", nullptr};
-KeyClass g_bool{"SequenceBoolKeyframeData", "SequenceBoolKeyframeDataPrototype", nullptr};
-KeyClass g_string{"SequenceStringKeyframeData", "SequenceStringKeyframeDataPrototype", nullptr};
-KeyClass g_sequence{"SequenceSequenceKeyframeData", "SequenceSequenceKeyframeDataPrototype", nullptr};
-KeyClass g_spriteFrames{"SequenceSpriteFramesKeyframeData", "SequenceSpriteFramesKeyframeDataPrototype",
-                        nullptr};
-KeyClass g_instance{"SequenceInstanceKeyframeData", "SequenceInstanceKeyframeDataPrototype", nullptr};
-KeyClass g_message{"SequenceMessageEventKeyframeData", "SequenceMessageEventKeyframeDataPrototype", nullptr};
-KeyClass g_moment{"SequenceKeyframeData", "SequenceKeyframeDataPrototype", nullptr};
-KeyClass g_text{"SequenceTextKeyframeData", "SequenceTextKeyframeDataPrototype", nullptr};
+KeyClass g_graphic{kKeyGraphic, "SequenceGraphicKeyframeData", "SequenceGraphicKeyframeDataPrototype",
+                   nullptr};
+KeyClass g_audio{kKeyAudio, "SequenceAudioKeyframeData", "SequenceAudioKeyframeDataPrototype", nullptr};
+KeyClass g_real{kKeyReal, "SequenceRealKeyframeData", "SequenceRealKeyframeDataPrototype", nullptr};
+KeyClass g_colour{kKeyColour, "SequenceColourKeyframeData", "SequenceColourKeyframeDataPrototype", nullptr};
+KeyClass g_bool{kKeyBool, "SequenceBoolKeyframeData", "SequenceBoolKeyframeDataPrototype", nullptr};
+KeyClass g_string{kKeyString, "SequenceStringKeyframeData", "SequenceStringKeyframeDataPrototype", nullptr};
+KeyClass g_sequence{kKeySequence, "SequenceSequenceKeyframeData", "SequenceSequenceKeyframeDataPrototype",
+                    nullptr};
+KeyClass g_spriteFrames{kKeySpriteFrames, "SequenceSpriteFramesKeyframeData",
+                        "SequenceSpriteFramesKeyframeDataPrototype", nullptr};
+KeyClass g_instance{kKeyInstance, "SequenceInstanceKeyframeData", "SequenceInstanceKeyframeDataPrototype",
+                    nullptr};
+KeyClass g_message{kKeyMessageEvent, "SequenceMessageEventKeyframeData",
+                   "SequenceMessageEventKeyframeDataPrototype", nullptr};
+KeyClass g_moment{kKeyMoment, "SequenceKeyframeData", "SequenceKeyframeDataPrototype", nullptr};
+KeyClass g_text{kKeyText, "SequenceTextKeyframeData", "SequenceTextKeyframeDataPrototype", nullptr};
 
 void InitKey(CTrackKeyBase* key, KeyClass& cls) {
-    HbObjectBase::SetupNativeClass(key, &cls.prototype, cls.name, cls.prototypeName, nullptr, 0);
+    int count = 0;
+    const NativeProperty* properties = KeyScript_Properties(cls.type, &count);
+    HbObjectBase::SetupNativeClass(key, &cls.prototype, cls.name, cls.prototypeName, properties, count);
 }
 
 }  // namespace
@@ -73,14 +83,30 @@ CTextTrackKey::CTextTrackKey() {
     InitKey(this, g_text);
 }
 
+namespace {
+
+// A key keeps what it names alive: the curve of its list slot and its embedded curve.
+void MarkCurves(int32_t curve_index, CAnimCurve* embedded) {
+    if (curve_index >= 0 && curve_index < AnimCurve_SlotCount())
+        GC_MarkObject(reinterpret_cast<HbObjectBase*>(AnimCurve_GetByIndex(curve_index)), false);
+    GC_MarkObject(reinterpret_cast<HbObjectBase*>(embedded), false);
+}
+
+}  // namespace
+
 void CRealTrackKey::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
     CTrackKeyBase::GCMarkChildren(mark_bits, bit_count);
-    GC_MarkObject(reinterpret_cast<HbObjectBase*>(m_embeddedCurve), false);
+    MarkCurves(m_curveIndex, m_embeddedCurve);
 }
 
 void CColorTrackKey::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
     CTrackKeyBase::GCMarkChildren(mark_bits, bit_count);
-    GC_MarkObject(reinterpret_cast<HbObjectBase*>(m_embeddedCurve), false);
+    MarkCurves(m_curveIndex, m_embeddedCurve);
+}
+
+void CSequenceTrackKey::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
+    CTrackKeyBase::GCMarkChildren(mark_bits, bit_count);
+    GC_MarkObject(CSequenceManager::GetSequence(m_sequenceIndex), false);
 }
 
 CStringTrackKey::~CStringTrackKey() {

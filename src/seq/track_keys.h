@@ -8,6 +8,22 @@
 
 class CAnimCurve;
 
+// The kinds of key, numbered as scripts name them when they make one.
+enum KeyType : int32_t {
+    kKeyGraphic = 1,
+    kKeyAudio = 2,
+    kKeyReal = 3,
+    kKeyColour = 4,
+    kKeyBool = 5,
+    kKeyString = 6,
+    kKeySequence = 7,
+    kKeySpriteFrames = 13,
+    kKeyInstance = 14,
+    kKeyMessageEvent = 15,
+    kKeyMoment = 16,
+    kKeyText = 17,
+};
+
 class CTrackKeyBase : public CSequenceBaseClass {
 public:
     CTrackKeyBase();
@@ -66,6 +82,8 @@ public:
 class CSequenceTrackKey : public CTrackKeyBase {
 public:
     CSequenceTrackKey();
+    // Also marks the sequence its index names.
+    void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
     int32_t m_sequenceIndex = -1;
 };
 

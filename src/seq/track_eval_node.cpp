@@ -90,6 +90,7 @@ float ImageOffset(CSequenceBaseTrack* track, CSequenceBaseTrack* speed, float he
 
 TrackEvalNode::TrackEvalNode() {
     m_kind = kObjectTrackEvalNode;
+    InitScriptObject(this);
 }
 
 void TrackEvalNode::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {

@@ -38,7 +38,14 @@ public:
     // parameter evaluation.
     enum Flags : uint8_t { kOriginXGiven = 1, kOriginYGiven = 2, kImageSpeedSet = 4, kImageIndexSet = 8 };
 
+    // Its script class (see InitScriptObject).
     TrackEvalNode();
+
+    // The script class "SequenceEvalNode" with its 31 properties.
+    static void InitScriptObject(TrackEvalNode* node);
+    // matrix = T(-origin) x S x R(rotation degrees) x T(position), for row vectors.
+    static void RebuildMatrix(Matrix4x4& matrix, float x, float y, float scale_x, float scale_y,
+                              float rotation, float origin_x, float origin_y);
 
     // The track, the nested sequence, the next sibling, the parent and the first child.
     void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;

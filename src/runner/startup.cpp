@@ -41,6 +41,7 @@
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/particle.h"
+#include "draw/particle_builtins.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "draw/sprite.h"
@@ -234,6 +235,7 @@ void InitTSKFunctions() {
     out.Output("3D..");
     Init3DFunctions();
     out.Output("Particle..");
+    InitParticleFunctions();
     out.Output("Misc..");
     InitMiscFunctions();
     out.Output("DS..");

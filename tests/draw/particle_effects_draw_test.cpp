@@ -2,14 +2,17 @@
 // core, and a flare drawn over what lies below it. No room: the time factor is 1.
 #include <cmath>
 
+#include "core/builtin_table.h"
 #include "core/path_text.h"
 #include "core/random.h"
 #include "draw/particle.h"
+#include "draw/particle_builtins.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
 #include "gfx/graphics_window_fixture.h"
 #include "gfx/vertex_batch.h"
+#include "support/builtin_call.h"
 
 namespace {
 
@@ -36,17 +39,25 @@ protected:
         Random_Seed(98);
         GPU_SetBlendMode(0);
         Graphics_SetDepth(0);
+        Builtin_ClearTable();
+        InitParticleFunctions();
+        result_ = RValue_Undefined();
     }
     void TearDown() override {
+        RValue_Free(&result_);
+        Builtin_ClearTable();
         Particle_Shutdown();
         Random_Seed(0);
         GraphicsWindowTest::TearDown();
     }
-    static void Show(uint32_t background, bool above) {
+    // The effect system drawn at once by part_system_drawit.
+    void Show(uint32_t background, bool above) {
         Graphics_Clear(background, 0, 1, 1.0f);
-        ParticleSystem_DrawIt(Effect_System(above));
+        tessel_test::CallBuiltin(nullptr, result_, "part_system_drawit", {RValue_Real(Effect_System(above))});
         Graphics_FlushBatch();
     }
+
+    RValue result_;
 };
 
 TEST_F(ParticleEffectsDrawTest, AnExplosionShowsColouredFragmentsAroundADarkCore) {

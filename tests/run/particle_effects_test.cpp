@@ -440,6 +440,13 @@ TEST_F(ParticleEffectsTest, SystemsOnLayersByNameOrId) {
     EXPECT_EQ(Real("part_system_layer", {N(plain), N(99)}), -1);
     EXPECT_EQ(Real("part_system_get_layer", {N(plain)}), 11) << "a missing layer moves nothing";
 
+    // Clearing puts the system back on a dynamic layer at depth 0.
+    Call("part_system_clear", {N(kept)});
+    ParticleElementLayer layer;
+    ASSERT_TRUE(Particle_GetElementLayer(ParticleSystem_Get(static_cast<int32_t>(kept))->element, &layer));
+    EXPECT_TRUE(layer.dynamic);
+    EXPECT_EQ(layer.depth, 0);
+
     SwitchRoom(1);
     EXPECT_EQ(Real("part_system_exists", {N(alone)}), 0);
     EXPECT_EQ(Real("part_system_exists", {N(kept)}), 1);

@@ -8,6 +8,7 @@ void (*Draw_RoomToScreen)(float, float, int32_t*, int32_t*) = [](float x, float 
     *sy = static_cast<int32_t>(y);
 };
 bool (*Draw_CurrentRoomSize)(int32_t*, int32_t*) = [](int32_t*, int32_t*) { return false; };
+bool (*Draw_CurrentRoomSpeed)(int32_t*) = [](int32_t*) { return false; };
 void (*Draw_AppSurfaceRect)(int32_t*, int32_t*, int32_t*, int32_t*) = [](int32_t* left, int32_t* top,
                                                                          int32_t* right, int32_t* bottom) {
     *left = *top = 0;
@@ -37,6 +38,8 @@ int32_t (*Sprite_CreateImageLoadedMap)(const char*, int32_t, int32_t,
 int32_t (*Particle_AddElementAtDepth)(int32_t, int32_t) = [](int32_t, int32_t) { return -1; };
 int32_t (*Particle_AddElementToLayer)(int32_t, int32_t) = [](int32_t, int32_t) { return -1; };
 ParticleLayerPlace (*Particle_FindTargetLayer)(int32_t) = [](int32_t) { return kParticleLayerMissing; };
+int32_t (*Particle_FindTargetLayerByName)(const char*) = [](const char*) { return -1; };
+int32_t (*Particle_FpsVariable)() = [] { return 0; };
 bool (*Particle_GetElementLayer)(int32_t, ParticleElementLayer*) = [](int32_t, ParticleElementLayer*) {
     return false;
 };

@@ -22,6 +22,8 @@ struct SpritePose;
 extern void (*Draw_RoomToScreen)(float x, float y, int32_t* sx, int32_t* sy);
 // The current room's size; false (nothing written) when there is no room.
 extern bool (*Draw_CurrentRoomSize)(int32_t* width, int32_t* height);
+// The current room's speed in steps per second; false (nothing written) when there is no room.
+extern bool (*Draw_CurrentRoomSpeed)(int32_t* speed);
 // The application surface's rectangle in the window; by default the whole window.
 extern void (*Draw_AppSurfaceRect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
@@ -43,6 +45,8 @@ enum ParticleLayerPlace : int32_t {
     kParticleLayerInOtherRoom = 2
 };
 extern ParticleLayerPlace (*Particle_FindTargetLayer)(int32_t layer_id);
+// The id of the target room's layer of that name (ASCII case ignored); -1 when there is none.
+extern int32_t (*Particle_FindTargetLayerByName)(const char* name);
 // The layer holding an element of the current room.
 struct ParticleElementLayer {
     int32_t layerId = -1;
@@ -79,6 +83,8 @@ struct SpriteSequenceInfo {
 extern bool (*Sprite_SequenceInfo)(const CSequence* sequence, SpriteSequenceInfo* info);
 
 // Owner: the run loop (Run_InstallHooks), its instances and paths.
+// The frames counted over the last second, as the `fps` variable gives them; 0 by default.
+extern int32_t (*Particle_FpsVariable)();
 // Fills what drawing `drawn` (null: no sprite in particular) for the instance reads of it; false
 // (nothing written) by default, and then there is no instance to draw.
 extern bool (*Draw_InstancePose)(CInstance* instance, const CSprite* drawn, SpritePose* pose);

@@ -55,6 +55,15 @@ float RandomRange(float min, float max) {
     return min + (max - min) * static_cast<float>(Random_Real(1.0));
 }
 
+// RandomRange over whole numbers, truncated; float(INT32_MAX) is 2^31, so the result is held
+// inside the 32-bit range rather than overflowing the conversion.
+int32_t RandomWhole(int32_t min, int32_t max) {
+    const float value = RandomRange(static_cast<float>(min), static_cast<float>(max));
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 void FreeParticles(CParticleSystem* system) {
     for (int32_t i = 0; i < system->capacity; ++i) MemoryManager::Free(system->particles[i]);
     MemoryManager::Free(system->particles);
@@ -311,17 +320,15 @@ uint32_t Particle_ColourFor(const CParticleType& t, const CParticle& p) {
                 return colour(0);
             case 3: {
                 const auto channel = [c](int i) {
-                    return static_cast<uint32_t>(static_cast<int32_t>(
-                               RandomRange(static_cast<float>(c[i]), static_cast<float>(c[i + 1])))) &
-                           0xFFu;
+                    return static_cast<uint32_t>(RandomWhole(c[i], c[i + 1])) & 0xFFu;
                 };
                 const uint32_t red = channel(0), green = channel(2), blue = channel(4);
                 return red | green << 8 | blue << 16;
             }
             case 4: {
-                float h = static_cast<float>(static_cast<int32_t>(RandomRange(float(c[0]), float(c[1]))));
-                float s = static_cast<float>(static_cast<int32_t>(RandomRange(float(c[2]), float(c[3]))));
-                float v = static_cast<float>(static_cast<int32_t>(RandomRange(float(c[4]), float(c[5]))));
+                float h = static_cast<float>(RandomWhole(c[0], c[1]));
+                float s = static_cast<float>(RandomWhole(c[2], c[3]));
+                float v = static_cast<float>(RandomWhole(c[4], c[5]));
                 Colour_ClampComponents(&h, &s, &v);
                 return Colour_FromHSV(h, s, v);
             }
@@ -380,8 +387,7 @@ CParticle* Particle_Add(CParticleSystem* system, int32_t type_id, const CParticl
     p.speed = RandomRange(t.speedMin, t.speedMax);
     p.direction = RandomRange(t.directionMin, t.directionMax);
     p.orientation = RandomRange(t.orientationMin, t.orientationMax);
-    p.lifetime =
-        static_cast<int32_t>(RandomRange(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax)));
+    p.lifetime = RandomWhole(t.lifeMin, t.lifeMax);
     p.colour = Particle_ColourFor(t, p);
     p.alpha = t.alpha1;
     p.size = RandomRange(t.sizeMin, t.sizeMax);
@@ -673,6 +679,7 @@ void Particle_FreeAll() {
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
     ParticleLayers_Reset(false);
+    ParticleEffects_Forget();
 }
 
 void Particle_Shutdown() {
@@ -681,6 +688,7 @@ void Particle_Shutdown() {
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
     ParticleLayers_Reset(true);
+    ParticleEffects_Forget();
     for (int i = 0; i < kParticleShapeCount; ++i) {
         if (g_shapeTextures[i]) FreeTexture(g_shapeTextures[i]);
         g_shapeTextures[i] = nullptr;

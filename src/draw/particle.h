@@ -228,3 +228,31 @@ void ParticleSystem_RoomStart();
 void ParticleSystem_ApplyPendingDepths();
 int32_t ParticleSystem_PendingDepthCount();
 int32_t ParticleSystem_PendingDepthCapacity();
+
+// The built-in effects (particle_effects.cpp): two persistent systems, below the instances and
+// above them, made on the first effect call (and again when destroyed), and 35 types made once
+// (and again after all types were destroyed) that every call sets up afresh.
+enum ParticleEffectKind : int32_t {
+    kEffectExplosion = 0,
+    kEffectRing,
+    kEffectEllipse,
+    kEffectFirework,
+    kEffectSmoke,
+    kEffectSmokeUp,
+    kEffectStar,
+    kEffectSpark,
+    kEffectFlare,
+    kEffectCloud,
+    kEffectRain,
+    kEffectSnow,
+    kEffectKindCount
+};
+// What the effects multiply speeds, increments and gravities by and divide lifetimes by: 30 over
+// the game speed or over the measured frame rate when both are above 30, else 1.
+float Effect_TimeFactor();
+// Size 0 is small, 2 large, any other medium. A kind outside the list makes only the systems.
+void Effect_Create(bool above, int32_t kind, float x, float y, int32_t size, uint32_t colour);
+// Both systems lose their particles and stay.
+void Effect_Clear();
+// The effect system below or above the instances; -1 before the first effect.
+int32_t Effect_System(bool above);

@@ -29,3 +29,6 @@ void ParticleLayers_Forget(int32_t id);
 // The pending depth list emptied and the kept layer names freed; with `release` the list's
 // storage goes too (game end).
 void ParticleLayers_Reset(bool release);
+// The effect systems are forgotten with every system (game start and end), so that a script's
+// system that takes a freed id is never taken for one of them.
+void ParticleEffects_Forget();

@@ -36,6 +36,11 @@ ParticleLayerPlace ParticleElement_FindTargetLayer(int32_t layer_id) {
     return target == Run_Room ? kParticleLayerInCurrentRoom : kParticleLayerInOtherRoom;
 }
 
+int32_t ParticleElement_FindTargetLayerByName(const char* name) {
+    CLayer* layer = CLayerManager::GetLayerFromName(CLayerManager::GetTargetRoom(), name);
+    return layer ? layer->m_id : -1;
+}
+
 bool ParticleElement_GetLayer(int32_t element_id, ParticleElementLayer* out) {
     CLayer* layer = nullptr;
     if (!CLayerManager::GetElementFromID(Run_Room, element_id, &layer) || !layer) return false;

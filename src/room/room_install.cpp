@@ -147,6 +147,11 @@ void Room_InstallHooks() {
     Draw_CurrentRoomSize = [](int32_t* width, int32_t* height) {
         return Window_CurrentRoomSize && Window_CurrentRoomSize(width, height);
     };
+    Draw_CurrentRoomSpeed = [](int32_t* speed) {
+        if (!Run_Room) return false;
+        *speed = Run_Room->m_speed;
+        return true;
+    };
     Draw_AppSurfaceRect = [](int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
         const WindowRect area = Window_GetAppSurfaceRect();
         *left = area.left;
@@ -169,6 +174,7 @@ void Room_InstallHooks() {
     Particle_AddElementAtDepth = ParticleElement_AddAtDepth;
     Particle_AddElementToLayer = ParticleElement_AddToLayer;
     Particle_FindTargetLayer = ParticleElement_FindTargetLayer;
+    Particle_FindTargetLayerByName = ParticleElement_FindTargetLayerByName;
     Particle_GetElementLayer = ParticleElement_GetLayer;
     Particle_RemoveElement = ParticleElement_Remove;
     Particle_FindOrAddNamedLayer = ParticleElement_FindOrAddNamedLayer;

@@ -245,5 +245,6 @@ void Run_InstallHooks() {
     Input_GestureObjectCount = GestureObjectCount;
     Input_GatherGestureInstances = GatherGestureInstances;
     Input_DispatchGestureEvents = DispatchGestureEvents;
+    Particle_FpsVariable = [] { return Run_FramesLastSecond; };
     Run_InstallSequenceHooks();
 }

@@ -42,6 +42,7 @@
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/particle.h"
+#include "draw/particle_builtins.h"
 #include "draw/primitives.h"
 #include "draw/skeleton_errors.h"
 #include "draw/sprite.h"
@@ -239,6 +240,7 @@ void InitTSKFunctions() {
     out.Output("3D..");
     Init3DFunctions();
     out.Output("Particle..");
+    InitParticleFunctions();
     out.Output("Misc..");
     InitMiscFunctions();
     out.Output("DS..");

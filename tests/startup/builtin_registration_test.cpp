@@ -34,6 +34,16 @@ TEST_F(BuiltinRegistration, StartUpRegistersEveryNameOnce) {
     EXPECT_EQ(twice, "");
     EXPECT_GT(counts.size(), 1000u);
 
+    // The particle family is one block of 61 between the 3D family and the miscellaneous one.
+    int32_t last3D = -1, firstParticle = -1, lastParticle = -1, firstMisc = -1;
+    ASSERT_TRUE(Builtin_FindId("draw_get_lighting", &last3D));
+    ASSERT_TRUE(Builtin_FindId("part_type_create", &firstParticle));
+    ASSERT_TRUE(Builtin_FindId("effect_clear", &lastParticle));
+    ASSERT_TRUE(Builtin_FindId("event_inherited", &firstMisc));
+    EXPECT_EQ(firstParticle, last3D + 1);
+    EXPECT_EQ(lastParticle, firstParticle + 60);
+    EXPECT_EQ(firstMisc, lastParticle + 1);
+
     tessel_test::EndGameInProcess();
 }
 

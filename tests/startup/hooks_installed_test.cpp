@@ -220,6 +220,7 @@ const std::vector<Entry>& Entries() {
         // rooms and views
         HOOK(Draw_RoomToScreen, kInstalled, "window mapping (rooms)"),
         HOOK(Draw_CurrentRoomSize, kInstalled, "window mapping (rooms)"),
+        HOOK(Draw_CurrentRoomSpeed, kInstalled, "the effects' time factor (rooms)"),
         HOOK(Draw_AppSurfaceRect, kInstalled, "window mapping (rooms)"),
         HOOK(Draw_MouseInRoom, kInstalled, "window mapping (rooms)"),
         HOOK(Room_SetGuiProjection, kInstalled, "room drawing"),
@@ -233,6 +234,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Particle_AddElementAtDepth, kInstalled, "particle elements (rooms)"),
         HOOK(Particle_AddElementToLayer, kInstalled, "particle elements (rooms)"),
         HOOK(Particle_FindTargetLayer, kInstalled, "particle elements (rooms)"),
+        HOOK(Particle_FindTargetLayerByName, kInstalled, "particle elements (rooms)"),
         HOOK(Particle_GetElementLayer, kInstalled, "particle elements (rooms)"),
         HOOK(Particle_RemoveElement, kInstalled, "particle elements (rooms)"),
         HOOK(Particle_FindOrAddNamedLayer, kInstalled, "particle elements (rooms)"),
@@ -258,6 +260,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Seq_FpsVariable, kInstalled, "the frame loop (run)"),
         HOOK(Seq_FreeTimelineEvent, kInstalled, "timeline actions (run)"),
         HOOK(Seq_LoadTimelineEvent, kInstalled, "timeline actions (run)"),
+        HOOK(Particle_FpsVariable, kInstalled, "the frame loop (run)"),
         // instances and the run loop
         HOOK(Room_GetActiveInstanceCount, kInstalled, "run loop"),
         HOOK(Room_CollectActiveInstances, kInstalled, "run loop"),

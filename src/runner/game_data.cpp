@@ -40,6 +40,7 @@
 #include "runner/hooks.h"
 #include "runner/options_ini.h"
 #include "runner/script_chunk.h"
+#include "runner/startup.h"
 #include "seq/sequence_manager.h"
 #include "seq/timeline_seam.h"
 
@@ -443,6 +444,12 @@ bool Runner_PrepareChain() {
         ShowMessage(message);
         return false;
     };
+    // Bad bytecode stops the start-up before anything can run it, a debugger's breakpoints included.
+    std::string code_error;
+    if (!Runner_PreDecodeCode(&code_error)) {
+        GameLoadFailed = true;
+        return Stop(code_error);
+    }
     Audio_Init();
     Run_ResetGlobals();
     log.Output("Extension_Prepare() \n");

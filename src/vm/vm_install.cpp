@@ -6,6 +6,7 @@
 #include "vm/call_stack.h"
 #include "vm/debug_event_log.h"
 #include "vm/debug_overlay.h"
+#include "vm/predecode.h"
 
 void VM_InstallHooks() {
     DebugOverlay_Start = VMOverlay_Start;
@@ -18,4 +19,5 @@ void VM_InstallHooks() {
     Debug_GetCallstack = VMDebug_GetCallstack;
     Input_BeginWindowDraw = DebugOverlay_SetupRender;
     Input_EndWindowDraw = DebugOverlay_RestoreRender;
+    VMBuffer_FreeDecodedHook = VM_FreeDecoded;
 }

@@ -285,7 +285,7 @@ const std::vector<Entry>& Entries() {
         HOOK(TimeLine_GetName, kInstalled, "timelines (subsystem 14)"),
         HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
         HOOK(VM_Execute, kWaiting, "bytecode interpreter (subsystem 17)"),
-        HOOK(VMBuffer_FreeDecodedHook, kWaiting, "bytecode pre-decoder (subsystem 17)"),
+        HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
         HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_GetCallstack, kInstalled, "call stacks (vm)"),
         HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),

@@ -132,7 +132,7 @@ const VariableNameList& Variable_UserNames() {
 }
 
 void Variable_InitTables(int32_t global_count, int32_t user_count, int32_t max_locals) {
-    g_maxLocals = max_locals > 0 ? max_locals : 0;
+    Variable_SetMaxLocals(max_locals);
     List_Init(g_globalNames, global_count);
     List_Init(g_userNames, user_count);
     StringMap*& map = NameMapSlot();
@@ -267,6 +267,10 @@ int32_t Variable_UserIdCount() {
 
 int32_t Variable_MaxLocals() {
     return g_maxLocals;
+}
+
+void Variable_SetMaxLocals(int32_t count) {
+    g_maxLocals = count > 0 ? count : 0;
 }
 
 bool Variable_GetAssetIndex(const char* name, RValue* value) {

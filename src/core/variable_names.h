@@ -77,6 +77,7 @@ int32_t Variable_InstanceNameCount();
 int32_t Variable_UserIdCount();
 // The variable chunk's largest locals count (the slots of a "Locals" struct); 0 without one.
 int32_t Variable_MaxLocals();
+void Variable_SetMaxLocals(int32_t count);
 // value := the real -1, then the index of the asset of that name as a real when there is one.
 bool Variable_GetAssetIndex(const char* name, RValue* value);
 

@@ -94,6 +94,8 @@ bool MatchesCompiledEntry(const uint8_t* image, size_t size, const GameDataChunk
 }  // namespace
 
 bool VARI_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::string* error) {
+    // The old layout has no locals count: its code has no local slots.
+    Variable_SetMaxLocals(0);
     if (chunk.length <= 31) {
         Variable_InitTables(0, 0, 0);
         return false;

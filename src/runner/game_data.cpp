@@ -22,6 +22,7 @@
 #include "core/runner_options.h"
 #include "core/save_area.h"
 #include "core/script.h"
+#include "core/variable_names.h"
 #include "draw/background.h"
 #include "draw/particle.h"
 #include "draw/sprite.h"
@@ -480,6 +481,7 @@ void Runner_FreeGameData() {
     state = GameDataState{};
     state.firstPath = std::move(first);
     FreeDebugFile();
+    Variable_SetMaxLocals(0);
     // The next pass asks the program again.
     g_CompiledMode = true;
 }

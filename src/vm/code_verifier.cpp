@@ -39,6 +39,15 @@ bool IsBranch(uint32_t byte) {
     return byte == kB || byte == kBt || byte == kBf || byte == kPushEnv || byte == kPopEnv;
 }
 
+// What a variable access takes from the stack for its instance: a popped instance number, or the
+// items of the stack-target (-9) and keyed (-10) forms.
+int64_t InstanceBytes(bool in_immediate, int32_t instance) {
+    if (!in_immediate) return 4;
+    if (instance == kInstanceStackTop) return kVariableItem;
+    if (instance == kInstanceKeyed) return 2 * kVariableItem;
+    return 0;
+}
+
 bool IsEarlyExit(uint32_t word) {
     return ((word >> 16) & 0xFF) == 0xF0;
 }
@@ -421,13 +430,7 @@ private:
                 if (t1 == 5) {
                     const VMVariableRef ref{LE_ReadU32(operand)};
                     if (!ref.NoIndex() || ref.IsReference()) pop += 4;
-                    if (!ref.InstanceInImmediate()) {
-                        pop += 4;
-                    } else if (ref.Instance(op) == kInstanceStackTop) {
-                        pop += kVariableItem;
-                    } else if (ref.Instance(op) == kInstanceKeyed) {
-                        pop += 2 * kVariableItem;
-                    }
+                    pop += InstanceBytes(ref.InstanceInImmediate(), ref.Instance(op));
                     push = kVariableItem;
                 } else if (t1 <= 6) {
                     push = Width(t1);
@@ -442,9 +445,7 @@ private:
                 break;
             }
             case kPushV:
-                if (op.Immediate() == kInstanceStackTop) pop = kVariableItem;
-                if (op.Immediate() == kInstanceKeyed) pop = 2 * kVariableItem;
-                need = pop;
+                need = pop = InstanceBytes(true, op.Immediate());
                 push = kVariableItem;
                 break;
             case kPushLocal:
@@ -469,13 +470,7 @@ private:
                 // popv has no operand: no index and the instance in the immediate.
                 const VMVariableRef ref{byte == kPop ? LE_ReadU32(operand) : 0xA0000000u};
                 if (!ref.NoIndex()) pop += 4;
-                if (!ref.InstanceInImmediate()) {
-                    pop += 4;
-                } else if (ref.Instance(op) == kInstanceStackTop) {
-                    pop += kVariableItem;
-                } else if (ref.Instance(op) == kInstanceKeyed) {
-                    pop += 2 * kVariableItem;
-                }
+                pop += InstanceBytes(ref.InstanceInImmediate(), ref.Instance(op));
                 if (t2 == 8 || t2 == 9) {
                     if (t1 == 2) return malformed();
                     if (t2 == 8) {

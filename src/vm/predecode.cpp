@@ -42,9 +42,22 @@ struct DecodeKeyKind {
 };
 using DecodeMap = CHash<VMDecodedTables*, DecodeKeyKind>;
 
+DecodeMap* g_decodeMap = nullptr;
+
+// Frees the map at exit once no record is left in it; buffers destroyed later still find a map.
+struct DecodeMapAtExit {
+    ~DecodeMapAtExit() {
+        if (g_decodeMap && g_decodeMap->Count() == 0) {
+            delete g_decodeMap;
+            g_decodeMap = nullptr;
+        }
+    }
+};
+
 DecodeMap& Map() {
-    static DecodeMap map(8);
-    return map;
+    static DecodeMapAtExit at_exit;
+    if (!g_decodeMap) g_decodeMap = new DecodeMap(8);
+    return *g_decodeMap;
 }
 
 void TakeTables(VMBuffer* buffer, VMDecodedTables* record) {

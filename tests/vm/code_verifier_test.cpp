@@ -12,45 +12,21 @@
 #include "core/hooks.h"
 #include "core/script.h"
 #include "core/vm_buffer.h"
-#include "pack/bytecode_assembler.h"
-#include "runner/loader_test_support.h"
 #include "runner/startup.h"
+#include "vm/assembled_game_support.h"
 #include "vm/code_verifier.h"
 #include "vm/predecode.h"
 
 namespace {
 
-void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
-class CodeVerifierTest : public loader_test::LoaderTest {
+class CodeVerifierTest : public vm_test::AssembledGameTest {
 protected:
-    void SetUp() override {
-        LoaderTest::SetUp();
-        VMBuffer_FreeDecodedHook = VM_FreeDecoded;
-        int32_t id;
-        for (const char* name : {"bc_test_fn", "@@try_hook@@"})
-            if (!Builtin_FindId(name, &id)) Builtin_Register(name, Nothing, -1);
-    }
     void TearDown() override {
-        Script_Init();
-        LoaderTest::TearDown();
+        AssembledGameTest::TearDown();
         GameLoadFailed = false;
     }
 
-    // Packs and loads the program; false when the assembler refuses it.
-    void Load(const std::string& text) {
-        pack::AssembledProgram program;
-        std::string error;
-        ASSERT_TRUE(pack::AssembleBytecode(text, &program, &error)) << error;
-        pack::GameDataWriter w;
-        pack::HeaderInfo header;
-        header.bytecode_version = 17;
-        pack::WriteHeaderChunk(w, header);
-        pack::WriteScriptChunk(w, {{false, "scr_one", 0, false}});
-        pack::WriteAssembledProgram(w, program);
-        WriteGame(w);
-        ASSERT_TRUE(LoadAll()) << loader_test::Captured();
-    }
+    void Load(const std::string& text) { LoadAssembled(text, {{false, "scr_one", 0, false}}); }
 
     // File offset of word `word` of the first code record's block.
     static uint32_t FileOffset(int word) {

@@ -14,15 +14,12 @@
 #include "core/runtime_error.h"
 #include "core/script.h"
 #include "core/vm_buffer.h"
-#include "pack/bytecode_assembler.h"
-#include "runner/loader_test_support.h"
+#include "vm/assembled_game_support.h"
 #include "vm/disassembler.h"
 #include "vm/predecode.h"
 #include "vm/vm_write_buffer.h"
 
 namespace {
-
-void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 // Slot N's recording handler: counts its calls.
 int g_calls[40];
@@ -56,37 +53,25 @@ VMHandler Recorder(int n) {
     return table[n];
 }
 
-class PreDecodeTest : public loader_test::LoaderTest {
+class PreDecodeTest : public vm_test::AssembledGameTest {
 protected:
     void SetUp() override {
-        LoaderTest::SetUp();
-        VMBuffer_FreeDecodedHook = VM_FreeDecoded;
+        AssembledGameTest::SetUp();
         InstallAll();
         std::memset(g_calls, 0, sizeof g_calls);
-        int32_t id;
-        if (!Builtin_FindId("bc_test_fn", &id)) Builtin_Register("bc_test_fn", Nothing, -1);
     }
     void TearDown() override {
         for (CCode* c : codes_) delete c;
         codes_.clear();
-        Script_Init();
-        LoaderTest::TearDown();
+        AssembledGameTest::TearDown();
         VM_ResetHandlers();
         EXPECT_EQ(VM_DecodedBlockCount(), 0u) << "every record goes with its last buffer";
     }
 
+    // Loads the program and pre-decodes it as the prepare chain does.
     void Load(const std::string& text, const std::vector<pack::ScriptEntry>& scripts = {}) {
-        pack::AssembledProgram program;
+        LoadAssembled(text, scripts);
         std::string error;
-        ASSERT_TRUE(pack::AssembleBytecode(text, &program, &error)) << error;
-        pack::GameDataWriter w;
-        pack::HeaderInfo header;
-        header.bytecode_version = 17;
-        pack::WriteHeaderChunk(w, header);
-        if (!scripts.empty()) pack::WriteScriptChunk(w, scripts);
-        pack::WriteAssembledProgram(w, program);
-        WriteGame(w);
-        ASSERT_TRUE(LoadAll()) << loader_test::Captured();
         ASSERT_TRUE(Runner_PreDecodeCode(&error)) << error;
     }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/vm_buffer.h"
+
 class IniFile;
 struct GameCodeInfo;
 
@@ -42,6 +44,9 @@ struct GameDataState {
     bool haveCode = false;
     uint32_t codeCount = 0;
     std::vector<CodeChunkRecord> codeRecords;  // by code index
+    // One buffer per distinct block of code (bytes and length), holding its decoded tables for the
+    // pass once the loader has verified it.
+    std::vector<std::unique_ptr<VMBuffer>> decodedBlocks;
     uint32_t stringCount = 0;
     uint32_t stringEntries = 0;  // file offset of the string chunk's entries
     std::vector<uint32_t> globalInitScripts;

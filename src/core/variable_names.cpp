@@ -30,6 +30,8 @@ int32_t g_globalFlagsLength = 0;
 
 CodeLocalsTable g_codeLocals = {0, nullptr};
 
+int32_t g_maxLocals = 0;
+
 // The map owns its keys: each is a copy made when the entry went in.
 void FreeKey(const char** key, StringMap::Slot*) {
     MemoryManager::Free(const_cast<char*>(*key));
@@ -129,7 +131,8 @@ const VariableNameList& Variable_UserNames() {
     return g_userNames;
 }
 
-void Variable_InitTables(int32_t global_count, int32_t user_count, int32_t) {
+void Variable_InitTables(int32_t global_count, int32_t user_count, int32_t max_locals) {
+    Variable_SetMaxLocals(max_locals);
     List_Init(g_globalNames, global_count);
     List_Init(g_userNames, user_count);
     StringMap*& map = NameMapSlot();
@@ -256,6 +259,18 @@ const char* Variable_GetName(int32_t id) {
 
 int32_t Variable_InstanceNameCount() {
     return g_userNames.count;
+}
+
+int32_t Variable_UserIdCount() {
+    return g_userNames.count > g_oldNameCount ? g_userNames.count : g_oldNameCount;
+}
+
+int32_t Variable_MaxLocals() {
+    return g_maxLocals;
+}
+
+void Variable_SetMaxLocals(int32_t count) {
+    g_maxLocals = count > 0 ? count : 0;
 }
 
 bool Variable_GetAssetIndex(const char* name, RValue* value) {

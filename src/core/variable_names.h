@@ -30,7 +30,7 @@ const VariableNameList& Variable_UserNames();
 
 // Frees the global-name and user-name lists with their names, allocates them with the given
 // capacities and replaces the name map (freeing the old one and its names) by an empty one of 128
-// buckets. The maximum local count is not used.
+// buckets. The maximum local count is kept for Variable_MaxLocals.
 void Variable_InitTables(int32_t global_count, int32_t user_count, int32_t max_locals = 0);
 // A copy of the name into the first free entry of the global-name list, else appended; its index.
 int32_t Variable_AddGlobalName(const char* name);
@@ -73,6 +73,11 @@ const char* Variable_GetName(int32_t id);
 // The number of instance-variable names (the user-name list's count): the slot count new structs
 // are made with.
 int32_t Variable_InstanceNameCount();
+// User ids lie below 100000 + this: the larger of the user-name list's and the old layout's counts.
+int32_t Variable_UserIdCount();
+// The variable chunk's largest locals count (the slots of a "Locals" struct); 0 without one.
+int32_t Variable_MaxLocals();
+void Variable_SetMaxLocals(int32_t count);
 // value := the real -1, then the index of the asset of that name as a real when there is one.
 bool Variable_GetAssetIndex(const char* name, RValue* value);
 

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+struct VMDecodedTables;
+struct VMExec;
+
 class VMBuffer {
 public:
     VMBuffer() = default;
@@ -20,13 +23,19 @@ public:
     void AdoptCode(uint8_t* code, uint32_t length);
     // Releases the decoded tables through the pre-decoder (VMBuffer_FreeDecodedHook).
     void FreeDecoded();
+    // Builds or shares the decoded tables (vm/predecode.cpp). Code not decoded before is verified
+    // first, from entry offset 0; a fault ends the run through VM_Error with `name`, the fault and
+    // its offset, and the answer is false (the code must not run).
+    bool PreDecode(const char* name = nullptr, VMExec* activation = nullptr);
 
     uint32_t m_size = 0;
     int32_t m_numLocals = 0;
     int32_t m_argumentWord = 0;
     uint8_t* m_pBuffer = nullptr;
-    void** m_pConvertedBuffer = nullptr;  // one handler per instruction, plus a null entry
-    int32_t* m_pJumpBuffer = nullptr;     // one instruction index per code word, plus one
+    void** m_pConvertedBuffer = nullptr;    // one handler per instruction, plus a null entry
+    int32_t* m_pJumpBuffer = nullptr;       // one instruction index per code word, plus one
+    VMDecodedTables* m_pDecoded = nullptr;  // the shared record holding both tables
+    uint32_t m_maxStackDepth = 0;           // bytes of value stack the code needs at most
 
 protected:
     bool m_ownsCode = false;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/builtin_table.h"
@@ -17,6 +19,7 @@
 #include "core/variable_names.h"
 #include "runner/game_data.h"
 #include "vm/bytecode.h"
+#include "vm/predecode.h"
 
 VariableChunkCounts g_VariableChunkCounts;
 
@@ -91,6 +94,8 @@ bool MatchesCompiledEntry(const uint8_t* image, size_t size, const GameDataChunk
 }  // namespace
 
 bool VARI_Link(uint8_t* image, size_t size, const GameDataChunk& chunk, std::string* error) {
+    // The old layout has no locals count: its code has no local slots.
+    Variable_SetMaxLocals(0);
     if (chunk.length <= 31) {
         Variable_InitTables(0, 0, 0);
         return false;
@@ -304,6 +309,34 @@ bool CODE_Prepare(uint8_t* image, size_t size, const GameDataChunk& chunk, std::
         }
     }
     state.codeRecords = std::move(records);
+    return true;
+}
+
+bool Runner_PreDecodeCode(std::string* error) {
+    GameDataState& state = Runner_GameData();
+    state.decodedBlocks.clear();
+    if (g_CompiledMode) return true;
+    // Records over one block with one length share their tables, entered at each record's entry.
+    std::map<std::pair<const uint8_t*, uint32_t>, std::vector<uint32_t>> blocks;
+    for (const CodeChunkRecord& r : state.codeRecords) blocks[{r.code, r.length}].push_back(r.entryOffset);
+    const VMCodeLimits limits = VM_CurrentCodeLimits();
+    for (auto& [key, entries] : blocks) {
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+        auto buffer = std::make_unique<VMBuffer>(const_cast<uint8_t*>(key.first), key.second, 0, 0);
+        VMCodeFault fault;
+        if (!VM_PreDecodeBlock(buffer.get(), entries.data(), entries.size(), limits, &fault)) {
+            if (error) {
+                char at[48];
+                std::snprintf(at, sizeof at, " at offset 0x%llx",
+                              static_cast<unsigned long long>(key.first - state.image) + fault.offset);
+                *error = "CODE: " + fault.what + at;
+            }
+            state.decodedBlocks.clear();
+            return false;
+        }
+        state.decodedBlocks.push_back(std::move(buffer));
+    }
     return true;
 }
 

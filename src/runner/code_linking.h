@@ -48,6 +48,11 @@ bool FUNC_Link(uint8_t* image, size_t image_size, const GameDataChunk& chunk, st
 // function.
 bool CODE_Prepare(uint8_t* image, size_t image_size, const GameDataChunk& chunk, std::string* error);
 
+// The start of the prepare chain: verifies and pre-decodes every distinct block of the code records
+// once, from the entry offsets of all records over it, before any code can run (a compiled game
+// has none). False with "CODE: <fault> at offset 0x<file offset>" in `error`.
+bool Runner_PreDecodeCode(std::string* error);
+
 // Sizes the variable tables from the compiled game and creates the global object (once).
 void Runner_CreateGlobals(GameCodeInfo* info);
 // Gives the compiled game's names their ids; a missing function gets -1.

@@ -22,6 +22,7 @@
 #include "core/runner_options.h"
 #include "core/save_area.h"
 #include "core/script.h"
+#include "core/variable_names.h"
 #include "draw/background.h"
 #include "draw/particle.h"
 #include "draw/sprite.h"
@@ -40,6 +41,7 @@
 #include "runner/hooks.h"
 #include "runner/options_ini.h"
 #include "runner/script_chunk.h"
+#include "runner/startup.h"
 #include "seq/sequence_manager.h"
 #include "seq/timeline.h"
 
@@ -443,6 +445,12 @@ bool Runner_PrepareChain() {
         ShowMessage(message);
         return false;
     };
+    // Bad bytecode stops the start-up before anything can run it, a debugger's breakpoints included.
+    std::string code_error;
+    if (!Runner_PreDecodeCode(&code_error)) {
+        GameLoadFailed = true;
+        return Stop(code_error);
+    }
     Audio_Init();
     Run_ResetGlobals();
     log.Output("Extension_Prepare() \n");
@@ -473,6 +481,7 @@ void Runner_FreeGameData() {
     state = GameDataState{};
     state.firstPath = std::move(first);
     FreeDebugFile();
+    Variable_SetMaxLocals(0);
     // The next pass asks the program again.
     g_CompiledMode = true;
 }

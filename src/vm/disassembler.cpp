@@ -141,6 +141,10 @@ void VM_SetDebuggerStrings(const char* const* strings, int32_t count) {
     g_debuggerStringCount = strings && count > 0 ? count : 0;
 }
 
+int32_t VM_DebuggerStringCount() {
+    return g_debuggerStringCount;
+}
+
 uint32_t VM_Disassemble(const char* /*name*/, const uint8_t* code, uint32_t length, uint32_t offset,
                         tagIConsole* out) {
     if (!code || offset >= length || length - offset < 4) return length;

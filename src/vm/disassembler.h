@@ -18,3 +18,5 @@ void VM_DisassembleBuffer(const char* name, const VMBuffer* buffer, tagIConsole*
 // The strings of code the debugger sent (type-7 operands index them); empty until a debugger
 // hands some over. The table is not copied.
 void VM_SetDebuggerStrings(const char* const* strings, int32_t count);
+// How many strings the debugger handed over.
+int32_t VM_DebuggerStringCount();

@@ -8,6 +8,7 @@
 #include "vm/call_stack.h"
 #include "vm/debug_event_log.h"
 #include "vm/debug_overlay.h"
+#include "vm/predecode.h"
 
 void VM_InstallHooks() {
     DebugOverlay_Start = VMOverlay_Start;
@@ -21,4 +22,5 @@ void VM_InstallHooks() {
     Input_BeginWindowDraw = DebugOverlay_SetupRender;
     Input_EndWindowDraw = DebugOverlay_RestoreRender;
     Audio_SetOverlayAudioBits = VMOverlay_SetAudioBits;
+    VMBuffer_FreeDecodedHook = VM_FreeDecoded;
 }

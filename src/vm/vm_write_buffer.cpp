@@ -18,6 +18,8 @@ VMWriteBuffer::~VMWriteBuffer() {
 }
 
 void VMWriteBuffer::Reserve(uint32_t bytes) {
+    // Tables decoded before describe other bytes (and are keyed by the old pointer and length).
+    if (m_pDecoded) FreeDecoded();
     const uint64_t need = static_cast<uint64_t>(m_size) + bytes;
     if (need <= m_capacity) return;
     uint64_t capacity = m_capacity ? m_capacity : 4;

@@ -65,6 +65,7 @@
 #include "support/one_room_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
+#include "vm/predecode.h"
 
 namespace {
 
@@ -294,7 +295,11 @@ const std::vector<Entry>& Entries() {
         HOOK(TimeLine_GetName, kInstalled, "timelines (subsystem 14)"),
         HOOK(Asset_GetIndexByName, kWaiting, "resource built-ins (subsystem 9)"),
         HOOK(VM_Execute, kWaiting, "bytecode interpreter (subsystem 17)"),
-        HOOK(VMBuffer_FreeDecodedHook, kWaiting, "bytecode pre-decoder (subsystem 17)"),
+        HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
+        HOOK(g_VMStoreLocalHandler, kWaiting, "interpreter variable instructions (subsystem 17)"),
+        HOOK(g_VMConvIntToVariableHandler, kWaiting, "interpreter conversion instruction (subsystem 17)"),
+        HOOK(g_VMCallBuiltinFastHandler, kWaiting, "interpreter call instructions (subsystem 17)"),
+        HOOK(g_VMCallScriptFastHandler, kWaiting, "interpreter call instructions (subsystem 17)"),
         HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_GetCallstack, kInstalled, "call stacks (vm)"),
         HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),

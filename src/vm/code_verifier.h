@@ -1,0 +1,45 @@
+// Bytecode comes from a file or from the debugger and is not trusted: before any of it can run, the
+// pre-decoder checks every block once. Instructions must lie wholly inside the code with opcodes
+// the opcode table names; branch targets must start an instruction (or be the code length); with
+// blocks must pair and nest; the stack depth before every instruction reachable from an entry must
+// be one number on every path, never below the innermost with-frame; operand indexes must name
+// entries of their tables. The interpreter relies on all of this and never checks it again; what
+// only the run can tell (popped instance numbers, array indexes, callees of call.v, catch offsets
+// that are not constants) stays a run-time check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The tables operands index, as they stand when the code is checked.
+struct VMCodeLimits {
+    const uint8_t* image = nullptr;  // the game data with its "STRG" entries
+    size_t imageSize = 0;
+    uint32_t stringCount = 0;
+    uint32_t stringEntries = 0;  // file offset of the string chunk's u32 entries
+    int32_t debuggerStrings = 0;
+    int32_t builtinVariables = 0;
+    int32_t userVariables = 0;  // user ids lie below 100000 + this
+    int32_t maxLocals = 0;      // local slots: user id - 100000 below this
+    int32_t builtinFunctions = 0;
+    int32_t scripts = 0;
+    int32_t tryHookId = -1;  // the built-in id of "@@try_hook@@"; -1 when there is none
+    // Extension function ids (id - 500000) that name a function; null: none does.
+    bool (*extensionExists)(int32_t index) = nullptr;
+};
+
+// The limits of the live tables: the pass's game data, the registries, the script and extension
+// tables and the debugger's strings.
+VMCodeLimits VM_CurrentCodeLimits();
+
+struct VMCodeFault {
+    uint32_t offset = 0;  // code offset of the faulty instruction
+    std::string what;
+};
+
+// Checks `length` bytes of code entered at `entries` (code offsets). Code built in memory may
+// carry debugger string operands (4 bytes); loaded code may not. True with the largest stack
+// depth in bytes; false with the first fault.
+bool VM_VerifyCode(const uint8_t* code, uint32_t length, const uint32_t* entries, size_t entry_count,
+                   const VMCodeLimits& limits, bool in_memory, uint32_t* max_depth, VMCodeFault* fault);

@@ -1,0 +1,158 @@
+// Bytecode is checked once per block before anything can run it: one small program per rule, packed
+// by tessel-pack from the assembler (raw words where the assembler would refuse), is refused at the
+// start of the prepare chain with "CODE: <fault> at offset 0x…" and a failed start-up; sound
+// programs pass, code no entry reaches is checked for its format only.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/builtin_table.h"
+#include "core/hooks.h"
+#include "core/script.h"
+#include "core/vm_buffer.h"
+#include "runner/startup.h"
+#include "vm/assembled_game_support.h"
+#include "vm/code_verifier.h"
+#include "vm/predecode.h"
+
+namespace {
+
+class CodeVerifierTest : public vm_test::AssembledGameTest {
+protected:
+    void TearDown() override {
+        AssembledGameTest::TearDown();
+        GameLoadFailed = false;
+    }
+
+    void Load(const std::string& text) { LoadAssembled(text, {{false, "scr_one", 0, false}}); }
+
+    // File offset of word `word` of the first code record's block.
+    static uint32_t FileOffset(int word) {
+        const CodeChunkRecord& r = Runner_GameData().codeRecords.at(0);
+        return static_cast<uint32_t>(r.code - Runner_GameData().image) + 4 * word;
+    }
+};
+
+TEST_F(CodeVerifierTest, EachRuleRefusesItsProgram) {
+    struct Case {
+        const char* rule;
+        const char* program;  // the body of ".code main locals=1"
+        const char* fault;
+        int word;  // the faulty instruction's word in the block
+    };
+    const Case cases[] = {
+        {"opcode", "push.i.e 1\n.word 0x17000000\nexit.i", "unknown opcode 0x17", 1},
+        {"breakpoint word", "exit.i\nbreak", "breakpoint in loaded code", 1},
+        {"break sub-operation", "break 5\nexit.i", "unhandled break 5", 0},
+        {"branch into an operand", ".word 0xB6000002\npush.d 1.5\nexit.i",
+         "branch target 0x8 is not an instruction", 0},
+        {"branch past the code", "exit.i\n.word 0xB6000010", "branch target 0x44 is not an instruction", 1},
+        {"pushenv without its popenv", "push.i.e -1\npushenv end\nend: exit.i",
+         "pushenv target is not the popenv of its block", 1},
+        {"popenv leading elsewhere", "push.i.e -1\npushenv end\nbody: exit.i\nend: popenv end\nexit.i",
+         "pushenv target is not the popenv of its block", 1},
+        {"with blocks overlap",
+         "push.i.e -1\npushenv e1\nb1: push.i.e -1\npushenv e2\nb2: exit.i\ne1: popenv b1\ne2: popenv "
+         "b2\nexit.i",
+         "with block overlaps the one at 0x4", 3},
+        {"popenv without a frame", "popenv next\nnext: exit.i",
+         "popenv without its with-frame on top of the stack", 0},
+        {"depth differs between paths", "push.b true\nbf skip\npush.i.e 1\nskip: exit.i",
+         "stack depth 4 here, 0 on another path", 4},
+        {"loop that grows the stack", "top: push.i.e 1\nb top", "stack depth 4 here, 0 on another path", 0},
+        {"underflow", "popz.v\nexit.i", "popz takes 16 bytes from a stack holding 0", 0},
+        {"into the with-frame", "push.i.e -1\npushenv end\nbody: popz.i\nend: popenv body\nexit.i",
+         "popz takes 4 bytes from a stack holding 0", 2},
+        {"call without its arguments", "call.i bc_test_fn 2\npopz.v\nexit.i",
+         "call takes 32 bytes from a stack holding 0", 0},
+        {"ret without its result", "push.i.e 1\nret.v", "ret without its result", 1},
+        {"string index", "push.i.e 1\n.word 0xC0060000\n.word 99999\nexit.i",
+         "string index 99999 outside the string table", 1},
+        {"user variable id", ".word 0xC005FFFF\n.word 0xA001A0A8\npopz.v\nexit.i",
+         "variable id 106664 names no variable", 0},
+        {"built-in variable id", ".word 0xC005FFFF\n.word 0xA0001000\npopz.v\nexit.i",
+         "variable id 4096 is not a built-in variable", 0},
+        {"local slot", "push.v local.k\npush.l.v local.k2\nexit.i",
+         "local variable id 100001 outside the 1 local slots", 2},
+        {"built-in function id", "call.i 99999 0\nexit.i", "function id 99999 names no function", 0},
+        {"script id", "call.i 100001 0\nexit.i", "function id 100001 names no function", 0},
+        {"extension function id", "call.i 500000 0\nexit.i", "function id 500000 names no function", 0},
+        {"script from no argument", "call.i 499999 0\nexit.i",
+         "call of the script in argument 0 without arguments", 0},
+        {"malformed pop", ".word 0x45100000\n.word 0xA0000000\nexit.i", "malformed pop", 0},
+        {"catch offset off the code",
+         "push.i.e 6\nconv.i.v\npush.i.e 2\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\nexit.i",
+         "try handler 0x2 is not an instruction", 4},
+        {"catch entered with the exception value alone",
+         "push.i.e -1\nconv.i.v\npush.i.e 32\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\nexit.i\n"
+         "catch: popz.v\npopz.v\nexit.i",
+         "popz takes 16 bytes from a stack holding 0", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Runner_FreeGameData();
+        Load(std::string(".code main locals=1\n") + c.program + "\n");
+        std::string error;
+        EXPECT_FALSE(Runner_PreDecodeCode(&error));
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "CODE: %s at offset 0x%x", c.fault, FileOffset(c.word));
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(VM_DecodedBlockCount(), 0u) << "no table handed out";
+    }
+}
+
+TEST_F(CodeVerifierTest, SoundProgramsPass) {
+    const char* programs[] = {
+        // Code no entry reaches is checked for its format only.
+        "exit.i\npopz.v\nret.v",
+        // A loop whose body leaves the stack as it found it.
+        "top: push.b true\nbf end\npush.i.e 1\npopz.i\nb top\nend: exit.i",
+        // A with block over a target taken from a variable (-9 brings its item along), nested.
+        "push.v self.x\npush.i.e -9\npushenv e1\nb1: push.i.e -1\npushenv e2\nb2: push.i.e "
+        "0\nchkindex\npopz.i\n"
+        "e2: popenv b2\ne1: popenv b1\nexit.i",
+        // An early exit leaves the with block from inside.
+        "push.i.e -1\npushenv end\nbody: push.b true\nbf end\n.word 0xBBF00002\nexit.i\nend: popenv "
+        "body\nexit.i",
+        // A try block whose catch starts with the exception value.
+        "push.i.e -1\nconv.i.v\npush.i.e 32\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\nexit.i\n"
+        "catch: popz.v\nexit.i",
+        // Calls by id with their arguments, the stack move, dup and swap.
+        "push.i.e 1\nconv.i.v\ncall.i bc_test_fn 1\npush.i.e 2\nconv.i.v\ncall.i scr_one 1\npush.i "
+        "100000\nconv.i.v\n"
+        "call.i 499999 1\ndup.v 1\n.word 0x86058801\npopz.v\npopz.v\npopz.v\npopz.v\npopz.v\nexit.i",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        Runner_FreeGameData();
+        Load(std::string(".code main locals=1\n") + program + "\n");
+        std::string error;
+        EXPECT_TRUE(Runner_PreDecodeCode(&error)) << error;
+    }
+}
+
+// The check runs at the start of the prepare chain: nothing after it runs, and the start-up fails
+// (the program exits with 1).
+TEST_F(CodeVerifierTest, BadCodeStopsTheStartUp) {
+    Load(".code main\n    popz.v\n    exit.i\n");
+    EXPECT_FALSE(Runner_PrepareChain());
+    EXPECT_TRUE(GameLoadFailed);
+    char expected[96];
+    std::snprintf(expected, sizeof expected,
+                  "CODE: popz takes 16 bytes from a stack holding 0 at offset 0x%x", FileOffset(0));
+    EXPECT_TRUE(Logged(expected)) << loader_test::Captured();
+    EXPECT_FALSE(Logged("Script_Prepare()")) << "the check comes first";
+}
+
+// A compiled game runs no bytecode: its code chunk is not checked.
+TEST_F(CodeVerifierTest, ACompiledGameIsNotChecked) {
+    Load(".code main\n    popz.v\n");
+    g_CompiledMode = true;
+    std::string error;
+    EXPECT_TRUE(Runner_PreDecodeCode(&error)) << error;
+    EXPECT_EQ(VM_DecodedBlockCount(), 0u);
+}
+
+}  // namespace

@@ -115,6 +115,17 @@ protected:
         return object->AddFixture(fixture);
     }
 
+    // As the bind does: the object's slot, or words that collide with nothing.
+    static void Categorise(CPhysicsWorld& world, CInstance* instance) {
+        std::string failure;
+        CPhysicsObject* object = instance->m_physicsBody;
+        object->m_category = world.GetCollisionCategory(instance->m_objectIndex, &failure);
+        if (object->m_category < 0)
+            for (b2Fixture* f = object->m_body->GetFixtureList(); f; f = f->GetNext())
+                Physics_SetFixtureFilterWords(f, 0, 0);
+        world.RefreshFilters();
+    }
+
     CSprite sprite_;
 };
 

@@ -5,25 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "draw/draw_state.h"
 #include "draw/primitives.h"
-#include "gfx/gl_backend.h"
 #include "gfx/graphics_core.h"
-#include "gfx/render_target.h"
+#include "gfx/graphics_window_fixture.h"
 #include "gfx/vertex_batch.h"
 #include "physics/physics_object.h"
-#include "platform/linux_window.h"
-#include "support/test_support.h"
-#include "support/x_display.h"
 
 namespace {
 
 constexpr uint32_t kGreen = 0x00FF00u;
-constexpr int kSize = 64;
 constexpr float kNudge = 0.01f;  // lines are drawn a hair off the pixel corners
 constexpr float kInverseScale = 10;
 
@@ -31,14 +27,11 @@ struct XY {
     float x, y;
 };
 
-class DebugDrawTest : public ::testing::Test {
+class DebugDrawTest : public gfx_test::GraphicsWindowTest {
 protected:
     void SetUp() override {
-        TESSEL_REQUIRE_DISPLAY();
-        ASSERT_TRUE(tessel_test::KeepGLDriverLoaded());
-        CreateDesktopWindow(kSize, kSize);
-        Graphics_ResetBatch();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, kSize, kSize, 0));
+        GraphicsWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(Start_Frame());
         Draw_InitPrimitives();
         Draw_ResetState();
@@ -51,12 +44,7 @@ protected:
     void TearDown() override {
         records_.clear();
         world_.reset();
-        if (!Window_GetDisplay()) return;
-        Graphics_ResetBatch();
-        while (RenderTarget_Depth() > 0) RenderTarget_Pop();
-        Graphics_Shutdown();
-        Graphics_ShutdownBackEnd();
-        Window_Destroy();
+        GraphicsWindowTest::TearDown();
     }
 
     // A body at (x, y) metres turned by `angle`, in a record of no engine world (the library
@@ -76,13 +64,13 @@ protected:
         object.m_body->CreateFixture(&def);
     }
 
-    static std::vector<ColourVertex> Pending() {
+    static std::vector<ColourVertex> Lines() {
         const auto* v = reinterpret_cast<const ColourVertex*>(g_VertexBatch.storage);
         return std::vector<ColourVertex>(v, v + g_VertexBatch.used);
     }
     // Line-list vertices in pixels, before the nudge, all in the current colour.
     static void ExpectLines(const std::vector<XY>& expected) {
-        const std::vector<ColourVertex> v = Pending();
+        const std::vector<ColourVertex> v = Lines();
         if (expected.empty()) {
             EXPECT_EQ(v.size(), 0u);
             return;
@@ -127,7 +115,7 @@ TEST_F(DebugDrawTest, ACircleIsAnOutlineAroundTheBodyPositionAndEdgesNothing) {
     edge.SetTwoSided(b2Vec2(-2, 2), b2Vec2(2, 2));
     Add(object, edge);
     object.DrawDebug(kInverseScale);
-    const std::vector<ColourVertex> v = Pending();
+    const std::vector<ColourVertex> v = Lines();
     EXPECT_EQ(g_VertexBatch.primitive, kPrimLineStrip);
     ASSERT_EQ(v.size(), static_cast<size_t>(Draw_GetCirclePrecision() + 1)) << "the ellipse alone";
     for (const ColourVertex& p : v) {
@@ -147,6 +135,12 @@ TEST_F(DebugDrawTest, EachJointKindLeavesItsMark) {
     CPhysicsObject& a = Body(b2_dynamicBody, 2, 2);
     CPhysicsObject& b = Body(b2_dynamicBody, 4, 2);
     const float k = kInverseScale;
+    // Ground anchors 1.5 m above the bodies.
+    const auto pulley = [&] {
+        b2PulleyJointDef def;
+        def.Initialize(a.m_body, b.m_body, b2Vec2(2, 0.5f), b2Vec2(4, 0.5f), b2Vec2(2, 2), b2Vec2(4, 2), 1);
+        world_->CreateJoint(&def);
+    };
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -179,23 +173,10 @@ TEST_F(DebugDrawTest, EachJointKindLeavesItsMark) {
          &a,
          {{20, 10}, {50, 30}}},
         {"pulley from body A: its anchor to its ground anchor, then ground to ground",
-         [&] {
-             b2PulleyJointDef def;
-             def.Initialize(a.m_body, b.m_body, b2Vec2(2, 0.5f), b2Vec2(4, 0.5f), b2Vec2(2, 2), b2Vec2(4, 2),
-                            1);
-             world_->CreateJoint(&def);
-         },
+         pulley,
          &a,
          {{20, 20}, {20, 5}, {20, 5}, {40, 5}}},
-        {"pulley from body B: its own anchors",
-         [&] {
-             b2PulleyJointDef def;
-             def.Initialize(a.m_body, b.m_body, b2Vec2(2, 0.5f), b2Vec2(4, 0.5f), b2Vec2(2, 2), b2Vec2(4, 2),
-                            1);
-             world_->CreateJoint(&def);
-         },
-         &b,
-         {{40, 20}, {40, 5}, {20, 5}, {40, 5}}},
+        {"pulley from body B: its own anchors", pulley, &b, {{40, 20}, {40, 5}, {20, 5}, {40, 5}}},
         {"weld: nothing",
          [&] {
              b2WeldJointDef def;

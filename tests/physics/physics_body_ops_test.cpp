@@ -13,15 +13,11 @@
 namespace {
 
 using physics_test::PhysicsTest;
+using physics_test::Reported;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kHalfPi = 3.1415927f / 2;
-
-std::vector<std::wstring>& Reported() {
-    static std::vector<std::wstring> reported;
-    return reported;
-}
 
 class BodyOpsTest : public PhysicsTest {
 protected:

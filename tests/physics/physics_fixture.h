@@ -18,6 +18,12 @@
 
 namespace physics_test {
 
+// The expressions of failed physics checks, for a test's own assertion handler to collect.
+inline std::vector<std::wstring>& Reported() {
+    static std::vector<std::wstring> reported;
+    return reported;
+}
+
 // A contact of the test's own making: its fixture order and manifold are the test's choice.
 class TestContact : public b2Contact {
 public:

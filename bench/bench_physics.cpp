@@ -4,7 +4,9 @@
 // the same step and iterations, clears forces once, computes each PostSolve contact's world
 // manifold into a vector, then copies every body's position and angle into an array and calls an
 // empty function twice per contact. And the contact stack's Push of resting pairs at three reports
-// a frame against the world-manifold computation alone.
+// a frame against the world-manifold computation alone. And reading phy_position_x, phy_position_y
+// and phy_rotation of 2000 bodies through the built-in variable path against reading x, y and
+// image_angle of the same instances through the same path (goal: within 1.3 times).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -13,6 +15,7 @@
 
 #include "bench_allocations.h"
 #include "bench_objects.h"
+#include "core/builtin_variables.h"
 #include "core/code_object.h"
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
@@ -20,6 +23,7 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
+#include "run/builtin_vars.h"
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/run_install.h"
@@ -257,5 +261,76 @@ void BM_WorldManifoldOnly(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorldManifoldOnly)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Bodies scattered in a world of the current room, never stepped; the variables' ids bound once as
+// compiled code binds them.
+struct VariableScene {
+    CRoom room;
+    std::vector<CInstance*> instances;
+
+    VariableScene() {
+        Prepare();
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            GlobalVars_Reset();
+            BuiltinVar_Init();
+        }
+        Run_Room = &room;
+        room.m_physicsWorld = new CPhysicsWorld(60, kScale);
+        b2World* world = room.m_physicsWorld->GetWorld();
+        for (int32_t i = 0; i < kVariableBodies; ++i) {
+            const b2Vec2 at(static_cast<float>(i % 50) * 20, static_cast<float>(i / 50) * 20);
+            auto* instance = new CInstance(at.x, at.y, 100001 + i, kBox, true);
+            instance->SetId(100001 + i, true);
+            instance->m_angle = static_cast<float>(i % 360);
+            room.InsertActiveByDepth(instance);
+            instances.push_back(instance);
+            b2Body* body =
+                MakeBody(world, b2_dynamicBody, at, kHalf, kHalf, reinterpret_cast<uintptr_t>(instance));
+            body->SetTransform(body->GetPosition(), static_cast<float>(i % 360) * 0.01f);
+            instance->m_physicsBody = new CPhysicsObject(room.m_physicsWorld, body);
+        }
+    }
+    ~VariableScene() {
+        InstanceIdMap_DeleteAll();
+        delete room.m_physicsWorld;
+        room.m_physicsWorld = nullptr;
+        Run_Room = nullptr;
+    }
+    static constexpr int32_t kVariableBodies = 2000;
+};
+
+void ReadThree(benchmark::State& state, const char* a, const char* b, const char* c) {
+    VariableScene scene;
+    const int32_t ids[3] = {BuiltinVar_Find(a), BuiltinVar_Find(b), BuiltinVar_Find(c)};
+    constexpr int32_t kNoIndex = static_cast<int32_t>(kArrayNoIndex);
+    double sum = 0;
+    {
+        Allocations allocations(state);
+        for (auto _ : state) {
+            RValue out = RValue_Unset();
+            for (CInstance* instance : scene.instances)
+                for (const int32_t id : ids) {
+                    BuiltinVar_Get(instance, id, kNoIndex, &out);
+                    sum += out.real;
+                }
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+    state.counters["per_read"] =
+        benchmark::Counter(static_cast<double>(scene.instances.size()) * 3,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_PhysicsVariableRead(benchmark::State& state) {
+    ReadThree(state, "phy_position_x", "phy_position_y", "phy_rotation");
+}
+BENCHMARK(BM_PhysicsVariableRead)->Unit(benchmark::kMicrosecond);
+
+void BM_InstanceVariableRead(benchmark::State& state) {
+    ReadThree(state, "x", "y", "image_angle");
+}
+BENCHMARK(BM_InstanceVariableRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

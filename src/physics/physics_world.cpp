@@ -2,6 +2,7 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_circle_shape.h>
+#include <box2d/b2_collision.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr int32_t kOtherEndOfPath = 8;
 
 // (x, y) turned by the angle; (0, 0) is never turned.
@@ -181,7 +181,7 @@ void CPhysicsWorld::SyncInstances() {
         const b2Vec2& p = body->GetPosition();
         instance->m_x = p.x / m_scale + offset.x;
         instance->m_y = p.y / m_scale + offset.y;
-        instance->SetImageAngle(a * -180.0f / kPi);
+        instance->SetImageAngle(a * -180.0f / kPhysicsPi);
         instance->m_instanceFlags |= kInstanceBBoxDirty;
         Collision_MarkInstanceMoved(instance);
     }
@@ -212,7 +212,7 @@ CPhysicsObject* CPhysicsWorld::CreateBody(const CPhysicsFixture& fixture, CInsta
     std::string failure;
     const int32_t category = GetCollisionCategory(instance->m_objectIndex, &failure);
 
-    const float theta = instance->m_angle * -kPi / 180.0f;
+    const float theta = instance->m_angle * -kPhysicsPi / 180.0f;
     const b2Vec2 e = Rotated(fixture.offsetX, fixture.offsetY, theta);
     b2BodyDef def;
     def.type = fixture.density > 0 ? b2_dynamicBody : fixture.kinematic ? b2_kinematicBody : b2_staticBody;
@@ -386,6 +386,21 @@ bool CPhysicsWorld::GetContactPoint(const CInstance* instance, int32_t index, fl
     *x = (p == 0 ? data.point0X : data.point1X) / m_scale;
     *y = (p == 0 ? data.point0Y : data.point1Y) / m_scale;
     return true;
+}
+
+bool CPhysicsWorld::TestOverlap(const CInstance* self, const CInstance* other, float x, float y,
+                                float angle) const {
+    const CPhysicsObject* a = self ? self->m_physicsBody : nullptr;
+    const CPhysicsObject* b = other ? other->m_physicsBody : nullptr;
+    if (!a || !b || !a->m_body || !b->m_body) return false;
+    const b2Vec2 at(x, y);
+    if (!PHYSICS_CHECK(at.IsValid() && Finite(angle))) return false;
+    const b2Transform placed(at, b2Rot(angle));
+    const b2Transform& there = b->m_body->GetTransform();
+    for (const b2Fixture* fa = a->m_body->GetFixtureList(); fa; fa = fa->GetNext())
+        for (const b2Fixture* fb = b->m_body->GetFixtureList(); fb; fb = fb->GetNext())
+            if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, placed, there)) return true;
+    return false;
 }
 
 bool CPhysicsWorld::GetContactNormal(const CInstance* instance, int32_t index, float* nx, float* ny) const {

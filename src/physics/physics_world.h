@@ -68,6 +68,11 @@ public:
     // The world normal of the manifold holding that point, unscaled.
     bool GetContactNormal(const CInstance* instance, int32_t index, float* nx, float* ny) const;
 
+    // Whether a fixture of self's body, placed at (x, y) world units turned by `angle` radians,
+    // overlaps one of other's body where it stands. False when either has no body or self's body
+    // no fixture.
+    bool TestOverlap(const CInstance* self, const CInstance* other, float x, float y, float angle) const;
+
     b2World* GetWorld() const { return m_world.get(); }
     float GetScale() const { return m_scale; }
     int32_t GetUpdateSpeed() const { return m_updateSpeed; }

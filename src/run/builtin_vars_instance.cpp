@@ -1,6 +1,8 @@
 // The instance family: ids 0 .. 88, registered first. Setters that change position, motion,
 // sprite, mask, scale or angle go through the instance's own operations so that the box, the
 // collision index and the coupled motion values stay consistent.
+#include <box2d/b2_body.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "core/runtime_error.h"
 #include "draw/sprite.h"
 #include "net/async_load.h"
+#include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
@@ -127,8 +130,8 @@ bool SetLayer(CInstance* self, int32_t, RValue* value) {
     return true;
 }
 
-// Physics. The body paths come with the physics worlds; until then only the no-physics paths
-// exist, so every getter gives undefined.
+// Physics: the instance's body, and for the "world" rows the current room's world with its
+// scale. Without a body every getter gives undefined.
 const char* ObjectNameOf(const CInstance* self) {
     return self->m_object ? self->m_object->m_name.c_str() : "<undefined>";
 }
@@ -141,34 +144,90 @@ bool RefusePhysics(CInstance* self) {
     return false;
 }
 
-bool PhysicsGet(CInstance*, int32_t, RValue* out) {
-    return OutUndefined(out);
+CPhysicsObject* BodyRecordOf(const CInstance* self) {
+    CPhysicsObject* record = self->m_physicsBody;
+    return record && record->m_body ? record : nullptr;
 }
 
-bool PhysicsSet(CInstance* self, int32_t, RValue*) {
-    if (!self->m_physicsBody) return RefusePhysics(self);
+CPhysicsWorld* RoomWorld() {
+    return Run_Room ? Run_Room->m_physicsWorld : nullptr;
+}
+
+constexpr float kToDegrees = 180.0f / kPhysicsPi;
+
+// kRead(record, scale) gives the value and kWrite(record, value, scale) stores it, with the world's
+// scale for the world rows and 1 for the others.
+template <auto kRead>
+bool BodyGet(CInstance* self, int32_t, RValue* out) {
+    const CPhysicsObject* record = BodyRecordOf(self);
+    if (!record) return OutUndefined(out);
+    return Out(out, kRead(*record, 1.0f));
+}
+
+template <auto kRead>
+bool WorldGet(CInstance* self, int32_t, RValue* out) {
+    const CPhysicsObject* record = BodyRecordOf(self);
+    const CPhysicsWorld* world = RoomWorld();
+    if (!record || !world) return OutUndefined(out);
+    return Out(out, kRead(*record, world->GetScale()));
+}
+
+template <auto kWrite>
+bool BodySet(CInstance* self, int32_t, RValue* value) {
+    CPhysicsObject* record = BodyRecordOf(self);
+    if (!record) return RefusePhysics(self);
+    kWrite(*record, BuiltinVar_ReadFloat(value), 1.0f);
     return true;
 }
 
 // Position, velocity and speed need the room's world first.
-bool PhysicsWorldSet(CInstance* self, int32_t, RValue*) {
+template <auto kWrite>
+bool WorldSet(CInstance* self, int32_t, RValue* value) {
     if (!Run_Room) return true;
-    if (!Run_Room->m_physicsWorld) {
+    CPhysicsWorld* world = Run_Room->m_physicsWorld;
+    if (!world) {
         Runtime_Error("Can not set any physics properties as physics has not been in this room.");
         return false;
     }
-    if (!self->m_physicsBody) return RefusePhysics(self);
+    CPhysicsObject* record = BodyRecordOf(self);
+    if (!record) return RefusePhysics(self);
+    kWrite(*record, BuiltinVar_ReadFloat(value), world->GetScale());
     return true;
 }
 
-template <const char* kName>
+const b2Body& B(const CPhysicsObject& r) {
+    return *r.m_body;
+}
+
+float SpeedX(const CPhysicsObject& r, float k) {
+    return B(r).GetLinearVelocity().x / k / Run_PhysicsStepRate();
+}
+float SpeedY(const CPhysicsObject& r, float k) {
+    return B(r).GetLinearVelocity().y / k / Run_PhysicsStepRate();
+}
+void SetVelocityX(CPhysicsObject& r, float vx) {
+    r.SetLinearVelocity(vx, B(r).GetLinearVelocity().y);
+}
+void SetVelocityY(CPhysicsObject& r, float vy) {
+    r.SetLinearVelocity(B(r).GetLinearVelocity().x, vy);
+}
+
+// A contact point (pixels) or the normal of its manifold, by its index over the manifolds.
+template <const char* kName, bool kNormal, bool kX>
 bool ContactGet(CInstance* self, int32_t index, RValue* out) {
-    if (index < 0 && index != static_cast<int32_t>(kArrayNoIndex)) {
+    if (index == static_cast<int32_t>(kArrayNoIndex)) index = 0;
+    if (index < 0) {
         Runtime_Error("Invalid index passed to %s %d", kName, index);
         return false;
     }
-    (void)self;
-    return OutUndefined(out);
+    const CPhysicsWorld* world = RoomWorld();
+    if (!BodyRecordOf(self) || !world) return OutUndefined(out);
+    float x = 0, y = 0;
+    const bool found =
+        kNormal ? world->GetContactNormal(self, index, &x, &y) : world->GetContactPoint(self, index, &x, &y);
+    // A point the collision does not have leaves the value unset.
+    if (found) BuiltinVar_OutReal(out, kX ? x : y);
+    return true;
 }
 
 constexpr char kCollisionX[] = "phy_collision_x";
@@ -177,27 +236,93 @@ constexpr char kNormalX[] = "phy_col_normal_x";
 constexpr char kNormalY[] = "phy_col_normal_y";
 
 void RegisterPhysics() {
-    BuiltinVar_Register("phy_rotation", PhysicsGet, PhysicsSet);
-    BuiltinVar_Register("phy_position_x", PhysicsGet, PhysicsWorldSet);
-    BuiltinVar_Register("phy_position_y", PhysicsGet, PhysicsWorldSet);
-    BuiltinVar_Register("phy_angular_velocity", PhysicsGet, PhysicsSet);
-    BuiltinVar_Register("phy_linear_velocity_x", PhysicsGet, PhysicsWorldSet);
-    BuiltinVar_Register("phy_linear_velocity_y", PhysicsGet, PhysicsWorldSet);
-    BuiltinVar_Register("phy_speed_x", PhysicsGet, PhysicsWorldSet);
-    BuiltinVar_Register("phy_speed_y", PhysicsGet, PhysicsWorldSet);
-    BuiltinVar_Register("phy_angular_damping", PhysicsGet, PhysicsSet);
-    BuiltinVar_Register("phy_linear_damping", PhysicsGet, PhysicsSet);
-    BuiltinVar_Register("phy_bullet", PhysicsGet, PhysicsSet);
-    BuiltinVar_Register("phy_fixed_rotation", PhysicsGet, PhysicsSet);
-    BuiltinVar_Register("phy_active", PhysicsGet, PhysicsSet);
-    for (const char* name :
-         {"phy_mass", "phy_inertia", "phy_com_x", "phy_com_y", "phy_speed", "phy_dynamic", "phy_kinematic",
-          "phy_sleeping", "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points"})
-        BuiltinVar_Register(name, PhysicsGet, nullptr);
-    BuiltinVar_Register(kCollisionX, ContactGet<kCollisionX>, nullptr);
-    BuiltinVar_Register(kCollisionY, ContactGet<kCollisionY>, nullptr);
-    BuiltinVar_Register(kNormalX, ContactGet<kNormalX>, nullptr);
-    BuiltinVar_Register(kNormalY, ContactGet<kNormalY>, nullptr);
+    BuiltinVar_Register("phy_rotation",
+                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetAngle() * kToDegrees; }>,
+                        BodySet<[](CPhysicsObject& r, float v, float) { r.SetRotation(v); }>);
+    BuiltinVar_Register(
+        "phy_position_x", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetPosition().x / k; }>,
+        WorldSet<[](CPhysicsObject& r, float v, float k) { r.SetPosition(v * k, B(r).GetPosition().y); }>);
+    BuiltinVar_Register(
+        "phy_position_y", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetPosition().y / k; }>,
+        WorldSet<[](CPhysicsObject& r, float v, float k) { r.SetPosition(B(r).GetPosition().x, v * k); }>);
+    BuiltinVar_Register(
+        "phy_angular_velocity",
+        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetAngularVelocity() * kToDegrees; }>,
+        BodySet<[](CPhysicsObject& r, float v, float) { r.SetAngularVelocity(v); }>);
+    BuiltinVar_Register(
+        "phy_linear_velocity_x",
+        WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetLinearVelocity().x / k; }>,
+        WorldSet<[](CPhysicsObject& r, float v, float k) { SetVelocityX(r, v * k); }>);
+    BuiltinVar_Register(
+        "phy_linear_velocity_y",
+        WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetLinearVelocity().y / k; }>,
+        WorldSet<[](CPhysicsObject& r, float v, float k) { SetVelocityY(r, v * k); }>);
+    BuiltinVar_Register("phy_speed_x", WorldGet<SpeedX>, WorldSet<[](CPhysicsObject& r, float v, float k) {
+                            SetVelocityX(r, v * k * Run_PhysicsStepRate());
+                        }>);
+    BuiltinVar_Register("phy_speed_y", WorldGet<SpeedY>, WorldSet<[](CPhysicsObject& r, float v, float k) {
+                            SetVelocityY(r, v * k * Run_PhysicsStepRate());
+                        }>);
+    BuiltinVar_Register("phy_angular_damping",
+                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetAngularDamping(); }>,
+                        BodySet<[](CPhysicsObject& r, float v, float) { r.m_body->SetAngularDamping(v); }>);
+    BuiltinVar_Register("phy_linear_damping",
+                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetLinearDamping(); }>,
+                        BodySet<[](CPhysicsObject& r, float v, float) { r.m_body->SetLinearDamping(v); }>);
+    BuiltinVar_Register("phy_bullet",
+                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsBullet() ? 1.0f : 0.0f; }>,
+                        BodySet<[](CPhysicsObject& r, float v, float) { r.SetBullet(v > 0.5f); }>);
+    BuiltinVar_Register(
+        "phy_fixed_rotation",
+        BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsFixedRotation() ? 1.0f : 0.0f; }>,
+        BodySet<[](CPhysicsObject& r, float v, float) { r.SetFixedRotation(v > 0.5f); }>);
+    BuiltinVar_Register(
+        "phy_active", BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsEnabled() ? 1.0f : 0.0f; }>,
+        BodySet<[](CPhysicsObject& r, float v, float) { r.SetActive(v > 0.5f); }>);
+    BuiltinVar_Register("phy_mass", BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetMass(); }>,
+                        nullptr);
+    // About the body origin: the library adds mass x |centre|^2 to the inertia about the centre.
+    BuiltinVar_Register("phy_inertia",
+                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetInertia(); }>, nullptr);
+    BuiltinVar_Register(
+        "phy_com_x", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetWorldCenter().x / k; }>,
+        nullptr);
+    BuiltinVar_Register(
+        "phy_com_y", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetWorldCenter().y / k; }>,
+        nullptr);
+    BuiltinVar_Register(
+        "phy_speed",
+        WorldGet<[](const CPhysicsObject& r, float k) { return std::hypot(SpeedX(r, k), SpeedY(r, k)); }>,
+        nullptr);
+    BuiltinVar_Register("phy_dynamic", BodyGet<[](const CPhysicsObject& r, float) {
+                            return B(r).GetType() == b2_dynamicBody ? 1.0f : 0.0f;
+                        }>,
+                        nullptr);
+    BuiltinVar_Register("phy_kinematic", BodyGet<[](const CPhysicsObject& r, float) {
+                            return B(r).GetType() == b2_kinematicBody ? 1.0f : 0.0f;
+                        }>,
+                        nullptr);
+    BuiltinVar_Register("phy_sleeping",
+                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsAwake() ? 0.0f : 1.0f; }>,
+                        nullptr);
+    BuiltinVar_Register("phy_position_xprevious",
+                        WorldGet<[](const CPhysicsObject& r, float k) { return r.m_previousPosition.x / k; }>,
+                        nullptr);
+    BuiltinVar_Register("phy_position_yprevious",
+                        WorldGet<[](const CPhysicsObject& r, float k) { return r.m_previousPosition.y / k; }>,
+                        nullptr);
+    BuiltinVar_Register(
+        "phy_collision_points",
+        [](CInstance* s, int32_t, RValue* o) {
+            const CPhysicsWorld* world = RoomWorld();
+            if (!BodyRecordOf(s) || !world) return OutUndefined(o);
+            return Out(o, world->GetContactPointCount(s));
+        },
+        nullptr);
+    BuiltinVar_Register(kCollisionX, ContactGet<kCollisionX, false, true>, nullptr);
+    BuiltinVar_Register(kCollisionY, ContactGet<kCollisionY, false, false>, nullptr);
+    BuiltinVar_Register(kNormalX, ContactGet<kNormalX, true, true>, nullptr);
+    BuiltinVar_Register(kNormalY, ContactGet<kNormalY, true, false>, nullptr);
 }
 
 }  // namespace

@@ -223,14 +223,17 @@ void Run_Step() {
     RunRoomStages();
 }
 
+float Run_PhysicsStepRate() {
+    if (GameDataV2) return static_cast<float>(GameTimer.GetFPS());
+    return Run_Room ? static_cast<float>(Run_Room->m_speed) : 0.0f;
+}
+
 bool HandleInstanceMovement(bool any_on_path) {
     const ProfilerSection section(kProfilerHandleInstanceMovement);
     if (!Run_Room) return false;
     if (CPhysicsWorld* world = Run_Room->m_physicsWorld) {
         // The world moves its bodies' instances; the others stay where they are.
-        const float rate =
-            GameDataV2 ? static_cast<float>(GameTimer.GetFPS()) : static_cast<float>(Run_Room->m_speed);
-        world->PhysicsWorldUpdate(rate, any_on_path);
+        world->PhysicsWorldUpdate(Run_PhysicsStepRate(), any_on_path);
         return true;
     }
     const int64_t stamp = Run_TakeStamp();

@@ -29,6 +29,9 @@ int Run_Frame();
 void Run_Step();
 // The movement stage; true when the room's physics world was stepped instead.
 bool HandleInstanceMovement(bool any_on_path);
+// The physics world's steps per second: the game timer's rate under GameDataV2, else the current
+// room's speed (0 without a room).
+float Run_PhysicsStepRate();
 // The target frame rate of the current game speed or room (a room speed below 1 becomes 1).
 int32_t Run_TargetFrameRate();
 // The frame budget in microseconds for `elapsed` microseconds already spent at `rate`.

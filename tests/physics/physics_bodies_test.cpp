@@ -13,11 +13,7 @@
 namespace {
 
 using physics_test::PhysicsTest;
-
-std::vector<std::wstring>& Reported() {
-    static std::vector<std::wstring> reported;
-    return reported;
-}
+using physics_test::Reported;
 
 class CreateBodyTest : public PhysicsTest {
 protected:

@@ -49,16 +49,6 @@ protected:
         Categorise(world, box);
         return box;
     }
-    // As the bind does: the object's slot, or words that collide with nothing.
-    void Categorise(CPhysicsWorld& world, CInstance* instance) {
-        std::string failure;
-        CPhysicsObject* object = instance->m_physicsBody;
-        object->m_category = world.GetCollisionCategory(instance->m_objectIndex, &failure);
-        if (object->m_category < 0)
-            for (b2Fixture* f = object->m_body->GetFixtureList(); f; f = f->GetNext())
-                Physics_SetFixtureFilterWords(f, 0, 0);
-        world.RefreshFilters();
-    }
     // Frames enough for the boxes to come to rest (and too few for them to fall asleep).
     void Settle(CPhysicsWorld& world) {
         for (int i = 0; i < 20; ++i) world.PhysicsWorldUpdate(60, false);

@@ -18,6 +18,12 @@
 
 namespace physics_test {
 
+// The expressions of failed physics checks, for a test's own assertion handler to collect.
+inline std::vector<std::wstring>& Reported() {
+    static std::vector<std::wstring> reported;
+    return reported;
+}
+
 // A contact of the test's own making: its fixture order and manifold are the test's choice.
 class TestContact : public b2Contact {
 public:
@@ -113,6 +119,17 @@ protected:
         b2Fixture* fixture = object->m_body->CreateFixture(&def);
         Physics_SetFixtureFilterWords(fixture, category, mask);
         return object->AddFixture(fixture);
+    }
+
+    // As the bind does: the object's slot, or words that collide with nothing.
+    static void Categorise(CPhysicsWorld& world, CInstance* instance) {
+        std::string failure;
+        CPhysicsObject* object = instance->m_physicsBody;
+        object->m_category = world.GetCollisionCategory(instance->m_objectIndex, &failure);
+        if (object->m_category < 0)
+            for (b2Fixture* f = object->m_body->GetFixtureList(); f; f = f->GetNext())
+                Physics_SetFixtureFilterWords(f, 0, 0);
+        world.RefreshFilters();
     }
 
     CSprite sprite_;

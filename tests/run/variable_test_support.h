@@ -32,30 +32,8 @@ inline RValue Text(const char* text) {
     return value;
 }
 
-class VariableTest : public run_test::RunTest {
-protected:
-    void SetUp() override {
-        RunTest::SetUp();
-        pack::ObjectRecord enemy = run_test::Object("oEnemy");
-        pack::ObjectRecord fast = run_test::Object("oEnemyFast", kEnemy);
-        pack::ObjectRecord player = run_test::Object("oPlayer");
-        run_test::Handle(player, kEventOther, 6, 0);
-        run_test::Handle(player, kEventOther, 9, 1);
-        ASSERT_EQ(run_test::LoadObjects({enemy, fast, player}), "");
-        Run_InstallHooks();
-        Builtins_InstallHooks();
-        Game_InitRunState();
-        GlobalVars_Reset();
-        BuiltinVar_Init();
-        g_ArrayError = {};
-        g_VariableNoInstance = false;
-    }
-    void TearDown() override {
-        BuiltinVar_Clear();
-        Game_FreeRunState();
-        RunTest::TearDown();
-    }
-
+// Built-ins read and written by name through the registry, as compiled code reaches them by id.
+struct RegistryAccess {
     static int32_t Id(const char* name) {
         const int32_t id = BuiltinVar_Find(name);
         EXPECT_GE(id, 0) << name;
@@ -99,6 +77,31 @@ protected:
             return e.Message();
         }
         return "";
+    }
+};
+
+class VariableTest : public run_test::RunTest, public RegistryAccess {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        pack::ObjectRecord enemy = run_test::Object("oEnemy");
+        pack::ObjectRecord fast = run_test::Object("oEnemyFast", kEnemy);
+        pack::ObjectRecord player = run_test::Object("oPlayer");
+        run_test::Handle(player, kEventOther, 6, 0);
+        run_test::Handle(player, kEventOther, 9, 1);
+        ASSERT_EQ(run_test::LoadObjects({enemy, fast, player}), "");
+        Run_InstallHooks();
+        Builtins_InstallHooks();
+        Game_InitRunState();
+        GlobalVars_Reset();
+        BuiltinVar_Init();
+        g_ArrayError = {};
+        g_VariableNoInstance = false;
+    }
+    void TearDown() override {
+        BuiltinVar_Clear();
+        Game_FreeRunState();
+        RunTest::TearDown();
     }
 };
 

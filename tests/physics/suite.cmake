@@ -1,0 +1,2 @@
+# The bodies' debug drawing goes through a real GL context (Mesa under Xvfb).
+set(SUITE_LABEL gl)

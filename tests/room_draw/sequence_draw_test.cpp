@@ -220,6 +220,22 @@ TEST_F(SequenceDrawTest, GraphicFramesFollowTheKeyTimeTheRateAndTheOverrides) {
         Draw(Play(s, {n}, c.head));
         EXPECT_EQ(FrameAt(12, 12), c.frame);
     }
+    // A sprite with its own sequence shows what that sequence's sprite-frames track gives at the
+    // time brought into its range: here 6 loops to 2 in a sequence of 4 frames.
+    frames.sprite.m_playbackSpeed = 0;
+    CSequence* own = NewSequence(4);
+    own->m_loopMode = CSequence::kLoop;
+    CSequenceBaseTrack* shown = AddTrack(own, kTrackSpriteFrames);
+    for (int f = 0; f < 4; ++f)
+        AddKey<CSpriteFramesTrackKey>(shown, static_cast<float>(f), 1,
+                                      [f](CSpriteFramesTrackKey* k, int) { k->m_imageIndex = 3 - f; });
+    frames.sprite.m_sequence = own;
+    CSequence* s = NewSequence();
+    ShowSprite(AddTrack(s, kTrackGraphic), frames.index);
+    Draw(Play(s, {Node(10, 10)}, 6));
+    EXPECT_EQ(FrameAt(12, 12), 1);
+    frames.sprite.m_sequence = nullptr;
+
     // A one-frame sprite shows frame 0 whatever the time; no frames draws nothing.
     for (int32_t count : {1, 0}) {
         frames.sprite.m_frameCount = count;

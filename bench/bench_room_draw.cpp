@@ -17,6 +17,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -31,12 +32,15 @@
 #include "core/mutex.h"
 #include "core/path_text.h"
 #include "draw/background.h"
+#include "draw/particle.h"
 #include "draw/sprite.h"
 #include "gfx/bitmap.h"
+#include "gfx/gl_backend.h"
 #include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_view.h"
+#include "gfx/matrix.h"
 #include "gfx/surface.h"
 #include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
@@ -48,6 +52,9 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "room/room_draw_layers.h"
+#include "room/room_draw_legacy.h"
+#include "room/room_draw_sequence.h"
 #include "room/room_install.h"
 #include "room/room_list.h"
 #include "room/view_camera.h"
@@ -55,6 +62,12 @@
 #include "run/instance.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
+#include "seq/keyframe_store.h"
+#include "seq/sequence_instance.h"
+#include "seq/sequence_manager.h"
+#include "seq/sequence_track.h"
+#include "seq/track_eval.h"
+#include "seq/track_eval_node.h"
 
 namespace {
 
@@ -294,6 +307,182 @@ void BM_CameraRebuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CameraRebuild);
+
+// The legacy depth order: a room without layers of 2000 sprite-drawn instances, 2000 tiles and 4
+// particle depths, against a peer that makes the same per-item calls (the instance's default
+// sprite draw, the tile draw, the particle call) from an array merged beforehand, so the two
+// differ only by the three-head merge and the list walk (goal: within 1.3x). And a sequence
+// element of 50 graphic tracks against 50 world-matrix compositions and sprite draws made
+// directly (goal: within 1.5x).
+constexpr int kLegacyItems = 2000;
+constexpr int kParticleDepths = 4;
+
+struct LegacyScene {
+    bool ok = false;
+    CRoom room;
+    CRoom holder;  // holds the sequence element's layer
+    CLayer* layer = nullptr;
+    CLayerSequenceElement* element = nullptr;
+    std::vector<TrackEvalNode*> nodes;
+    struct Item {
+        int kind;  // 0 instance, 1 particles, 2 tile
+        float depth;
+        CInstance* instance;
+        const RoomTileRecord* tile;
+    };
+    std::vector<Item> merged;
+
+    explicit LegacyScene(Scene& scene) {
+        if (!scene.ok) return;
+        GameDataV2 = false;
+        for (int i = 0; i < kLegacyItems; ++i) {
+            CInstance* instance =
+                room.CreateInstanceDepth(i % 97, 0, static_cast<float>((i * 37) % (kWidth - kSize)),
+                                         static_cast<float>((i * 53) % (kHeight - kSize)));
+            instance->m_spriteIndex = i % kLayers;
+            room.AddTile(RoomTileRecord{static_cast<float>((i * 41) % (kWidth - kTileW)),
+                                        static_cast<float>((i * 29) % (kHeight - kTileH)), scene.tileset, 0,
+                                        0, kTileW, kTileH, static_cast<float>(i % 89), 0, 1, 1, 0xFFFFFF, 1,
+                                        true});
+        }
+        room.SortTiles();
+        Particle_InitTextures();
+        for (int i = 0; i < kParticleDepths; ++i)
+            ParticleSystem_Get(ParticleSystem_Create(-1, true))->depth = static_cast<float>(25 * i);
+        GameDataV2 = true;
+        for (CInstance* i = room.m_active.last; i; i = i->m_roomPrevious)
+            merged.push_back({0, i->m_depth, i, nullptr});
+        for (int i = 0; i < kParticleDepths; ++i)
+            merged.push_back({1, static_cast<float>(25 * i), nullptr, nullptr});
+        for (int i = 0; i < room.m_tileCount; ++i)
+            merged.push_back({2, room.m_tiles[i].depth, nullptr, &room.m_tiles[i]});
+        std::stable_sort(merged.begin(), merged.end(), [](const Item& a, const Item& b) {
+            return a.depth != b.depth ? a.depth > b.depth : a.kind < b.kind;
+        });
+        ok = BuildSequence(scene);
+    }
+
+    bool BuildSequence(Scene& scene) {
+        layer = CLayerManager::AddLayer(&holder, 0, "sequence");
+        CSequence* sequence = CSequenceManager::NewSequence();
+        sequence->m_length = 60;
+        for (int t = 0; t < 50; ++t) {
+            CSequenceBaseTrack* track = Track_Create(kTrackGraphic);
+            if (sequence->m_tracksLast) {
+                sequence->m_tracksLast->m_next = track;
+                track->m_previous = sequence->m_tracksLast;
+            } else {
+                sequence->m_tracksFirst = track;
+            }
+            sequence->m_tracksLast = track;
+            auto* map = new Keyframe<CGraphicTrackKey*>::ChannelMap(1);
+            auto* key = new CGraphicTrackKey;
+            key->m_channel = 0;
+            key->m_spriteIndex = t % kLayers;
+            map->Insert(0, key);
+            auto* store = static_cast<CKeyFrameStore<CGraphicTrackKey*>*>(track->GetKeyframeStore());
+            if (!store->AddKeyframe(false, map, 0, 60)) return false;
+            auto* node = new TrackEvalNode;
+            SeqMatrix_Build(node->m_matrix, 0, 0, 1, 1, static_cast<float>(t * 7), static_cast<float>(t * 20),
+                            static_cast<float>(t * 11));
+            if (!nodes.empty()) nodes.back()->m_next = node;
+            nodes.push_back(node);
+        }
+        CSequenceInstance* instance = CSequenceManager::CreateInstance();
+        instance->m_sequenceIndex = sequence->m_id;
+        instance->m_rootNodes = nodes[0];
+        instance->m_headPosition = 10;
+        element = CLayerManager::NewSequenceElement();
+        element->m_sequenceIndex = sequence->m_id;
+        element->m_instanceIndex = instance->m_index;
+        element->m_x = 30;
+        (void)scene;
+        return CLayerManager::AddElement(&holder, layer, element, false) >= 0;
+    }
+};
+
+LegacyScene& TheLegacyScene() {
+    static LegacyScene* scene = new LegacyScene(TheScene());
+    return *scene;
+}
+
+const ViewBounds kWindowRect = {0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
+
+template <typename Draw>
+void RunLegacy(benchmark::State& state, Draw draw) {
+    LegacyScene& legacy = TheLegacyScene();
+    if (!legacy.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    CRoom* running = Run_Room;
+    Run_Room = &legacy.room;
+    g_ViewAreaBounds = kWindowRect;
+    Graphics_InvalidateViewBounds();
+    for (auto _ : state) {
+        draw(legacy);
+        glFinish();
+    }
+    Run_Room = running;
+}
+
+void BM_LegacyDepthMerge(benchmark::State& state) {
+    RunLegacy(state, [](LegacyScene&) { Room_DrawLegacyDepthOrdered(kWindowRect); });
+}
+BENCHMARK(BM_LegacyDepthMerge)->Unit(benchmark::kMillisecond);
+
+void BM_LegacyDepthMergePeer(benchmark::State& state) {
+    RunLegacy(state, [](LegacyScene& legacy) {
+        for (const LegacyScene::Item& item : legacy.merged) {
+            Graphics_SetDepth(std::min(11000.0f, item.depth));
+            if (item.kind == 0) {
+                Room_DrawInstance(item.instance);
+            } else if (item.kind == 1) {
+                ParticleSystem_DrawAtDepth(item.depth);
+            } else {
+                const RoomTileRecord& t = *item.tile;
+                Background_Data(t.backgroundIndex)
+                    ->DrawPart(static_cast<float>(t.left), static_cast<float>(t.top),
+                               static_cast<float>(t.width), static_cast<float>(t.height), t.x, t.y, t.xScale,
+                               t.yScale, static_cast<uint32_t>(t.blend), t.alpha);
+            }
+        }
+        Graphics_FlushBatch();
+    });
+}
+BENCHMARK(BM_LegacyDepthMergePeer)->Unit(benchmark::kMillisecond);
+
+void BM_SequenceElement50Tracks(benchmark::State& state) {
+    RunLegacy(state, [](LegacyScene& legacy) {
+        Layer_DrawSequenceElement(kWindowRect, legacy.layer, legacy.element);
+        Graphics_FlushBatch();
+    });
+}
+BENCHMARK(BM_SequenceElement50Tracks)->Unit(benchmark::kMicrosecond);
+
+void BM_SequenceElement50TracksPeer(benchmark::State& state) {
+    RunLegacy(state, [](LegacyScene& legacy) {
+        Matrix4x4 element_world, saved, world;
+        Graphics_GetMatrix(kMatrixWorld, &saved);
+        Matrix4x4 placement;
+        SeqMatrix_Build(placement, 0, 0, 1, 1, 0, legacy.element->m_x, 0);
+        Matrix_Multiply(element_world, placement, saved);
+        Graphics_SetMatrix(kMatrixWorld, &element_world);
+        int t = 0;
+        for (const TrackEvalNode* node : legacy.nodes) {
+            Matrix_Multiply(world, node->m_matrix, element_world);
+            Graphics_SetMatrix(kMatrixWorld, &world);
+            Graphics_InvalidateViewBounds();
+            CSprite* sprite = Sprite_Data(t++ % kLayers);
+            sprite->Draw(0xFFFFFF, 0, 0, 0, 1, 1, 0, 1);
+            Graphics_SetMatrix(kMatrixWorld, &element_world);
+            Graphics_InvalidateViewBounds();
+        }
+        Graphics_SetMatrix(kMatrixWorld, &saved);
+        Graphics_FlushBatch();
+    });
+}
+BENCHMARK(BM_SequenceElement50TracksPeer)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same 10,000 tile and 1000 sprite quads into one array each frame, one raw draw per
 // texture. Last, since it leaves the GL state as raw calls set it.

@@ -2,16 +2,10 @@
 // failure case; its owner installs the real one at start-up.
 #pragma once
 
-class CLayer;
-class CLayerSequenceElement;
 class CSequence;
 class CSprite;
-struct ViewBounds;
 
 // Owner: sequences (not built yet; Seq_InstallHooks will install it).
 // The sequence a sprite's frames come from (its first track a sprite-frames track); null (always,
 // by default, and for a null sprite) when it has none, and the sprite element animates by frames.
 extern CSequence* (*Layer_SpriteSequence)(const CSprite* sprite);
-// Draws a sequence element of a layer; by default nothing is drawn.
-extern void (*Layer_DrawSequenceElement)(const ViewBounds& rect, CLayer* layer,
-                                         CLayerSequenceElement* element);

@@ -1,7 +1,7 @@
 // The script face of a room's layers: finding, creating and destroying layers and reading and
 // changing their settings, the instances on them, background, sprite and tile elements, tilemaps
 // and their cells, tile data and immediate tile drawing, the layer and element queries, element
-// moves and the forced draw depth.
+// moves, the forced draw depth, and sequence elements with the instances they play.
 //
 // Shared rules: every handler works on CLayerManager::GetTargetRoom(), writes its initial result
 // first and tests its argument count exactly against the count the caller passed (a wrong count is
@@ -178,3 +178,30 @@ void F_LayerTileGetX(RValue& result, CInstance* self, CInstance* other, int argc
 void F_LayerTileGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_LayerTileGetRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_LayerTileGetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceAngle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceHeadPos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceHeadDir(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequencePause(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequencePlay(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceSpeedScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetAngle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetXScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetYScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetHeadPos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetHeadDir(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetSequence(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceIsPaused(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceIsFinished(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetSpeedScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerSequenceGetLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SequenceInstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

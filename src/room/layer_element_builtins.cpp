@@ -35,48 +35,11 @@ CLayerTileElement* TileArgument(const RValue* args) {
         ElementArgument(CLayerManager::GetTargetRoom(), args, 0, eLayerElementType_Tile));
 }
 
-// A setter of `expected` arguments on the record `find` gives; the result stays -1.
-template <typename Record, typename Apply>
-void Setter(RValue& result, int argc, RValue* args, int expected, const char* name,
-            Record* (*find)(const RValue*), Apply apply) {
-    SetReal(result, -1);
-    if (!CountIs(argc, expected, name)) return;
-    if (Record* record = find(args)) apply(*record);
-}
-
-// A one-argument getter: -1 after a wrong count, `missing` when the record is not there.
-template <typename Record, typename Read>
-void Getter(RValue& result, int argc, RValue* args, const char* name, double missing,
-            Record* (*find)(const RValue*), Read read) {
-    SetReal(result, -1);
-    if (!CountIs(argc, 1, name)) return;
-    SetReal(result, missing);
-    if (const Record* record = find(args)) SetReal(result, read(*record));
-}
-
 // The first element of the layer named `name` (ASCII case ignored) when it is of `kind`; the
 // search stops at the first name match whatever its kind.
 int32_t NamedElementId(CLayer* layer, const char* name, LayerElementType kind) {
     const CLayerElementBase* e = CLayerManager::GetElementFromName(layer, name);
     return e && e->m_type == kind ? e->m_id : -1;
-}
-
-// 1 when the layer's first element with the id is of `kind`; only that layer is searched.
-void ElementOnLayer(RValue& result, int argc, RValue* args, const char* name, LayerElementType kind) {
-    SetReal(result, 0);
-    if (!CountIs(argc, 2, name)) return;
-    CLayer* layer = LayerArgument(CLayerManager::GetTargetRoom(), args, 0);
-    if (!layer) return;
-    const CLayerElementBase* e = CLayerManager::GetElementFromID(layer, Arg_GetInt32(args, 1));
-    SetReal(result, e && e->m_type == kind ? 1 : 0);
-}
-
-// Removes the element with the id, of any kind; an emptied dynamic layer goes with it and an
-// instance stays alive off its layer.
-void RemoveAnyElement(RValue& result, int argc, RValue* args, const char* name) {
-    SetReal(result, -1);
-    if (!CountIs(argc, 1, name)) return;
-    CLayerManager::RemoveElement(CLayerManager::GetTargetRoom(), Arg_GetInt32(args, 0), true, false);
 }
 
 // The layer a create built-in adds to; null without a target room.

@@ -21,8 +21,8 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw_layers.h"
+#include "room/room_draw_legacy.h"
 #include "room/room_list.h"
-#include "room/room_seam.h"
 #include "room/view_camera.h"
 #include "room/window_mapping.h"
 #include "run/game_commands.h"
@@ -316,10 +316,7 @@ void DrawTheRoom(const ViewBounds& rect) {
     if (room->m_layerFirst) {
         Room_DrawLayers(rect);
     } else {
-        Graphics_SetDepth(12000.0f);
-        Room_DrawLegacyDepthOrdered(rect);
-        Graphics_SetDepth(-12000.0f);
-        Graphics_SetDepth(-13000.0f);
+        Room_DrawLegacy(rect);
     }
     if (Run_Room != room) return;
     Room_PerformDrawEvent(rect, kEventTypeDraw, kDrawEventEnd);

@@ -21,6 +21,7 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "room/room_draw_sequence.h"
 #include "room/tilemap_draw.h"
 #include "run/event_dispatch.h"
 #include "run/instance.h"
@@ -268,24 +269,35 @@ void Layer_ResetShader(int32_t shader_id) {
     CallBuiltin("shader_reset", &g_shaderResetId, 0, nullptr);
 }
 
+bool Room_InstanceDrawable(const CInstance* instance) {
+    return IsLive(instance);
+}
+
+void Room_DrawInstance(CInstance* instance) {
+    if (!instance->m_object) return;
+    if (instance->m_object->FindEvent(kEventTypeDraw, kDrawEventDraw)) {
+        // Cleared again when an error unwinds the Draw event.
+        struct Current {
+            explicit Current(CInstance* i) { g_SkeletonCurrentInstance = i; }
+            ~Current() { g_SkeletonCurrentInstance = nullptr; }
+        } current(instance);
+        Perform_Event(instance, instance, kEventTypeDraw, kDrawEventDraw);
+        return;
+    }
+    CSprite* sprite = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Data(instance->m_spriteIndex) : nullptr;
+    if (!sprite) return;
+    if (instance->m_instanceFlags & kInstanceSimpleTransform)
+        sprite->DrawInstanceSimple(Instance_SpritePose(instance, sprite));
+    else
+        sprite->DrawInstance(Instance_SpritePose(instance, sprite));
+}
+
 bool Layer_DrawInstanceElement(CLayerInstanceElement* element) {
     CInstance* instance = element->m_pInstance;
     if (!instance) return false;
     if (!IsLive(instance) || (instance->m_instanceFlags & kInstanceSequenceCreated))
         return instance->IsDeactivated();
-    if (!instance->m_object) return false;
-    if (instance->m_object->FindEvent(kEventTypeDraw, kDrawEventDraw)) {
-        g_SkeletonCurrentInstance = instance;
-        Perform_Event(instance, instance, kEventTypeDraw, kDrawEventDraw);
-        g_SkeletonCurrentInstance = nullptr;
-        return false;
-    }
-    CSprite* sprite = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Data(instance->m_spriteIndex) : nullptr;
-    if (!sprite) return false;
-    if (instance->m_instanceFlags & kInstanceSimpleTransform)
-        sprite->DrawInstanceSimple(Instance_SpritePose(instance, sprite));
-    else
-        sprite->DrawInstance(Instance_SpritePose(instance, sprite));
+    Room_DrawInstance(instance);
     return false;
 }
 

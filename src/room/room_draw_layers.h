@@ -8,6 +8,7 @@
 #include "core/rvalue.h"
 #include "gfx/graphics_view.h"
 
+class CInstance;
 class CLayer;
 class CLayerBackgroundElement;
 class CLayerInstanceElement;
@@ -32,6 +33,11 @@ void Layer_CallEffectHook(CLayer* layer, const char* method, int32_t type, int32
 // shader_set / shader_reset; nothing for -1.
 void Layer_SetShader(int32_t shader_id);
 void Layer_ResetShader(int32_t shader_id);
+// Visible, and neither deleted nor deactivated.
+bool Room_InstanceDrawable(const CInstance* instance);
+// Its Draw event with it as the current drawing instance, or else its sprite; nothing for an
+// instance with neither.
+void Room_DrawInstance(CInstance* instance);
 // True when the instance was not drawn because it is deactivated.
 bool Layer_DrawInstanceElement(CLayerInstanceElement* element);
 

@@ -190,7 +190,7 @@ void CSequenceColorTrack::RebuildRow(int32_t row, float length) {
 }
 
 int32_t Keyframes_FindActive(const CKeyFrameStoreBase* store, float head) {
-    if (!store || store->m_count == 0) return -1;
+    if (!store || store->m_count == 0 || std::isnan(head)) return -1;
     // The last keyframe that starts at or before the head.
     int32_t lo = 0, hi = store->m_count - 1;
     if (store->m_keyframes[0]->Frame() > head) return -1;

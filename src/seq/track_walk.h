@@ -17,6 +17,7 @@ constexpr int32_t kTrackTypeOfKey = std::is_same_v<K, CGraphicTrackKey>        ?
                                     : std::is_same_v<K, CSequenceTrackKey>     ? kTrackSequence
                                     : std::is_same_v<K, CSpriteFramesTrackKey> ? kTrackSpriteFrames
                                     : std::is_same_v<K, CInstanceTrackKey>     ? kTrackInstance
+                                    : std::is_same_v<K, CTextTrackKey>         ? kTrackText
                                                                                : -1;
 
 // The store a track's keyframes live in (its final linked track's), when it holds keys of K: a

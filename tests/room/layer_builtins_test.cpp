@@ -70,7 +70,7 @@ TEST_F(LayerCallsTest, EveryBuiltinTestsTheCountItWasPassed) {
         words[quoted] = std::string("\"") + quoted + "\"() - wrong number of arguments";
     int32_t count = 0;
     const LayerBuiltinRow* rows = LayerBuiltins_Rows(&count);
-    ASSERT_EQ(count, 156);
+    ASSERT_EQ(count, 183);
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = rows[i].name;
         const auto found = words.find(name);

@@ -429,7 +429,15 @@ TEST(LayerFunctionRegistration, RegistersTheFamilyInOrderWithItsCounts) {
         "layer_tile_x 2,layer_tile_y 2,layer_tile_region 5,layer_tile_visible 2,layer_tile_get_sprite 1,"
         "layer_tile_get_xscale 1,layer_tile_get_yscale 1,layer_tile_get_blend 1,layer_tile_get_alpha 1,"
         "layer_tile_get_x 1,layer_tile_get_y 1,layer_tile_get_region 1,layer_tile_get_visible 1,"
-        "layer_instance_get_instance 1";
+        "layer_instance_get_instance 1,layer_sequence_create 4,layer_sequence_destroy 1,"
+        "layer_sequence_exists 2,layer_sequence_x 2,layer_sequence_y 2,layer_sequence_angle 2,"
+        "layer_sequence_xscale 2,layer_sequence_yscale 2,layer_sequence_headpos 2,layer_sequence_headdir 2,"
+        "layer_sequence_pause 1,layer_sequence_play 1,layer_sequence_speedscale 2,layer_sequence_get_x 1,"
+        "layer_sequence_get_y 1,layer_sequence_get_angle 1,layer_sequence_get_xscale 1,"
+        "layer_sequence_get_yscale 1,layer_sequence_get_headpos 1,layer_sequence_get_headdir 1,"
+        "layer_sequence_get_sequence 1,layer_sequence_get_instance 1,layer_sequence_is_paused 1,"
+        "layer_sequence_is_finished 1,layer_sequence_get_speedscale 1,layer_sequence_get_length 1,"
+        "sequence_instance_exists 1";
     std::vector<std::pair<std::string, int32_t>> expected;
     std::string list = kList;
     for (size_t at = 0; at < list.size();) {
@@ -439,12 +447,12 @@ TEST(LayerFunctionRegistration, RegistersTheFamilyInOrderWithItsCounts) {
         expected.emplace_back(item.substr(0, space), std::stoi(item.substr(space + 1)));
         at = end + 1;
     }
-    ASSERT_EQ(expected.size(), 156u);
+    ASSERT_EQ(expected.size(), 183u);
 
     Builtin_ClearTable();
     Builtin_Register("before", F_LayerExists, 0);
     InitLayerFunctions();
-    ASSERT_EQ(g_BuiltinTable.count, 157);
+    ASSERT_EQ(g_BuiltinTable.count, 184);
     int32_t zero_counts = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
         const BuiltinFunction& entry = g_BuiltinTable.entries[i + 1];
@@ -459,6 +467,10 @@ TEST(LayerFunctionRegistration, RegistersTheFamilyInOrderWithItsCounts) {
     ASSERT_TRUE(Builtin_FindId("layer_background_change", &change));
     EXPECT_EQ(change, sprite + 1);
     EXPECT_EQ(g_BuiltinTable.entries[sprite].handler, g_BuiltinTable.entries[change].handler);
+    int32_t length = -1, exists = -1;
+    ASSERT_TRUE(Builtin_FindId("layer_sequence_get_length", &length));
+    ASSERT_TRUE(Builtin_FindId("sequence_instance_exists", &exists));
+    EXPECT_EQ(exists, length + 1);
     // The tileset texture rows are the resource built-ins' handlers; the name's placeholder holds
     // its place with -1 until its owner lands.
     int32_t id = -1;

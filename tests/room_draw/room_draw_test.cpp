@@ -52,7 +52,7 @@ TEST_F(DrawRoomTest, AFrameRunsItsEventsInOrderAndShowsTheRoomThroughTheApplicat
     LoadObjects({{76, 72, 0, 73, 77, 74, 64, 75}});
     room_.CreateInstance(0, 0, 0);
     DrawRoom();
-    EXPECT_EQ(Joined(), "a76 a72 a73 a77 a74 a64 a75")
+    EXPECT_EQ(Joined(), "a76 a72 a0 a73 a77 a74 a64 a75")
         << "without layers the Draw event is the legacy pass's";
     ASSERT_TRUE(Surface_Exists(g_ApplicationSurface));
     EXPECT_EQ(Surface_GetWidth(g_ApplicationSurface), kWidth);

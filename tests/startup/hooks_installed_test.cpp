@@ -242,7 +242,6 @@ const std::vector<Entry>& Entries() {
         MEMBER(g_TilemapBatchCalls, reserve, kDefault, "rendering back end"),
         MEMBER(g_TilemapBatchCalls, giveBack, kDefault, "rendering back end"),
         HOOK(Layer_SpriteSequence, kWaiting, "sequences (subsystem 14)"),
-        HOOK(Layer_DrawSequenceElement, kWaiting, "sequences (subsystem 14)"),
         // sequences
         HOOK(GC_AddSequenceRoots, kInstalled, "sequence events (seq)"),
         HOOK(Seq_FindSequenceElement, kInstalled, "sequence elements (rooms)"),

@@ -1,3 +1,0 @@
-#include "room/room_seam.h"
-
-void Room_DrawLegacyDepthOrdered(const ViewBounds&) {}

@@ -20,30 +20,6 @@ using ScriptView::GetNumber;
 using ScriptView::Self;
 using ScriptView::WholeOnly;
 
-const RValue* WholeValue(int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return nullptr;
-    return args[0];
-}
-
-RValue& StructOrMinusOne(RValue& result, HbObjectBase* obj) {
-    if (obj) {
-        ScriptView::SetStruct(result, obj);
-        return result;
-    }
-    RValue_Free(&result);
-    result = RValue_Real(-1);
-    return result;
-}
-
-RValue& Int32Into(RValue& result, int32_t value) {
-    RValue_Free(&result);
-    result.v64 = 0;
-    result.v32 = value;
-    result.flags = 0;
-    result.kind = kValueInt32;
-    return result;
-}
-
 // Unchecked integer fields.
 template <typename Key, int32_t Key::*Field>
 RValue& GetInt(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -52,7 +28,8 @@ RValue& GetInt(CInstance* self, CInstance*, RValue& result, int argc, RValue** a
 
 template <typename Key, int32_t Key::*Field>
 RValue& SetInt(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args)) Self<Key>(self)->*Field = RValue_ToInt32(value);
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
+        Self<Key>(self)->*Field = RValue_ToInt32(value);
     return result;
 }
 
@@ -63,7 +40,8 @@ RValue& GetFlag(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 
 template <typename Key, bool Key::*Field>
 RValue& SetFlag(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args)) Self<Key>(self)->*Field = RValue_ToBool(value);
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
+        Self<Key>(self)->*Field = RValue_ToBool(value);
     return result;
 }
 
@@ -75,7 +53,7 @@ RValue& GetText(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 
 template <typename Key, char* Key::*Field>
 RValue& SetText(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     char* text = String_Duplicate(Arg_GetString(value, 0));
     MemoryManager::Free(Self<Key>(self)->*Field);
@@ -90,12 +68,12 @@ constexpr NativeProperty kChannel{"channel", &GetInt<CTrackKeyBase, &CTrackKeyBa
 
 RValue& SequenceKeyGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    return StructOrMinusOne(result,
-                            CSequenceManager::GetSequence(Self<CSequenceTrackKey>(self)->m_sequenceIndex));
+    return ScriptView::SetStructOrMinusOne(
+        result, CSequenceManager::GetSequence(Self<CSequenceTrackKey>(self)->m_sequenceIndex));
 }
 
 RValue& SequenceKeySet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     const CSequence* sequence = nullptr;
     if (value->Kind() == kValueStruct && value->obj && value->obj->m_kind == kObjectSequence)
@@ -114,11 +92,11 @@ RValue& SequenceKeySet(CInstance* self, CInstance*, RValue& result, int argc, RV
 
 RValue& TextGetAlignV(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    return Int32Into(result, static_cast<int32_t>(Self<CTextTrackKey>(self)->m_alignment) >> 8);
+    return ScriptView::SetInt32(result, static_cast<int32_t>(Self<CTextTrackKey>(self)->m_alignment) >> 8);
 }
 
 RValue& TextSetAlignV(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     uint32_t& word = Self<CTextTrackKey>(self)->m_alignment;
     word = (word & 0xFFu) | ((static_cast<uint32_t>(RValue_ToInt32(value)) & 0xFFu) << 8);
@@ -127,11 +105,11 @@ RValue& TextSetAlignV(CInstance* self, CInstance*, RValue& result, int argc, RVa
 
 RValue& TextGetAlignH(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    return Int32Into(result, static_cast<int32_t>(Self<CTextTrackKey>(self)->m_alignment & 0xFFu));
+    return ScriptView::SetInt32(result, static_cast<int32_t>(Self<CTextTrackKey>(self)->m_alignment & 0xFFu));
 }
 
 RValue& TextSetAlignH(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     uint32_t& word = Self<CTextTrackKey>(self)->m_alignment;
     word = (word & ~0xFFu) | (static_cast<uint32_t>(RValue_ToInt32(value)) & 0xFFu);
@@ -158,12 +136,12 @@ void DropCurve(Key* key) {
 template <typename Key>
 RValue& CurveGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    return StructOrMinusOne(result, CurveOf(Self<Key>(self)));
+    return ScriptView::SetStructOrMinusOne(result, CurveOf(Self<Key>(self)));
 }
 
 template <typename Key>
 RValue& CurveSet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     Key* key = Self<Key>(self);
     CAnimCurve* curve = nullptr;
@@ -193,7 +171,7 @@ RValue& RealGetValue(CInstance* self, CInstance*, RValue& result, int argc, RVal
 }
 
 RValue& RealSetValue(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     CRealTrackKey* key = Self<CRealTrackKey>(self);
     key->m_value = static_cast<float>(RValue_ToReal(value));
@@ -220,15 +198,9 @@ RValue& ColourGet(CInstance* self, CInstance*, RValue& result, int argc, RValue*
     const uint32_t colour = Self<CColorTrackKey>(self)->m_colour;
     const int64_t index = NativeClass_GetterIndex(argc, args);
     if (index == kArrayNoIndex) {
-        RValue array;
-        array.arr = RefDynamicArrayOfRValue::New();
-        array.flags = 0;
-        array.kind = kValueArray;
-        if (array.arr->Resize(4))
-            for (int i = 0; i < 4; ++i) *array.arr->ElementAt(i) = RValue_Real(ColourComponent(colour, i));
-        result = array;
-        RValue_Free(&array);
-        return result;
+        double components[4];
+        for (int i = 0; i < 4; ++i) components[i] = ColourComponent(colour, i);
+        return ScriptView::SetNumberArray(result, 4, components);
     }
     if (index < 0 || index > 3) {
         Runtime_Error("trying to access index %d from an array with 4 elements", static_cast<int>(index));
@@ -240,7 +212,7 @@ RValue& ColourGet(CInstance* self, CInstance*, RValue& result, int argc, RValue*
 }
 
 RValue& ColourSet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     CColorTrackKey* key = Self<CColorTrackKey>(self);
     if (value->Kind() != kValueArray) {

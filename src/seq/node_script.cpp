@@ -23,33 +23,6 @@ constexpr int32_t kMatrixGroups = (1 << kSubTypeRotation) | (1 << kSubTypePositi
 constexpr int32_t kColourAddBit = 1 << kSubTypeColourAdd;
 constexpr int32_t kColourMultiplyBit = 1 << kSubTypeColourMultiply;
 
-const RValue* WholeValue(int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return nullptr;
-    return args[0];
-}
-
-RValue& StructOrMinusOne(RValue& result, HbObjectBase* obj) {
-    if (obj) {
-        ScriptView::SetStruct(result, obj);
-        return result;
-    }
-    RValue_Free(&result);
-    result = RValue_Real(-1);
-    return result;
-}
-
-RValue& NewArray(RValue& result, int32_t count, const float* values) {
-    RValue array;
-    array.arr = RefDynamicArrayOfRValue::New();
-    array.flags = 0;
-    array.kind = kValueArray;
-    if (array.arr->Resize(count))
-        for (int32_t i = 0; i < count; ++i) *array.arr->ElementAt(i) = RValue_Real(values[i]);
-    result = array;
-    RValue_Free(&array);
-    return result;
-}
-
 int32_t TrackType(const TrackEvalNode* node) {
     return node->m_track ? node->m_track->m_type : -1;
 }
@@ -67,7 +40,7 @@ RValue& GetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 // A real field; `RebuildsMatrix` for the transform's parts, `OverrideBit` raised in the flags.
 template <float TrackEvalNode::*Field, bool RebuildsMatrix, uint8_t OverrideBit>
 RValue& SetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     TrackEvalNode* node = Self<TrackEvalNode>(self);
     node->*Field = static_cast<float>(RValue_ToReal(value));
@@ -81,7 +54,11 @@ RValue& SetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 RValue& MatrixGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     const float* m = &Self<TrackEvalNode>(self)->m_matrix.m[0][0];
     const int64_t index = NativeClass_GetterIndex(argc, args);
-    if (index == kArrayNoIndex) return NewArray(result, 16, m);
+    if (index == kArrayNoIndex) {
+        double whole[16];
+        for (int i = 0; i < 16; ++i) whole[i] = m[i];
+        return ScriptView::SetNumberArray(result, 16, whole);
+    }
     if (index < 0 || index > 15) {
         Runtime_Error("trying to access index %d from an array with 16 elements", static_cast<int>(index));
         return result;
@@ -126,8 +103,8 @@ RValue& ColourGet(CInstance* self, CInstance*, RValue& result, int argc, RValue*
     const float* c = Colour(Self<TrackEvalNode>(self), Add);
     const int64_t index = NativeClass_GetterIndex(argc, args);
     if (index == kArrayNoIndex) {
-        const float whole[4] = {c[3], c[0], c[1], c[2]};
-        return NewArray(result, 4, whole);
+        const double whole[4] = {c[3], c[0], c[1], c[2]};
+        return ScriptView::SetNumberArray(result, 4, whole);
     }
     if (index < 0 || index > 3) {
         Runtime_Error("trying to access index %d from an array with 4 elements", static_cast<int>(index));
@@ -182,7 +159,8 @@ RValue& KindGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 RValue& NestedSequenceGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
     const TrackEvalNode* node = Self<TrackEvalNode>(self);
-    return StructOrMinusOne(result, TrackType(node) == kTrackSequence ? node->m_nestedSequence : nullptr);
+    return ScriptView::SetStructOrMinusOne(
+        result, TrackType(node) == kTrackSequence ? node->m_nestedSequence : nullptr);
 }
 
 // Text-track values: read -1 and ignore writes on nodes of other tracks.
@@ -194,7 +172,7 @@ RValue& TextGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 
 template <float TrackEvalNode::*Field, int32_t SubType>
 RValue& TextSet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     TrackEvalNode* node = Self<TrackEvalNode>(self);
     if (TrackType(node) != kTrackText) return result;
@@ -205,12 +183,12 @@ RValue& TextSet(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 
 RValue& TrackGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    return StructOrMinusOne(result, Self<TrackEvalNode>(self)->m_track);
+    return ScriptView::SetStructOrMinusOne(result, Self<TrackEvalNode>(self)->m_track);
 }
 
 RValue& ParentGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    return StructOrMinusOne(result, Self<TrackEvalNode>(self)->m_parent);
+    return ScriptView::SetStructOrMinusOne(result, Self<TrackEvalNode>(self)->m_parent);
 }
 
 RValue& ChildrenGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {

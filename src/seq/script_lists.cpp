@@ -94,11 +94,7 @@ void TrackList_Replace(CSequenceBaseTrack*& first, CSequenceBaseTrack*& last,
 }
 
 RValue& KeyframeList_Get(RValue& result, int64_t index, CKeyFrameStoreBase* store) {
-    if (!store) {
-        RValue_Free(&result);
-        result = RValue_Real(-1);
-        return result;
-    }
+    if (!store) return ScriptView::SetStructOrMinusOne(result, nullptr);
     return ScriptView::GetList(result, index, store->m_count,
                                [&](int32_t i) { return store->m_keyframes[i]; });
 }

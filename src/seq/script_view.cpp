@@ -18,6 +18,42 @@ void SetStruct(RValue& result, HbObjectBase* obj) {
     result.kind = kValueStruct;
 }
 
+const RValue* WholeValue(int argc, RValue** args) {
+    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return nullptr;
+    return args[0];
+}
+
+RValue& SetStructOrMinusOne(RValue& result, HbObjectBase* obj) {
+    if (obj) {
+        SetStruct(result, obj);
+        return result;
+    }
+    RValue_Free(&result);
+    result = RValue_Real(-1);
+    return result;
+}
+
+RValue& SetInt32(RValue& result, int32_t value) {
+    RValue_Free(&result);
+    result.v64 = 0;
+    result.v32 = value;
+    result.flags = 0;
+    result.kind = kValueInt32;
+    return result;
+}
+
+RValue& SetNumberArray(RValue& result, int32_t count, const double* values) {
+    RValue array;
+    array.arr = RefDynamicArrayOfRValue::New();
+    array.flags = 0;
+    array.kind = kValueArray;
+    if (array.arr->Resize(count))
+        for (int32_t i = 0; i < count; ++i) *array.arr->ElementAt(i) = RValue_Real(values[i]);
+    result = array;
+    RValue_Free(&array);
+    return result;
+}
+
 RValue& GetNumber(RValue& result, int argc, RValue** args, double value) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
     RValue_Free(&result);

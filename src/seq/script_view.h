@@ -28,6 +28,16 @@ bool WholeOnly(int64_t index);
 // The result becomes a struct reference to the object (its old value released).
 void SetStruct(RValue& result, HbObjectBase* obj);
 
+// The value a whole-value setter was given; null (the index error reported) otherwise.
+const RValue* WholeValue(int argc, RValue** args);
+
+// The result becomes a struct reference to the object, or -1 when there is none.
+RValue& SetStructOrMinusOne(RValue& result, HbObjectBase* obj);
+// The result becomes an int32 value.
+RValue& SetInt32(RValue& result, int32_t value);
+// The result becomes a new array of the numbers.
+RValue& SetNumberArray(RValue& result, int32_t count, const double* values);
+
 // Scalar getters: the value, or the result left as it was after the index error.
 RValue& GetNumber(RValue& result, int argc, RValue** args, double value);
 RValue& GetText(RValue& result, int argc, RValue** args, const char* text);

@@ -30,12 +30,6 @@ using ScriptView::WholeOnly;
 HbObjectBase* g_sequencePrototype = nullptr;
 HbObjectBase* g_instancePrototype = nullptr;
 
-// The value a whole-value setter was given; null (an index error reported) otherwise.
-const RValue* WholeValue(int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return nullptr;
-    return args[0];
-}
-
 // ---- Sequence ----
 
 RValue& SeqGetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -43,7 +37,7 @@ RValue& SeqGetName(CInstance* self, CInstance*, RValue& result, int argc, RValue
 }
 
 RValue& SeqSetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     CSequence* sequence = Self<CSequence>(self);
     char* name = String_Duplicate(Arg_GetString(value, 0));
@@ -57,7 +51,7 @@ RValue& SeqGetLoopMode(CInstance* self, CInstance*, RValue& result, int argc, RV
 }
 
 RValue& SeqSetLoopMode(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         ScriptView::SetEnum(&Self<CSequence>(self)->m_loopMode, *value, 3,
                             "Trying to set loopmode property of sequence to out-of-bounds value %f\n");
     return result;
@@ -68,7 +62,7 @@ RValue& SeqGetSpeedType(CInstance* self, CInstance*, RValue& result, int argc, R
 }
 
 RValue& SeqSetSpeedType(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         ScriptView::SetEnum(
             &Self<CSequence>(self)->m_playbackSpeedType, *value, 2,
             "Trying to set playbackSpeedType property of sequence to out-of-bounds value %f\n");
@@ -83,7 +77,7 @@ RValue& SeqGetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue
 // `NonNegative` stores a negative value as 0.
 template <float CSequence::*Field, bool NonNegative>
 RValue& SeqSetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     float v = static_cast<float>(RValue_ToReal(value));
     if (NonNegative && v < 0) v = 0;
@@ -160,7 +154,7 @@ RValue& InstGetSequence(CInstance* self, CInstance*, RValue& result, int argc, R
 }
 
 RValue& InstSetSequence(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     CSequence* sequence = nullptr;
     if (value->Kind() == kValueStruct) {
@@ -197,7 +191,7 @@ RValue& InstGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 }
 
 RValue& InstSetHead(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     CSequenceInstance* instance = Self<CSequenceInstance>(self);
     float head = static_cast<float>(RValue_ToReal(value));
@@ -211,7 +205,7 @@ RValue& InstSetHead(CInstance* self, CInstance*, RValue& result, int argc, RValu
 }
 
 RValue& InstSetDirection(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     const double direction = RValue_ToReal(value);
     if (direction > 0)
@@ -223,7 +217,7 @@ RValue& InstSetDirection(CInstance* self, CInstance*, RValue& result, int argc, 
 
 template <bool NonNegative, float CSequenceInstance::*Field>
 RValue& InstSetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     float v = static_cast<float>(RValue_ToReal(value));
     if (NonNegative && v < 0) v = 0;

@@ -25,11 +25,6 @@ using ScriptView::GetNumber;
 using ScriptView::Self;
 using ScriptView::WholeOnly;
 
-const RValue* WholeValue(int argc, RValue** args) {
-    if (argc < 1 || !WholeOnly(NativeClass_SetterIndex(args))) return nullptr;
-    return args[0];
-}
-
 CKeyFrameStoreBase* ResolvedStore(CSequenceBaseTrack* track) {
     // Every store a track holds is a CKeyFrameStore of its key kind.
     return static_cast<CKeyFrameStoreBase*>(CSequenceBaseTrack::ResolveKeyframeStore(track));
@@ -46,7 +41,7 @@ RValue& TrackGetName(CInstance* self, CInstance*, RValue& result, int argc, RVal
 }
 
 RValue& TrackSetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     CSequenceBaseTrack* track = Self<CSequenceBaseTrack>(self);
     char* name = String_Duplicate(Arg_GetString(value, 0));
@@ -62,16 +57,11 @@ RValue& TrackGetSubType(CInstance* self, CInstance*, RValue& result, int argc, R
 
 RValue& TrackGetTraits(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    RValue_Free(&result);
-    result.v64 = 0;
-    result.v32 = Self<CSequenceBaseTrack>(self)->m_traits;
-    result.flags = 0;
-    result.kind = kValueInt32;
-    return result;
+    return ScriptView::SetInt32(result, Self<CSequenceBaseTrack>(self)->m_traits);
 }
 
 RValue& TrackSetTraits(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         Self<CSequenceBaseTrack>(self)->m_traits = RValue_ToInt32(value);
     return result;
 }
@@ -105,7 +95,7 @@ RValue& TrackGetVisible(CInstance* self, CInstance*, RValue& result, int argc, R
 }
 
 RValue& TrackSetVisible(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         Self<CSequenceBaseTrack>(self)->SetVisible(RValue_ToBool(value));
     return result;
 }
@@ -115,7 +105,7 @@ RValue& TrackGetEnabled(CInstance* self, CInstance*, RValue& result, int argc, R
 }
 
 RValue& TrackSetEnabled(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         Self<CSequenceBaseTrack>(self)->SetEnabled(RValue_ToBool(value));
     return result;
 }
@@ -125,20 +115,10 @@ RValue& TrackGetLinked(CInstance* self, CInstance*, RValue& result, int argc, RV
                    CSequenceBaseTrack::GetLinkedTrack(Self<CSequenceBaseTrack>(self)) != nullptr);
 }
 
-// A struct reference to the object, or -1 when there is none.
-RValue& StructOrMinusOne(RValue& result, HbObjectBase* obj) {
-    if (obj) {
-        ScriptView::SetStruct(result, obj);
-        return result;
-    }
-    RValue_Free(&result);
-    result = RValue_Real(-1);
-    return result;
-}
-
 RValue& TrackGetLinkedTrack(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     if (!WholeOnly(NativeClass_GetterIndex(argc, args))) return result;
-    return StructOrMinusOne(result, CSequenceBaseTrack::GetLinkedTrack(Self<CSequenceBaseTrack>(self)));
+    return ScriptView::SetStructOrMinusOne(
+        result, CSequenceBaseTrack::GetLinkedTrack(Self<CSequenceBaseTrack>(self)));
 }
 
 RValue& TrackGetKeyframes(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -180,12 +160,12 @@ RValue& ClipGet(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
     const auto* clip = Self<CSequenceClipMaskTrack>(self);
     HbObjectBase* part = Type == kTrackClipMaskMask ? static_cast<HbObjectBase*>(clip->m_maskTrack)
                                                     : static_cast<HbObjectBase*>(clip->m_subjectTrack);
-    return StructOrMinusOne(result, part);
+    return ScriptView::SetStructOrMinusOne(result, part);
 }
 
 template <int32_t Type>
 RValue& ClipSet(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    const RValue* value = WholeValue(argc, args);
+    const RValue* value = ScriptView::WholeValue(argc, args);
     if (!value) return result;
     const bool is_track = value->Kind() == kValueStruct && value->obj && value->obj->m_kind == kObjectTrack &&
                           static_cast<CSequenceBaseTrack*>(value->obj)->m_type == Type;
@@ -208,7 +188,7 @@ RValue& ParamGetInterpolation(CInstance* self, CInstance*, RValue& result, int a
 }
 
 RValue& ParamSetInterpolation(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         ScriptView::SetEnum(&Self<CSequenceParameterTrack>(self)->m_interpolation, *value, 2,
                             "Trying to set interpolation property of track to out-of-bounds value %f\n");
     return result;
@@ -228,7 +208,7 @@ RValue& KeyGetFrame(CInstance* self, CInstance*, RValue& result, int argc, RValu
 }
 
 RValue& KeySetFrame(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         Self<CKeyframeBase>(self)->SetFrame(static_cast<float>(RValue_ToReal(value)));
     return result;
 }
@@ -238,7 +218,7 @@ RValue& KeyGetLength(CInstance* self, CInstance*, RValue& result, int argc, RVal
 }
 
 RValue& KeySetLength(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         Self<CKeyframeBase>(self)->SetLength(static_cast<float>(RValue_ToReal(value)));
     return result;
 }
@@ -250,7 +230,7 @@ RValue& KeyGetFlag(CInstance* self, CInstance*, RValue& result, int argc, RValue
 
 template <bool CKeyframeBase::*Field>
 RValue& KeySetFlag(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    if (const RValue* value = WholeValue(argc, args))
+    if (const RValue* value = ScriptView::WholeValue(argc, args))
         Self<CKeyframeBase>(self)->*Field = RValue_ToBool(value);
     return result;
 }

@@ -97,8 +97,8 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     std::vector<const char*> tags;
     if (!ReadTags("tag_get_asset_ids", args, 0, &tags)) return;
     int count = 0;
-    int32_t* ids = Builtins_TagsGetAssetIds(tags.data(), static_cast<int>(tags.size()), Arg_GetInt32(args, 1),
-                                            &count);
+    int32_t* ids =
+        Builtins_TagsGetAssetIds(tags.data(), static_cast<int>(tags.size()), Arg_GetInt32(args, 1), &count);
     for (int i = 0; i < count; ++i) AppendReal(result, ids[i]);
     MemoryManager::Free(ids);
 }
@@ -165,7 +165,8 @@ void HasTags(const char* builtin, bool all, RValue& result, int argc, RValue* ar
     if (!ReadAsset(builtin, argc, args, 2, &id, &kind)) return;
     std::vector<const char*> tags;
     if (!ReadTags("asset_has_tag", args, 1, &tags)) return;
-    SetReal(result, Builtins_TagsAssetHasTags(id, kind, tags.data(), static_cast<int>(tags.size()), all) ? 1 : 0);
+    SetReal(result,
+            Builtins_TagsAssetHasTags(id, kind, tags.data(), static_cast<int>(tags.size()), all) ? 1 : 0);
 }
 
 void F_AssetHasTags(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -28,7 +28,8 @@ bool CountIs(int argc, int expected, const char* builtin) {
 
 // The FX object of argument `index`; null after `message` when the value is none.
 EffectInstance* FxOf(const RValue* args, int index, const char* message) {
-    EffectInstance* fx = EffectInstance_IsFXObject(&args[index]) ? EffectInstance_FromValue(&args[index]) : nullptr;
+    EffectInstance* fx =
+        EffectInstance_IsFXObject(&args[index]) ? EffectInstance_FromValue(&args[index]) : nullptr;
     if (!fx) Runtime_Error("%s", message);
     return fx;
 }

@@ -1,7 +1,7 @@
 // The resource family of built-ins: sprites, textures and fonts, the script, path, timeline,
-// object and room rows, asset lookup, sequences and curves, effects and asset tags. InitResourceFunctions registers them in their fixed order; the header generation and
-// the layer model must be known by then (g_GameHeader.headerFormat, GameDataV2), since they choose
-// argument counts and whole groups of rows.
+// object and room rows, asset lookup, sequences and curves, effects and asset tags. InitResourceFunctions
+// registers them in their fixed order; the header generation and the layer model must be known by then
+// (g_GameHeader.headerFormat, GameDataV2), since they choose argument counts and whole groups of rows.
 #pragma once
 
 void InitResourceFunctions();

@@ -38,7 +38,8 @@ void IdArray(RValue& result, const std::vector<int32_t>& ids) {
     result.flags = 0;
     result.kind = kValueArray;
     if (!result.arr->Resize(static_cast<int32_t>(ids.size()))) return;
-    for (size_t i = 0; i < ids.size(); ++i) *result.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(ids[i]);
+    for (size_t i = 0; i < ids.size(); ++i)
+        *result.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(ids[i]);
 }
 
 bool CountIs(int argc, int expected, const char* builtin) {
@@ -112,7 +113,8 @@ void SequenceGetter(const char* builtin, RValue& result, int argc, RValue* args,
 }
 
 void F_SequenceGetLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SequenceGetter("sequence_get_length", result, argc, args, [](RValue& r, CSequence* s) { SetReal(r, s->m_length); });
+    SequenceGetter("sequence_get_length", result, argc, args,
+                   [](RValue& r, CSequence* s) { SetReal(r, s->m_length); });
 }
 
 void F_SequenceGetFps(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -163,17 +165,20 @@ void F_TrackGetType(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_TrackGetAnimcurves(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    TrackGetter("sequence_track_get_animcurves", -1, result, argc, args, [](RValue& r, CSequenceBaseTrack* t) {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < t->m_curveCount; ++i) ids.push_back(t->m_curves[i] ? t->m_curves[i]->m_index : -1);
-        IdArray(r, ids);
-    });
+    TrackGetter("sequence_track_get_animcurves", -1, result, argc, args,
+                [](RValue& r, CSequenceBaseTrack* t) {
+                    std::vector<int32_t> ids;
+                    for (int32_t i = 0; i < t->m_curveCount; ++i)
+                        ids.push_back(t->m_curves[i] ? t->m_curves[i]->m_index : -1);
+                    IdArray(r, ids);
+                });
 }
 
 void F_TrackGetNumkeyframes(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    TrackGetter("sequence_track_get_numkeyframes", 0, result, argc, args, [](RValue& r, CSequenceBaseTrack* t) {
-        SetReal(r, CSequenceBaseTrack::GetResolvedKeyframeCount(t));
-    });
+    TrackGetter("sequence_track_get_numkeyframes", 0, result, argc, args,
+                [](RValue& r, CSequenceBaseTrack* t) {
+                    SetReal(r, CSequenceBaseTrack::GetResolvedKeyframeCount(t));
+                });
 }
 
 void F_TrackGetTracks(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -190,18 +195,18 @@ template <typename... Extra>
 int KeyframeMap(const CKeyframeBase* keyframe, Extra... extra) {
     static_assert(sizeof...(Extra) % 3 == 0);
     const char* const none = nullptr;
-    return DsMap_CreateWithPairs(static_cast<int>(4 + sizeof...(Extra) / 3), "key",
-                                 static_cast<double>(keyframe->Frame()), none, "length",
-                                 static_cast<double>(keyframe->Length()), none, "stretch",
-                                 keyframe->m_stretch ? 1.0 : 0.0, none, "disabled", keyframe->m_disabled ? 1.0 : 0.0,
-                                 none, extra...);
+    return DsMap_CreateWithPairs(
+        static_cast<int>(4 + sizeof...(Extra) / 3), "key", static_cast<double>(keyframe->Frame()), none,
+        "length", static_cast<double>(keyframe->Length()), none, "stretch", keyframe->m_stretch ? 1.0 : 0.0,
+        none, "disabled", keyframe->m_disabled ? 1.0 : 0.0, none, extra...);
 }
 
 // The curve id a real key names, from the track's own curves when the key embeds it.
 double CurveIndexOf(CSequenceBaseTrack* track, const CRealTrackKey* key) {
     if (key->m_curveIndex == -1) return -1;
-    const CAnimCurve* curve = key->m_hasEmbeddedCurve ? CSequenceBaseTrack::FindCurveByIndex(track, key->m_curveIndex)
-                                                      : AnimCurve_GetByIndex(key->m_curveIndex);
+    const CAnimCurve* curve = key->m_hasEmbeddedCurve
+                                  ? CSequenceBaseTrack::FindCurveByIndex(track, key->m_curveIndex)
+                                  : AnimCurve_GetByIndex(key->m_curveIndex);
     return curve ? curve->m_index : -1;
 }
 
@@ -233,8 +238,8 @@ void F_TrackGetKeyframe(RValue& result, CInstance*, CInstance*, int argc, RValue
             break;
         case kTrackAudio:
             map = MapOfKeyframe<CAudioTrackKey>(track, index, [&](auto* kf, auto* key) {
-                return KeyframeMap(kf, "sound_index", static_cast<double>(key->m_soundIndex), none, "emitter_index",
-                                   static_cast<double>(key->m_emitterIndex), none, "mode",
+                return KeyframeMap(kf, "sound_index", static_cast<double>(key->m_soundIndex), none,
+                                   "emitter_index", static_cast<double>(key->m_emitterIndex), none, "mode",
                                    static_cast<double>(key->m_playbackMode), none);
             });
             break;
@@ -316,7 +321,9 @@ void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int argc, RVa
     if (args[0].Kind() == kValueStruct) {
         curve = static_cast<CAnimCurve*>(StructOfKind(args[0], kObjectAnimCurve));
         if (!curve) {
-            Runtime_Error("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
+            Runtime_Error(
+                "animcurve_get_channel() - invalid object specified as curve object (either null or wrong "
+                "type)");
             return;
         }
     } else {
@@ -487,9 +494,8 @@ void F_SequenceTrackNew(RValue& result, CInstance*, CInstance*, int argc, RValue
         return;
     }
     const int32_t type = Arg_GetInt32(args, 0);
-    CSequenceBaseTrack* track = (type >= 1 && type <= 11) || type == 13 || type == 14 || type == 17
-                                    ? Track_Create(type)
-                                    : nullptr;
+    CSequenceBaseTrack* track =
+        (type >= 1 && type <= 11) || type == 13 || type == 14 || type == 17 ? Track_Create(type) : nullptr;
     if (!track) {
         Runtime_Error("Unsupported track type");
         return;
@@ -510,18 +516,42 @@ void F_SequenceKeyframeNew(RValue& result, CInstance*, CInstance*, int argc, RVa
     }
     HbObjectBase* keyframe = nullptr;
     switch (Arg_GetInt32(args, 0)) {
-        case kTrackGraphic: keyframe = NewKeyframe<CGraphicTrackKey>(); break;
-        case kTrackAudio: keyframe = NewKeyframe<CAudioTrackKey>(); break;
-        case kTrackReal: keyframe = NewKeyframe<CRealTrackKey>(); break;
-        case kTrackColour: keyframe = NewKeyframe<CColorTrackKey>(); break;
-        case kTrackBool: keyframe = NewKeyframe<CBoolTrackKey>(); break;
-        case kTrackString: keyframe = NewKeyframe<CStringTrackKey>(); break;
-        case kTrackSequence: keyframe = NewKeyframe<CSequenceTrackKey>(); break;
-        case kTrackSpriteFrames: keyframe = NewKeyframe<CSpriteFramesTrackKey>(); break;
-        case kTrackInstance: keyframe = NewKeyframe<CInstanceTrackKey>(); break;
-        case 15: keyframe = NewKeyframe<CMessageEventKey>(); break;
-        case 16: keyframe = NewKeyframe<CMomentEventKey>(); break;
-        case kTrackText: keyframe = NewKeyframe<CTextTrackKey>(); break;
+        case kTrackGraphic:
+            keyframe = NewKeyframe<CGraphicTrackKey>();
+            break;
+        case kTrackAudio:
+            keyframe = NewKeyframe<CAudioTrackKey>();
+            break;
+        case kTrackReal:
+            keyframe = NewKeyframe<CRealTrackKey>();
+            break;
+        case kTrackColour:
+            keyframe = NewKeyframe<CColorTrackKey>();
+            break;
+        case kTrackBool:
+            keyframe = NewKeyframe<CBoolTrackKey>();
+            break;
+        case kTrackString:
+            keyframe = NewKeyframe<CStringTrackKey>();
+            break;
+        case kTrackSequence:
+            keyframe = NewKeyframe<CSequenceTrackKey>();
+            break;
+        case kTrackSpriteFrames:
+            keyframe = NewKeyframe<CSpriteFramesTrackKey>();
+            break;
+        case kTrackInstance:
+            keyframe = NewKeyframe<CInstanceTrackKey>();
+            break;
+        case 15:
+            keyframe = NewKeyframe<CMessageEventKey>();
+            break;
+        case 16:
+            keyframe = NewKeyframe<CMomentEventKey>();
+            break;
+        case kTrackText:
+            keyframe = NewKeyframe<CTextTrackKey>();
+            break;
         default:
             Runtime_Error("Unsupported keyframe type");
             return;
@@ -537,18 +567,42 @@ void F_SequenceKeyframedataNew(RValue& result, CInstance*, CInstance*, int argc,
     }
     HbObjectBase* key = nullptr;
     switch (Arg_GetInt32(args, 0)) {
-        case kTrackGraphic: key = new CGraphicTrackKey; break;
-        case kTrackAudio: key = new CAudioTrackKey; break;
-        case kTrackReal: key = new CRealTrackKey; break;
-        case kTrackColour: key = new CColorTrackKey; break;
-        case kTrackBool: key = new CBoolTrackKey; break;
-        case kTrackString: key = new CStringTrackKey; break;
-        case kTrackSequence: key = new CSequenceTrackKey; break;
-        case kTrackSpriteFrames: key = new CSpriteFramesTrackKey; break;
-        case kTrackInstance: key = new CInstanceTrackKey; break;
-        case 15: key = new CMessageEventKey; break;
-        case 16: key = new CMomentEventKey; break;
-        case kTrackText: key = new CTextTrackKey; break;
+        case kTrackGraphic:
+            key = new CGraphicTrackKey;
+            break;
+        case kTrackAudio:
+            key = new CAudioTrackKey;
+            break;
+        case kTrackReal:
+            key = new CRealTrackKey;
+            break;
+        case kTrackColour:
+            key = new CColorTrackKey;
+            break;
+        case kTrackBool:
+            key = new CBoolTrackKey;
+            break;
+        case kTrackString:
+            key = new CStringTrackKey;
+            break;
+        case kTrackSequence:
+            key = new CSequenceTrackKey;
+            break;
+        case kTrackSpriteFrames:
+            key = new CSpriteFramesTrackKey;
+            break;
+        case kTrackInstance:
+            key = new CInstanceTrackKey;
+            break;
+        case 15:
+            key = new CMessageEventKey;
+            break;
+        case 16:
+            key = new CMomentEventKey;
+            break;
+        case kTrackText:
+            key = new CTextTrackKey;
+            break;
         default:
             Runtime_Error("Unsupported keyframe type");
             return;

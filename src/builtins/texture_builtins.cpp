@@ -58,7 +58,8 @@ void ForTextures(const char* builtin, RValue& result, RValue* args) {
         return;
     }
     for (int32_t id : group->textures)
-        if (GLTexture* texture = Texture_GetEntry(id) ? Texture_GetGLTexture(id) : nullptr) Operation(texture);
+        if (GLTexture* texture = Texture_GetEntry(id) ? Texture_GetGLTexture(id) : nullptr)
+            Operation(texture);
 }
 
 void F_TexturePrefetch(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -87,7 +88,8 @@ void GroupList(const char* builtin, RValue& result, int argc, RValue* args, Fill
     std::vector<int32_t> ids;
     fill(*group, &ids);
     if (!result.arr->Resize(static_cast<int32_t>(ids.size()))) return;
-    for (size_t i = 0; i < ids.size(); ++i) *result.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(ids[i]);
+    for (size_t i = 0; i < ids.size(); ++i)
+        *result.arr->ElementAt(static_cast<int32_t>(i)) = RValue_Real(ids[i]);
 }
 
 void FromIdList(const GameDataIdList& list, std::vector<int32_t>* ids) {

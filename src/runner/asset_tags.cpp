@@ -223,7 +223,8 @@ void** Tags_GetAssetNames(const char* const* tags, int count, int* result_count)
     int capacity = 0;
     void** assets = nullptr;
     ForEachTaggedAsset(Resolved(tags, count, false), [&](int32_t key) {
-        const char* name = Asset_GetByIndex(key & 0xFFFFFF, static_cast<int>(static_cast<uint32_t>(key) >> 24));
+        const char* name =
+            Asset_GetByIndex(key & 0xFFFFFF, static_cast<int>(static_cast<uint32_t>(key) >> 24));
         if (name) Append(&assets, &found, &capacity, static_cast<void*>(const_cast<char*>(name)));
     });
     if (result_count) *result_count = found;

@@ -116,7 +116,8 @@ CSequence* Sequence_GetFromValue(const RValue* value) {
     if (!value) return nullptr;
     if (value->Kind() == kValueString) return CSequenceManager::FindSequence(Arg_GetString(value, 0));
     if (value->Kind() == kValueStruct)
-        return value->obj && value->obj->m_kind == kObjectSequence ? static_cast<CSequence*>(value->obj) : nullptr;
+        return value->obj && value->obj->m_kind == kObjectSequence ? static_cast<CSequence*>(value->obj)
+                                                                   : nullptr;
     return CSequenceManager::GetSequence(Arg_GetInt32(value, 0));
 }
 

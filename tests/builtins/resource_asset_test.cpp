@@ -95,12 +95,15 @@ protected:
         curve->SetName("curve");
     }
 
-    static double Real(const char* name, const std::vector<V>& args = {}) { return CallOn(nullptr, name, args).Real(); }
+    static double Real(const char* name, const std::vector<V>& args = {}) {
+        return CallOn(nullptr, name, args).Real();
+    }
     static std::vector<std::string> Texts(const V& array) {
         std::vector<std::string> texts;
         const RValue& raw = array.Raw();
         if (raw.Kind() != kValueArray || !raw.arr) return {"<not an array>"};
-        for (int32_t i = 0; i < raw.arr->Length(); ++i) texts.push_back(RValue_StringText(raw.arr->ElementAt(i)));
+        for (int32_t i = 0; i < raw.arr->Length(); ++i)
+            texts.push_back(RValue_StringText(raw.arr->ElementAt(i)));
         return texts;
     }
     static std::vector<double> Reals(const V& array) {
@@ -123,12 +126,11 @@ TEST_F(ResourceAssetTest, NamesResolveInTheFixedKindOrder) {
         double index, type;
     };
     const Case cases[] = {
-        {"shared", 0, 0},          // an object before a sprite of the same name
-        {"spr", 1, 1},   {"snd", 2, 2},  // the last sound of the name
-        {"snd_one", 1, 2}, {"ts", 0, 9},  // a tile set under the layer model
-        {"scr_move", 100001, 6}, {"helper", 100000, 6},
-        {"seq", 0, 11},  {"curve", 0, 12},
-        {"", -1, -1},    {"nope", -1, -1},
+        {"shared", 0, 0},                        // an object before a sprite of the same name
+        {"spr", 1, 1},           {"snd", 2, 2},  // the last sound of the name
+        {"snd_one", 1, 2},       {"ts", 0, 9},   // a tile set under the layer model
+        {"scr_move", 100001, 6}, {"helper", 100000, 6}, {"seq", 0, 11},
+        {"curve", 0, 12},        {"", -1, -1},          {"nope", -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Real("asset_get_index", {c.name}), c.index) << c.name;
@@ -148,9 +150,9 @@ TEST_F(ResourceAssetTest, NamesByKindAndIdGiveNoneForSoundsAndMissingIds) {
         const char* name;  // null: none
     };
     const Case cases[] = {
-        {1, 0, "obj_b"},   {0, 1, "shared"},     {0, 2, nullptr},   {0, 9, "ts"},  {0, 4, "ts"},
-        {100001, 6, "scr_move"}, {0, 11, "seq"}, {0, 12, "curve"},  {7, 1, nullptr}, {-1, 0, nullptr},
-        {0, 13, nullptr},  {0, -1, nullptr},
+        {1, 0, "obj_b"}, {0, 1, "shared"},        {0, 2, nullptr},  {0, 9, "ts"},
+        {0, 4, "ts"},    {100001, 6, "scr_move"}, {0, 11, "seq"},   {0, 12, "curve"},
+        {7, 1, nullptr}, {-1, 0, nullptr},        {0, 13, nullptr}, {0, -1, nullptr},
     };
     for (const Case& c : cases) {
         const char* name = Asset_GetByIndex(c.id, c.kind);
@@ -182,7 +184,8 @@ protected:
 
 TEST_F(ResourceTagTest, QueriesOverTheTagManager) {
     EXPECT_EQ(Reals(CallOn(nullptr, "tag_get_asset_ids", {"enemy", 1})), (std::vector<double>{1}));
-    std::vector<double> every = Reals(CallOn(nullptr, "tag_get_asset_ids", {ValueArray({"boss", 5, "enemy"}), -1}));
+    std::vector<double> every =
+        Reals(CallOn(nullptr, "tag_get_asset_ids", {ValueArray({"boss", 5, "enemy"}), -1}));
     std::sort(every.begin(), every.end());
     EXPECT_EQ(every, (std::vector<double>{0, 1})) << "elements that are not strings are skipped";
     std::vector<std::string> names = Texts(CallOn(nullptr, "tag_get_assets", {"enemy"}));
@@ -247,13 +250,27 @@ TEST_F(ResourceTagTest, ATagsArgumentOfAnotherKindIsAConsoleLine) {
         bool array_result;
     };
     const std::vector<Case> cases = {
-        {"tag_get_asset_ids", {5, -1}, "tag_get_asset_ids: parameter 1 should be string or array of strings\n", true},
+        {"tag_get_asset_ids",
+         {5, -1},
+         "tag_get_asset_ids: parameter 1 should be string or array of strings\n",
+         true},
         {"tag_get_assets", {5}, "tag_get_assets: parameter 1 should be string or array of strings\n", true},
-        {"asset_add_tags", {"spr", 5}, "asset_add_tags: parameter 2 should be string or array of strings\n", false},
-        {"asset_remove_tags", {"spr", 5}, "asset_remove_tags: parameter 2 should be string or array of strings\n",
+        {"asset_add_tags",
+         {"spr", 5},
+         "asset_add_tags: parameter 2 should be string or array of strings\n",
          false},
-        {"asset_has_tags", {"spr", 5}, "asset_has_tag: parameter 2 should be string or array of strings\n", false},
-        {"asset_has_any_tag", {"spr", 5}, "asset_has_tag: parameter 2 should be string or array of strings\n", false},
+        {"asset_remove_tags",
+         {"spr", 5},
+         "asset_remove_tags: parameter 2 should be string or array of strings\n",
+         false},
+        {"asset_has_tags",
+         {"spr", 5},
+         "asset_has_tag: parameter 2 should be string or array of strings\n",
+         false},
+        {"asset_has_any_tag",
+         {"spr", 5},
+         "asset_has_tag: parameter 2 should be string or array of strings\n",
+         false},
     };
     for (const Case& c : cases) {
         Captured().clear();

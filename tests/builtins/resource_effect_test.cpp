@@ -108,7 +108,8 @@ TEST_F(ResourceEffectTest, ValuesThatAreNoFxObject) {
     };
     for (const Case& c : cases) EXPECT_EQ(Error(c.name, c.args), c.error) << c.name;
     V fx = Call("fx_create", {"_filter_tint"});
-    EXPECT_EQ(Error("fx_set_parameters", {fx, 3}), "fx_set_parameters() - second parameter should be a parameter struct");
+    EXPECT_EQ(Error("fx_set_parameters", {fx, 3}),
+              "fx_set_parameters() - second parameter should be a parameter struct");
 }
 
 TEST_F(ResourceEffectTest, LayerEffects) {

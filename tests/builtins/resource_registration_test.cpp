@@ -83,9 +83,11 @@ TEST_F(ResourceRegistrationTest, CountsAndGroupOrderByGenerationAndLayerModel) {
         bool layers;
         int32_t count;
     };
-    for (const Case& c : {Case{800, true, 206}, Case{700, true, 205}, Case{800, false, 144}, Case{700, false, 143}}) {
+    for (const Case& c :
+         {Case{800, true, 206}, Case{700, true, 205}, Case{800, false, 144}, Case{700, false, 143}}) {
         Register(c.generation, c.layers);
-        EXPECT_EQ(g_BuiltinTable.count, c.count) << c.generation << (c.layers ? " with" : " without") << " layers";
+        EXPECT_EQ(g_BuiltinTable.count, c.count)
+            << c.generation << (c.layers ? " with" : " without") << " layers";
         std::vector<std::string> names;
         for (int32_t i = 0; i < g_BuiltinTable.count; ++i) names.emplace_back(g_BuiltinTable.entries[i].name);
         auto at = [&](const char* name) {
@@ -96,8 +98,8 @@ TEST_F(ResourceRegistrationTest, CountsAndGroupOrderByGenerationAndLayerModel) {
         ASSERT_FALSE(names.empty());
         EXPECT_EQ(names.back(), "asset_clear_tags");
         // Each pair: the second row follows the first directly.
-        std::vector<std::pair<const char*, const char*>> follows = {
-            {"asset_get_index", "asset_get_type"}, {"tag_get_asset_ids", "tag_get_assets"}};
+        std::vector<std::pair<const char*, const char*>> follows = {{"asset_get_index", "asset_get_type"},
+                                                                    {"tag_get_asset_ids", "tag_get_assets"}};
         if (c.layers) {
             follows.insert(follows.end(), {{"sprite_nineslice_create", "texture_is_ready"},
                                            {"texture_debug_messages", "font_exists"},
@@ -125,11 +127,20 @@ TEST_F(ResourceRegistrationTest, CountsAndGroupOrderByGenerationAndLayerModel) {
 TEST_F(ResourceRegistrationTest, AssetSequenceEffectAndTagRowCounts) {
     Register(800, true);
     const std::vector<std::pair<const char*, int32_t>> rows = {
-        {"texture_is_ready", 1},        {"texturegroup_get_tilesets", 1},    {"asset_get_index", 1},
-        {"tag_get_asset_ids", 2},       {"asset_get_tags", 1},               {"asset_has_any_tag", 2},
-        {"sequence_length", 2},         {"sequence_track_get_keyframe", 2}, {"sequence_create", 0},
-        {"animcurve_point_new", 0},     {"sequence_instance_override_object", 3},
-        {"fx_set_parameter", -1},       {"layer_enable_fx", 2},              {"asset_clear_tags", 1},
+        {"texture_is_ready", 1},
+        {"texturegroup_get_tilesets", 1},
+        {"asset_get_index", 1},
+        {"tag_get_asset_ids", 2},
+        {"asset_get_tags", 1},
+        {"asset_has_any_tag", 2},
+        {"sequence_length", 2},
+        {"sequence_track_get_keyframe", 2},
+        {"sequence_create", 0},
+        {"animcurve_point_new", 0},
+        {"sequence_instance_override_object", 3},
+        {"fx_set_parameter", -1},
+        {"layer_enable_fx", 2},
+        {"asset_clear_tags", 1},
     };
     for (const auto& [name, count] : rows) EXPECT_EQ(Count(name), count) << name;
 }

@@ -57,8 +57,9 @@ protected:
         CDS_Map* map = DsMap_Get(id);
         if (!map) return {{"<no map>", ""}};
         map->ForEach([&](const DsMapEntry& e) {
-            const std::string value = e.value.Kind() == kValueString ? "\"" + std::string(RValue_StringText(&e.value)) + "\""
-                                                                     : std::to_string(e.value.real);
+            const std::string value = e.value.Kind() == kValueString
+                                          ? "\"" + std::string(RValue_StringText(&e.value)) + "\""
+                                          : std::to_string(e.value.real);
             entries[RValue_StringText(&e.key)] = value;
         });
         return entries;
@@ -124,7 +125,8 @@ TEST_F(ResourceSequenceTest, CreateTakesTheFirstFreeSlotAndDestroyFreesIt) {
 
     CSequence* loaded = CSequenceManager::GetSequence(0);
     loaded->m_fromGameData = true;
-    EXPECT_EQ(Error("sequence_destroy", {0}), "sequence_destroy() - can't delete a sequence created in the IDE");
+    EXPECT_EQ(Error("sequence_destroy", {0}),
+              "sequence_destroy() - can't delete a sequence created in the IDE");
     EXPECT_EQ(Real("sequence_exists", {0}), 1) << "and it stays";
     EXPECT_EQ(Error("sequence_destroy", {9}), "sequence_destroy() - specified sequence not valid");
     EXPECT_EQ(Error("sequence_destroy", {}), "sequence_destroy() - requires a sequence ID or object");
@@ -168,7 +170,8 @@ TEST_F(ResourceSequenceTest, CreatingCallsCheckTheirTypes) {
     }
     EXPECT_EQ(Error("sequence_track_new", {}), "sequencetrack_new() - requires a type parameter");
     EXPECT_EQ(Error("sequence_keyframe_new", {}), "sequencekeyframe_new() - requires a type parameter");
-    EXPECT_EQ(Error("sequence_keyframedata_new", {}), "sequencekeyframedata_new() - requires a type parameter");
+    EXPECT_EQ(Error("sequence_keyframedata_new", {}),
+              "sequencekeyframedata_new() - requires a type parameter");
 }
 
 TEST_F(ResourceSequenceTest, TrackAccessorsByStructAndId) {
@@ -201,7 +204,8 @@ TEST_F(ResourceSequenceTest, TrackAccessorsByStructAndId) {
     EXPECT_EQ(Real("sequence_track_get_numkeyframes", {a->m_id}), 0);
     EXPECT_EQ(Real("sequence_track_get_type", {123456}), -1) << "an id the track map does not hold";
     EXPECT_EQ(Real("sequence_track_get_type", {StructOf(s)}), -1) << "a struct of another kind";
-    EXPECT_EQ(Error("sequence_track_get_tracks", {}), "sequence_track_get_tracks() - wrong number of arguments");
+    EXPECT_EQ(Error("sequence_track_get_tracks", {}),
+              "sequence_track_get_tracks() - wrong number of arguments");
 }
 
 TEST_F(ResourceSequenceTest, KeyframesAsMapsWithTheKeysOfTheirType) {
@@ -222,8 +226,10 @@ TEST_F(ResourceSequenceTest, KeyframesAsMapsWithTheKeysOfTheirType) {
     const int map = static_cast<int>(Real("sequence_track_get_keyframe", {graphic->m_id, 0}));
     ASSERT_GE(map, 0);
     const auto n = [](double x) { return std::to_string(x); };
-    EXPECT_EQ(Entries(map), (std::map<std::string, std::string>{
-                                {"key", n(2)}, {"length", n(3)}, {"stretch", n(0)}, {"disabled", n(0)}, {"sprite_index", n(5)}}));
+    EXPECT_EQ(
+        Entries(map),
+        (std::map<std::string, std::string>{
+            {"key", n(2)}, {"length", n(3)}, {"stretch", n(0)}, {"disabled", n(0)}, {"sprite_index", n(5)}}));
     const int real_map = static_cast<int>(Real("sequence_track_get_keyframe", {hold[1], 0}));
     EXPECT_EQ(Entries(real_map), (std::map<std::string, std::string>{{"key", n(2)},
                                                                      {"length", n(3)},
@@ -259,16 +265,19 @@ TEST_F(ResourceSequenceTest, CurvesAndChannels) {
     c->SetChannels({up, other});
 
     EXPECT_EQ(Real("animcurve_get_channel", {curve, "nope"}), -1) << "silently";
-    EXPECT_EQ(Error("animcurve_get_channel", {curve, 5}), "animcurve_get_channel() - specified channel index out of range");
-    EXPECT_EQ(Error("animcurve_get_channel", {StructOf(up), 0}),
-              "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
+    EXPECT_EQ(Error("animcurve_get_channel", {curve, 5}),
+              "animcurve_get_channel() - specified channel index out of range");
+    EXPECT_EQ(
+        Error("animcurve_get_channel", {StructOf(up), 0}),
+        "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
     EXPECT_EQ(Real("animcurve_get_channel", {99, 0}), -1) << "an id that names no curve";
     V channel = Call("animcurve_get_channel", {c->m_index, "up"});
     EXPECT_EQ(channel.Raw().obj, up);
     EXPECT_EQ(Call("animcurve_get_channel", {curve, 1}).Raw().obj, other);
     EXPECT_EQ(Real("animcurve_get_channel_index", {curve, "other"}), 1);
     EXPECT_EQ(Real("animcurve_get_channel_index", {curve, "nope"}), -1);
-    EXPECT_EQ(Error("animcurve_get_channel_index", {99, "up"}), "animcurve_get_channel_index() - specified curve not valid");
+    EXPECT_EQ(Error("animcurve_get_channel_index", {99, "up"}),
+              "animcurve_get_channel_index() - specified curve not valid");
     EXPECT_EQ(Error("animcurve_get_channel_index", {curve, 1}),
               "animcurve_get_channel_index() - second parameter should be a string");
 
@@ -277,7 +286,8 @@ TEST_F(ResourceSequenceTest, CurvesAndChannels) {
     EXPECT_EQ(Real("animcurve_channel_evaluate", {channel, 0.5}), 5);
     EXPECT_EQ(Error("animcurve_channel_evaluate", {curve, 0}),
               "animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
-    EXPECT_EQ(Error("animcurve_channel_evaluate", {channel}), "animcurvechannel_evaluate() - wrong number of arguments");
+    EXPECT_EQ(Error("animcurve_channel_evaluate", {channel}),
+              "animcurvechannel_evaluate() - wrong number of arguments");
 
     EXPECT_EQ(Call("animcurve_get", {c->m_index}).Raw().obj, c);
     EXPECT_EQ(Error("animcurve_get", {StructOf(up)}), "animcurve_get() - specified curve not valid");
@@ -292,7 +302,8 @@ TEST_F(ResourceSequenceTest, DestroyingCurves) {
     V made = Call("animcurve_create");
     auto* c = static_cast<CAnimCurve*>(made.Raw().obj);
     CWeakRef* watch = gc_test::Watch(c);
-    EXPECT_EQ(Error("animcurve_destroy", {loaded->m_index}), "animcurve_destroy() - can't delete a curve created in the IDE");
+    EXPECT_EQ(Error("animcurve_destroy", {loaded->m_index}),
+              "animcurve_destroy() - can't delete a curve created in the IDE");
     EXPECT_EQ(Real("animcurve_exists", {loaded->m_index}), 1);
     EXPECT_EQ(Real("animcurve_exists", {made}), 1);
     Call("animcurve_destroy", {made});

@@ -43,7 +43,8 @@ protected:
         pages[0].image = pack::EncodePng(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
         pages[1].image = pack::EncodePng(16, 4, std::vector<uint8_t>(16 * 4 * 4, 255));
         pack::WriteTextureChunk(w, false, pages);
-        pack::WriteTextureGroupChunk(w, 1, {{"Default", {0, 1}, {3, 4, 5}, {}, {2}, {}}, {"empty", {}, {}, {}, {}, {7}}});
+        pack::WriteTextureGroupChunk(
+            w, 1, {{"Default", {0, 1}, {3, 4, 5}, {}, {2}, {}}, {"empty", {}, {}, {}, {}, {7}}});
         bytes_ = w.Build();
         GameDataChunk chunk{};
         ASSERT_TRUE(tessel_test::FindChunk(bytes_, "TGIN", &chunk));
@@ -113,8 +114,9 @@ TEST_F(ResourceTextureGLTest, GroupsAreReadyOnceEveryPageIsUnpacked) {
     WindowLog().clear();
     EXPECT_EQ(Real("texture_prefetch", {"gone"}), -1);
     EXPECT_EQ(Real("texture_flush", {"gone"}), -1);
-    EXPECT_EQ(WindowLog(),
-              "texture_prefetch(): Texture group gone not found\ntexture_flush(): Texture group gone not found\n");
+    EXPECT_EQ(
+        WindowLog(),
+        "texture_prefetch(): Texture group gone not found\ntexture_flush(): Texture group gone not found\n");
     for (double id : {-1.0, 99999.0, 1e12})
         EXPECT_EQ(Real("texture_is_ready", {id}), 0) << "an id the texture table does not hold: " << id;
     EXPECT_EQ(Real("texture_prefetch", {99999}), -1);
@@ -126,9 +128,10 @@ TEST_F(ResourceTextureGLTest, GroupMembers) {
     EXPECT_EQ(Reals(Call("texturegroup_get_sprites", {"Default"})), (std::vector<double>{3, 4, 5}));
     EXPECT_EQ(Reals(Call("texturegroup_get_fonts", {"Default"})), (std::vector<double>{2}));
     EXPECT_EQ(Reals(Call("texturegroup_get_tilesets", {"empty"})), (std::vector<double>{7}));
-    EXPECT_EQ(Reals(Call("texturegroup_get_sprites", {"nope"})), (std::vector<double>{})) << "an unknown group";
-    for (const char* name : {"texturegroup_get_textures", "texturegroup_get_sprites", "texturegroup_get_fonts",
-                             "texturegroup_get_tilesets"}) {
+    EXPECT_EQ(Reals(Call("texturegroup_get_sprites", {"nope"})), (std::vector<double>{}))
+        << "an unknown group";
+    for (const char* name : {"texturegroup_get_textures", "texturegroup_get_sprites",
+                             "texturegroup_get_fonts", "texturegroup_get_tilesets"}) {
         V result = V::Undefined();
         const std::string error = ScriptErrorOf([&] { result = Call(name, {}); });
         EXPECT_EQ(error, std::string(name) + "() - needs the name of the texture group");
@@ -139,17 +142,19 @@ TEST_F(ResourceTextureGLTest, DebugLevelsDecideWhichUnpacksAreLogged) {
     EXPECT_EQ(Real("texture_debug_messages", {1}), -1);
     WindowLog().clear();
     PrefetchTexture(Texture_GetGLTexture(loose_));
-    EXPECT_EQ(WindowLog().find("Texture unpacked"), std::string::npos) << "level 1: a page of no group is silent";
+    EXPECT_EQ(WindowLog().find("Texture unpacked"), std::string::npos)
+        << "level 1: a page of no group is silent";
     PrefetchTexture(Texture_GetGLTexture(pages_[0]));
     char line[160];
-    std::snprintf(line, sizeof line, "Texture unpacked - Group: \"Default\", Texture ID: %d, Width: 8, Height 8\n",
-                  pages_[0]);
+    std::snprintf(line, sizeof line,
+                  "Texture unpacked - Group: \"Default\", Texture ID: %d, Width: 8, Height 8\n", pages_[0]);
     EXPECT_NE(WindowLog().find(line), std::string::npos) << WindowLog();
     FlushTexture(Texture_GetGLTexture(loose_));
     Call("texture_debug_messages", {2});
     WindowLog().clear();
     PrefetchTexture(Texture_GetGLTexture(loose_));
-    std::snprintf(line, sizeof line, "Texture unpacked - Group: None, Texture ID: %d, Width: 2, Height 2\n", loose_);
+    std::snprintf(line, sizeof line, "Texture unpacked - Group: None, Texture ID: %d, Width: 2, Height 2\n",
+                  loose_);
     EXPECT_NE(WindowLog().find(line), std::string::npos) << WindowLog();
 }
 

@@ -130,9 +130,10 @@ void F_AssetGetTags(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     for (int i = 0; i < count; ++i) AppendString(result, tags[i]);
 }
 
-// The tag edits and queries: (asset, tags[, kind]) → 1 or 0.
-template <bool (*&Operation)(int, int, const char* const*, int)>
-void TagEdit(const char* builtin, RValue& result, int argc, RValue* args) {
+// The tag edits and queries: (asset, tags[, kind]) → 1 or 0. `console` names the built-in in the
+// console lines: both has-built-ins call themselves "asset_has_tag" there.
+template <typename Operation>
+void TagCall(const char* builtin, const char* console, RValue& result, int argc, RValue* args, Operation op) {
     SetReal(result, 0);
     if (argc < 2 || argc > 3) {
         Runtime_Error("%s() - wrong number of arguments", builtin);
@@ -141,40 +142,31 @@ void TagEdit(const char* builtin, RValue& result, int argc, RValue* args) {
     int id = -1, kind = kAssetNone;
     if (!ReadAsset(builtin, argc, args, 2, &id, &kind)) return;
     std::vector<const char*> tags;
-    if (!ReadTags(builtin, args, 1, &tags)) return;
-    SetReal(result, Operation(id, kind, tags.data(), static_cast<int>(tags.size())) ? 1 : 0);
+    if (!ReadTags(console, args, 1, &tags)) return;
+    SetReal(result, op(id, kind, tags.data(), static_cast<int>(tags.size())) ? 1 : 0);
 }
 
 void F_AssetAddTags(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    TagEdit<Builtins_TagsAddAssetTags>("asset_add_tags", result, argc, args);
+    TagCall("asset_add_tags", "asset_add_tags", result, argc, args, Builtins_TagsAddAssetTags);
 }
 
 void F_AssetRemoveTags(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    TagEdit<Builtins_TagsRemoveAssetTags>("asset_remove_tags", result, argc, args);
+    TagCall("asset_remove_tags", "asset_remove_tags", result, argc, args, Builtins_TagsRemoveAssetTags);
 }
 
-// Both has-built-ins name themselves "asset_has_tag" in their console lines, and the first in its
-// errors too.
-void HasTags(const char* builtin, bool all, RValue& result, int argc, RValue* args) {
-    SetReal(result, 0);
-    if (argc < 2 || argc > 3) {
-        Runtime_Error("%s() - wrong number of arguments", builtin);
-        return;
-    }
-    int id = -1, kind = kAssetNone;
-    if (!ReadAsset(builtin, argc, args, 2, &id, &kind)) return;
-    std::vector<const char*> tags;
-    if (!ReadTags("asset_has_tag", args, 1, &tags)) return;
-    SetReal(result,
-            Builtins_TagsAssetHasTags(id, kind, tags.data(), static_cast<int>(tags.size()), all) ? 1 : 0);
-}
-
+// The first spells its own name "asset_has_tag" in its errors too.
 void F_AssetHasTags(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    HasTags("asset_has_tag", true, result, argc, args);
+    TagCall("asset_has_tag", "asset_has_tag", result, argc, args,
+            [](int id, int kind, const char* const* tags, int count) {
+                return Builtins_TagsAssetHasTags(id, kind, tags, count, true);
+            });
 }
 
 void F_AssetHasAnyTag(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    HasTags("asset_has_any_tag", false, result, argc, args);
+    TagCall("asset_has_any_tag", "asset_has_tag", result, argc, args,
+            [](int id, int kind, const char* const* tags, int count) {
+                return Builtins_TagsAssetHasTags(id, kind, tags, count, false);
+            });
 }
 
 void F_AssetClearTags(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

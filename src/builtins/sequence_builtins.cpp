@@ -503,111 +503,56 @@ void F_SequenceTrackNew(RValue& result, CInstance*, CInstance*, int argc, RValue
     StructResult(result, track);
 }
 
+// The keyframe and key classes of each keyframe type.
+struct KeyType {
+    int32_t type;
+    HbObjectBase* (*newKeyframe)();
+    HbObjectBase* (*newKey)();
+};
+
 template <typename K>
-HbObjectBase* NewKeyframe() {
-    return new Keyframe<K*>;
+constexpr KeyType KeyTypeOf(int32_t type) {
+    return {type, []() -> HbObjectBase* { return new Keyframe<K*>; },
+            []() -> HbObjectBase* { return new K; }};
+}
+
+constexpr KeyType kKeyTypes[] = {
+    KeyTypeOf<CGraphicTrackKey>(kTrackGraphic),
+    KeyTypeOf<CAudioTrackKey>(kTrackAudio),
+    KeyTypeOf<CRealTrackKey>(kTrackReal),
+    KeyTypeOf<CColorTrackKey>(kTrackColour),
+    KeyTypeOf<CBoolTrackKey>(kTrackBool),
+    KeyTypeOf<CStringTrackKey>(kTrackString),
+    KeyTypeOf<CSequenceTrackKey>(kTrackSequence),
+    KeyTypeOf<CSpriteFramesTrackKey>(kTrackSpriteFrames),
+    KeyTypeOf<CInstanceTrackKey>(kTrackInstance),
+    KeyTypeOf<CMessageEventKey>(15),
+    KeyTypeOf<CMomentEventKey>(16),
+    KeyTypeOf<CTextTrackKey>(kTrackText),
+};
+
+// A new keyframe (or key) of the argument's type into the result.
+void NewOfKeyType(const char* usage, bool keyframe, RValue& result, int argc, RValue* args) {
+    SetReal(result, -1);
+    if (argc != 1) {
+        Runtime_Error("%s", usage);
+        return;
+    }
+    const int32_t type = Arg_GetInt32(args, 0);
+    for (const KeyType& k : kKeyTypes) {
+        if (k.type != type) continue;
+        StructResult(result, keyframe ? k.newKeyframe() : k.newKey());
+        return;
+    }
+    Runtime_Error("Unsupported keyframe type");
 }
 
 void F_SequenceKeyframeNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(result, -1);
-    if (argc != 1) {
-        Runtime_Error("sequencekeyframe_new() - requires a type parameter");
-        return;
-    }
-    HbObjectBase* keyframe = nullptr;
-    switch (Arg_GetInt32(args, 0)) {
-        case kTrackGraphic:
-            keyframe = NewKeyframe<CGraphicTrackKey>();
-            break;
-        case kTrackAudio:
-            keyframe = NewKeyframe<CAudioTrackKey>();
-            break;
-        case kTrackReal:
-            keyframe = NewKeyframe<CRealTrackKey>();
-            break;
-        case kTrackColour:
-            keyframe = NewKeyframe<CColorTrackKey>();
-            break;
-        case kTrackBool:
-            keyframe = NewKeyframe<CBoolTrackKey>();
-            break;
-        case kTrackString:
-            keyframe = NewKeyframe<CStringTrackKey>();
-            break;
-        case kTrackSequence:
-            keyframe = NewKeyframe<CSequenceTrackKey>();
-            break;
-        case kTrackSpriteFrames:
-            keyframe = NewKeyframe<CSpriteFramesTrackKey>();
-            break;
-        case kTrackInstance:
-            keyframe = NewKeyframe<CInstanceTrackKey>();
-            break;
-        case 15:
-            keyframe = NewKeyframe<CMessageEventKey>();
-            break;
-        case 16:
-            keyframe = NewKeyframe<CMomentEventKey>();
-            break;
-        case kTrackText:
-            keyframe = NewKeyframe<CTextTrackKey>();
-            break;
-        default:
-            Runtime_Error("Unsupported keyframe type");
-            return;
-    }
-    StructResult(result, keyframe);
+    NewOfKeyType("sequencekeyframe_new() - requires a type parameter", true, result, argc, args);
 }
 
 void F_SequenceKeyframedataNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(result, -1);
-    if (argc != 1) {
-        Runtime_Error("sequencekeyframedata_new() - requires a type parameter");
-        return;
-    }
-    HbObjectBase* key = nullptr;
-    switch (Arg_GetInt32(args, 0)) {
-        case kTrackGraphic:
-            key = new CGraphicTrackKey;
-            break;
-        case kTrackAudio:
-            key = new CAudioTrackKey;
-            break;
-        case kTrackReal:
-            key = new CRealTrackKey;
-            break;
-        case kTrackColour:
-            key = new CColorTrackKey;
-            break;
-        case kTrackBool:
-            key = new CBoolTrackKey;
-            break;
-        case kTrackString:
-            key = new CStringTrackKey;
-            break;
-        case kTrackSequence:
-            key = new CSequenceTrackKey;
-            break;
-        case kTrackSpriteFrames:
-            key = new CSpriteFramesTrackKey;
-            break;
-        case kTrackInstance:
-            key = new CInstanceTrackKey;
-            break;
-        case 15:
-            key = new CMessageEventKey;
-            break;
-        case 16:
-            key = new CMomentEventKey;
-            break;
-        case kTrackText:
-            key = new CTextTrackKey;
-            break;
-        default:
-            Runtime_Error("Unsupported keyframe type");
-            return;
-    }
-    StructResult(result, key);
+    NewOfKeyType("sequencekeyframedata_new() - requires a type parameter", false, result, argc, args);
 }
 
 void F_SequenceInstanceOverrideObject(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

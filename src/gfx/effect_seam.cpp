@@ -9,38 +9,40 @@
 
 namespace {
 
-std::map<std::string, std::unique_ptr<EffectType>>& Types() {
-    static std::map<std::string, std::unique_ptr<EffectType>> types;
+std::map<std::string, std::shared_ptr<const EffectType>>& Types() {
+    static std::map<std::string, std::shared_ptr<const EffectType>> types;
     return types;
 }
 
-// Live FX objects: a struct value is taken for one only when it is listed here.
+// Live FX objects: a struct value is taken for one only when it is listed here. Never destroyed,
+// since the collector may free FX objects after static destruction has begun.
 std::set<const HbObjectBase*>& Live() {
-    static std::set<const HbObjectBase*> live;
-    return live;
+    static auto* live = new std::set<const HbObjectBase*>;
+    return *live;
 }
 
 }  // namespace
 
 void EffectType_Register(const char* name, const std::vector<std::string>& parameters) {
     if (!name) return;
-    auto type = std::make_unique<EffectType>();
+    auto type = std::make_shared<EffectType>();
     type->name = name;
     type->parameters = parameters;
     Types()[name] = std::move(type);
 }
 
-const EffectType* EffectType_Find(const char* name) {
+std::shared_ptr<const EffectType> EffectType_Find(const char* name) {
     if (!name) return nullptr;
     auto it = Types().find(name);
-    return it == Types().end() ? nullptr : it->second.get();
+    return it == Types().end() ? nullptr : it->second;
 }
 
 void EffectType_ClearAll() {
     Types().clear();
 }
 
-EffectInstance::EffectInstance(const EffectType* type) : HbObjectBase(0, kValueUnset), m_type(type) {
+EffectInstance::EffectInstance(std::shared_ptr<const EffectType> type)
+    : HbObjectBase(0, kValueUnset), m_type(std::move(type)) {
     m_kind = kObjectEffectInstance;
     m_gcSlot = GCSlotTable_Add(this);
     m_generation = GC_CurrentGeneration();
@@ -49,13 +51,18 @@ EffectInstance::EffectInstance(const EffectType* type) : HbObjectBase(0, kValueU
     RValue_NewStruct(&host);
     m_host = host.obj;
     GC_WriteBarrier(this, m_host);
-    for (const std::string& name : type->parameters) m_host->DefineReal(name.c_str(), 0, 0);
+    for (const std::string& name : m_type->parameters) m_host->DefineReal(name.c_str(), 0, 0);
     Live().insert(this);
 }
 
 EffectInstance::~EffectInstance() {
-    Live().erase(this);
     GCSlotTable_Release(this);
+}
+
+void EffectInstance::ClearWeakRefs() {
+    // On the main thread, before the collector's thread may free the object.
+    Live().erase(this);
+    HbObjectBase::ClearWeakRefs();
 }
 
 void EffectInstance::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
@@ -111,9 +118,9 @@ HbObjectBase* EffectInstance::GetParameterStruct() {
 }
 
 bool EffectManager_CreateByName(const char* name, RValue* result) {
-    const EffectType* type = EffectType_Find(name);
+    std::shared_ptr<const EffectType> type = EffectType_Find(name);
     if (!type) return false;
-    auto* fx = new EffectInstance(type);
+    auto* fx = new EffectInstance(std::move(type));
     RValue_Free(result);
     result->obj = fx;
     result->flags = 0;

@@ -4,6 +4,7 @@
 // effect_instance.h recognise.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,19 @@ struct EffectType {
 
 // Adds (or replaces) a type; parameters start as the number 0.
 void EffectType_Register(const char* name, const std::vector<std::string>& parameters);
-const EffectType* EffectType_Find(const char* name);
+std::shared_ptr<const EffectType> EffectType_Find(const char* name);
 void EffectType_ClearAll();
 
 class EffectInstance : public HbObjectBase {
 public:
-    explicit EffectInstance(const EffectType* type);
+    explicit EffectInstance(std::shared_ptr<const EffectType> type);
     ~EffectInstance() override;
 
     void GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) override;
     void Release(bool clear_map) override;
     void ReleaseOnCollectorThread(bool clear_map, GCDeferredLists* lists) override;
+    // Leaves the list of live FX objects.
+    void ClearWeakRefs() override;
 
     bool HasParameter(const char* name) const;
     // A name that is not a parameter of the type changes nothing.
@@ -42,8 +45,8 @@ public:
     // Any member of the host, parameter or not.
     void SetHostValue(const char* name, const RValue& value);
 
-    const EffectType* m_type;
-    HbObjectBase* m_host;  // the parameter values under their names
+    std::shared_ptr<const EffectType> m_type;  // kept even when the registry drops it
+    HbObjectBase* m_host;                      // the parameter values under their names
 };
 
 // A new FX object of the named type into `result`; false (result untouched) when no type has it.

@@ -249,6 +249,38 @@ TEST_F(ResourceSequenceTest, KeyframesAsMapsWithTheKeysOfTheirType) {
     EXPECT_EQ(Real("sequence_track_get_keyframe", {graphic->m_id, 1}), -1);
 }
 
+TEST_F(ResourceSequenceTest, EveryKeyframeTypeHasItsOwnKeys) {
+    const std::set<std::string> base = {"key", "length", "stretch", "disabled"};
+    struct Case {
+        CSequenceBaseTrack* track;
+        std::set<std::string> extra;
+    };
+    const std::vector<Case> cases = {
+        {WithKeyframe<CSequenceAudioTrack>(kTrackAudio, new CAudioTrackKey),
+         {"sound_index", "emitter_index", "mode"}},
+        {WithKeyframe<CSequenceColorTrack>(kTrackColour, new CColorTrackKey), {"value"}},
+        {WithKeyframe<CSequenceBoolTrack>(kTrackBool, new CBoolTrackKey), {"value"}},
+        {WithKeyframe<CSequenceSequenceTrack>(kTrackSequence, new CSequenceTrackKey), {"sequence_index"}},
+        {WithKeyframe<CSequenceInstanceTrack>(kTrackInstance, new CInstanceTrackKey), {"object_index"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> keys = base;
+        keys.insert(c.extra.begin(), c.extra.end());
+        EXPECT_EQ(Keys(static_cast<int>(Real("sequence_track_get_keyframe", {c.track->m_id, 0}))), keys)
+            << "track type " << c.track->m_type;
+    }
+    auto* colour = new CColorTrackKey;
+    colour->m_colour = 0xFF0000FFu;
+    auto* track = WithKeyframe<CSequenceColorTrack>(kTrackColour, colour);
+    EXPECT_EQ(Entries(static_cast<int>(Real("sequence_track_get_keyframe", {track->m_id, 0})))["value"],
+              std::to_string(double(0xFF0000FFu)))
+        << "the colour as an integer";
+    for (int32_t type : {kTrackGroup, kTrackClipMask}) {
+        CSequenceBaseTrack* plain = Track_Create(type);
+        EXPECT_EQ(Real("sequence_track_get_keyframe", {plain->m_id, 0}), -1) << type;
+    }
+}
+
 TEST_F(ResourceSequenceTest, CurvesAndChannels) {
     V curve = Call("animcurve_create");
     ASSERT_EQ(curve.Raw().Kind(), kValueStruct);

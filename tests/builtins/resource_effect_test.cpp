@@ -30,6 +30,8 @@ protected:
         layer_ = CLayerManager::AddLayer(&room_, 100, "Fx");
     }
     void TearDown() override {
+        // The layer's collector proxy goes before the collector does.
+        CLayerManager::CleanRoomLayers(&room_);
         Builtin_ClearTable();
         EffectType_ClearAll();
         GameDataV2 = savedV2_;

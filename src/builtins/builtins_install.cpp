@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "builtins/asset_lookup.h"
 #include "builtins/date_builtins.h"
 #include "builtins/platform_functions.h"
 #include "builtins/platform_variables.h"
@@ -12,6 +13,7 @@
 
 void Builtins_InstallHooks() {
     Method_Builtin = F_Method;
+    Asset_GetIndexByName = Asset_LookupIndexByName;
     BuiltinVar_CurrentTime = Date_GetCurrentTime;
     BuiltinVar_RegisterOSVariables = InitHobbVariables;
     Input_GetPlatformType = Hobb_GetPlatform;

@@ -22,3 +22,18 @@ extern void (*Builtins_DebugStopThread)();
 extern int (*Builtins_GetParameterCount)();
 // A word of that list, null when the index is out of range; null by default.
 extern const char* (*Builtins_GetParameter)(int index);
+
+// Owner: runner (Runner_InstallHooks), the tag manager of runner/asset_tags.h. The tag strings are
+// the caller's for the call only. By default no asset carries a tag and nothing changes.
+// The ids of the assets of `kind` (-1: every kind) having at least one of the tags: a new array
+// (memory manager) that the caller frees; null with count 0 for none.
+extern int32_t* (*Builtins_TagsGetAssetIds)(const char* const* tags, int count, int kind, int* result_count);
+// The names of the assets having at least one of the tags, as above.
+extern void** (*Builtins_TagsGetAssetNames)(const char* const* tags, int count, int* result_count);
+// The asset's tags (pooled, valid until the tags change) and their count; null when it has none.
+extern const char* const* (*Builtins_TagsGetAssetTags)(int index, int kind, int* count);
+extern bool (*Builtins_TagsAssetHasTags)(int index, int kind, const char* const* tags, int count, bool all);
+// True when the asset's tags changed.
+extern bool (*Builtins_TagsAddAssetTags)(int index, int kind, const char* const* tags, int count);
+extern bool (*Builtins_TagsRemoveAssetTags)(int index, int kind, const char* const* tags, int count);
+extern bool (*Builtins_TagsClearAssetTags)(int index, int kind);

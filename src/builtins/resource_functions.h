@@ -1,7 +1,7 @@
-// The resource family of built-ins: sprites and fonts, and the script, path, timeline, object and
-// room rows. InitResourceFunctions registers them in their fixed order; the header generation and
-// the layer model must be known by then (g_GameHeader.headerFormat, GameDataV2), since they choose
-// argument counts and whole groups of rows.
+// The resource family of built-ins: sprites, textures and fonts, the script, path, timeline,
+// object and room rows, asset lookup, sequences and curves, effects and asset tags. InitResourceFunctions
+// registers them in their fixed order; the header generation and the layer model must be known by then
+// (g_GameHeader.headerFormat, GameDataV2), since they choose argument counts and whole groups of rows.
 #pragma once
 
 void InitResourceFunctions();
@@ -14,3 +14,9 @@ void Resource_RegisterPathFunctions();
 void Resource_RegisterTimelineFunctions();
 void Resource_RegisterObjectFunctions();
 void Resource_RegisterRoomFunctions();
+void Resource_RegisterAssetFunctions();
+void Resource_RegisterTagFunctions();
+// Only under the layer model.
+void Resource_RegisterTextureFunctions();
+void Resource_RegisterSequenceFunctions();
+void Resource_RegisterEffectFunctions();

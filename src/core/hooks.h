@@ -120,7 +120,7 @@ extern void (*DsGrid_SelectAccessors)(bool check);
 extern void (*Method_Builtin)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The index of the asset with this name, trying the asset kinds in their fixed order and writing
 // the kind that answered; negative (kind untouched) when none. Installed by the resource
-// built-ins, not built yet: no asset has a name until then.
+// built-ins (Asset_LookupIndexByName); by default no asset has a name.
 extern int (*Asset_GetIndexByName)(const char* name, int* kind);
 // The runner's platform code (`os_type`) for the profiler report; 6 (Linux) by default.
 extern int (*Profiler_GetPlatformType)();

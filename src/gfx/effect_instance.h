@@ -1,7 +1,6 @@
 // Layer effects as script values.
-// Interim: no FX object exists until layer effects (rendering back end, subsystem 4) land; the
-// answers are hooks that the effect code installs (null: no value is an FX object, no effect has
-// a host).
+// Interim: until layer effects land, the FX objects of effect_seam.h answer the first two (null
+// would mean no value is an FX object, no effect has a host); no effect method is called.
 #pragma once
 
 #include "core/rvalue.h"

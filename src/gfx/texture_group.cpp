@@ -73,6 +73,8 @@ bool ReadGroup(const GameDataImage& image, uint32_t record, TextureGroup* group,
 }
 
 void Log(const GLTexture* texture, const char* what) {
+    // A record outside the texture table has no id to report.
+    if (!texture || texture->textureId == -1) return;
     const TextureGroup* group = TextureGroup_FindByTexture(texture->textureId);
     if (!group && g_TextureDebugMessages < 2) return;
     if (group)

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "builtins/asset_seam.h"
+#include "builtins/asset_lookup.h"
+#include "builtins/hooks.h"
 #include "core/console.h"
 #include "core/hash_map.h"
 #include "core/memory_manager.h"
@@ -50,8 +51,13 @@ const char* Pooled(const char* name) {
     return slot ? slot->value : nullptr;
 }
 
+// A key names an asset only for a known kind and an id that is not negative.
+bool IsAssetKey(int index, int kind) {
+    return index >= 0 && kind >= -1 && kind <= 12;
+}
+
 TagList* ListOf(int index, int kind) {
-    if (!g_AssetTags) return nullptr;
+    if (!g_AssetTags || !IsAssetKey(index, kind)) return nullptr;
     AssetTagMap::Slot* slot = g_AssetTags->Find(Tags_AssetKey(index, kind));
     return slot ? slot->value : nullptr;
 }
@@ -217,8 +223,9 @@ void** Tags_GetAssetNames(const char* const* tags, int count, int* result_count)
     int capacity = 0;
     void** assets = nullptr;
     ForEachTaggedAsset(Resolved(tags, count, false), [&](int32_t key) {
-        void* asset = Asset_GetByIndex(static_cast<int>(static_cast<uint32_t>(key) >> 24), key & 0xFFFFFF);
-        if (asset) Append(&assets, &found, &capacity, asset);
+        const char* name =
+            Asset_GetByIndex(key & 0xFFFFFF, static_cast<int>(static_cast<uint32_t>(key) >> 24));
+        if (name) Append(&assets, &found, &capacity, static_cast<void*>(const_cast<char*>(name)));
     });
     if (result_count) *result_count = found;
     return assets;
@@ -242,7 +249,7 @@ bool Tags_AssetHasTags(int index, int kind, const char* const* tags, int count, 
 }
 
 bool Tags_AddAssetTags(int index, int kind, const char* const* tags, int count) {
-    if (index < 0) return false;
+    if (!IsAssetKey(index, kind)) return false;
     CreateMaps();
     TagList* list = ListOf(index, kind);
     if (!list) {
@@ -300,4 +307,18 @@ void Tags_Free() {
     g_NamePool = nullptr;
     for (char* name : g_OwnedNames) MemoryManager::Free(name);
     g_OwnedNames.clear();
+}
+
+void Tags_InstallBuiltinHooks() {
+    Builtins_TagsGetAssetIds = Tags_GetAssetIds;
+    Builtins_TagsGetAssetNames = Tags_GetAssetNames;
+    Builtins_TagsGetAssetTags = [](int index, int kind, int* count) -> const char* const* {
+        const TagList* list = Tags_GetAssetTags(index, kind);
+        if (count) *count = list ? list->count : 0;
+        return list ? list->tags : nullptr;
+    };
+    Builtins_TagsAssetHasTags = Tags_AssetHasTags;
+    Builtins_TagsAddAssetTags = Tags_AddAssetTags;
+    Builtins_TagsRemoveAssetTags = Tags_RemoveAssetTags;
+    Builtins_TagsClearAssetTags = Tags_ClearAssetTags;
 }

@@ -15,7 +15,8 @@ struct TagList {
     const char** tags;  // pooled names
 };
 
-// (kind << 24) | (index & 0xFFFFFF).
+// (kind << 24) | (index & 0xFFFFFF). The queries and edits take a key only for a kind in -1..12
+// and an index that is not negative: anything else is no asset.
 inline int32_t Tags_AssetKey(int index, int kind) {
     return static_cast<int32_t>((static_cast<uint32_t>(kind) << 24) |
                                 (static_cast<uint32_t>(index) & 0xFFFFFFu));
@@ -34,7 +35,8 @@ int Tags_Resolve(const char** names, int count, bool add);
 // Indexes of the assets having at least one of the tags (kind -1: every kind), in the asset map's
 // slot order. A new array (memory manager) that the caller frees; null with count 0 for none.
 int32_t* Tags_GetAssetIds(const char* const* tags, int count, int kind, int* result_count);
-// The assets (Asset_GetByIndex) having at least one of the tags, as Tags_GetAssetIds lists them.
+// The names (Asset_GetByIndex) of the assets having at least one of the tags, as Tags_GetAssetIds
+// lists them.
 void** Tags_GetAssetNames(const char* const* tags, int count, int* result_count);
 // The asset's tag list, or null.
 const TagList* Tags_GetAssetTags(int index, int kind);
@@ -45,5 +47,7 @@ bool Tags_AddAssetTags(int index, int kind, const char* const* tags, int count);
 bool Tags_RemoveAssetTags(int index, int kind, const char* const* tags, int count);
 // Empties the asset's list; false when it has none.
 bool Tags_ClearAssetTags(int index, int kind);
+// Points the tag built-ins' hooks (builtins/hooks.h) at the manager.
+void Tags_InstallBuiltinHooks();
 // Frees both maps, the tag lists and the run-time names.
 void Tags_Free();

@@ -15,6 +15,7 @@
 #include "platform/linux_window.h"
 #include "room/room_install.h"
 #include "run/run_install.h"
+#include "runner/asset_tags.h"
 #include "runner/command_line.h"
 #include "runner/dialog_queue.h"
 #include "runner/main_loop.h"
@@ -47,6 +48,7 @@ void Runner_InstallHooks() {
     Builtins_QueueQuestion = InputQuery_AddQuestion;
     Builtins_QueueMessage = InputQuery_AddMessage;
     Builtins_QueueLogin = InputQuery_AddLogin;
+    Tags_InstallBuiltinHooks();
     VM_InstallHooks();
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it

@@ -90,6 +90,12 @@ void CSequenceInstance::BindInstanceTracks(CSequenceBaseTrack* first, int32_t ta
     }
 }
 
+void CSequenceInstance::OverrideObject(CSequence* sequence, int32_t object, int32_t instance_id) {
+    if (!sequence) return;
+    const TrackPathScope at_sequence(sequence);
+    BindInstanceTracks(sequence->m_tracksFirst, object, instance_id, -1);
+}
+
 void CSequenceInstance::BindAudioTracks(CSequenceBaseTrack* first) {
     for (CSequenceBaseTrack* track = first; track; track = track->m_next) {
         const TrackPathScope at_track(track);

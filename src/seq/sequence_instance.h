@@ -111,6 +111,10 @@ public:
     // the binding owns, otherwise an existing instance id.
     void BindInstanceTracks(CSequenceBaseTrack* first, int32_t target, int32_t override_value,
                             int32_t layer_id);
+    // Uses the existing instance `instance_id` wherever the sequence's instance tracks (through
+    // sub-tracks and nested sequences) would create an instance of `object`. The sequence is on the
+    // path stack for the call only, also when an error unwinds it.
+    void OverrideObject(CSequence* sequence, int32_t object, int32_t instance_id);
     // Gives every audio key path without a binding an emitter (none while audio is off).
     void BindAudioTracks(CSequenceBaseTrack* first);
     void ReleaseInstances();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/arg_access.h"
 #include "core/builtin_table.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -105,6 +106,15 @@ bool CSequenceManager::RemoveSequence(CSequence* sequence) {
     --s.liveSequences;
     GC_RemoveGlobalObject(sequence);
     return true;
+}
+
+CSequence* Sequence_GetFromValue(const RValue* value) {
+    if (!value) return nullptr;
+    if (value->Kind() == kValueString) return CSequenceManager::FindSequence(Arg_GetString(value, 0));
+    if (value->Kind() == kValueStruct)
+        return value->obj && value->obj->m_kind == kObjectSequence ? static_cast<CSequence*>(value->obj)
+                                                                   : nullptr;
+    return CSequenceManager::GetSequence(Arg_GetInt32(value, 0));
 }
 
 bool CSequenceManager::HasSequence(const CSequence* sequence) {

@@ -10,6 +10,7 @@
 #include "seq/sequence_object.h"
 
 class ChunkReader;
+struct RValue;
 class CRoom;
 class CSequenceInstance;
 class TrackEvalNode;
@@ -163,6 +164,10 @@ public:
     // What the three lists hold, as the collector's roots while entries wait.
     static void MarkPending(GCGeneration* generation);
 };
+
+// A script's sequence value: a name (the first sequence with it), a sequence struct, or else an
+// id of the sequence table; null when it names none.
+CSequence* Sequence_GetFromValue(const RValue* value);
 
 // The prepare chain's step: each sequence's event-function ids become methods in its event
 // properties. Always true.

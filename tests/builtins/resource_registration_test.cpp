@@ -1,5 +1,6 @@
-// The resource family's registration: argument forms by header generation, the rows only the
-// layer model has, and the one handler behind the two spellings of the background colour.
+// The resource family's registration: counts and order by header generation and layer model,
+// argument forms, the rows only the layer model has, and the one handler behind the two spellings
+// of the background colour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,6 +75,74 @@ TEST_F(ResourceRegistrationTest, NoNameTwiceAndBothColourSpellingsShareAHandler)
     ASSERT_TRUE(Builtin_FindId("room_set_background_colour", &colour));
     EXPECT_NE(color, colour);
     EXPECT_EQ(g_BuiltinTable.entries[color].handler, g_BuiltinTable.entries[colour].handler);
+}
+
+TEST_F(ResourceRegistrationTest, CountsAndGroupOrderByGenerationAndLayerModel) {
+    struct Case {
+        int32_t generation;
+        bool layers;
+        int32_t count;
+    };
+    for (const Case& c :
+         {Case{800, true, 206}, Case{700, true, 205}, Case{800, false, 144}, Case{700, false, 143}}) {
+        Register(c.generation, c.layers);
+        EXPECT_EQ(g_BuiltinTable.count, c.count)
+            << c.generation << (c.layers ? " with" : " without") << " layers";
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < g_BuiltinTable.count; ++i) names.emplace_back(g_BuiltinTable.entries[i].name);
+        auto at = [&](const char* name) {
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name) return static_cast<int>(i);
+            return -1;
+        };
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), "asset_clear_tags");
+        // Each pair: the second row follows the first directly.
+        std::vector<std::pair<const char*, const char*>> follows = {{"asset_get_index", "asset_get_type"},
+                                                                    {"tag_get_asset_ids", "tag_get_assets"}};
+        if (c.layers) {
+            follows.insert(follows.end(), {{"sprite_nineslice_create", "texture_is_ready"},
+                                           {"texture_debug_messages", "font_exists"},
+                                           {"room_set_camera", "asset_get_index"},
+                                           {"asset_get_type", "sequence_length"},
+                                           {"sequence_track_get_tracks", "animcurve_get"},
+                                           {"animcurve_channel_evaluate", "sequence_create"},
+                                           {"sequence_instance_override_object", "fx_create"},
+                                           {"fx_set_parameters", "fx_set_single_layer"},
+                                           {"layer_fx_is_enabled", "tag_get_asset_ids"}});
+        } else {
+            follows.insert(follows.end(), {{"sprite_nineslice_create", "font_exists"},
+                                           {"asset_get_type", "tag_get_asset_ids"}});
+            for (const char* name : {"texture_is_ready", "sequence_create", "animcurve_get", "fx_create",
+                                     "layer_set_fx", "texturegroup_get_sprites"})
+                EXPECT_EQ(at(name), -1) << name;
+        }
+        for (const auto& [first, second] : follows) {
+            ASSERT_GE(at(first), 0) << first;
+            EXPECT_EQ(at(second), at(first) + 1) << second << " after " << first;
+        }
+    }
+}
+
+TEST_F(ResourceRegistrationTest, AssetSequenceEffectAndTagRowCounts) {
+    Register(800, true);
+    const std::vector<std::pair<const char*, int32_t>> rows = {
+        {"texture_is_ready", 1},
+        {"texturegroup_get_tilesets", 1},
+        {"asset_get_index", 1},
+        {"tag_get_asset_ids", 2},
+        {"asset_get_tags", 1},
+        {"asset_has_any_tag", 2},
+        {"sequence_length", 2},
+        {"sequence_track_get_keyframe", 2},
+        {"sequence_create", 0},
+        {"animcurve_point_new", 0},
+        {"sequence_instance_override_object", 3},
+        {"fx_set_parameter", -1},
+        {"layer_enable_fx", 2},
+        {"asset_clear_tags", 1},
+    };
+    for (const auto& [name, count] : rows) EXPECT_EQ(Count(name), count) << name;
 }
 
 }  // namespace

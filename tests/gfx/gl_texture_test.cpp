@@ -394,9 +394,13 @@ TEST_F(TextureTest, TextureGroupLinesFollowTheDebugLevel) {
     EXPECT_FALSE(Logged("Group:")) << "level 1: only textures that have a group";
     g_TextureDebugMessages = 2;
     SetTexture(0, t);
-    EXPECT_TRUE(Logged("Texture unpacked - Group: None, Texture ID: -1, Width: 2, Height 2\n")) << Captured();
     FlushTexture(t);
-    EXPECT_TRUE(Logged("Texture flushed - Group: None, Texture ID: -1, Width: 2, Height 2\n")) << Captured();
+    EXPECT_FALSE(Logged("Group:")) << "a record outside the texture table has no line";
+    t->textureId = 7;
+    SetTexture(0, t);
+    EXPECT_TRUE(Logged("Texture unpacked - Group: None, Texture ID: 7, Width: 2, Height 2\n")) << Captured();
+    FlushTexture(t);
+    EXPECT_TRUE(Logged("Texture flushed - Group: None, Texture ID: 7, Width: 2, Height 2\n")) << Captured();
     Captured().clear();
     FlushTexture(t);
     EXPECT_FALSE(Logged("flushed")) << "counted once";

@@ -294,11 +294,12 @@ TEST_F(RoomStartTest, LayerCopiesKeepIdsOwnTheirDataAndReverseAssets) {
     effect.flags = 0;
     RValue_NewStruct(&effect);
     fx->SetEffect(effect);
+    const auto saved_is_fx = EffectInstance_IsFXObject;
     EffectInstance_IsFXObject = [](const RValue* value) { return value->Kind() == kValueStruct; };
 
     CRoom* copy = ExtraRoom();
     CLayerManager::CopyRoomLayers(copy, &room_);
-    EffectInstance_IsFXObject = nullptr;
+    EffectInstance_IsFXObject = saved_is_fx;
 
     ASSERT_EQ(Layers(*copy).size(), 4u);
     CLayer* copied_assets = CLayerManager::GetLayerFromID(copy, assets->m_id);

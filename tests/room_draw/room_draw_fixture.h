@@ -153,8 +153,8 @@ protected:
 
     void TearDown() override {
         CloseWindow();
-        EffectInstance_GetHost = nullptr;
-        Effect_CallMethod = nullptr;
+        EffectInstance_GetHost = savedGetHost_;
+        Effect_CallMethod = savedCallMethod_;
         Layer_ForceDrawDepth(false, 0);
         Layer_DropScriptInstance();
         g_RunState.cursorSprite = -1;
@@ -222,6 +222,8 @@ protected:
     }
 
     CCamera* defaultCamera_ = nullptr;
+    decltype(EffectInstance_GetHost) savedGetHost_ = EffectInstance_GetHost;
+    decltype(Effect_CallMethod) savedCallMethod_ = Effect_CallMethod;
 };
 
 constexpr uint32_t kRed = 0x0000FFu, kGreen = 0x00FF00u, kBlue = 0xFF0000u;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "builtins/asset_seam.h"
 #include "core/console.h"
 #include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
+#include "draw/sprite.h"
 #include "loader_test_support.h"
 #include "pack/metadata_chunk_writers.h"
 #include "runner/asset_tags.h"
@@ -34,7 +34,7 @@ protected:
     void TearDown() override {
         g_DebuggerConsoleOutput = Debug_NoConsoleOutput;
         Tags_Free();
-        Asset_ClearTable();
+        Sprite_ClearForTest();
     }
 
     // Loads the chunk; the error text when the load fails, "" otherwise.
@@ -136,9 +136,10 @@ TEST_F(AssetTagsTest, ResultArraysGrowPastTheirFirstSize) {
 
 TEST_F(AssetTagsTest, AssetNamesComeFromTheAssetTable) {
     ASSERT_EQ(Load(Sample()), "");
-    static char enemy_a[] = "sEnemyA", enemy_b[] = "sEnemyB";
-    Asset_SetByIndex(kSprite, 3, enemy_a);
-    Asset_SetByIndex(kSprite, 4, enemy_b);
+    // Sprites 3 and 4 carry the tag; the names come from the sprite table.
+    static CSprite sprites[5];
+    const char* const names_of[] = {nullptr, nullptr, nullptr, "sEnemyA", "sEnemyB"};
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Sprite_AddForTest(&sprites[i], names_of[i]), i);
     const char* names[] = {"enemy"};
     int count = 0;
     void** assets = Tags_GetAssetNames(names, 1, &count);
@@ -260,6 +261,28 @@ TEST_F(TagsChunkWalkTest, TheLoaderHandsTheChunkToTheTagReader) {
     EXPECT_STREQ(list->tags[0], "level");
     Runner_FreeGameData();
     Tags_Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AssetTagsTest, KindsOutsideTheTableAndNegativeIdsNameNoAsset) {
+    ASSERT_EQ(Load(Sample()), "");
+    ASSERT_NE(Tags_GetAssetTags(3, kSprite), nullptr);
+    const char* tag[] = {"enemy"};
+    // Each would share sprite 3's key if the key were built from it as it stands.
+    struct Case {
+        int index, kind;
+    } cases[] = {{3, kSprite + 256}, {3 - (1 << 24), kSprite}, {3, -2}, {3, 13}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tags_GetAssetTags(c.index, c.kind), nullptr) << c.index << "/" << c.kind;
+        EXPECT_FALSE(Tags_AssetHasTags(c.index, c.kind, tag, 1, false)) << c.index << "/" << c.kind;
+        EXPECT_FALSE(Tags_AddAssetTags(c.index, c.kind, tag, 1)) << c.index << "/" << c.kind;
+        EXPECT_FALSE(Tags_ClearAssetTags(c.index, c.kind)) << c.index << "/" << c.kind;
+    }
+    EXPECT_NE(Tags_GetAssetTags(3, kSprite), nullptr);
+    EXPECT_TRUE(Tags_AssetHasTags(3, kSprite, tag, 1, true));
 }
 
 }  // namespace

@@ -191,6 +191,13 @@ bool hbSocket::DecodeWebSocketFrames(NetBytes& bytes, uint8_t** whole, int64_t* 
             bytes.at = bytes.end;
             return false;
         }
+        // A continuation is refused as soon as its header shows the message would pass the limit.
+        if (frame.opcode == kWebSocketOpContinuation &&
+            static_cast<uint64_t>(messageLength) + frame.payloadLength > limit) {
+            RefuseOversized(static_cast<uint64_t>(messageLength) + frame.payloadLength);
+            bytes.at = bytes.end;
+            return false;
+        }
         const int64_t payload_length = static_cast<int64_t>(frame.payloadLength);
         if (at_hand - frame.headerSize < payload_length) break;
         uint8_t* payload = bytes.at + frame.headerSize;
@@ -211,11 +218,6 @@ bool hbSocket::DecodeWebSocketFrames(NetBytes& bytes, uint8_t** whole, int64_t* 
                     }
                 }
                 const uint64_t assembled = static_cast<uint64_t>(messageLength) + frame.payloadLength;
-                if (assembled > limit) {
-                    RefuseOversized(assembled);
-                    bytes.at = bytes.end;
-                    return false;
-                }
                 Net_GrowArea(&message, &messageSize, static_cast<int64_t>(assembled));
                 if (payload_length > 0)
                     std::memcpy(message + messageLength, payload, static_cast<size_t>(payload_length));

@@ -81,6 +81,32 @@ std::string SocketPeer::LineStarting(const std::string& prefix) {
     return "";
 }
 
+std::string SocketPeer::PumpedLine() {
+    std::string line;
+    bool ended = false;
+    tessel_test::WaitUntil([&] {
+        RawClient::pump();
+        pollfd poller{out_, POLLIN, 0};
+        while (poll(&poller, 1, 1) > 0) {
+            char c;
+            if (read(out_, &c, 1) != 1 || c == '\n') {
+                ended = true;
+                return true;
+            }
+            line += c;
+        }
+        return false;
+    });
+    return ended ? line : "";
+}
+
+std::string SocketPeer::PumpedLineStarting(const std::string& prefix) {
+    for (std::string line = PumpedLine(); !line.empty(); line = PumpedLine()) {
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+    }
+    return "";
+}
+
 std::vector<uint8_t> SocketPeer::Bytes(size_t count) {
     std::vector<uint8_t> bytes;
     while (bytes.size() < count) {

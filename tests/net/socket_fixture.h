@@ -32,6 +32,10 @@ public:
     std::string NextLine();
     // The next line that starts with `prefix` (skipping others); "" when none came.
     std::string LineStarting(const std::string& prefix);
+    // The same, running RawClient::pump while it waits, for peers that need the runtime's side
+    // to move before they can say anything.
+    std::string PumpedLine();
+    std::string PumpedLineStarting(const std::string& prefix);
     // Bytes from the peer's hex lines ("open" skipped) until `count` arrived or the time limit
     // passed.
     std::vector<uint8_t> Bytes(size_t count);

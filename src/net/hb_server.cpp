@@ -171,7 +171,8 @@ int hbServer::Process() {
     const int64_t now = Timing_Time();
     for (hbSocket* socket : clients->sockets) {
         if (!socket || socket == listenSocket) continue;
-        if (socket->connState != kConnStateAwaitReply && socket->connState != kConnStateAwaitUpgrade) continue;
+        if (socket->connState != kConnStateAwaitReply && socket->connState != kConnStateAwaitUpgrade)
+            continue;
         if (now - socket->acceptedAt <= int64_t{g_NetworkTimeout} * 1000) continue;
         Console_Printf("Socket(%d): handshake not completed in time, dropping client.\n", socket->id);
         Drop(socket);
@@ -218,7 +219,8 @@ void hbServer::ProcessStream() {
 void hbServer::Refuse(hbSocket* socket) {
     socket->GetPeerName();
     Console_Printf("Client Refused: %s\n", socket->ip);
-    if (socket->Send(kHandshakeGoodbye, sizeof kHandshakeGoodbye) != static_cast<int64_t>(sizeof kHandshakeGoodbye))
+    if (socket->Send(kHandshakeGoodbye, sizeof kHandshakeGoodbye) !=
+        static_cast<int64_t>(sizeof kHandshakeGoodbye))
         Console_Printf("send error");
     socket->Close();
     delete socket;
@@ -227,7 +229,8 @@ void hbServer::Refuse(hbSocket* socket) {
 void hbServer::Accept() {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    const int fd = accept4(listenSocket->descriptor, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    const int fd =
+        accept4(listenSocket->descriptor, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0) return;
     auto* socket = new hbSocket(type);
     socket->descriptor = fd;
@@ -337,7 +340,8 @@ void hbServer::ProcessDatagrams() {
                     receiveBuffer, static_cast<size_t>(receiveSize) + kDatagramGrowth, __FILE__, __LINE__));
                 receiveSize += kDatagramGrowth;
             }
-            const int64_t got = socket->RecvFrom(receiveBuffer, receiveSize, socket->ip, sizeof socket->ip, &socket->port);
+            const int64_t got =
+                socket->RecvFrom(receiveBuffer, receiveSize, socket->ip, sizeof socket->ip, &socket->port);
             if (got <= 0) break;
             socket->otherPort = socket->port;
             HandleData(socket, receiveBuffer, got, kNoMessageType);
@@ -355,8 +359,8 @@ void hbServer::HandleData(hbSocket* socket, const uint8_t* data, int64_t length,
     }
     if (state == kConnStateAwaitReply) {
         // Three words are read, so a shorter packet is a failed login, never a read past it.
-        if (length < 12 || LE_ReadU32(data) != kHandshakeReplySig1 || LE_ReadU32(data + 4) != kHandshakeReplySig2 ||
-            LE_ReadU32(data + 8) != kHandshakeReplySize) {
+        if (length < 12 || LE_ReadU32(data) != kHandshakeReplySig1 ||
+            LE_ReadU32(data + 4) != kHandshakeReplySig2 || LE_ReadU32(data + 8) != kHandshakeReplySize) {
             Console_Printf("ERROR: login failed\n");
             socket->drop = ClientDrop::kSilently;
             return;
@@ -404,7 +408,8 @@ void hbServer::UpgradeWebSocket(hbSocket* socket, const uint8_t* data, int64_t l
 
     const size_t checked = std::min<size_t>(text.size(), 3);
     if (text.compare(0, checked, std::string_view("GET", checked)) != 0) {
-        Console_Printf("Socket(%d): WS handshake failed (%s).\n", socket->id, "first packet isn't a HTTP request");
+        Console_Printf("Socket(%d): WS handshake failed (%s).\n", socket->id,
+                       "first packet isn't a HTTP request");
         std::string dump = "Request data:";
         char one[8];
         for (unsigned char c : text) {

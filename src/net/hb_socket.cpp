@@ -117,7 +117,8 @@ bool hbSocket::CreateDescriptor() {
 
 int hbSocket::Bind(int bind_port) {
     const int result = BindQuietly(bind_port, false);
-    if (result != 0) Console_Printf("Error: Socket %d Can't bind port %d -- %d\n", descriptor, bind_port, errno);
+    if (result != 0)
+        Console_Printf("Error: Socket %d Can't bind port %d -- %d\n", descriptor, bind_port, errno);
     return result;
 }
 
@@ -465,7 +466,8 @@ int64_t hbSocket::SendWebSocket(const void* data, int64_t n, bool framed_message
     uint8_t* block = nullptr;
     if (framed_message) {
         size = n + kNetPacketHeaderSize;
-        block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(size), __FILE__, __LINE__, false));
+        block =
+            static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(size), __FILE__, __LINE__, false));
         WriteFramed(block, data, n);
         payload = block;
     }

@@ -41,7 +41,8 @@ bool IsHeaderPrefix(const uint8_t* p, int64_t n) {
 }
 
 bool IsFramedHeader(const uint8_t* p, int64_t n) {
-    return n >= kNetPacketHeaderSize && LE_ReadU32(p) == kNetPacketTag && LE_ReadU32(p + 4) == kNetPacketHeaderSize;
+    return n >= kNetPacketHeaderSize && LE_ReadU32(p) == kNetPacketTag &&
+           LE_ReadU32(p + 4) == kNetPacketHeaderSize;
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ int64_t Network_GetMaxPacketSize() {
 
 uint8_t* Net_GrowArea(uint8_t** area, int64_t* area_size, int64_t size) {
     if (*area_size < size) {
-        *area = static_cast<uint8_t*>(MemoryManager::ReAlloc(*area, static_cast<size_t>(size), __FILE__, __LINE__));
+        *area = static_cast<uint8_t*>(
+            MemoryManager::ReAlloc(*area, static_cast<size_t>(size), __FILE__, __LINE__));
         *area_size = size;
     }
     return *area;
@@ -120,7 +122,8 @@ void hbSocket::ReceiveWebSocket(hbServer* server, NetBytes bytes) {
     uint8_t* whole;
     int64_t length;
     bool text;
-    while (drop == ClientDrop::kNone && descriptor >= 0 && DecodeWebSocketFrames(bytes, &whole, &length, &text))
+    while (drop == ClientDrop::kNone && descriptor >= 0 &&
+           DecodeWebSocketFrames(bytes, &whole, &length, &text))
         DeliverPackets(server, {whole, whole + length}, text ? 2 : 1);
 }
 
@@ -233,7 +236,8 @@ bool hbSocket::DecodeWebSocketFrames(NetBytes& bytes, uint8_t** whole, int64_t* 
             }
             case kWebSocketOpClose: {
                 if (payload_length >= 2) {
-                    Console_Printf("Socket(%d): Connection closed, error code %d.\n", id, (payload[0] << 8) | payload[1]);
+                    Console_Printf("Socket(%d): Connection closed, error code %d.\n", id,
+                                   (payload[0] << 8) | payload[1]);
                 } else {
                     Console_Printf("Socket(%d): Connection closed, no error.\n", id);
                 }
@@ -267,7 +271,8 @@ void hbSocket::ReceivePacket(int64_t length, const uint8_t* data, int messageTyp
     const uint8_t* payload = data;
     int64_t size = length;
     // A datagram's header is the peer's word too: only a payload that is all there is cut out.
-    if (IsFramedHeader(data, length) && LE_ReadU32(data + 8) <= static_cast<uint64_t>(length - kNetPacketHeaderSize)) {
+    if (IsFramedHeader(data, length) &&
+        LE_ReadU32(data + 8) <= static_cast<uint64_t>(length - kNetPacketHeaderSize)) {
         payload = data + kNetPacketHeaderSize;
         size = LE_ReadU32(data + 8);
     }

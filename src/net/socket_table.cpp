@@ -147,8 +147,8 @@ void Network_Process() {
         if (slot.server) slot.server->Process();
         // A server's pass may have freed this id.
         hbSocket* socket = slot.inUse && !slot.acceptedClient ? slot.socket : nullptr;
-        if (!socket || !socket->receiveBuffer || socket->owner || socket->connecting || socket->wsConnecting ||
-            socket->handshakePending)
+        if (!socket || !socket->receiveBuffer || socket->owner || socket->connecting ||
+            socket->wsConnecting || socket->handshakePending)
             continue;
         if (SocketType_IsStream(socket->type))
             socket->Receive(nullptr);

@@ -93,9 +93,11 @@ TEST_F(Server, RawServerReportsConnectDataAndDisconnect) {
     ASSERT_EQ(DataEvents().size(), 2u);
     EXPECT_EQ(DataEvents()[0].buffer, Bytes("first"));
     EXPECT_EQ(DataEvents()[1].buffer, Pattern(300));
-    const std::map<std::string, double> data = {
-        {"type", 3}, {"id", id}, {"buffer", DataEvents()[1].numbers.at("buffer")}, {"size", 300},
-        {"port", ServerPort(server)}};
+    const std::map<std::string, double> data = {{"type", 3},
+                                                {"id", id},
+                                                {"buffer", DataEvents()[1].numbers.at("buffer")},
+                                                {"size", 300},
+                                                {"port", ServerPort(server)}};
     EXPECT_EQ(DataEvents()[1].numbers, data);
     EXPECT_EQ(DataEvents()[1].texts.at("ip"), "127.0.0.1");
 
@@ -109,7 +111,8 @@ TEST_F(Server, RawServerReportsConnectDataAndDisconnect) {
     std::map<std::string, double> gone = connected;
     gone["type"] = 2;
     EXPECT_EQ(events_[4].numbers, gone);
-    EXPECT_NE(Console().find("Client(" + std::to_string(id) + ") Disconnected: 127.0.0.1\n"), std::string::npos);
+    EXPECT_NE(Console().find("Client(" + std::to_string(id) + ") Disconnected: 127.0.0.1\n"),
+              std::string::npos);
     EXPECT_FALSE(g_SocketSlots[id].inUse);
     EXPECT_EQ(g_SocketSlots[server].server->clientCount, 0);
 }
@@ -139,7 +142,8 @@ TEST_F(Server, CutsAStreamOfThreePacketsAtEverySplitPoint) {
         ASSERT_TRUE(FramesUntil([&] { return DataEvents().size() >= 3; })) << split;
         const std::vector<NetEvent> got = DataEvents();
         ASSERT_EQ(got.size(), 3u) << split;
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(got[i].buffer, payloads[i]) << "split " << split << " packet " << i;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(got[i].buffer, payloads[i]) << "split " << split << " packet " << i;
     }
 }
 
@@ -179,8 +183,10 @@ TEST_F(Server, NetworkDebugDumpsEveryDeliveredPacket) {
     ResetConsole();
     client.Send(Framed({'h', 'i'}));
     ASSERT_TRUE(FramesUntil([&] { return !DataEvents().empty(); }));
-    EXPECT_NE(Console().find("RCV : 00000000 ::  de c0 ad de 0c 00 00 00 02 00 00 00 68 69\t . . . . . . . . . . . . h i\n"),
-              std::string::npos)
+    EXPECT_NE(
+        Console().find(
+            "RCV : 00000000 ::  de c0 ad de 0c 00 00 00 02 00 00 00 68 69\t . . . . . . . . . . . . h i\n"),
+        std::string::npos)
         << Console();
 }
 
@@ -332,7 +338,8 @@ TEST_F(Server, ClientsThatNeverFinishTheHandshakeAreDroppedInTime) {
     const int server = NewServer(0, false);
     RawClient silent(ServerPort(server));
     silent.Read(kHandshakeGreetingSize);
-    ASSERT_TRUE(FramesUntil([&] { return Console().find("handshake not completed in time") != std::string::npos; }));
+    ASSERT_TRUE(
+        FramesUntil([&] { return Console().find("handshake not completed in time") != std::string::npos; }));
     EXPECT_NE(Console().find("): handshake not completed in time, dropping client.\n"), std::string::npos);
     EXPECT_TRUE(silent.ClosedByServer());
     EXPECT_EQ(g_SocketSlots[server].server->clientCount, 0);
@@ -369,14 +376,17 @@ protected:
     // Sends the datagrams and checks they arrive, each with the sender's address, under `id`.
     void ExpectDelivered(int port, int id) {
         const std::vector<std::vector<uint8_t>> sent = {
-            Framed(Bytes("framed")), Bytes("raw bytes"), Framed(Pattern(40000)),
+            Framed(Bytes("framed")),
+            Bytes("raw bytes"),
+            Framed(Pattern(40000)),
             // A header whose length is more than the datagram holds is not cut.
-            Join({Words({0xDEADC0DEu, 12, 500}), Bytes("short")}), {}};
+            Join({Words({0xDEADC0DEu, 12, 500}), Bytes("short")}),
+            {}};
         for (const auto& datagram : sent) SendTo(port, datagram);
         ASSERT_TRUE(FramesUntil([&] { return events_.size() >= 4; }));
         Frame();
-        const std::vector<std::vector<uint8_t>> expected = {Bytes("framed"), Bytes("raw bytes"), Pattern(40000),
-                                                            sent[3]};
+        const std::vector<std::vector<uint8_t>> expected = {Bytes("framed"), Bytes("raw bytes"),
+                                                            Pattern(40000), sent[3]};
         ASSERT_GE(events_.size(), 4u);
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(events_[i].buffer, expected[i]) << i;

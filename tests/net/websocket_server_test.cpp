@@ -60,16 +60,18 @@ constexpr char kSampleKey[] = "dGhlIHNhbXBsZSBub25jZQ==";
 constexpr char kSampleAccept[] = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
 
 std::string Request(const std::string& headers) {
-    return "GET /chat HTTP/1.1\r\nHost: server.example.com\r\n" + headers + "Sec-WebSocket-Version: 13\r\n\r\n";
+    return "GET /chat HTTP/1.1\r\nHost: server.example.com\r\n" + headers +
+           "Sec-WebSocket-Version: 13\r\n\r\n";
 }
 
 std::string SampleRequest(const std::string& connection = "Upgrade") {
-    return Request("Upgrade: websocket\r\nConnection: " + connection + "\r\nSec-WebSocket-Key: " + kSampleKey +
-                   "\r\n");
+    return Request("Upgrade: websocket\r\nConnection: " + connection +
+                   "\r\nSec-WebSocket-Key: " + kSampleKey + "\r\n");
 }
 
 std::string Response(const std::string& accept) {
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+           "Upgrade\r\nSec-WebSocket-Accept: " +
            accept + "\r\n\r\n";
 }
 
@@ -92,7 +94,8 @@ TEST(WebSocketFrame, HeadersByLengthMaskedAndNot) {
                 ASSERT_EQ(size, header + c.length) << c.length;
                 std::vector<uint8_t> frame(static_cast<size_t>(size));
                 int64_t small = size - 1;
-                EXPECT_FALSE(WebSocket_EncodeFrame(frame.data(), &small, payload.data(), c.length, mask, text));
+                EXPECT_FALSE(
+                    WebSocket_EncodeFrame(frame.data(), &small, payload.data(), c.length, mask, text));
                 EXPECT_EQ(small, size);
                 ASSERT_TRUE(WebSocket_EncodeFrame(frame.data(), &size, payload.data(), c.length, mask, text));
                 EXPECT_EQ(frame[0], text ? 0x81 : 0x82);
@@ -169,9 +172,11 @@ TEST_F(WebSocketServer, FailedUpgradesDropTheClientWithTheirReason) {
          "'Connection' does not contain 'Upgrade'"},
         {"Upgrade not websocket", Request("Upgrade: Websocket\r\nConnection: Upgrade\r\n" + key),
          "'Upgrade' is not 'websocket'"},
-        {"no key", Request("Upgrade: websocket\r\nConnection: Upgrade\r\n"), "'Sec-WebSocket-Key' was not sent"},
+        {"no key", Request("Upgrade: websocket\r\nConnection: Upgrade\r\n"),
+         "'Sec-WebSocket-Key' was not sent"},
         // Names are compared case-sensitively and in full.
-        {"key in lower case", Request("Upgrade: websocket\r\nConnection: Upgrade\r\nsec-websocket-key: x\r\n"),
+        {"key in lower case",
+         Request("Upgrade: websocket\r\nConnection: Upgrade\r\nsec-websocket-key: x\r\n"),
          "'Sec-WebSocket-Key' was not sent"},
         {"no Connection", Request("Upgrade: websocket\r\nConnections: Upgrade\r\n" + key),
          "'Connection' was not sent"},
@@ -185,7 +190,8 @@ TEST_F(WebSocketServer, FailedUpgradesDropTheClientWithTheirReason) {
         client.Send(c.request);
         ASSERT_TRUE(FramesUntil([&] { return Console().find("WS handshake failed") != std::string::npos; }))
             << c.name << ": " << Console();
-        EXPECT_NE(Console().find(std::string("): WS handshake failed (") + c.reason + ").\n"), std::string::npos)
+        EXPECT_NE(Console().find(std::string("): WS handshake failed (") + c.reason + ").\n"),
+                  std::string::npos)
             << c.name << ": " << Console();
         EXPECT_EQ(Console().find("Request data:") != std::string::npos,
                   std::string(c.reason) == "first packet isn't a HTTP request")
@@ -201,7 +207,8 @@ TEST_F(WebSocketServer, TheRequestDumpShowsEveryByte) {
     RawClient client(ServerPort(server));
     client.Send(std::vector<uint8_t>{'P', 'U', 0x01, 0xff, ' '});
     ASSERT_TRUE(FramesUntil([&] { return Console().find("Request data:") != std::string::npos; }));
-    EXPECT_NE(Console().find("(first packet isn't a HTTP request).\nRequest data: P U 01 ff  \n"), std::string::npos)
+    EXPECT_NE(Console().find("(first packet isn't a HTTP request).\nRequest data: P U 01 ff  \n"),
+              std::string::npos)
         << Console();
 }
 
@@ -211,7 +218,8 @@ TEST_F(WebSocketServer, ARequestInPiecesIsGatheredAndFramesBehindItAreRead) {
     ASSERT_TRUE(FramesUntil([&] { return g_SocketSlots[server].server->clientCount == 1; }));
     const std::string request = SampleRequest();
     // Split inside "GET", inside a header name and inside the blank line.
-    for (const std::string& piece : {request.substr(0, 2), request.substr(2, 40), request.substr(42, request.size() - 44)}) {
+    for (const std::string& piece :
+         {request.substr(0, 2), request.substr(2, 40), request.substr(42, request.size() - 44)}) {
         client.Send(piece);
         for (int i = 0; i < 5; ++i) Frame();
     }
@@ -241,7 +249,8 @@ TEST_F(WebSocketServer, MessagesOfWholeAndFragmentedFrames) {
         {"masked text", ClientFrame(1, Bytes("hi")), Bytes("hi"), 2},
         {"unmasked binary", ClientFrame(2, {1, 2, 3}, true, false), {1, 2, 3}, 1},
         {"three fragments",
-         Join({ClientFrame(2, Bytes("abc"), false), ClientFrame(0, Bytes("def"), false), ClientFrame(0, Bytes("g"))}),
+         Join({ClientFrame(2, Bytes("abc"), false), ClientFrame(0, Bytes("def"), false),
+               ClientFrame(0, Bytes("g"))}),
          Bytes("abcdefg"), 1},
         // A ping between fragments is answered, and the message still comes whole.
         {"ping inside",
@@ -300,10 +309,15 @@ TEST_F(WebSocketServer, PingCloseAndUnknownOpcodes) {
     };
     const Case cases[] = {
         {"ping", ClientFrame(9, Bytes("abc")), "", {0x8A, 0x03, 'a', 'b', 'c'}},
-        {"close 1000", ClientFrame(8, {0x03, 0xE8, 'b', 'y', 'e'}), "Connection closed, error code 1000.\n",
+        {"close 1000",
+         ClientFrame(8, {0x03, 0xE8, 'b', 'y', 'e'}),
+         "Connection closed, error code 1000.\n",
          {0x88, 0x02, 0x03, 0xE8}},
         {"close without code", ClientFrame(8, {}), "Connection closed, no error.\n", {0x88, 0x00}},
-        {"unknown opcode", ClientFrame(3, Bytes("??")), "Unknown WebSocket opcode 3 (header is 0x83, length is 8)\n", {}},
+        {"unknown opcode",
+         ClientFrame(3, Bytes("??")),
+         "Unknown WebSocket opcode 3 (header is 0x83, length is 8)\n",
+         {}},
     };
     const int server = NewServer(6, true);
     for (const Case& c : cases) {
@@ -369,8 +383,14 @@ TEST_F(WebSocketServer, SendsOneFinalUnmaskedFramePerMessage) {
     EXPECT_EQ(Num("network_send_raw", {N(id), N(buffer), N(3), N(1)}), 3);
     EXPECT_EQ(Num("network_send_raw", {N(id), N(buffer), N(3)}), 3);
     EXPECT_EQ(Num("network_send_packet", {N(id), N(buffer), N(3)}), 3);
-    const std::vector<uint8_t> expected = Join({{0x81, 3}, Bytes("yo!"), {0x82, 3}, Bytes("yo!"), {0x82, 3},
-                                                Bytes("yo!"), {0x82, 15}, Framed(Bytes("yo!"))});
+    const std::vector<uint8_t> expected = Join({{0x81, 3},
+                                                Bytes("yo!"),
+                                                {0x82, 3},
+                                                Bytes("yo!"),
+                                                {0x82, 3},
+                                                Bytes("yo!"),
+                                                {0x82, 15},
+                                                Framed(Bytes("yo!"))});
     EXPECT_EQ(client.Read(expected.size()), expected);
 }
 
@@ -407,13 +427,13 @@ TEST_F(WebSocketServer, ALibraryClientExchangesMessagesPingsAndCloses) {
 
 TEST_F(WebSocketServer, AHandshakeServerRunsTheHandshakeOverMessages) {
     const int server = NewServer(6, false);
-    SocketPeer peer("ws_client.py",
-                    {std::to_string(ServerPort(server)), "handshake",
-                     Hex(Words({kHandshakeReplySig1, kHandshakeReplySig2, 16, 0}))});
+    SocketPeer peer("ws_client.py", {std::to_string(ServerPort(server)), "handshake",
+                                     Hex(Words({kHandshakeReplySig1, kHandshakeReplySig2, 16, 0}))});
     ASSERT_TRUE(peer.Running()) << peer.Error();
     ASSERT_EQ(peer.PumpedLine(), "open") << Console();
     EXPECT_EQ(peer.PumpedLine(),
-              "greeting " + Hex(std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingSize)));
+              "greeting " +
+                  Hex(std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingSize)));
     EXPECT_EQ(peer.PumpedLine(), "answer " + Hex(Words({kHandshakeAnswerSig1, kHandshakeAnswerSig2, 12})));
     ASSERT_TRUE(FramesUntil([&] { return !DataEvents().empty(); }));
     ASSERT_EQ(EventsOfType(1).size(), 1u);

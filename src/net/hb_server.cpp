@@ -29,8 +29,6 @@
 namespace {
 
 constexpr int kDatagramReceiveSize = 65536;
-constexpr int kDatagramGrowth = 32768;
-constexpr int kMaxDatagramsPerPass = 256;
 constexpr int kAcceptedReceiveSize = 4096;
 constexpr int kListenBacklog = 5;
 // An upgrade request longer than this is refused rather than gathered without end.
@@ -334,14 +332,7 @@ void hbServer::ProcessDatagrams() {
     for (int entry : ready) {
         hbSocket* socket = scratch->sockets[entry];
         for (int count = 0; count < kMaxDatagramsPerPass && socket->descriptor >= 0; ++count) {
-            const int waiting = socket->BytesAvailable();
-            while (waiting > receiveSize) {
-                receiveBuffer = static_cast<uint8_t*>(MemoryManager::ReAlloc(
-                    receiveBuffer, static_cast<size_t>(receiveSize) + kDatagramGrowth, __FILE__, __LINE__));
-                receiveSize += kDatagramGrowth;
-            }
-            const int64_t got =
-                socket->RecvFrom(receiveBuffer, receiveSize, socket->ip, sizeof socket->ip, &socket->port);
+            const int64_t got = socket->ReadDatagram(&receiveBuffer, &receiveSize);
             if (got <= 0) break;
             socket->otherPort = socket->port;
             HandleData(socket, receiveBuffer, got, kNoMessageType);

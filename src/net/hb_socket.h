@@ -36,6 +36,9 @@ constexpr int64_t kNetworkDefaultMaxPacketSize = 16 * 1024 * 1024;
 void Network_SetMaxPacketSize(int64_t bytes);
 int64_t Network_GetMaxPacketSize();
 
+// Datagrams one socket reads in a pass: a fast sender cannot hold the frame.
+constexpr int kMaxDatagramsPerPass = 256;
+
 // Bytes that the cutters take from the front.
 struct NetBytes {
     uint8_t* at;
@@ -180,8 +183,12 @@ public:
     // Posts one packet as event 68 type 3 (a framed packet without its header); messageType 1
     // binary, 2 text, kNoMessageType otherwise.
     void ReceivePacket(int64_t length, const uint8_t* data, int messageType);
-    // Every datagram that waits, at most 256 a pass, each delivered with its sender's address.
+    // Every datagram that waits, at most kMaxDatagramsPerPass a pass, each delivered with its
+    // sender's address.
     void ReceiveDatagrams();
+    // One waiting datagram into `area` (grown by 32768 bytes at a time until it fits), with ip and
+    // port := its sender: its size, or 0 or less when none was read.
+    int64_t ReadDatagram(uint8_t** area, int* area_size);
 
     int descriptor = -1;
     int broadcastDescriptor = -1;

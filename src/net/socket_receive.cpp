@@ -21,7 +21,6 @@ int64_t g_MaxPacketSize = kNetworkDefaultMaxPacketSize;
 // Room added beyond what waits when a receive area grows.
 constexpr int kStreamGrowth = 16384;
 constexpr int kDatagramGrowth = 32768;
-constexpr int kMaxDatagramsPerPass = 256;
 
 bool Inside(const uint8_t* p, const uint8_t* area, int64_t size) {
     const std::less_equal<const uint8_t*> at_or_before;
@@ -281,15 +280,19 @@ void hbSocket::ReceivePacket(int64_t length, const uint8_t* data, int messageTyp
     Network_PostDataEvent(id, buffer, static_cast<int32_t>(size), messageType);
 }
 
+int64_t hbSocket::ReadDatagram(uint8_t** area, int* area_size) {
+    const int waiting = BytesAvailable();
+    while (waiting > *area_size) {
+        *area = static_cast<uint8_t*>(MemoryManager::ReAlloc(
+            *area, static_cast<size_t>(*area_size) + kDatagramGrowth, __FILE__, __LINE__));
+        *area_size += kDatagramGrowth;
+    }
+    return RecvFrom(*area, *area_size, ip, sizeof ip, &port);
+}
+
 void hbSocket::ReceiveDatagrams() {
     for (int count = 0; count < kMaxDatagramsPerPass && descriptor >= 0 && receiveBuffer; ++count) {
-        const int waiting = BytesAvailable();
-        while (waiting > receiveSize) {
-            receiveBuffer = static_cast<uint8_t*>(MemoryManager::ReAlloc(
-                receiveBuffer, static_cast<size_t>(receiveSize) + kDatagramGrowth, __FILE__, __LINE__));
-            receiveSize += kDatagramGrowth;
-        }
-        const int64_t got = RecvFrom(receiveBuffer, receiveSize, ip, sizeof ip, &port);
+        const int64_t got = ReadDatagram(&receiveBuffer, &receiveSize);
         if (got <= 0) break;
         // Reliable UDP takes its datagrams here once it is part of the runtime.
         ReceivePacket(got, receiveBuffer, kNoMessageType);

@@ -27,23 +27,6 @@
 namespace net_test {
 namespace {
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
-    std::vector<uint8_t> bytes;
-    for (uint32_t word : words)
-        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
-    return bytes;
-}
-
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-    std::vector<uint8_t> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<uint8_t> HandshakeReply() {
     return Words({kHandshakeReplySig1, kHandshakeReplySig2, 16, 0});
 }
@@ -544,24 +527,8 @@ TEST_F(Server, DebuggerConnectionsTakeNoIdAndHandTheirPacketsToTheDebugger) {
 // The process holds many descriptors (X, GL, AL, files): a server and its clients numbered past
 // 1024 must accept and receive like any other.
 TEST_F(Server, DescriptorsAbove1100) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    if (saved.rlim_max < 1300) GTEST_SKIP() << "the descriptor limit is below 1300";
-    rlimit raised = saved;
-    raised.rlim_cur = std::max<rlim_t>(saved.rlim_cur, 1300);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
-    std::vector<int> taken;
-    for (int fd = fcntl(0, F_DUPFD_CLOEXEC, 0); fd >= 0 && fd < 1100; fd = fcntl(0, F_DUPFD_CLOEXEC, 0))
-        taken.push_back(fd);
-    struct Restore {
-        std::vector<int>& taken;
-        rlimit saved;
-        ~Restore() {
-            for (int fd : taken) close(fd);
-            setrlimit(RLIMIT_NOFILE, &saved);
-        }
-    } restore{taken, saved};
-
+    HighDescriptors high(1100, 1300);
+    if (!high.Held()) GTEST_SKIP() << "the descriptor limit is below 1300";
     const int server = NewServer(0, false);
     EXPECT_GE(g_SocketSlots[server].server->listenSocket->descriptor, 1100);
     const double client = Num("network_create_socket", {N(0)});

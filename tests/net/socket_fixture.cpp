@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +229,44 @@ std::vector<uint8_t> Framed(const std::vector<uint8_t>& payload) {
         for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : words)
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
+    return bytes;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+HighDescriptors::HighDescriptors(int above, int limit) {
+    rlimit saved{};
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0 || saved.rlim_max < static_cast<rlim_t>(limit)) return;
+    savedCurrent_ = saved.rlim_cur;
+    rlimit raised = saved;
+    raised.rlim_cur = std::max<rlim_t>(saved.rlim_cur, static_cast<rlim_t>(limit));
+    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) return;
+    held_ = true;
+    for (int fd = fcntl(0, F_DUPFD_CLOEXEC, 0); fd >= 0 && fd < above; fd = fcntl(0, F_DUPFD_CLOEXEC, 0))
+        taken_.push_back(fd);
+}
+
+HighDescriptors::~HighDescriptors() {
+    for (int fd : taken_) close(fd);
+    if (!held_) return;
+    rlimit restored{};
+    getrlimit(RLIMIT_NOFILE, &restored);
+    restored.rlim_cur = static_cast<rlim_t>(savedCurrent_);
+    setrlimit(RLIMIT_NOFILE, &restored);
 }
 
 // The fixture ------------------------------------------------------------------------------------

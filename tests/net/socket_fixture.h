@@ -92,6 +92,27 @@ std::string Hex(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> Pattern(size_t n);
 // The little-endian header {0xDEADC0DE, 12, n} and the payload.
 std::vector<uint8_t> Framed(const std::vector<uint8_t>& payload);
+// Little-endian 32-bit words; the parts one after the other; a text's bytes.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words);
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);
+std::vector<uint8_t> Bytes(const std::string& text);
+
+// Raises the descriptor limit to `limit` and takes every free descriptor below `above`, so that
+// the next ones the process opens are numbered from there, as in a game that holds many (X, GL,
+// AL, files); gives all back when it goes. Held() is false when the limit is too low to try.
+class HighDescriptors {
+public:
+    HighDescriptors(int above, int limit);
+    ~HighDescriptors();
+    HighDescriptors(const HighDescriptors&) = delete;
+    HighDescriptors& operator=(const HighDescriptors&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    std::vector<int> taken_;
+    uint64_t savedCurrent_ = 0;
+    bool held_ = false;
+};
 
 class SocketTest : public ::testing::Test {
 protected:

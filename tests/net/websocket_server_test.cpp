@@ -134,7 +134,7 @@ TEST_F(WebSocketServer, AnswersTheSampleKeyWithTheSampleAccept) {
     EXPECT_NE(Console().find("Socket(" + std::to_string(id) +
                              "): WebSocket handshake completed, switching to WS protocol.\n"),
               std::string::npos);
-    const NetEvent& connected = EventsOfType(1)[0];
+    const NetEvent connected = EventsOfType(1)[0];
     EXPECT_EQ(connected.numbers.at("id"), server);
     EXPECT_EQ(connected.numbers.at("port"), ServerPort(server));
     EXPECT_EQ(connected.numbers.at("other_port"), client.LocalPort());
@@ -250,7 +250,7 @@ TEST_F(WebSocketServer, MessagesOfWholeAndFragmentedFrames) {
         ASSERT_TRUE(FramesUntil([&] { return !DataEvents().empty(); })) << c.name;
         Frame();
         ASSERT_EQ(DataEvents().size(), 1u) << c.name;
-        const NetEvent& event = DataEvents()[0];
+        const NetEvent event = DataEvents()[0];
         EXPECT_EQ(event.buffer, c.message) << c.name;
         EXPECT_EQ(event.numbers.at("message_type"), c.messageType) << c.name;
         EXPECT_EQ(event.numbers.at("id"), id);

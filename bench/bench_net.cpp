@@ -1,6 +1,12 @@
 // network_send_packet over a loopback TCP connection, called through the built-in table as scripts
 // call it, against a hand loop in the same run that writes the same 12-byte header and payload into
 // one block and sends it with the same flags. A thread drains each peer. Goal: within 1.2x.
+// Receiving: NextPacket over a 4 MiB stream of 64-byte and 4 KiB framed packets against a hand loop
+// that reads the same headers and yields the same slices (goal: within 1.2x), and
+// DecodeWebSocketFrames over masked 4 KiB frames against a hand loop that parses the same headers
+// and unmasks the same bytes (goal: within 1.3x). Reported beside them: one Network_Process and
+// HandleAsyncEvents for 1000 framed 64-byte packets waiting on one accepted connection, buffers and
+// maps included (budget: under 2 ms of the 16.67 ms frame).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -17,7 +23,11 @@
 #include "core/call_dispatch.h"
 #include "core/little_endian.h"
 #include "data/buffer_table.h"
+#include "net/async_load.h"
+#include "net/hb_server.h"
+#include "net/hb_socket.h"
 #include "net/socket_table.h"
+#include "net/websocket_frame.h"
 
 namespace {
 
@@ -126,5 +136,159 @@ void BM_HandFramedSend(benchmark::State& state) {
     close(fd);
 }
 BENCHMARK(BM_HandFramedSend)->Arg(64)->Arg(4096);
+
+// 4 MiB of framed packets, 64 bytes and 4 KiB by turns.
+std::vector<uint8_t> FramedStream() {
+    std::vector<uint8_t> stream;
+    for (size_t i = 0; stream.size() < (4u << 20); ++i) {
+        const uint32_t n = i % 2 ? 4096 : 64;
+        const size_t at = stream.size();
+        stream.resize(at + 12 + n, 0x5a);
+        LE_WriteU32(stream.data() + at, 0xDEADC0DEu);
+        LE_WriteU32(stream.data() + at + 4, 12);
+        LE_WriteU32(stream.data() + at + 8, n);
+    }
+    return stream;
+}
+
+void BM_NextPacket(benchmark::State& state) {
+    std::vector<uint8_t> stream = FramedStream();
+    hbSocket socket(0);
+    for (auto _ : state) {
+        NetBytes bytes{stream.data(), stream.data() + stream.size()};
+        uint8_t* packet;
+        int64_t length;
+        while (socket.NextPacket(bytes, &packet, &length)) benchmark::DoNotOptimize(packet + length);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(BM_NextPacket);
+
+void BM_HandNextPacket(benchmark::State& state) {
+    std::vector<uint8_t> stream = FramedStream();
+    for (auto _ : state) {
+        const uint8_t* at = stream.data();
+        const uint8_t* end = at + stream.size();
+        while (at < end) {
+            uint64_t length = static_cast<uint64_t>(end - at);
+            if (end - at >= 12 && LE_ReadU32(at) == 0xDEADC0DEu && LE_ReadU32(at + 4) == 12)
+                length = uint64_t{LE_ReadU32(at + 8)} + 12;
+            if (length > static_cast<uint64_t>(end - at)) break;
+            benchmark::DoNotOptimize(at + length);
+            at += length;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(BM_HandNextPacket);
+
+// 256 masked binary frames of 4 KiB. Unmasking in place twice gives the bytes back, so every
+// iteration does the same work on the same data.
+std::vector<uint8_t> MaskedFrames() {
+    std::vector<uint8_t> frames;
+    const std::vector<uint8_t> payload(4096, 0x5a);
+    for (int i = 0; i < 256; ++i) {
+        int64_t size = 0;
+        WebSocket_EncodeFrame(nullptr, &size, payload.data(), 4096, true, false);
+        const size_t at = frames.size();
+        frames.resize(at + static_cast<size_t>(size));
+        WebSocket_EncodeFrame(frames.data() + at, &size, payload.data(), 4096, true, false);
+    }
+    return frames;
+}
+
+void BM_DecodeWebSocketFrames(benchmark::State& state) {
+    std::vector<uint8_t> frames = MaskedFrames();
+    hbSocket socket(eSocketType_ws);
+    socket.connState = kConnStateConnected;
+    for (auto _ : state) {
+        NetBytes bytes{frames.data(), frames.data() + frames.size()};
+        uint8_t* message;
+        int64_t length;
+        bool text;
+        while (socket.DecodeWebSocketFrames(bytes, &message, &length, &text))
+            benchmark::DoNotOptimize(message + length);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
+}
+BENCHMARK(BM_DecodeWebSocketFrames);
+
+void BM_HandDecodeWebSocketFrames(benchmark::State& state) {
+    std::vector<uint8_t> frames = MaskedFrames();
+    for (auto _ : state) {
+        uint8_t* at = frames.data();
+        uint8_t* end = at + frames.size();
+        while (end - at >= 2) {
+            const int form = at[1] & 0x7F;
+            const bool masked = (at[1] & 0x80) != 0;
+            const int extra = form == 126 ? 2 : form == 127 ? 8 : 0;
+            const int header = 2 + extra + (masked ? 4 : 0);
+            if (end - at < header) break;
+            uint64_t length = static_cast<uint64_t>(form);
+            if (extra) {
+                length = 0;
+                for (int i = 0; i < extra; ++i) length = (length << 8) | at[2 + i];
+            }
+            if (static_cast<uint64_t>(end - at - header) < length) break;
+            uint8_t* payload = at + header;
+            if (masked) {
+                const uint8_t* key = at + 2 + extra;
+                for (uint64_t i = 0; i < length; ++i) payload[i] ^= key[i & 3];
+            }
+            benchmark::DoNotOptimize(payload + length);
+            at = payload + length;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
+}
+BENCHMARK(BM_HandDecodeWebSocketFrames);
+
+// One frame's socket service and request-list pass with 1000 framed 64-byte packets waiting on one
+// accepted connection.
+void BM_ServerPassWith1000Packets(benchmark::State& state) {
+    setenv("TESSEL_NET_BIND_ADDRESS", "127.0.0.1", 1);
+    Builtin_ClearTable();
+    InitNetworkingFunctions();
+    const int server = static_cast<int>(
+        CallBuiltin("network_create_server_raw", {RValue_Real(0), RValue_Real(0), RValue_Real(4)}).real);
+    if (server < 0) {
+        state.SkipWithError("no server");
+        return;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(g_SocketSlots[server].server->listenSocket->port));
+    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    hbSocket* accepted = nullptr;
+    for (int tries = 0; !accepted && tries < 100000; ++tries) {
+        Network_Process();
+        HandleAsyncEvents();
+        for (const SocketSlot& slot : g_SocketSlots)
+            if (slot.acceptedClient) accepted = slot.socket;
+    }
+    std::vector<uint8_t> packets;
+    for (int i = 0; i < 1000; ++i) {
+        const size_t at = packets.size();
+        packets.resize(at + 76, 0x5a);
+        LE_WriteU32(packets.data() + at, 0xDEADC0DEu);
+        LE_WriteU32(packets.data() + at + 4, 12);
+        LE_WriteU32(packets.data() + at + 8, 64);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        send(fd, packets.data(), packets.size(), MSG_NOSIGNAL);
+        while (accepted && accepted->BytesAvailable() < static_cast<int>(packets.size())) {
+        }
+        state.ResumeTiming();
+        Network_Process();
+        HandleAsyncEvents();
+    }
+    close(fd);
+    Network_FreeAllSockets();
+    Builtin_ClearTable();
+}
+BENCHMARK(BM_ServerPassWith1000Packets)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

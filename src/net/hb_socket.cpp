@@ -16,13 +16,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/buffer.h"
 #include "core/console.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/runner_options.h"
 #include "core/timing.h"
+#include "net/hb_server.h"
 #include "net/net_handshake.h"
 #include "net/socket_table.h"
+#include "net/websocket_frame.h"
 
 namespace {
 
@@ -80,11 +83,15 @@ hbSocket::~hbSocket() {
 }
 
 void hbSocket::Destroy() {
-    MemoryManager::Free(receiveBuffer);
-    MemoryManager::Free(sendBuffer);
-    receiveBuffer = sendBuffer = nullptr;
+    for (uint8_t** area : {&receiveBuffer, &sendBuffer, &holdBuffer, &frameHold, &message, &request}) {
+        MemoryManager::Free(*area);
+        *area = nullptr;
+    }
     receiveSize = 0;
-    sendSize = 0;
+    sendSize = held = holdSize = frameHeld = frameHoldSize = 0;
+    messageSize = messageLength = requestLength = requestSize = 0;
+    delete debugBuffer;
+    debugBuffer = nullptr;
     Close();
     if (broadcastDescriptor >= 0) {
         shutdown(broadcastDescriptor, SHUT_RDWR);
@@ -109,18 +116,23 @@ bool hbSocket::CreateDescriptor() {
 }
 
 int hbSocket::Bind(int bind_port) {
+    const int result = BindQuietly(bind_port, false);
+    if (result != 0)
+        Console_Printf("Error: Socket %d Can't bind port %d -- %d\n", descriptor, bind_port, errno);
+    return result;
+}
+
+int hbSocket::BindQuietly(int bind_port, bool loopback_only) {
     in_addr address;
+    address.s_addr = htonl(INADDR_LOOPBACK);
     int result = -1;
-    if (ValidPort(bind_port) && BindAddress(&address)) {
+    if (ValidPort(bind_port) && (loopback_only || BindAddress(&address))) {
         const sockaddr_in where = IPv4Address(address, bind_port);
         result = bind(descriptor, reinterpret_cast<const sockaddr*>(&where), sizeof where);
     } else {
         errno = EINVAL;
     }
-    if (result != 0) {
-        Console_Printf("Error: Socket %d Can't bind port %d -- %d\n", descriptor, bind_port, errno);
-        return result;
-    }
+    if (result != 0) return result;
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
     localPort = getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &length) == 0
@@ -135,6 +147,26 @@ int64_t hbSocket::Send(const void* data, int64_t n) {
 
 int64_t hbSocket::Recv(void* buffer, int64_t n, int extra_flags) {
     return recv(descriptor, buffer, static_cast<size_t>(n), flags | extra_flags);
+}
+
+int64_t hbSocket::RecvFrom(void* buffer, int64_t n, char* ip_out, int ip_size, int* port_out) {
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t got = recvfrom(descriptor, buffer, static_cast<size_t>(n), flags | MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&from), &length);
+    if (got < 0) return got;
+    inet_ntop(AF_INET, &from.sin_addr, ip_out, static_cast<socklen_t>(ip_size));
+    *port_out = ntohs(from.sin_port);
+    return got;
+}
+
+void hbSocket::GetPeerName() {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return;
+    const uint32_t a = ntohl(peer.sin_addr.s_addr);
+    std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+    otherPort = ntohs(peer.sin_port);
 }
 
 int hbSocket::BytesAvailable() {
@@ -396,16 +428,6 @@ int hbSocket::ProcessHandshake() {
 
 namespace {
 
-// Grows the socket's send area to at least `size` bytes.
-uint8_t* SendArea(uint8_t** area, int64_t* area_size, int64_t size) {
-    if (*area_size < size) {
-        *area = static_cast<uint8_t*>(
-            MemoryManager::ReAlloc(*area, static_cast<size_t>(size), __FILE__, __LINE__));
-        *area_size = size;
-    }
-    return *area;
-}
-
 // The header and payload of a framed packet into `out` (n + 12 bytes).
 void WriteFramed(uint8_t* out, const void* data, int64_t n) {
     LE_WriteU32(out, kNetPacketTag);
@@ -422,14 +444,36 @@ int64_t hbSocket::SendFramed(const void* data, int64_t n) {
         Network_HexDump(DebugConsole(), data, n);
     }
     const int64_t total = n + kNetPacketHeaderSize;
-    uint8_t* packet = SendArea(&sendBuffer, &sendSize, total);
+    uint8_t* packet = Net_GrowArea(&sendBuffer, &sendSize, total);
     WriteFramed(packet, data, n);
     return Send(packet, total);
 }
 
-int64_t hbSocket::SendWebSocket(const void*, int64_t, bool, bool) {
-    // Neither a WebSocket client nor a WebSocket server exists yet.
-    return -1;
+bool hbSocket::SendServerFrame(const void* data, int64_t n, int opcode) {
+    int64_t size = 0;
+    WebSocket_EncodeFrameOp(nullptr, &size, data, n, false, opcode);
+    uint8_t* frame = Net_GrowArea(&sendBuffer, &sendSize, size);
+    WebSocket_EncodeFrameOp(frame, &size, data, n, false, opcode);
+    return Send(frame, size) == size;
+}
+
+int64_t hbSocket::SendWebSocket(const void* data, int64_t n, bool framed_message, bool text) {
+    // A client socket's messages go through its WebSocket client, which is not part of the runtime
+    // yet.
+    if (!owner) return -1;
+    const void* payload = data;
+    int64_t size = n;
+    uint8_t* block = nullptr;
+    if (framed_message) {
+        size = n + kNetPacketHeaderSize;
+        block =
+            static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(size), __FILE__, __LINE__, false));
+        WriteFramed(block, data, n);
+        payload = block;
+    }
+    const bool sent = SendServerFrame(payload, size, text ? kWebSocketOpText : kWebSocketOpBinary);
+    MemoryManager::Free(block);
+    return sent ? n : -1;
 }
 
 int64_t hbSocket::SendUDP(const char* host, int to_port, const void* data, int64_t n, bool framed_message) {
@@ -437,7 +481,7 @@ int64_t hbSocket::SendUDP(const char* host, int to_port, const void* data, int64
     int64_t size = n;
     if (framed_message) {
         size = n + kNetPacketHeaderSize;
-        uint8_t* packet = SendArea(&sendBuffer, &sendSize, size);
+        uint8_t* packet = Net_GrowArea(&sendBuffer, &sendSize, size);
         WriteFramed(packet, data, n);
         datagram = packet;
     }

@@ -1,12 +1,15 @@
 // The runtime's socket: one BSD socket descriptor (and a second one for broadcasts) with the
 // buffers, addresses and state the socket table needs. It resolves IPv4 addresses, connects
 // (blocking with a time-out, or started here and finished frame by frame), runs the client side of
-// the connection handshake and sends framed packets, raw bytes, datagrams and broadcasts. Every BSD
-// socket call of the runtime is made here or in hb_server.cpp. Only IPv4 is used.
+// the connection handshake, sends framed packets, raw bytes, datagrams and broadcasts, and takes in
+// what arrives: it cuts streams into packets, decodes the WebSocket frames of clients that a
+// WebSocket server accepted, and delivers each packet as event 68 type 3. Every BSD socket call of
+// the runtime is made here or in hb_server.cpp. Only IPv4 is used.
 #pragma once
 
 #include <cstdint>
 
+class IBuffer;
 class hbServer;
 class tagIConsole;
 struct in_addr;
@@ -21,6 +24,34 @@ struct NetPacketHeader {
 constexpr uint32_t kNetPacketTag = 0xDEADC0DEu;
 constexpr int kNetPacketHeaderSize = 12;
 static_assert(sizeof(NetPacketHeader) == kNetPacketHeaderSize);
+
+// The debugger's packet header {0xBE11C0DE, 44, total length}.
+constexpr uint32_t kDebugPacketTag = 0xBE11C0DEu;
+constexpr uint32_t kDebugPacketHeaderWord = 44;
+
+// The largest packet, WebSocket frame or assembled WebSocket message a peer may announce (16 MiB
+// unless changed). Lengths come from the peer: one that announces more is closed rather than
+// trusted.
+constexpr int64_t kNetworkDefaultMaxPacketSize = 16 * 1024 * 1024;
+void Network_SetMaxPacketSize(int64_t bytes);
+int64_t Network_GetMaxPacketSize();
+
+// Datagrams one socket reads in a pass: a fast sender cannot hold the frame.
+constexpr int kMaxDatagramsPerPass = 256;
+
+// Bytes that the cutters take from the front.
+struct NetBytes {
+    uint8_t* at;
+    uint8_t* end;
+    int64_t Size() const { return end - at; }
+};
+
+// How a server's pass ends with an accepted client whose receive gave up on it.
+enum class ClientDrop : uint8_t {
+    kNone,
+    kSilently,    // a failed handshake or upgrade: no event
+    kDisconnect,  // as when the peer goes: type 2 when it was connected
+};
 
 // The first argument of network_create_socket and network_create_server. Types 3, 4 and 5 have
 // no names: 3 is a stream socket, 4 and 5 make a TCP descriptor at creation and receive datagrams.
@@ -86,12 +117,19 @@ public:
     // port 0 takes one the kernel picks, kept in localPort. 0, or the failing call's result after
     // "Error: Socket %d Can't bind port %d -- %d\n".
     int Bind(int bind_port);
+    // The same without the message; `loopback_only` binds 127.0.0.1 whatever the setting says.
+    int BindQuietly(int bind_port, bool loopback_only);
     // send() with the socket's flags, never raising SIGPIPE: the bytes sent or -1.
     int64_t Send(const void* data, int64_t n);
     // recv() with the socket's flags and `extra_flags`: the bytes read, 0 at the end, or -1.
     int64_t Recv(void* buffer, int64_t n, int extra_flags);
+    // One datagram without waiting, with the sender's dotted address and port: the bytes read, or
+    // 0 or less when none was read.
+    int64_t RecvFrom(void* buffer, int64_t n, char* ip_out, int ip_size, int* port_out);
     // Bytes waiting to be read (FIONREAD); 0 when none or on failure.
     int BytesAvailable();
+    // ip := the peer's dotted address, otherPort := its port.
+    void GetPeerName();
     // Shuts down both ways and closes the descriptor; descriptor := -1.
     void Close();
     // Stores both (milliseconds) and hands them to the descriptor as its receive and send
@@ -130,6 +168,28 @@ public:
     // kSendFailed, kSendShort, or -1 when no descriptor could be made or the port is bad.
     int Broadcast(int to_port, const void* data, int64_t n);
 
+    // Receiving. Reads at most what was waiting when it began and hands each packet to `server`'s
+    // HandleData when given, else to ReceivePacket. False when nothing could be read (a readable
+    // descriptor then means the peer has gone).
+    bool Receive(hbServer* server);
+    // Cuts the next packet from the front of `bytes`: a framed packet whole (header included), a
+    // debugger packet, or else every byte at hand. An unfinished packet, or fewer than 12 bytes that
+    // begin a header, are held and finished by the bytes of a later call. False when there is none.
+    bool NextPacket(NetBytes& bytes, uint8_t** packet, int64_t* length);
+    // The next whole message among the WebSocket frames at the front of `bytes` (unmasked in
+    // place), after what earlier calls held; pings are answered, an unfinished frame is held. False
+    // when there is none, also after a close frame or an unknown opcode (the rest is dropped).
+    bool DecodeWebSocketFrames(NetBytes& bytes, uint8_t** message, int64_t* length, bool* isText);
+    // Posts one packet as event 68 type 3 (a framed packet without its header); messageType 1
+    // binary, 2 text, kNoMessageType otherwise.
+    void ReceivePacket(int64_t length, const uint8_t* data, int messageType);
+    // Every datagram that waits, at most kMaxDatagramsPerPass a pass, each delivered with its
+    // sender's address.
+    void ReceiveDatagrams();
+    // One waiting datagram into `area` (grown by 32768 bytes at a time until it fits), with ip and
+    // port := its sender: its size, or 0 or less when none was read.
+    int64_t ReadDatagram(uint8_t** area, int* area_size);
+
     int descriptor = -1;
     int broadcastDescriptor = -1;
     int type;
@@ -157,8 +217,31 @@ public:
     int readTimeout = kSocketDefaultTimeoutMs;
     int writeTimeout = kSocketDefaultTimeoutMs;
     hbServer* owner = nullptr;
+    // Receiving areas, kept and grown, never shrunk: an unfinished packet, an unfinished WebSocket
+    // frame, a fragmented WebSocket message and a WebSocket upgrade request being gathered.
+    uint8_t* holdBuffer = nullptr;
+    int64_t held = 0, holdSize = 0;
+    uint8_t* frameHold = nullptr;
+    int64_t frameHeld = 0, frameHoldSize = 0;
+    uint8_t* message = nullptr;
+    int64_t messageSize = 0, messageLength = 0;
+    bool messageIsText = false;
+    uint8_t* request = nullptr;
+    int64_t requestLength = 0, requestSize = 0;
+    IBuffer* debugBuffer = nullptr;  // a debugger connection's buffer
+    int64_t acceptedAt = 0;          // when a server accepted this client
+    ClientDrop drop = ClientDrop::kNone;
 
 private:
+    // Hands the packets of `bytes` on, as Receive says, until the socket is closed or dropped.
+    void DeliverPackets(hbServer* server, NetBytes bytes, int messageType);
+    // The WebSocket side of Receive for a client of a WebSocket server.
+    void ReceiveWebSocket(hbServer* server, NetBytes bytes);
+    // A peer announced more than the limit: "Socket(%d): packet of %llu bytes exceeds the limit,
+    // closing.\n"; an accepted client is dropped as in a disconnect, a client socket closed.
+    void RefuseOversized(uint64_t announced);
+    // Sends a frame of `opcode` unmasked: true when it all went out.
+    bool SendServerFrame(const void* data, int64_t n, int opcode);
     // Applies the stored time-outs to `fd`: 0 or the failing setting's result.
     int ApplyTimeouts(int fd) const;
     // One handshake message of exactly `size` bytes into `out`: 1 read, 0 not all there yet,
@@ -176,6 +259,13 @@ bool Network_Resolve(const char* host, in_addr* out);
 // The dotted text of Network_Resolve into `out` (at least 16 bytes); false when it does not
 // resolve.
 bool Network_ResolveToText(const char* host, char* out, int out_size);
+
+// Appends `bytes` to a hold area and returns all it holds (held := 0).
+NetBytes Net_TakeHeld(uint8_t** area, int64_t* held, int64_t* size, NetBytes bytes);
+// Keeps `rest` (which may lie in the area itself) at the front of a hold area.
+void Net_KeepHeld(uint8_t** area, int64_t* held, int64_t* size, NetBytes rest);
+// Grows a byte area to at least `size` bytes, keeping what it holds.
+uint8_t* Net_GrowArea(uint8_t** area, int64_t* area_size, int64_t size);
 
 // The "-networkdebug" dump: rows of 16 bytes, "%08x :: ", " %02x" per byte, "\t", " %c" per byte
 // (ASCII letters and digits as themselves, any other byte '.'), "\n".

@@ -145,6 +145,15 @@ void Network_Process() {
         if (!slot.inUse) continue;
         if (slot.socket) slot.socket->ProcessConnection();
         if (slot.server) slot.server->Process();
+        // A server's pass may have freed this id.
+        hbSocket* socket = slot.inUse && !slot.acceptedClient ? slot.socket : nullptr;
+        if (!socket || !socket->receiveBuffer || socket->owner || socket->connecting ||
+            socket->wsConnecting || socket->handshakePending)
+            continue;
+        if (SocketType_IsStream(socket->type))
+            socket->Receive(nullptr);
+        else if (SocketType_IsDatagram(socket->type))
+            socket->ReceiveDatagrams();
     }
 }
 
@@ -170,10 +179,11 @@ private:
     DsLockScope ds_;
 };
 
-// The address an event names: the socket's peer.
+// The address an event names: the socket's peer (for a datagram server, its listening socket's
+// last sender).
 struct PeerAddress {
     explicit PeerAddress(int socket_id) {
-        if (const hbSocket* socket = SocketOf(socket_id)) {
+        if (const hbSocket* socket = SocketOrListenerOf(socket_id)) {
             ip = socket->ip;
             port = socket->port;
         }

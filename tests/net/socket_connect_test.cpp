@@ -317,23 +317,8 @@ TEST_F(SocketConnect, DescriptorsAbove1024) {
     SocketPeer backlog("backlog_listener.py");
     ASSERT_TRUE(recorder.Running()) << recorder.Error();
     ASSERT_TRUE(backlog.Running()) << backlog.Error();
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    if (saved.rlim_max < 1200) GTEST_SKIP() << "the descriptor limit is below 1200";
-    rlimit raised = saved;
-    raised.rlim_cur = std::max<rlim_t>(saved.rlim_cur, 1200);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
-    std::vector<int> taken;
-    for (int fd = fcntl(0, F_DUPFD_CLOEXEC, 0); fd >= 0 && fd < 1100; fd = fcntl(0, F_DUPFD_CLOEXEC, 0))
-        taken.push_back(fd);
-    struct Restore {
-        std::vector<int>& taken;
-        rlimit saved;
-        ~Restore() {
-            for (int fd : taken) close(fd);
-            setrlimit(RLIMIT_NOFILE, &saved);
-        }
-    } restore{taken, saved};
+    HighDescriptors high(1100, 1200);
+    if (!high.Held()) GTEST_SKIP() << "the descriptor limit is below 1200";
 
     const int blocking = NewSocket();
     ASSERT_EQ(Num("network_connect_raw", {N(blocking), S("127.0.0.1"), N(recorder.Port())}), 0) << Console();

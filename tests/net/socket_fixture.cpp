@@ -1,10 +1,16 @@
 #include "socket_fixture.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +26,8 @@
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 #include "net/async_load.h"
+#include "net/hb_server.h"
+#include "net/hb_socket.h"
 #include "net/hooks.h"
 #include "net/net_handshake.h"
 #include "net/net_install.h"
@@ -74,6 +82,32 @@ std::string SocketPeer::LineStarting(const std::string& prefix) {
     return "";
 }
 
+std::string SocketPeer::PumpedLine() {
+    std::string line;
+    bool ended = false;
+    tessel_test::WaitUntil([&] {
+        RawClient::pump();
+        pollfd poller{out_, POLLIN, 0};
+        while (poll(&poller, 1, 1) > 0) {
+            char c;
+            if (read(out_, &c, 1) != 1 || c == '\n') {
+                ended = true;
+                return true;
+            }
+            line += c;
+        }
+        return false;
+    });
+    return ended ? line : "";
+}
+
+std::string SocketPeer::PumpedLineStarting(const std::string& prefix) {
+    for (std::string line = PumpedLine(); !line.empty(); line = PumpedLine()) {
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+    }
+    return "";
+}
+
 std::vector<uint8_t> SocketPeer::Bytes(size_t count) {
     std::vector<uint8_t> bytes;
     while (bytes.size() < count) {
@@ -84,6 +118,75 @@ std::vector<uint8_t> SocketPeer::Bytes(size_t count) {
             bytes.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
     }
     return bytes;
+}
+
+std::function<void()> RawClient::pump = [] { SocketTest::Frame(); };
+
+RawClient::RawClient(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        fd_ = fd;
+    } else if (fd >= 0) {
+        close(fd);
+    }
+}
+
+RawClient::~RawClient() {
+    Close();
+}
+
+void RawClient::Send(const std::vector<uint8_t>& bytes) {
+    size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+void RawClient::Send(const std::string& text) {
+    Send(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> RawClient::Read(size_t count) {
+    std::vector<uint8_t> bytes;
+    uint8_t part[65536];
+    tessel_test::WaitUntil([&] {
+        pump();
+        pollfd poller{fd_, POLLIN, 0};
+        if (fd_ < 0 || poll(&poller, 1, 2) <= 0) return false;
+        const ssize_t n = recv(fd_, part, std::min(sizeof part, count - bytes.size()), 0);
+        if (n <= 0) return true;
+        bytes.insert(bytes.end(), part, part + n);
+        return bytes.size() >= count;
+    });
+    return bytes;
+}
+
+bool RawClient::ClosedByServer() {
+    return tessel_test::WaitUntil([&] {
+        pump();
+        pollfd poller{fd_, POLLIN, 0};
+        if (fd_ < 0 || poll(&poller, 1, 2) <= 0) return false;
+        uint8_t part[4096];
+        return recv(fd_, part, sizeof part, 0) <= 0;
+    });
+}
+
+void RawClient::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+int RawClient::LocalPort() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
 }
 
 std::vector<std::string> HandshakePeerArgs(const std::string& mode, const std::string& after_hex) {
@@ -126,6 +229,44 @@ std::vector<uint8_t> Framed(const std::vector<uint8_t>& payload) {
         for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : words)
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
+    return bytes;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+HighDescriptors::HighDescriptors(int above, int limit) {
+    rlimit saved{};
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0 || saved.rlim_max < static_cast<rlim_t>(limit)) return;
+    savedCurrent_ = saved.rlim_cur;
+    rlimit raised = saved;
+    raised.rlim_cur = std::max<rlim_t>(saved.rlim_cur, static_cast<rlim_t>(limit));
+    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) return;
+    held_ = true;
+    for (int fd = fcntl(0, F_DUPFD_CLOEXEC, 0); fd >= 0 && fd < above; fd = fcntl(0, F_DUPFD_CLOEXEC, 0))
+        taken_.push_back(fd);
+}
+
+HighDescriptors::~HighDescriptors() {
+    for (int fd : taken_) close(fd);
+    if (!held_) return;
+    rlimit restored{};
+    getrlimit(RLIMIT_NOFILE, &restored);
+    restored.rlim_cur = static_cast<rlim_t>(savedCurrent_);
+    setrlimit(RLIMIT_NOFILE, &restored);
 }
 
 // The fixture ------------------------------------------------------------------------------------
@@ -177,6 +318,7 @@ void SocketTest::TearDown() {
     Builtin_ClearTable();
     g_NetworkTimeout = kNetworkDefaultTimeoutMs;
     g_network_async_connect = false;
+    Network_SetMaxPacketSize(kNetworkDefaultMaxPacketSize);
     RunnerOptions.networkDebug = false;
     g_RuntimeErrorsSuppressed = false;
     g_RuntimeErrorFlag = false;
@@ -245,6 +387,34 @@ bool SocketTest::FramesUntilEvents(size_t count) {
         Frame();
         return events_.size() >= count;
     });
+}
+
+bool SocketTest::FramesUntil(const std::function<bool()>& condition) {
+    return tessel_test::WaitUntil([&] {
+        Frame();
+        return condition();
+    });
+}
+
+int SocketTest::NewServer(int type, bool raw, int max_clients) {
+    const double id =
+        Num(raw ? "network_create_server_raw" : "network_create_server", {N(type), N(0), N(max_clients)});
+    EXPECT_GE(id, 0) << Console();
+    return static_cast<int>(id);
+}
+
+int SocketTest::ServerPort(int id) {
+    if (id < 0 || id >= kMaxSockets || !g_SocketSlots[id].server) return 0;
+    return g_SocketSlots[id].server->listenSocket->port;
+}
+
+std::vector<NetEvent> SocketTest::EventsOfType(int type) const {
+    std::vector<NetEvent> found;
+    for (const NetEvent& event : events_) {
+        const auto at = event.numbers.find("type");
+        if (at != event.numbers.end() && at->second == type) found.push_back(event);
+    }
+    return found;
 }
 
 size_t SocketTest::Count(const std::string& text, const std::string& part) {

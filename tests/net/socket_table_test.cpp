@@ -127,9 +127,10 @@ TEST_F(SocketTable, ServerBuiltinsCheckTheMaximumThenTheTypeAndFreeTheIdWhenList
         {2, -3, "Maximum number of clients for server cannot be less than 1", ""},
         {7, 4, "", "Error: WSS not yet implemented"},
         {2, 4, "", "Error: Bluetooth not yet implemented"},
-        // Accepted, but listening does not work yet: the id goes back.
-        {0, 1014, "", ""},
-        {1, 1, "", ""},
+        // Types without a server descriptor: the id goes back.
+        {3, 4, "", "Error: Can't open main server socket\n"},
+        {4, 4, "", "Error: Can't open main server socket\n"},
+        {5, 4, "", "Error: Can't open main server socket\n"},
     };
     for (const char* builtin : {"network_create_server", "network_create_server_raw"}) {
         for (const Case& c : cases) {
@@ -140,6 +141,16 @@ TEST_F(SocketTable, ServerBuiltinsCheckTheMaximumThenTheTypeAndFreeTheIdWhenList
             if (*c.error) continue;
             EXPECT_EQ(Num(builtin, args), -1);
             for (const SocketSlot& slot : g_SocketSlots) EXPECT_FALSE(slot.inUse);
+        }
+        // The whole range of maxima listens.
+        for (int max_clients : {1, 1014}) {
+            for (int type : {0, 1, 6}) {
+                const double id = Num(builtin, {N(type), N(0), N(max_clients)});
+                ASSERT_EQ(id, 0) << builtin << " " << type << " " << max_clients << ": " << Console();
+                EXPECT_EQ(g_SocketSlots[0].server->maxClients, max_clients);
+                EXPECT_GT(g_SocketSlots[0].server->listenSocket->port, 0);
+                Call("network_destroy", {N(id)});
+            }
         }
     }
     EXPECT_EQ(Num("network_create_socket", {N(0)}), 0);

@@ -313,6 +313,10 @@ const std::vector<Entry>& Entries() {
         HOOK(Builtins_DebugStartThread, kWaiting, "debugger thread (subsystem 17)"),
         HOOK(Builtins_DebugStopThread, kWaiting, "debugger thread (subsystem 17)"),
         HOOK(Physics_AssertHandler, kWaiting, "the physics assertion handler (subsystem 16)"),
+        HOOK(ProcessDebugPacket, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(Debug_SetConnected, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(Debug_ClientDisconnected, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(DebuggerDestroyIPSocket, kWaiting, "debugger link (subsystem 17)"),
         // the runner
         // Installed by the game program itself (game/), which this suite does not link; the
         // game's own suite checks it.

@@ -12,7 +12,7 @@
 #include "run/path.h"
 #include "seq/anim_curve.h"
 #include "seq/sequence_manager.h"
-#include "seq/timeline_seam.h"
+#include "seq/timeline.h"
 
 int Asset_LookupIndexByName(const char* name, int* kind) {
     if (!name || !*name) return -1;

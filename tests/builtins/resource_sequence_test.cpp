@@ -375,3 +375,42 @@ TEST_F(ResourceSequenceTest, OverrideObjectNeedsASequenceInstance) {
 }
 
 }  // namespace
+
+TEST_F(ResourceSequenceTest, CreatedStructsExposeTheirMembers) {
+    struct Members {
+        HbObjectBase* obj;
+        std::vector<const char*> writable, readOnly;
+    };
+    auto* sequence = static_cast<HbObjectBase*>(Call("sequence_create").Raw().obj);
+    auto* track = static_cast<HbObjectBase*>(Call("sequence_track_new", {3}).Raw().obj);
+    auto* clip = static_cast<HbObjectBase*>(Call("sequence_track_new", {8}).Raw().obj);
+    auto* keyframe = static_cast<HbObjectBase*>(Call("sequence_keyframe_new", {1}).Raw().obj);
+    const Members all[] = {
+        {sequence,
+         {"name", "loopmode", "playbackSpeed", "playbackSpeedType", "length", "xorigin", "yorigin", "volume",
+          "messageEventKeyframes", "momentKeyframes", "tracks"},
+         {}},
+        {track,
+         {"name", "traits", "tracks", "visible", "enabled", "keyframes", "interpolation"},
+         {"type", "subType", "linked", "linkedTrack"}},
+        {clip, {"mask", "subject"}, {"type"}},
+        {keyframe, {"frame", "length", "stretch", "disabled", "channels"}, {}},
+    };
+    for (const Members& m : all) {
+        ASSERT_NE(m.obj, nullptr);
+        for (const char* name : m.writable) EXPECT_NE(seq_test::Accessor(m.obj, name), nullptr) << name;
+        for (const char* name : m.readOnly) {
+            ASSERT_NE(seq_test::Accessor(m.obj, name), nullptr) << name;
+            EXPECT_EQ(ScriptErrorOf([&] { seq_test::Set(m.obj, name, RValue_Real(1)); }),
+                      "Unable to set property")
+                << name;
+        }
+    }
+    for (const char* event :
+         {"event_create", "event_destroy", "event_clean_up", "event_step", "event_step_begin",
+          "event_step_end", "event_async_system", "event_broadcast_message"}) {
+        RValue* own = sequence->FindSlot(Variable_FindOrAddSlot(event));
+        ASSERT_NE(own, nullptr) << event;
+        EXPECT_EQ(own->real, -1) << event;
+    }
+}

@@ -10,7 +10,6 @@
 #include "data/ds_lock.h"
 #include "data/ds_map.h"
 #include "data/value_compare.h"
-#include "draw/hooks.h"
 #include "gfx/hooks.h"
 #include "input/hooks.h"
 

@@ -121,22 +121,3 @@ extern void (*Skeleton_PerformEvent)(CInstance* instance, int32_t type, int32_t 
 extern void (*Skeleton_SetEventData)(int32_t map_id);
 // The current room's speed; false (nothing written) when there is no room (always, by default).
 extern bool (*Skeleton_RoomSpeed)(int32_t* speed);
-
-// Owner: data (Data_InstallHooks), the ds_map and ds_list tables the skeleton code fills. By
-// default no container exists: nothing is made (-1), found or changed, and the lock is a no-op.
-extern void (*Skeleton_DsLock)();
-extern void (*Skeleton_DsUnlock)();
-// As DsMap_CreateWithPairs: n triples (key, double, text or null).
-extern int32_t (*Skeleton_CreateMapWithPairs)(int n, ...);
-extern bool (*Skeleton_ListAddString)(int32_t list_id, const char* text);
-extern bool (*Skeleton_ListAddReal)(int32_t list_id, double value);
-extern bool (*Skeleton_MapExists)(int32_t map_id);
-// Removes every entry.
-extern void (*Skeleton_MapClear)(int32_t map_id);
-// Sets the key's value, adding the key when absent.
-extern void (*Skeleton_MapSetReal)(int32_t map_id, const char* key, double value);
-extern void (*Skeleton_MapSetString)(int32_t map_id, const char* key, const char* text);
-// The key's value as a number; false when the map or the key is missing.
-extern bool (*Skeleton_MapFindReal)(int32_t map_id, const char* key, double* value);
-// Destroys the map and frees its id; a freed id is ignored.
-extern void (*Skeleton_MapDestroy)(int32_t map_id);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "draw/hooks.h"
 #include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"

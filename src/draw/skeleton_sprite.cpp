@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"

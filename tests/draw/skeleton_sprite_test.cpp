@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hooks.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hooks.h"
 #include "data/data_install.h"
 #include "data/ds_ids.h"
 #include "data/ds_list.h"

@@ -1,5 +1,7 @@
-// Posing 100 skeletons of 30 bones per frame (state update, apply, world transform, bounds) beside a
-// hand-written loop doing the same work: binary search of the keys, linear interpolation, sin and
+// Posing 100 skeletons of 30 bones per frame (state update, apply, world transform, bounds), the
+// same through 100 skeleton instances updated to advancing image frames (goal: within 1.2x of the
+// runtime's own posing; the frame wrap is the only extra work), beside a hand-written loop doing
+// the same work: binary search of the keys, linear interpolation, sin and
 // cos per bone, parent-to-child 2×3 composition and the same polygon transform and box.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "draw/skeleton_runtime.h"
+#include "draw/skeleton_sprite.h"
 #include "pack/skeleton_writer.h"
 
 namespace {
@@ -101,6 +104,27 @@ void BM_SkeletonPose(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SkeletonPose);
+
+// The instances' own update: a frame of 0.5 image frames at 30 frames per second is the runtime
+// loop's 1/60 s.
+void BM_SkeletonInstanceUpdate(benchmark::State& state) {
+    Runtime rt;
+    std::vector<std::unique_ptr<CSkeletonInstance>> instances;
+    std::vector<float> frames;
+    for (int i = 0; i < kSkeletons; ++i) {
+        instances.push_back(std::make_unique<CSkeletonInstance>());
+        instances.back()->Init(rt.data.get());
+        frames.push_back(static_cast<float>(i) * 0.4f);
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kSkeletons; ++i) {
+            frames[i] += 0.5f;
+            instances[i]->Update(nullptr, nullptr, frames[i], 10, 20, 1, 1, 0);
+        }
+        benchmark::DoNotOptimize(instances[0]->Bounds()->maxX);
+    }
+}
+BENCHMARK(BM_SkeletonInstanceUpdate);
 
 // The same work written out by hand over flat arrays.
 struct HandSkeleton {

@@ -415,9 +415,20 @@ int32_t Reside(int32_t id, Residency what, const char* function, bool* stop) {
         return -1;
     }
     if (sprite->m_type == kSpriteSkeleton) {
-        // The interim skeleton data holds no atlas pages yet, so there is nothing to hand over.
-        if (!sprite->m_skeleton)
+        if (!sprite->m_skeleton) {
             DebugConsole().Output("%s: spine sprite does not have skeleton (sprite id %d)\n", function, id);
+        } else {
+            for (int32_t page = 0; page < sprite->m_skeleton->GetAtlasPageCount(); ++page) {
+                GLTexture* gl = Texture_GetGLTexture(sprite->m_skeleton->GetAtlasPageTexture(page));
+                if (!gl)
+                    DebugConsole().Output("%s: spine sprite atlas texture not valid (sprite id %d)\n",
+                                          function, id);
+                else if (what == Residency::kPrefetch)
+                    PrefetchTexture(gl);
+                else
+                    FlushTexture(gl);
+            }
+        }
         *stop = true;
         return -1;
     }

@@ -228,3 +228,22 @@ void (*VMBuffer_FreeDecodedHook)(VMBuffer*) = [](VMBuffer*) {};
 
 int32_t g_DrawnFrameCount = 0;
 int64_t g_FrameDrawTime = 0;
+
+void (*Skeleton_DsLock)() = [] {};
+void (*Skeleton_DsUnlock)() = [] {};
+namespace {
+int32_t NoMapWithPairs(int, ...) {
+    return -1;
+}
+}  // namespace
+int32_t (*Skeleton_CreateMapWithPairs)(int, ...) = NoMapWithPairs;
+bool (*Skeleton_ListAddString)(int32_t, const char*) = [](int32_t, const char*) { return false; };
+bool (*Skeleton_ListAddReal)(int32_t, double) = [](int32_t, double) { return false; };
+bool (*Skeleton_MapExists)(int32_t) = [](int32_t) { return false; };
+void (*Skeleton_MapClear)(int32_t) = [](int32_t) {};
+void (*Skeleton_MapSetReal)(int32_t, const char*, double) = [](int32_t, const char*, double) {};
+void (*Skeleton_MapSetString)(int32_t, const char*, const char*) = [](int32_t, const char*, const char*) {};
+bool (*Skeleton_MapFindReal)(int32_t, const char*, double*) = [](int32_t, const char*, double*) {
+    return false;
+};
+void (*Skeleton_MapDestroy)(int32_t) = [](int32_t) {};

@@ -113,6 +113,25 @@ extern const char* (*DsGrid_GetCellText)(int id, int x, int y);
 // the fast ones. Called by Runner_SetReleaseMode only. By default nothing is bound.
 extern void (*DsGrid_SelectAccessors)(bool check);
 
+// Owner: data (Data_InstallHooks), the ds_map and ds_list tables that skeletal sprites fill (draw). By
+// default no container exists: nothing is made (-1), found or changed, and the lock is a no-op.
+extern void (*Skeleton_DsLock)();
+extern void (*Skeleton_DsUnlock)();
+// As DsMap_CreateWithPairs: n triples (key, double, text or null).
+extern int32_t (*Skeleton_CreateMapWithPairs)(int n, ...);
+extern bool (*Skeleton_ListAddString)(int32_t list_id, const char* text);
+extern bool (*Skeleton_ListAddReal)(int32_t list_id, double value);
+extern bool (*Skeleton_MapExists)(int32_t map_id);
+// Removes every entry.
+extern void (*Skeleton_MapClear)(int32_t map_id);
+// Sets the key's value, adding the key when absent.
+extern void (*Skeleton_MapSetReal)(int32_t map_id, const char* key, double value);
+extern void (*Skeleton_MapSetString)(int32_t map_id, const char* key, const char* text);
+// The key's value as a number; false when the map or the key is missing.
+extern bool (*Skeleton_MapFindReal)(int32_t map_id, const char* key, double* value);
+// Destroys the map and frees its id; a freed id is ignored.
+extern void (*Skeleton_MapDestroy)(int32_t map_id);
+
 // ---- Built-in library (builtins/, Builtins_InstallHooks) ----
 
 // The `method` built-in (argument 0 the self to bind, argument 1 the function). By default the

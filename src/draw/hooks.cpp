@@ -45,3 +45,7 @@ bool (*Particle_GetElementLayer)(int32_t, ParticleElementLayer*) = [](int32_t, P
 };
 void (*Particle_RemoveElement)(int32_t) = [](int32_t) {};
 int32_t (*Particle_FindOrAddNamedLayer)(const char*, int32_t) = [](const char*, int32_t) { return -1; };
+
+void (*Skeleton_PerformEvent)(CInstance*, int32_t, int32_t) = [](CInstance*, int32_t, int32_t) {};
+void (*Skeleton_SetEventData)(int32_t) = [](int32_t) {};
+bool (*Skeleton_RoomSpeed)(int32_t*) = [](int32_t*) { return false; };

@@ -118,3 +118,12 @@ extern bool (*Sprite_ReadHttpReply)(const HTTP_REQ_CONTEXT* record, SpriteHttpRe
 // The image-loaded map: "filename", "id", "http_status" and "status"; -1 (no map) by default.
 extern int32_t (*Sprite_CreateImageLoadedMap)(const char* url, int32_t sprite_index, int32_t http_status,
                                               int32_t status);
+
+// Owner: the run loop (Run_InstallHooks), what skeleton instances raise and read.
+// Runs an event of the instance (itself as other); nothing by default.
+extern void (*Skeleton_PerformEvent)(CInstance* instance, int32_t type, int32_t number);
+// What scripts read as event_data: the map of the animation event being delivered, -1 after it;
+// nothing by default.
+extern void (*Skeleton_SetEventData)(int32_t map_id);
+// The current room's speed; false (nothing written) when there is no room (always, by default).
+extern bool (*Skeleton_RoomSpeed)(int32_t* speed);

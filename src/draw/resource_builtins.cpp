@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/arg_access.h"
 #include "core/array.h"
@@ -146,6 +147,109 @@ void DefineFrames(HbObjectBase* info, const CSprite* sprite) {
     RValue_Free(&frames);
 }
 
+// Appends the value (released) at the end of the array.
+void Push(RValue* array, RValue* value, int32_t index) {
+    Array_SetElement(array, value, nullptr, index);
+    RValue_Free(value);
+}
+
+void DefineArray(HbObjectBase* info, const char* name, RValue* array) {
+    info->DefineValue(name, *array, 0);
+    RValue_Free(array);
+}
+
+void DefineNames(HbObjectBase* info, const char* name, const std::vector<const std::string*>& names) {
+    RValue list = RValue_Undefined();
+    NewArray(&list);
+    const GCRootScope root(list.arr);
+    for (size_t i = 0; i < names.size(); ++i) {
+        RValue text = RValue_Undefined();
+        RValue_InitString(&text, names[i]->c_str());
+        Push(&list, &text, static_cast<int32_t>(i));
+    }
+    DefineArray(info, name, &list);
+}
+
+// The atlas pages of a skeleton sprite and, once its data is loaded, its animations, skins, bones
+// and slots.
+void DefineSkeleton(HbObjectBase* info, const CSkeletonSprite* skeleton) {
+    const int32_t pages = skeleton->GetAtlasPageCount();
+    info->DefineInt("num_atlas", pages, 0);
+    RValue textures = RValue_Undefined();
+    NewArray(&textures);
+    {
+        const GCRootScope root(textures.arr);
+        for (int32_t i = 0; i < pages; ++i) {
+            RValue id = RValue_Real(skeleton->GetAtlasPageTexture(i));
+            Push(&textures, &id, i);
+        }
+        DefineArray(info, "atlas_textures", &textures);
+    }
+    info->DefineBool("premultiplied", skeleton->GetPremultiplied(), 0);
+    const SkSkeletonData* data = skeleton->Data();
+    if (!data) return;
+    std::vector<const std::string*> names;
+    for (const auto& a : data->animations) names.push_back(&a->name);
+    DefineNames(info, "animation_names", names);
+    names.clear();
+    for (const auto& s : data->skins) names.push_back(&s->name);
+    DefineNames(info, "skin_names", names);
+    RValue bones = RValue_Undefined();
+    NewArray(&bones);
+    {
+        const GCRootScope root(bones.arr);
+        for (const SkBoneData& b : data->bones) {
+            RValue value = RValue_Undefined();
+            HbObjectBase* s = NewStruct(&value);
+            const GCRootScope bone_root(s);
+            if (b.parent >= 0)
+                s->DefineString("parent", data->bones[static_cast<size_t>(b.parent)].name.c_str(), 0);
+            else
+                s->DefineValue("parent", RValue_Undefined(), 0);
+            s->DefineString("name", b.name.c_str(), 0);
+            s->DefineInt("index", b.index, 0);
+            s->DefineReal("length", b.length, 0);
+            s->DefineReal("x", b.x, 0);
+            s->DefineReal("y", b.y, 0);
+            s->DefineReal("rotation", b.rotation, 0);
+            s->DefineReal("scale_x", b.scaleX, 0);
+            s->DefineReal("scale_y", b.scaleY, 0);
+            s->DefineReal("shear_x", b.shearX, 0);
+            s->DefineReal("shear_y", b.shearY, 0);
+            s->DefineInt("transform_mode", static_cast<int32_t>(b.transformMode), 0);
+            Push(&bones, &value, b.index);
+        }
+        DefineArray(info, "bones", &bones);
+    }
+    RValue slots = RValue_Undefined();
+    NewArray(&slots);
+    const GCRootScope root(slots.arr);
+    for (const SkSlotData& d : data->slots) {
+        RValue value = RValue_Undefined();
+        HbObjectBase* s = NewStruct(&value);
+        const GCRootScope slot_root(s);
+        s->DefineString("name", d.name.c_str(), 0);
+        s->DefineInt("index", d.index, 0);
+        const bool has_bone = d.bone >= 0 && static_cast<size_t>(d.bone) < data->bones.size();
+        s->DefineString("bone", has_bone ? data->bones[static_cast<size_t>(d.bone)].name.c_str() : "(none)",
+                        0);
+        s->DefineString("attachment", d.attachmentName.c_str(), 0);
+        s->DefineReal("red", d.color.r, 0);
+        s->DefineReal("green", d.color.g, 0);
+        s->DefineReal("blue", d.color.b, 0);
+        s->DefineReal("alpha", d.color.a, 0);
+        s->DefineInt("blend_mode", d.blendMode, 0);
+        if (d.hasDark) {
+            s->DefineReal("dark_red", d.dark.r, 0);
+            s->DefineReal("dark_green", d.dark.g, 0);
+            s->DefineReal("dark_blue", d.dark.b, 0);
+            s->DefineReal("dark_alpha", d.dark.a, 0);
+        }
+        Push(&slots, &value, d.index);
+    }
+    DefineArray(info, "slots", &slots);
+}
+
 // The message and sprite-frame keys of the sprite's sequence, when it has those tracks.
 void DefineSequenceKeys(HbObjectBase* info, const SpriteSequenceInfo& sequence) {
     const auto define = [info](const char* name, auto& keys, const char* value_name, auto set_value) {
@@ -274,9 +378,9 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int, RValue* args) 
     const auto masks =
         sprite->m_masksReady ? static_cast<int32_t>(sprite->m_masks.size()) : sprite->m_packedMaskCount;
     info->DefineInt("num_masks", masks, 0);
-    // A skeleton sprite's atlas, animation, skin, bone and slot members come with skeletal sprite
-    // data; until then no skeleton sprite has loaded data to show.
     if (sprite->m_type == kSpriteBitmap) DefineFrames(info, sprite);
+    if (sprite->m_type == kSpriteSkeleton && sprite->m_skeleton)
+        DefineSkeleton(info, sprite->m_skeleton.get());
     if (sprite->m_nineSlice)
         info->DefineObject("nineslice", sprite->m_nineSlice, 0);
     else

@@ -1,6 +1,5 @@
-// Load errors of skeletal sprites: how many the sprite loader counted and the last one's text,
+// Errors of the skeleton runtime: how many its error callback counted and the last one's text,
 // reported once start-up has loaded the game.
-// Interim: nothing counts them until skeletal sprites load.
 #pragma once
 
 #include <string>

@@ -131,7 +131,7 @@ bool ReadSkeleton(EntryReader& r, CSprite* s, uint64_t at) {
         if (!r.Has(at + 28, texts + static_cast<uint64_t>(length)))
             return r.Fail(at + 28, "skeleton data past the end of the file");
         s->m_skeleton = std::make_unique<CSkeletonSprite>();
-        s->m_skeleton->LoadV1(r.Image().Data() + at + 28, json, atlas, length, width, height);
+        s->m_skeleton->LoadEmbedded(r.Image().Data() + at + 28, json, atlas, length, width, height);
     } else if (version <= 3) {
         const int32_t textures = r.I32(at + 16, "skeleton texture count");
         if (!r.Ok()) return false;
@@ -148,7 +148,7 @@ bool ReadSkeleton(EntryReader& r, CSprite* s, uint64_t at) {
             p += 12 + static_cast<uint64_t>(length);
         }
         s->m_skeleton = std::make_unique<CSkeletonSprite>();
-        s->m_skeleton->LoadV2(r.Image().Data() + at + 20, json, atlas, textures);
+        s->m_skeleton->LoadEmbeddedMulti(r.Image().Data() + at + 20, p - (at + 20), json, atlas, textures);
     }
     s->m_frameCount = kSkeletonFrameCount;
     if (!s->m_skeleton || !s->m_skeleton->IsValid()) {
@@ -302,7 +302,6 @@ CSprite& CSprite::operator=(CSprite&& other) noexcept {
     m_smooth = other.m_smooth;
     m_preload = other.m_preload;
     m_separateMasks = other.m_separateMasks;
-    m_skeletonFrameCount = other.m_skeletonFrameCount;
     m_skeletonHasBox = other.m_skeletonHasBox;
     std::copy(std::begin(other.m_skeletonBox), std::end(other.m_skeletonBox), m_skeletonBox);
     m_skeletonAnswer = other.m_skeletonAnswer;

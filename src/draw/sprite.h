@@ -267,8 +267,7 @@ public:
     // One mask per frame rather than one shared mask.
     mutable bool m_separateMasks = true;
 
-    // Interim until skeletal sprites land: what new skeleton states of this sprite start from.
-    float m_skeletonFrameCount = 0;
+    // Interim until skeleton bounds land: what new skeleton states of this sprite start from.
     bool m_skeletonHasBox = true;
     float m_skeletonBox[4] = {};   // relative to the instance position
     bool m_skeletonAnswer = true;  // what the shape tests answer

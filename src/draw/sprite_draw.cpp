@@ -113,12 +113,10 @@ inline void DrawBitmapExt(CSprite* s, int32_t i, uint32_t colour, float x, float
                 : nullptr;
         float m = 0;
         if (state) {
-            m = CSkeletonSprite::GetFrameCount(state, s);
-        } else if (s->m_skeleton) {
+            m = state->GetFrameCount(s, 0);
+        } else if (s->m_skeleton && s->m_skeleton->FirstAnimationName()) {
             // The wrapped frame itself is what the skeleton draw is handed.
-            const float rate =
-                s->m_playbackSpeedType == 1 ? static_cast<float>(GameTimer.GetFPS()) : s->m_playbackSpeed;
-            m = rate * s->m_skeleton->m_firstAnimationDuration;
+            m = static_cast<float>(s->m_skeleton->GetAnimationFrames(s->m_skeleton->FirstAnimationName()));
         }
         if (m > 0) skeleton_frame = WrapFloat(frame, m);
     } else if (!Visible(ScaledRadius(s, x_scale, y_scale), x, y)) {
@@ -176,7 +174,7 @@ void CSprite::DrawInstance(const SpritePose& pose) {
             DrawVector(i, colour, m_xOrigin, m_yOrigin, x, y, xs, ys, angle, alpha);
             return;
         case kSpriteSkeleton: {
-            const float frames = CSkeletonSprite::GetFrameCount(pose.skeleton, this);
+            const float frames = pose.skeleton ? pose.skeleton->GetFrameCount(this, 0) : 0;
             CInstance* was = g_SkeletonCurrentInstance;
             g_SkeletonCurrentInstance = pose.instance;
             CSkeletonSprite::Draw(m_skeleton.get(), colour, WrapFloat(index, frames), x, y, xs, ys, angle,
@@ -242,8 +240,9 @@ void CSprite::DrawInstanceSimple(const SpritePose& pose) {
     ProfilerSection section(kProfilerSpriteDrawSimple);
     const float index = pose.imageIndex;
     const int32_t i = WrapTruncatedFrame(index, m_frameCount);
-    const float frames = m_type == kSpriteSkeleton ? CSkeletonSprite::GetFrameCount(pose.skeleton, this)
-                                                   : static_cast<float>(m_frameCount);
+    const float frames = m_type != kSpriteSkeleton ? static_cast<float>(m_frameCount)
+                         : pose.skeleton           ? pose.skeleton->GetFrameCount(this, 0)
+                                                   : 0;
     float wrapped = WrapFloat(index, frames);
     if (m_type != kSpriteSkeleton) wrapped = std::trunc(wrapped);
     DrawSimpleAt(this, i, wrapped, pose.x, pose.y, pose.instance, "Error attempting to draw sprite (9) %s\n",

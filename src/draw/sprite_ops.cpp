@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -29,7 +30,18 @@ bool Starts(const uint8_t* data, size_t length, const char* magic, size_t bytes)
 bool CSprite::LoadFromFile(const char* path, int32_t image_count, bool precise, bool transparent, bool smooth,
                            int32_t x_origin, int32_t y_origin, bool keep_alpha) {
     if (!path) return false;
-    // Skeleton ".json" files need skeletal sprites; until then they go the image way and fail.
+    const size_t path_length = std::strlen(path);
+    if (path_length >= 5 && strcasecmp(path + path_length - 5, ".json") == 0) {
+        auto skeleton = std::make_unique<CSkeletonSprite>();
+        if (skeleton->LoadFromFile(path) && skeleton->IsValid()) {
+            Clear();
+            m_skeleton = std::move(skeleton);
+            m_frameCount = 0x7FFFFFFF;
+            m_type = kSpriteSkeleton;
+            return true;
+        }
+        skeleton->Free();
+    }
     size_t size = 0;
     char* data = LoadSave_ReadGameFile(path, kMaxImageFileBytes, &size);
     if (!data) return false;

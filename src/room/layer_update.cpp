@@ -116,7 +116,12 @@ bool UpdateElement(CLayerElementBase* element, Step& step) {
 int32_t Layer_GetSpriteFrameCount(int32_t sprite_index) {
     const CSprite* sprite = Sprite_Data(sprite_index);
     if (!sprite) return 0;
-    if (sprite->m_type == kSpriteSkeleton) return 1;
+    if (sprite->m_type == kSpriteSkeleton) {
+        if (!sprite->m_skeleton || !sprite->m_skeleton->Data()) return 1;
+        CSkeletonInstance counter(sprite);
+        counter.SetAnimation(nullptr);
+        return static_cast<int32_t>(std::trunc(counter.GetFrameCount(sprite, 0)));
+    }
     return sprite->m_frameCount;
 }
 

@@ -370,7 +370,8 @@ void CInstance::CopyFrom(const CInstance* source, bool add_to_object_lists) {
     }
     if (source->m_skeleton) {
         delete m_skeleton;
-        m_skeleton = new CSkeletonInstance(*source->m_skeleton);
+        m_skeleton = new CSkeletonInstance();
+        m_skeleton->CopyFrom(*source->m_skeleton);
     }
     m_layerId = source->m_layerId;
 }

@@ -224,7 +224,8 @@ float CInstance::GetImageNumber() {
     const CSprite* sprite = Sprite_Data(m_spriteIndex);
     if (!sprite) return 0;
     if (sprite->m_type != kSpriteSkeleton) return static_cast<float>(sprite->m_frameCount);
-    return CSkeletonSprite::GetFrameCount(GetSkeletonInstance(), sprite);
+    const CSkeletonInstance* skeleton = GetSkeletonInstance();
+    return skeleton ? skeleton->GetFrameCount(sprite, 0) : 0;
 }
 
 void Compute_BoundingBox(CInstance* instance, bool update_index) {

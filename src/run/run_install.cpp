@@ -235,6 +235,15 @@ void Run_InstallHooks() {
     BuiltinVar_RegisterGlobals = Run_RegisterGlobalVars;
     Instance_GetFirstOfTarget = FirstOfTarget;
     Window_RequestDisplayReset = [] { DisplayResetCountdown = 1; };
+    Skeleton_PerformEvent = [](CInstance* instance, int32_t type, int32_t number) {
+        Perform_Event(instance, instance, type, number);
+    };
+    Skeleton_SetEventData = [](int32_t map_id) { EventDataMapId = map_id; };
+    Skeleton_RoomSpeed = [](int32_t* speed) {
+        if (!Run_Room) return false;
+        *speed = Run_Room->m_speed;
+        return true;
+    };
     Draw_InstancePose = [](CInstance* instance, const CSprite* drawn, SpritePose* pose) {
         *pose = Instance_SpritePose(instance, drawn);
         return true;

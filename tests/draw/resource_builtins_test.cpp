@@ -24,6 +24,7 @@
 #include "draw/font_test_support.h"
 #include "draw/graphics_builtins.h"
 #include "draw/resource_builtins.h"
+#include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "gfx/gl_backend.h"
 #include "gfx/graphics_core.h"
@@ -39,6 +40,7 @@
 #include "runner/hooks_install.h"
 #include "support/builtin_call.h"
 #include "support/script_error_catch.h"
+#include "support/skeleton_fixture.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 
@@ -356,6 +358,47 @@ TEST_F(ResourceBuiltinsTest, SpriteInfoDescribesTheSpriteItsFramesAndItsSequence
     RValue_Free(&info);
     RValue_Free(&vector);
     RValue_Free(&sequenced);
+}
+
+TEST_F(ResourceBuiltinsTest, SpriteInfoOfASkeletonShowsItsAtlasAndData) {
+    const tessel_test::SkeletonBody body = tessel_test::SmallSkeletonBody();
+    CSprite skeletal;
+    skeletal.m_type = kSpriteSkeleton;
+    skeletal.m_frameCount = 0x7FFFFFFF;
+    skeletal.m_skeleton = std::make_unique<CSkeletonSprite>();
+    body.LoadInto(*skeletal.m_skeleton);
+    ASSERT_TRUE(skeletal.m_skeleton->IsValid());
+    const int32_t index = Sprite_AddForTest(&skeletal, "spr_skeleton");
+    RValue info = Keep(Call("sprite_get_info", {N(index)}));
+    EXPECT_EQ(RealMember(info, "type"), 2);
+    EXPECT_EQ(RealMember(info, "num_atlas"), 1);
+    EXPECT_EQ(Reals(*Member(info, "atlas_textures")), std::vector<double>{-1}) << "a page without its image";
+    EXPECT_EQ(RealMember(info, "premultiplied"), 0);
+    EXPECT_EQ(Member(info, "frames"), nullptr);
+    const auto texts = [&](const char* name) {
+        std::vector<std::string> out;
+        const RValue* a = Member(info, name);
+        for (int32_t i = 0; a && i < a->arr->Length(); ++i)
+            out.push_back(RValue_StringText(a->arr->ElementAt(i)));
+        return out;
+    };
+    EXPECT_EQ(texts("animation_names"), (std::vector<std::string>{"walk", "run", "pose"}));
+    EXPECT_EQ(texts("skin_names"), (std::vector<std::string>{"default", "armour"}));
+    const RValue* bones = Member(info, "bones");
+    ASSERT_NE(bones, nullptr);
+    ASSERT_EQ(bones->arr->Length(), 3);
+    EXPECT_EQ(Member(*bones->arr->ElementAt(0), "parent")->Kind(), kValueUndefined);
+    EXPECT_STREQ(RValue_StringText(Member(*bones->arr->ElementAt(1), "parent")), "root");
+    EXPECT_EQ(RealMember(*bones->arr->ElementAt(1), "x"), 10);
+    EXPECT_EQ(RealMember(*bones->arr->ElementAt(2), "index"), 2);
+    const RValue* slots = Member(info, "slots");
+    ASSERT_NE(slots, nullptr);
+    ASSERT_EQ(slots->arr->Length(), 3);
+    EXPECT_STREQ(RValue_StringText(Member(*slots->arr->ElementAt(1), "attachment")), "fist");
+    EXPECT_STREQ(RValue_StringText(Member(*slots->arr->ElementAt(2), "bone")), "arm");
+    EXPECT_EQ(Member(*slots->arr->ElementAt(0), "dark_red"), nullptr);
+    RValue_Free(&info);
+    skeletal.m_skeleton->Free();
 }
 
 TEST_F(ResourceBuiltinsTest, FontInfoNamesGlyphsByTheirTextWithKerningAndTheCacheGivesPagePositions) {

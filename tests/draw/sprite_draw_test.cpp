@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/path_text.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
 #include "draw/nine_slice.h"
@@ -19,6 +20,7 @@
 #include "run/run_install.h"
 #include "seq/seq_install.h"
 #include "seq/sequence_manager.h"
+#include "support/skeleton_fixture.h"
 
 namespace {
 
@@ -314,8 +316,14 @@ TEST_F(SpriteDrawTest, TypeAndNineSlicePaths) {
     EXPECT_EQ(CSkeletonSprite::s_drawCount, before + 1);
     EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 7.5f);
     EXPECT_EQ(CSkeletonSprite::s_lastDraw.colour, 0x123456u);
-    // Inside an instance's draw event the frame wraps into that instance's animation.
-    sprite_.m_skeletonFrameCount = 4;
+    // Inside an instance's draw event the frame wraps into that instance's animation: 1 s at the
+    // sprite's playback speed of 4 in layer mode.
+    const tessel_test::SkeletonBody body = tessel_test::SmallSkeletonBody();
+    sprite_.m_skeleton = std::make_unique<CSkeletonSprite>();
+    body.LoadInto(*sprite_.m_skeleton);
+    ASSERT_TRUE(sprite_.m_skeleton->IsValid());
+    GameDataV2 = true;
+    sprite_.m_playbackSpeed = 4;
     {
         CInstance drawing(0, 0, 2, 0, false);
         drawing.m_spriteIndex = sprite_.m_index;
@@ -329,6 +337,9 @@ TEST_F(SpriteDrawTest, TypeAndNineSlicePaths) {
         EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 1.5f) << "the image index wrapped likewise";
         EXPECT_EQ(g_SkeletonCurrentInstance, nullptr) << "the running instance is put back";
     }
+    GameDataV2 = false;
+    sprite_.m_skeleton->Free();
+    sprite_.m_skeleton.reset();
     Graphics_ResetBatch();
     sprite_.DrawPart(0, kWhite, 0, 0, 4, 4, 10, 10, 1, 1, 1);
     EXPECT_EQ(PendingCount(), 0) << "parts of bitmap sprites only";

@@ -314,9 +314,11 @@ TEST_F(SpriteLoadTest, SkeletonBodiesAndTheirReport) {
         EXPECT_EQ(p->m_frameCount, 0x7FFFFFFF);
         EXPECT_TRUE(p->m_frames.empty());
     }
+    // Both forms build a record; bodies that do not read leave it invalid.
     ASSERT_NE(Sprite_Data(0)->m_skeleton, nullptr);
-    EXPECT_EQ(Sprite_Data(0)->m_skeleton->m_textureCount, 1);
-    EXPECT_EQ(Sprite_Data(1)->m_skeleton->m_textureCount, 2);
+    ASSERT_NE(Sprite_Data(1)->m_skeleton, nullptr);
+    EXPECT_FALSE(Sprite_Data(0)->m_skeleton->IsValid());
+    EXPECT_FALSE(Sprite_Data(1)->m_skeleton->IsValid());
     EXPECT_EQ(Sprite_Data(2)->m_skeleton, nullptr);
     const std::string bar(77, '!');
     const std::string framed = bar + "\n" + bar + "\nSpine Error Detected: skel4 - ";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "pack/chunk_writers.h"
 #include "support/http_peer.h"
 #include "support/script_error_catch.h"
+#include "support/skeleton_fixture.h"
 #include "support/test_support.h"
 #include "support/waiting.h"
 
@@ -217,6 +219,26 @@ TEST_F(SpriteOpsTest, FailedAddsGiveTheirIndexBack) {
     }
     EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, true, 0, 0), -1);
     EXPECT_EQ(AddPng("second.png", 2, 2, Gradient), 1);
+}
+
+TEST_F(SpriteOpsTest, JsonFilesAddSkeletalSprites) {
+    const std::string json = pack::WriteSkeletonJson(tessel_test::SmallSkeleton());
+    const std::string atlas = tessel_test::SmallAtlas();
+    std::filesystem::create_directories(saveArea_ + "art");
+    Save("art/hero.json", Pixels(json.begin(), json.end()));
+    Save("art/hero.atlas", Pixels(atlas.begin(), atlas.end()));
+    Save("art/hero.png", Png(8, 8, Gradient));
+    const int32_t index = Sprite_Add("art/HERO.JSON", 1, false, false, false, true, 0, 0);
+    ASSERT_GE(index, 0) << WindowLog();
+    const CSprite* s = Sprite_Data(index);
+    EXPECT_EQ(s->m_type, kSpriteSkeleton);
+    EXPECT_EQ(s->m_frameCount, 0x7FFFFFFF);
+    ASSERT_NE(s->m_skeleton, nullptr);
+    EXPECT_TRUE(s->m_skeleton->IsValid());
+    EXPECT_GE(s->m_skeleton->GetAtlasPageTexture(0), 0);
+    // A ".json" that is no skeleton goes on as an image, and fails as one.
+    Save("art/plain.json", Pixels{'{', '}'});
+    EXPECT_EQ(Sprite_Add("art/plain.json", 1, false, false, false, true, 0, 0), -1);
 }
 
 TEST_F(SpriteOpsTest, StripsSplitIntoEqualFramesDroppingTheRest) {

@@ -1,10 +1,13 @@
 // The step's layer update: layer scrolling, background, sprite and tilemap animation with their
 // wrapping, and the legacy background slots.
 #include <cstring>
+#include <memory>
 
 #include "core/gc_roots.h"
 #include "core/timing.h"
 #include "draw/background.h"
+#include "draw/skeleton_sprite.h"
+#include "draw/sprite.h"
 #include "room/hooks.h"
 #include "room/layer_update.h"
 #include "room_test_fixture.h"
@@ -12,6 +15,7 @@
 #include "seq/seq_method_support.h"
 #include "seq/sequence_manager.h"
 #include "seq/sequence_track.h"
+#include "support/skeleton_fixture.h"
 
 namespace {
 
@@ -105,6 +109,22 @@ TEST_F(LayerUpdateTest, AnUnknownSpriteHasNoFramesAndIsNotWrapped) {
     CLayerBackgroundData* d = AddBackground(layer_, fourIndex_ + 5, 9, 1, 1);
     room_.UpdateLayers();
     EXPECT_FLOAT_EQ(d->imageIndex, 10);
+}
+
+// A skeletal sprite counts the frames of its first animation at its own rate (layer mode), or 1
+// without skeleton data.
+TEST_F(LayerUpdateTest, SkeletalSpritesCountTheirFirstAnimation) {
+    const tessel_test::SkeletonBody body = tessel_test::SmallSkeletonBody();
+    CSprite skeletal;
+    skeletal.m_type = kSpriteSkeleton;
+    skeletal.m_frameCount = 0x7FFFFFFF;
+    skeletal.m_playbackSpeed = 24.5f;
+    const int32_t index = Sprite_AddForTest(&skeletal);
+    EXPECT_EQ(Layer_GetSpriteFrameCount(index), 1);
+    skeletal.m_skeleton = std::make_unique<CSkeletonSprite>();
+    body.LoadInto(*skeletal.m_skeleton);
+    ASSERT_TRUE(skeletal.m_skeleton->IsValid());
+    EXPECT_EQ(Layer_GetSpriteFrameCount(index), 24) << "the first animation lasts 1 s, truncated";
 }
 
 TEST_F(LayerUpdateTest, LayersScrollAndADeactivatedInstanceEndsTheWalk) {

@@ -1,7 +1,9 @@
 #include <cmath>
 
 #include "collision_test_support.h"
+#include "core/path_text.h"
 #include "draw/nine_slice.h"
+#include "support/skeleton_fixture.h"
 
 namespace {
 
@@ -135,21 +137,28 @@ TEST_F(MotionTest, SpriteChangeResetsTheImageOnlyForFewerFrames) {
 }
 
 TEST_F(MotionTest, SkeletonFrameCountChangesRescaleTheImageIndex) {
+    // In layer mode a 1-second animation lasts the sprite's playback speed in frames.
     CSprite skeletal = Square(8, 8, 0, 0);
     skeletal.m_type = kSpriteSkeleton;
-    skeletal.m_skeletonFrameCount = 10;
+    skeletal.m_skeleton = std::make_unique<CSkeletonSprite>();
+    const tessel_test::SkeletonBody body = tessel_test::SmallSkeletonBody();
+    body.LoadInto(*skeletal.m_skeleton);
+    ASSERT_TRUE(skeletal.m_skeleton->IsValid());
+    GameDataV2 = true;
+    skeletal.m_playbackSpeed = 10;
     CInstance* i = Loose(kPlain);
     i->SetSprite(Sprite_AddForTest(&skeletal));
     ASSERT_NE(i->GetSkeletonInstance(), nullptr);
     i->m_imageIndex = 5;
     i->m_skeleton->m_frame = 5;
     EXPECT_EQ(i->GetImageIndex(), 5);  // first read fills the cache
-    i->m_skeleton->m_frameCount = 20;
+    skeletal.m_playbackSpeed = 20;
     EXPECT_EQ(i->GetImageIndex(), 10);
     EXPECT_EQ(i->m_skeleton->m_frame, 10);
-    i->m_skeleton->m_frameCount = 3;
+    skeletal.m_playbackSpeed = 3;
     EXPECT_FLOAT_EQ(i->GetImageIndex(), 1.5f);
     EXPECT_EQ(i->m_skeleton->m_frame, 1);  // truncated
+    GameDataV2 = false;
 }
 
 TEST_F(MotionTest, BoundingBoxFollowsSpriteOriginScaleAndMode) {

@@ -2,6 +2,10 @@
 
 #include <json-c/json.h>
 
+#include "draw/skeleton_scramble.h"
+#include "pack/chunk_writers.h"
+#include "pack/game_data_writer.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -209,6 +213,47 @@ std::string WriteAtlasText(const std::vector<AtlasPageDesc>& pages) {
         }
     }
     return out;
+}
+
+std::string ScrambleSkeletonText(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) + kSkeletonScramble);
+    return out;
+}
+
+std::vector<uint8_t> WriteSkeletonBody(const SkeletonBodyDesc& body) {
+    ByteWriter b;
+    b.I32(body.version);
+    b.U32(0);
+    b.I32(static_cast<int32_t>(body.json.size()));
+    b.I32(static_cast<int32_t>(body.atlas.size()));
+    const SkeletonBodyTexture none;
+    if (body.version <= 1) {
+        const SkeletonBodyTexture& t = body.textures.empty() ? none : body.textures[0];
+        b.I32(static_cast<int32_t>(t.bytes.size()));
+        b.I32(t.width);
+        b.I32(t.height);
+        b.Bytes(ScrambleSkeletonText(body.json));
+        b.Bytes(ScrambleSkeletonText(body.atlas));
+        b.Bytes(t.bytes.data(), t.bytes.size());
+        return b.Data();
+    }
+    b.I32(static_cast<int32_t>(body.textures.size()));
+    b.Bytes(ScrambleSkeletonText(body.json));
+    b.Bytes(ScrambleSkeletonText(body.atlas));
+    for (const SkeletonBodyTexture& t : body.textures) {
+        b.I32(t.width);
+        b.I32(t.height);
+        b.I32(static_cast<int32_t>(t.bytes.size()));
+        b.Bytes(t.bytes.data(), t.bytes.size());
+    }
+    return b.Data();
+}
+
+SkeletonBodyTexture SolidSkeletonTexture(int32_t width, int32_t height, const uint8_t rgba[4]) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = rgba[i % 4];
+    return {width, height, EncodePng(static_cast<uint32_t>(width), static_cast<uint32_t>(height), pixels)};
 }
 
 }  // namespace pack

@@ -2,6 +2,7 @@
 // description in code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -103,5 +104,27 @@ struct AtlasPageDesc {
 };
 
 std::string WriteAtlasText(const std::vector<AtlasPageDesc>& pages);
+
+// A skeleton sprite's body inside "SPRT": the form version S, a zero word, the JSON and atlas
+// lengths, then for S <= 1 the texture's length, width and height, the texts and the texture
+// bytes; for S = 2 and 3 the texture count, the texts and per texture width, height, length and
+// bytes. The texts are stored scrambled. Textures are image files in memory (EncodePng).
+struct SkeletonBodyTexture {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct SkeletonBodyDesc {
+    int32_t version = 3;
+    std::string json, atlas;
+    // The single form writes the first (none: an empty texture).
+    std::vector<SkeletonBodyTexture> textures;
+};
+
+std::vector<uint8_t> WriteSkeletonBody(const SkeletonBodyDesc& body);
+// The stored form of a text: each byte with the scramble value added.
+std::string ScrambleSkeletonText(const std::string& text);
+// A texture of one colour (RGBA bytes) as a PNG file.
+SkeletonBodyTexture SolidSkeletonTexture(int32_t width, int32_t height, const uint8_t rgba[4]);
 
 }  // namespace pack

@@ -22,12 +22,15 @@
 #include "fuzz_support.h"
 #include "input/gamepad_mapping.h"
 #include "input/input_recorder.h"
+#include "net/hb_socket.h"
+#include "net/websocket_frame.h"
 #include "pack/bytecode_assembler.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
 #include "pack/sequence_chunk_writer.h"
 #include "pack/skeleton_writer.h"
 #include "pack/texture_page_writers.h"
+#include "pack/timeline_chunk_writer.h"
 #include "pack/vorbis_encoder.h"
 #include "run/instance.h"
 #include "run/saved_game.h"
@@ -169,6 +172,13 @@ void GameDataSeeds() {
     moment.channels = {{0, 1, "seq_event"}};
     sequence.moments = {moment};
     pack::WriteSequenceChunk(s, {sequence, std::nullopt});
+    // And a timeline: an empty slot, then moments without actions.
+    pack::TimelineRecord empty;
+    empty.empty = true;
+    pack::TimelineRecord timeline;
+    timeline.name = "tlWaves";
+    timeline.moments = {{0, {}}, {30, {}}};
+    pack::WriteTimelineChunk(s, {empty, timeline});
     Write("fuzz_game_data", "sequences", s.Build());
 }
 
@@ -512,6 +522,38 @@ void SkeletonSeeds() {
 
 }  // namespace
 
+// Streams as peers send them, arriving in 7-byte pieces: two framed packets and a raw tail, and
+// WebSocket frames (a masked text, a ping, a masked binary message, a close).
+void NetSeeds() {
+    Bytes packets{0, 6};
+    auto put32 = [&packets](uint32_t v) {
+        for (int i = 0; i < 4; ++i) packets.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    for (const char* payload : {"hello", "world!"}) {
+        put32(kNetPacketTag);
+        put32(12);
+        put32(static_cast<uint32_t>(std::strlen(payload)));
+        packets.insert(packets.end(), payload, payload + std::strlen(payload));
+    }
+    packets.insert(packets.end(), {'r', 'a', 'w'});
+    Write("fuzz_net_frames", "packets", packets);
+
+    Bytes frames{1, 6};
+    auto frame = [&frames](const char* text, bool mask, int opcode) {
+        int64_t size = 0;
+        const auto length = static_cast<int64_t>(std::strlen(text));
+        WebSocket_EncodeFrameOp(nullptr, &size, text, length, mask, opcode);
+        std::vector<uint8_t> out(static_cast<size_t>(size));
+        WebSocket_EncodeFrameOp(out.data(), &size, text, length, mask, opcode);
+        frames.insert(frames.end(), out.begin(), out.end());
+    };
+    frame("hello", true, 0x1);
+    frame("ping", false, 0x9);
+    frame("bin", true, 0x2);
+    frame("", true, 0x8);
+    Write("fuzz_net_frames", "websocket", frames);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tessel-fuzz-seeds OUTPUT\n");
@@ -530,5 +572,6 @@ int main(int argc, char** argv) {
     SavedGameSeeds();
     RecordingSeeds();
     SkeletonSeeds();
+    NetSeeds();
     return 0;
 }

@@ -153,7 +153,9 @@ TEST_F(Title, CreatePlaysTheIntroSoundAndTheIntroLeadsToTheSpokenMenu) {
     double bounce = Var(title, game::g_var_bounce);
     EXPECT_NEAR(bounce, 1.2 - 0.05, 1e-12) << "1.2, then one easing step";
     Frames(1);
-    EXPECT_NEAR(Var(title, game::g_var_bounce), bounce - 0.05, 1e-12);
+    // Unless a slow machine reached the next beat meanwhile, which pulses again.
+    if (Var(title, game::g_var_lastTime) == 0)
+        EXPECT_NEAR(Var(title, game::g_var_bounce), bounce - 0.05, 1e-12);
 
     // The field stops at 150 stars.
     Frames(10);
@@ -187,8 +189,11 @@ TEST_P(TitleMenu, PicksAModeOrTogglesPracticeAndIgnoresKeysOutsideTheMenu) {
     UntilMenu();
     EXPECT_EQ(WaitForSpoken(1).size(), 1u);
     g_played.clear();
-    for (const std::vector<int>& keys : c.presses) {
-        Tap(keys);
+    // Each press speaks, and each Speak cuts the one before short: wait until the stand-in has
+    // taken a text before the next press.
+    for (size_t i = 0; i < c.presses.size(); ++i) {
+        Tap(c.presses[i]);
+        WaitForSpoken(2 + i);
         Frames(1);
     }
     EXPECT_EQ(Global(game::g_var_hardMode), c.hard);

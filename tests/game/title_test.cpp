@@ -154,8 +154,9 @@ TEST_F(Title, CreatePlaysTheIntroSoundAndTheIntroLeadsToTheSpokenMenu) {
     EXPECT_NEAR(bounce, 1.2 - 0.05, 1e-12) << "1.2, then one easing step";
     Frames(1);
     // Unless a slow machine reached the next beat meanwhile, which pulses again.
-    if (Var(title, game::g_var_lastTime) == 0)
+    if (Var(title, game::g_var_lastTime) == 0) {
         EXPECT_NEAR(Var(title, game::g_var_bounce), bounce - 0.05, 1e-12);
+    }
 
     // The field stops at 150 stars.
     Frames(10);

@@ -3,8 +3,11 @@
 // inline.
 #include "game/game_code.h"
 
+#include <cstring>
+
 #include "builtins/array_builtins.h"
 #include "core/array.h"
+#include "core/builtin_variables.h"
 #include "game/game_functions.h"
 #include "runner/code_linking.h"
 #include "runner/hooks.h"
@@ -29,6 +32,24 @@ RValue& CallById(CInstance* self, CInstance* other, RValue& result, int argc, in
     if (id >= kFirstExtensionFunctionId) return Extension_CallFunction(self, other, result, argc, id, args);
     if (id >= kFirstScriptId) return Method_Call(self, other, result, argc, RValue_Real(id), args);
     return Builtin_Call(self, other, result, argc, id, args);
+}
+
+double Alarm(CInstance* self, int32_t index) {
+    Value out;
+    BuiltinVar_Get(self, g_var_alarm.id, index, &out.v);
+    return out.Real();
+}
+
+void SetAlarm(CInstance* self, int32_t index, double steps) {
+    RValue value = RValue_Real(steps);
+    BuiltinVar_Set(self, g_var_alarm.id, index, &value);
+}
+
+HbObjectBase* EventStatic(const char* event_name) {
+    // Looked up each time: the code objects are made afresh by every start of the game.
+    for (CCode* code = Code_ListHead(); code; code = code->m_next)
+        if (code->m_name && std::strcmp(code->m_name, event_name) == 0) return code->GetMethodPrototype();
+    return nullptr;
 }
 
 void BindGlobalFunction(CInstance* global, const GameCodeNameRecord& variable,

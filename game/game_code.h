@@ -13,11 +13,13 @@
 #include "core/code_object.h"
 #include "core/conversions.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/object_base.h"
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/script_objects.h"
+#include "core/value_operators.h"
 #include "run/variable_access.h"
 
 struct GameCodeInfo;
@@ -203,6 +205,10 @@ inline void WriteToValue(const RValue& target, const GameCodeNameRecord& variabl
     Variable_WriteToValueChecked(&target, variable.id, kNoIndex, const_cast<RValue*>(&value));
 }
 
+// Alarm `index` of self: its steps to go, and a new count.
+double Alarm(CInstance* self, int32_t index);
+void SetAlarm(CInstance* self, int32_t index, double steps);
+
 // Element `index` of an array value, by the typed read of compiled code.
 Value ArrayRead(const Value& array, int32_t index);
 // A write into an element of self's array variable: self then the array on the root stack.
@@ -263,6 +269,10 @@ inline Value CallMethod(CInstance* self, CInstance* other, const RValue& method,
 void BindGlobalFunction(CInstance* global, const GameCodeNameRecord& variable,
                         CompiledScriptFunction function);
 
+// The static struct of an event's code object (by the event's table name), where the event's
+// struct literals keep their constructors; null when no code object carries that name.
+HbObjectBase* EventStatic(const char* event_name);
+
 // A struct literal at its site: the constructor's unbound method is stored in the site's static
 // struct under the literal's variable, then "@@NewTSKObject@@" builds the struct from it and the
 // member values.
@@ -272,10 +282,18 @@ inline Value StructLiteral(CInstance* self, CInstance* other, HbObjectBase* site
                            const GameCodeNameRecord& new_object, const Members&... members) {
     Value method;
     RValue_NewMethod(&method.v, constructor, nullptr);
-    GCRoot_Push(site_static);
-    Variable_WriteToObject(site_static, variable.id, kNoIndex, &method.v);
-    GCRoot_Pop(1);
+    if (site_static) {
+        GCRoot_Push(site_static);
+        Variable_WriteToObject(site_static, variable.id, kNoIndex, &method.v);
+        GCRoot_Pop(1);
+    }
     return Call(self, other, new_object, method.v, members...);
+}
+
+// The compiled comparison of two values: -1, 0 or 1 (numbers within the epsilon are equal), and -2
+// when they cannot be compared.
+inline int Compare(const RValue& a, const RValue& b) {
+    return RValue_Compare(&a, &b, false, Math_GetEpsilon());
 }
 
 // The floating remainder of the script language's `mod`.

@@ -33,17 +33,6 @@ Value Member(const Value& star, const GameCodeNameRecord& variable) {
     return out;
 }
 
-double Alarm(CInstance* self, int32_t index) {
-    Value out;
-    BuiltinVar_Get(self, g_var_alarm.id, index, &out.v);
-    return out.Real();
-}
-
-void SetAlarm(CInstance* self, int32_t index, double steps) {
-    RValue value = RValue_Real(steps);
-    BuiltinVar_Set(self, g_var_alarm.id, index, &value);
-}
-
 void BlendBackground(CInstance* self, const RValue& colour) {
     const Value name = Text("Background");
     const Value layer = Call(self, self, g_fn_layer_get_id, name.v);

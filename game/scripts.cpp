@@ -36,11 +36,6 @@ constexpr double kWebPlatform = 24;
 constexpr double kNoGamepad = -4;
 constexpr double kTwoPi = 6.283185307179586;
 
-// The compiled comparison of two values: -1, 0 or 1, and -2 when they cannot be compared.
-int Compare(const RValue& a, const RValue& b) {
-    return RValue_Compare(&a, &b, false, Math_GetEpsilon());
-}
-
 // value + median(-maxStep, maxStep, (1 - fade) * distance).
 Value Eased(CInstance* self, const RValue& value, const RValue& max_step, const RValue& fade,
             const Value& distance) {

@@ -1,7 +1,9 @@
 #include "builtins/math_builtins.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "builtins/array_builtins.h"
@@ -143,8 +145,25 @@ TESSEL_MATH_HANDLER(F_RandomGetSeed) {
     SetReal(result, static_cast<double>(Random_GetSeed()));
 }
 
+// TESSEL_RANDOM_SEED, read at registration: tests pin the seed so star fields and patterns repeat.
+bool g_FixedSeedSet = false;
+uint32_t g_FixedSeed = 0;
+
+void ReadFixedSeed() {
+    g_FixedSeedSet = false;
+    const char* setting = std::getenv("TESSEL_RANDOM_SEED");
+    if (!setting || !*setting) return;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(setting, &end, 10);
+    // Anything but a plain 32-bit number leaves the clock in charge.
+    if (errno != 0 || *end != '\0' || *setting == '-' || value > 0xFFFFFFFFull) return;
+    g_FixedSeed = static_cast<uint32_t>(value);
+    g_FixedSeedSet = true;
+}
+
 TESSEL_MATH_HANDLER(F_Randomize) {
-    const uint32_t seed = Math_SeedFromTime(Timing_StartTime + Timing_Time());
+    const uint32_t seed = g_FixedSeedSet ? g_FixedSeed : Math_SeedFromTime(Timing_StartTime + Timing_Time());
     Random_Seed(seed);
     SetReal(result, static_cast<double>(seed));
 }
@@ -631,6 +650,7 @@ static_assert(sizeof kRows / sizeof kRows[0] == 138);
 }  // namespace
 
 void InitMathFunctions() {
+    ReadFixedSeed();
     for (const MathFunctionRow& row : kRows) Builtin_Register(row.name, row.handler, row.argumentCount);
 }
 

@@ -116,7 +116,9 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int, RValue* args) 
         Runtime_ErrorText("Invalid surface dimensions");
         return;
     }
-    if (g_ApplicationSurface != kNoApplicationSurface && id == g_ApplicationSurface) {
+    // Before the first frame `application_surface` reads as "none": the size is recorded all the
+    // same and taken when the surface is made.
+    if (id == g_ApplicationSurface) {
         ApplicationSurface_RequestResize(width, height);
         result = RValue_Real(1);
         return;

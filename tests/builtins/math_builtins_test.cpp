@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -242,6 +243,47 @@ TEST_F(MathBuiltinsTest, Seeds) {
             from_clock = Math_SeedFromTime(t) == static_cast<uint32_t>(seed.Real());
         EXPECT_TRUE(from_clock) << name;
     }
+}
+
+TEST_F(MathBuiltinsTest, TheTestSeedSettingPinsRandomizeAndIsReadAtRegistration) {
+    const struct {
+        const char* setting;
+        bool pinned;
+        double seed;
+    } cases[] = {
+        {"12345", true, 12345},   {"0", true, 0},   {"4294967295", true, 4294967295.0},
+        {"4294967296", false, 0}, {"-1", false, 0}, {"12x", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        setenv("TESSEL_RANDOM_SEED", c.setting, 1);
+        Builtin_ClearTable();
+        InitMathFunctions();
+        const int64_t before = Timing_StartTime + Timing_Time();
+        const V seed = Call("randomize");
+        const int64_t after = Timing_StartTime + Timing_Time();
+        EXPECT_EQ(seed.Real(), static_cast<double>(Random_GetSeed()));
+        if (c.pinned) {
+            EXPECT_EQ(seed.Real(), c.seed);
+        } else {
+            bool from_clock = false;
+            for (int64_t t = before; t <= after && !from_clock; ++t)
+                from_clock = Math_SeedFromTime(t) == static_cast<uint32_t>(seed.Real());
+            EXPECT_TRUE(from_clock);
+        }
+    }
+    // Pinned draws repeat; a change of the setting after registration is not seen.
+    setenv("TESSEL_RANDOM_SEED", "77", 1);
+    Builtin_ClearTable();
+    InitMathFunctions();
+    Call("randomize");
+    const double first = Call("random", {1000}).Real();
+    unsetenv("TESSEL_RANDOM_SEED");
+    EXPECT_EQ(Call("randomize").Real(), 77);
+    EXPECT_EQ(Call("random", {1000}).Real(), first);
+    Builtin_ClearTable();
+    InitMathFunctions();
 }
 
 TEST_F(MathBuiltinsTest, TypedEntriesMakeTheDrawsOfTheBuiltins) {

@@ -21,8 +21,10 @@
 #include "pack/audio_chunk_writer.h"
 #include "pack/chunk_writers.h"
 #include "pack/extension_chunk_writer.h"
+#include "pack/font_chunk_writer.h"
 #include "pack/object_chunk_writer.h"
 #include "pack/room_chunk_writer.h"
+#include "pack/sprite_chunk_writer.h"
 #include "platform/linux_window.h"
 #include "run/object.h"
 #include "run/room_flow.h"
@@ -93,17 +95,115 @@ struct GameLayout {
     // Code entries whose names are exchanged in the file (a file the table does not match).
     int swapA = -1;
     int swapB = -1;
+    // The title layout: the title room first (256 x 224, a persistent controller and the title in
+    // it), the game room second, sprites 2 (subtitle) and 9 (logo) and font 0 on one page.
+    bool title = false;
 };
+
+// The title layout's art, one 64 x 64 page: the logo red 32 x 8 with its origin at its centre, the
+// subtitle green 40 x 6, and every glyph of font 0 the same white 8 x 8 block (codes 32 to 126),
+// advancing 8.
+constexpr int32_t kTitleRoomWidth = 256, kTitleRoomHeight = 224;
+constexpr int32_t kTitleWindowWidth = 512, kTitleWindowHeight = 448;
+constexpr int32_t kLogoWidth = 32, kLogoHeight = 8, kSubtitleWidth = 40, kSubtitleHeight = 6, kGlyph = 8;
+constexpr int32_t kControllerObject = 2, kTitleObject = 5;
+
+inline void FillRect(std::vector<uint8_t>* rgba, int x0, int y0, int w, int h, uint32_t abgr) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            for (int c = 0; c < 4; ++c) (*rgba)[(y * 64 + x) * 4 + c] = static_cast<uint8_t>(abgr >> (8 * c));
+}
+
+inline pack::TexturePageEntry PageRect(int x, int y, int w, int h) {
+    pack::TexturePageEntry e;
+    e.fields[0] = static_cast<uint16_t>(x);
+    e.fields[1] = static_cast<uint16_t>(y);
+    e.fields[2] = e.fields[6] = e.fields[8] = static_cast<uint16_t>(w);
+    e.fields[3] = e.fields[7] = e.fields[9] = static_cast<uint16_t>(h);
+    return e;
+}
+
+inline void WriteTitleArt(pack::GameDataWriter& writer) {
+    std::vector<uint8_t> rgba(64 * 64 * 4, 0);
+    FillRect(&rgba, 0, 0, kLogoWidth, kLogoHeight, 0xFF0000FFu);
+    FillRect(&rgba, 0, 16, kSubtitleWidth, kSubtitleHeight, 0xFF00FF00u);
+    // Glyphs are sampled with a pixel around them: a clear border inside the entry.
+    FillRect(&rgba, 1, 33, kGlyph, kGlyph, 0xFFFFFFFFu);
+    // The entries first: the texture chunk points them at the page it makes.
+    pack::WriteTexturePageChunk(
+        writer, {PageRect(0, 0, kLogoWidth, kLogoHeight), PageRect(0, 16, kSubtitleWidth, kSubtitleHeight),
+                 PageRect(0, 32, kGlyph + 2, kGlyph + 2)});
+    pack::TextureRecord page;
+    page.image = pack::EncodePng(64, 64, rgba);
+    pack::WriteTextureChunk(writer, true, {page});
+    std::vector<pack::SpriteRecord> sprites(10);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        sprites[i].name = "spr" + std::to_string(i);
+        sprites[i].width = sprites[i].height = 1;
+        sprites[i].frames = {2};
+    }
+    sprites[9].width = kLogoWidth;
+    sprites[9].height = kLogoHeight;
+    sprites[9].x_origin = kLogoWidth / 2;
+    sprites[9].y_origin = kLogoHeight / 2;
+    sprites[9].frames = {0};
+    sprites[2].width = kSubtitleWidth;
+    sprites[2].height = kSubtitleHeight;
+    sprites[2].frames = {1};
+    for (pack::SpriteRecord& sprite : sprites) {
+        sprite.bbox_right = sprite.width - 1;
+        sprite.bbox_bottom = sprite.height - 1;
+    }
+    pack::WriteSpriteChunk(writer, 2, sprites);
+    pack::FontRecord font;
+    font.name = "fntMenu";
+    font.face = "Block";
+    font.page_entry = 2;
+    for (int code = 32; code <= 126; ++code) {
+        pack::FontGlyphRecord glyph;
+        glyph.code = static_cast<uint16_t>(code);
+        glyph.x = glyph.y = 1;
+        glyph.w = glyph.h = static_cast<int16_t>(kGlyph);
+        glyph.shift = static_cast<int16_t>(kGlyph);
+        font.glyphs.push_back(glyph);
+    }
+    pack::WriteFontChunk(writer, {font}, true);
+}
+
+// The title room: the controller (persistent) and the title on its instance layer.
+inline pack::RoomRecord TitleRoom() {
+    pack::RoomRecord room;
+    room.name = "rTitle";
+    room.speed = 60;
+    room.width = kTitleRoomWidth;
+    room.height = kTitleRoomHeight;
+    room.colour = 0;
+    room.flags = 0x20000;
+    pack::RoomInstanceEntry controller;
+    controller.object = kControllerObject;
+    controller.id = 100001;
+    pack::RoomInstanceEntry title;
+    title.object = kTitleObject;
+    title.id = 100002;
+    room.instances = {controller, title};
+    pack::LayerRecord layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.type = 2;
+    layer.instances = {100001, 100002};
+    room.layers = {layer};
+    return room;
+}
 
 inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
     const std::vector<std::string> scripts = ReadTables().at("scripts");
 
     pack::HeaderInfo header;
     header.display_name = "Game Code";
-    header.window_width = kRoomWidth;
-    header.window_height = kRoomHeight;
-    header.room_order = {0};
-    header.last_instance_id = 100000;
+    header.window_width = layout.title ? kTitleWindowWidth : kRoomWidth;
+    header.window_height = layout.title ? kTitleWindowHeight : kRoomHeight;
+    header.room_order = layout.title ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
+    header.last_instance_id = layout.title ? 100002 : 100000;
 
     pack::CodeChunkInfo code;
     for (const std::string& name : scripts) code.records.push_back({name, {}, {}, 0, 0});
@@ -123,6 +223,8 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
         pack::ObjectRecord object;
         object.name = name;
         object.events.resize(kEventTypeCount);
+        // Placed once in the title room, it keeps the mode and the stick maps into the game room.
+        object.persistent = layout.title && name == "oGlobalController";
         for (size_t i = 0; i < scripts.size(); ++i) {
             int32_t type = 0, subtype = 0;
             if (EventOf(scripts[i], name, &type, &subtype))
@@ -190,11 +292,15 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
     pack::WriteExtensionChunk(writer, {package});
     pack::WriteSoundChunk(writer, sounds);
     pack::WriteAudioChunk(writer, audio);
+    if (layout.title) WriteTitleArt(writer);
     pack::WriteCodeChunk(writer, code);
     pack::WriteScriptChunk(writer, script_chunk);
     pack::WriteListChunk(writer, "GLOB", globals);
     pack::WriteObjectChunk(writer, objects, header.bytecode_version);
-    pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
+    if (layout.title)
+        pack::WriteRoomChunk(writer, {TitleRoom(), room}, header.bytecode_version);
+    else
+        pack::WriteRoomChunk(writer, {room}, header.bytecode_version);
     return writer.Build();
 }
 
@@ -227,6 +333,9 @@ protected:
             Runner_Shutdown();
             EndGame();
             Window_Destroy();
+            // As the program's pass ends: a game that ended asks for no room any more.
+            GameRunning = false;
+            RequestedRoom = kRoomNone;
             // As the program ends: the audio threads stop and the output device closes.
             Audio_Shutdown();
         }

@@ -2,3 +2,8 @@
 # They open windows, so the GL driver's own leaks are suppressed in the sanitizer build.
 set(SUITE_LABEL gl)
 set(SUITE_LIBRARIES vespertune_game tessel_mixer_exports)
+# The speech library is loaded by the game as its extension; the gamepads come from the input
+# suite's device-file rig.
+set(SUITE_DEFINITIONS VOXLET_LIBRARY_PATH="$<TARGET_FILE:voxlet>")
+set(SUITE_DEPENDS voxlet)
+list(APPEND suite_sources ${CMAKE_CURRENT_SOURCE_DIR}/input/evdev_fixture.cpp)

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/console.h"
@@ -194,7 +195,9 @@ void GC_ProcessFreeLists() {
 }
 
 int64_t GCThread_Window(int64_t since_last_start, bool busy, double frames_per_second) {
-    const int64_t rate = static_cast<int64_t>(frames_per_second);
+    // The rate comes from the game data: one that no integer holds counts as the largest or none.
+    const double fps = std::isfinite(frames_per_second) ? std::clamp(frames_per_second, 0.0, 1e6) : 0.0;
+    const int64_t rate = static_cast<int64_t>(fps);
     const int64_t period = 1000000 / (rate >= 2 ? rate : 1);
     const int64_t window = busy ? since_last_start : period;
     return std::min({window, period, int64_t{40000}});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -193,6 +195,8 @@ TEST(CollectorThreadPacingTest, WindowAndSleep) {
         {90000, true, 60.0, 16666},  // never more than a frame
         {5000, false, 1.5, 40000},   // below 2 per second: 1 s, cut to 40 ms
         {5000, false, 30.9, 33333},  // the integer part of the rate
+        {5000, false, 1e30, 1},      // a rate no integer holds counts as a million
+        {5000, false, NAN, 40000},   // and a rate that is not a number as none
     };
     for (const WindowCase& c : windows)
         EXPECT_EQ(GCThread_Window(c.since_last_start, c.busy, c.fps), c.window) << c.fps << " " << c.busy;

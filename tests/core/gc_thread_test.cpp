@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "builtins/gc_builtins.h"

@@ -258,7 +258,8 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
     std::vector<pack::AudioEntry> audio;
     for (int i = 0; i < 16; ++i) {
         const int rate = 8000;
-        const int frames = i == 10 ? kSongSeconds * rate : rate / 20;
+        // The title's intro sound (7) lasts long enough to be still playing after a slow start-up.
+        const int frames = i == 10 ? kSongSeconds * rate : i == 7 ? 2 * rate : rate / 20;
         std::vector<int16_t> samples(static_cast<size_t>(frames));
         for (int f = 0; f < frames; ++f)
             samples[static_cast<size_t>(f)] = static_cast<int16_t>((f % 40) * 200 - 4000);

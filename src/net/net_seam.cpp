@@ -1,5 +1,0 @@
-#include "net/net_seam.h"
-
-void InitPushFunctions() {}
-
-void Push_Process() {}

@@ -111,14 +111,6 @@ bool IsParameterTrack(int32_t type) {
     return type >= kTrackReal && type <= kTrackString;
 }
 
-// The frames a key lasts: a stretched one to the next key's start, the last to `end`.
-float KeySpan(const CKeyFrameStoreBase* store, int32_t index, float end) {
-    const CKeyframeBase* k = store->m_keyframes[index];
-    if (!k->m_stretch) return k->Length();
-    const float until = index + 1 < store->m_count ? store->m_keyframes[index + 1]->Frame() : end;
-    return until - k->Frame();
-}
-
 template <typename K>
 Keyframe<K*>* ActiveKeyframe(CSequenceBaseTrack* track, const CSequence* sequence, float head,
                              int32_t* index = nullptr) {
@@ -171,7 +163,8 @@ bool GraphicFrame(const CSprite* sprite, const TrackEvalNode* n, const CKeyFrame
     const float e = FrameRate(sprite, sequence->m_playbackSpeed);
     const CKeyframeBase* key = store->m_keyframes[active];
     const float start = key->Frame();
-    const float length = key->m_stretch ? KeySpan(store, active, sequence->m_length) - 1 : key->Length();
+    const float length =
+        key->m_stretch ? Keyframe_Span(store, active, sequence->m_length) - 1 : key->Length();
     float f = (std::min(std::max(head, start), start + length) - start) * e;
     if ((n->m_flags & kOverrideFrameTime) && n->m_imageOffset >= 0) f = e * n->m_imageOffset;
     if (n->m_flags & kOverrideImageIndex) {
@@ -235,54 +228,24 @@ void DrawGraphic(const DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* tra
 
 void DrawNestedSequences(const DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* track,
                          CSequence* sequence, float head, float previous, float direction) {
-    auto* store = Track_KeyStore<CSequenceTrackKey>(track);
-    if (!store) return;
-    const float step = std::fabs(sequence->m_playbackSpeed);
-    int32_t first[2], last[2];
-    if (!store->FindKeyframes(sequence->m_loopMode, first, last, false, false, step > 0 ? 1 / step : 0,
-                              sequence->m_length, previous, head,
-                              sequence->m_playbackSpeed < 0 ? -direction : direction))
-        return;
     const float d = head < previous ? -1.0f : 1.0f;
-    for (int r = 0; r < 2; ++r) {
-        if (first[r] < 0) continue;
-        const int32_t by = last[r] >= first[r] ? 1 : -1;
-        for (int32_t i = first[r];; i += by) {
-            Keyframe<CSequenceTrackKey*>* keyframe = store->At(i);
-            CSequenceTrackKey* key = keyframe ? keyframe->FirstKey() : nullptr;
-            CSequence* nested = key ? CSequenceManager::GetSequence(key->m_sequenceIndex) : nullptr;
-            if (nested) {
-                const TrackPathScope at_keyframe(keyframe);
-                const TrackPathScope at_key(key);
-                // A sequence that holds itself is not entered past the nesting limit.
-                const SequenceNestScope nest(nested);
-                if (nest.entered) {
-                    const TrackPathScope at_sequence(nested);
-                    const float start = keyframe->Frame();
-                    const float span = KeySpan(store, i, sequence->m_length);
-                    const float at = std::trunc(head);
-                    if (start <= at && at < start + span) {
-                        const float outer = sequence->m_playbackSpeed;
-                        float speed = 1;
-                        if (outer != 0)
-                            speed = sequence->m_playbackSpeedType == 0 ? nested->m_playbackSpeed / outer
-                                                                       : nested->m_playbackSpeed;
-                        if (n->m_flags & kOverrideFrameTime) speed *= n->m_imageSpeed;
-                        const float end = start + span - 1;
-                        float local = (std::min(std::max(head, start), end) - start) * speed;
-                        const float local_previous =
-                            (std::min(std::max(previous, start), end) - start) * speed;
-                        float nested_direction = d;
-                        bool finished = false, wrapped = false;
-                        nested->ApplyPlaybackMode(local, nested_direction, finished, wrapped);
-                        DrawTrackList(c, n->m_firstChild, nested->m_tracksFirst, nested, local,
-                                      local_previous, nested_direction);
-                    }
-                }
-            }
-            if (i == last[r]) break;
-        }
-    }
+    Track_EachSequenceAtHead(
+        track, sequence, head, previous, direction, [&](CSequence* nested, float start, float span) {
+            const float outer = sequence->m_playbackSpeed;
+            float speed = 1;
+            if (outer != 0)
+                speed = sequence->m_playbackSpeedType == 0 ? nested->m_playbackSpeed / outer
+                                                           : nested->m_playbackSpeed;
+            if (n->m_flags & kOverrideFrameTime) speed *= n->m_imageSpeed;
+            const float end = start + span - 1;
+            float local = (std::min(std::max(head, start), end) - start) * speed;
+            const float local_previous = (std::min(std::max(previous, start), end) - start) * speed;
+            float nested_direction = d;
+            bool finished = false, wrapped = false;
+            nested->ApplyPlaybackMode(local, nested_direction, finished, wrapped);
+            DrawTrackList(c, n->m_firstChild, nested->m_tracksFirst, nested, local, local_previous,
+                          nested_direction);
+        });
 }
 
 // The first sub-track of a type, with its node (every drawable sub-track has one).

@@ -29,15 +29,6 @@ struct EvalContext {
     CSequenceInstance* instance;
 };
 
-// A keyframe's span: its length, or for a stretched one up to the next keyframe (the sequence's
-// length after the last).
-float SpanOf(const CKeyFrameStoreBase* store, int32_t i, float length) {
-    const CKeyframeBase* k = store->m_keyframes[i];
-    if (!k->m_stretch) return k->Length();
-    const float end = i + 1 < store->m_count ? store->m_keyframes[i + 1]->Frame() : length;
-    return end - k->Frame();
-}
-
 // Multiplying groups combine by product, adding ones by sum; a group only the parent set is
 // taken from it.
 void CombineWithParent(TrackEvalNode* n, const TrackEvalNode* p) {
@@ -241,62 +232,33 @@ void SequenceTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* t
         n->m_nestedSequence = nullptr;
         n->m_nestedIndex = -1;
     }
-    auto* store = Track_KeyStore<CSequenceTrackKey>(track);
-    if (!store) return;
     const CSequence* p = c.sequence;
-    const float step = std::fabs(p->m_playbackSpeed);
-    int32_t first[2], last[2];
-    if (!store->FindKeyframes(p->m_loopMode, first, last, false, false, step > 0 ? 1 / step : 0, p->m_length,
-                              previous, head, p->m_playbackSpeed < 0 ? -direction : direction))
-        return;
-    for (int r = 0; r < 2; ++r) {
-        if (first[r] < 0) continue;
-        const int32_t by = last[r] >= first[r] ? 1 : -1;
-        for (int32_t i = first[r];; i += by) {
-            Keyframe<CSequenceTrackKey*>* keyframe = store->At(i);
-            CSequenceTrackKey* key = keyframe ? keyframe->FirstKey() : nullptr;
-            CSequence* nested = key ? CSequenceManager::GetSequence(key->m_sequenceIndex) : nullptr;
-            if (nested) {
-                const TrackPathScope at_keyframe(keyframe);
-                const TrackPathScope at_key(key);
-                const SequenceNestScope nest(nested);
-                if (nest.entered) {
-                    const TrackPathScope at_sequence(nested);
-                    const float from = keyframe->Frame();
-                    const float to = from + SpanOf(store, i, p->m_length);
-                    const float at = std::trunc(head);
-                    if (from <= at && at < to) {
-                        if (!second_pass) {
-                            if (evaluated) {
-                                if (!(n->m_flags & TrackEvalNode::kOriginXGiven))
-                                    n->m_xOrigin += nested->m_xOrigin;
-                                if (!(n->m_flags & TrackEvalNode::kOriginYGiven))
-                                    n->m_yOrigin += nested->m_yOrigin;
-                            }
-                        } else {
-                            n->m_nestedSequence = nested;
-                            GC_WriteBarrier(n, nested);
-                            n->m_nestedIndex = nested->m_id;
-                            float k = 1;
-                            if (p->m_playbackSpeed != 0) {
-                                k = nested->m_playbackSpeed;
-                                if (p->m_playbackSpeedType == 0) k /= p->m_playbackSpeed;
-                            }
-                            float h = (std::clamp(head, from, to) - from) * k;
-                            const float hp = (std::clamp(previous, from, to) - from) * k;
-                            float d = head < previous ? -1.0f : 1.0f;
-                            bool finished = false, wrapped = false;
-                            nested->ApplyPlaybackMode(h, d, finished, wrapped);
-                            CSequenceManager::EvaluateTracks(c.element, *c.layer, nested, c.instance,
-                                                             &n->m_firstChild, n, h, hp, d, world, track,
-                                                             nested->m_tracksFirst, evaluated);
-                        }
-                    }
+    Track_EachSequenceAtHead(
+        track, p, head, previous, direction, [&](CSequence* nested, float from, float span) {
+            if (!second_pass) {
+                if (evaluated) {
+                    if (!(n->m_flags & TrackEvalNode::kOriginXGiven)) n->m_xOrigin += nested->m_xOrigin;
+                    if (!(n->m_flags & TrackEvalNode::kOriginYGiven)) n->m_yOrigin += nested->m_yOrigin;
                 }
+                return;
             }
-            if (i == last[r]) break;
-        }
-    }
+            n->m_nestedSequence = nested;
+            GC_WriteBarrier(n, nested);
+            n->m_nestedIndex = nested->m_id;
+            float k = 1;
+            if (p->m_playbackSpeed != 0) {
+                k = nested->m_playbackSpeed;
+                if (p->m_playbackSpeedType == 0) k /= p->m_playbackSpeed;
+            }
+            const float to = from + span;
+            float h = (std::clamp(head, from, to) - from) * k;
+            const float hp = (std::clamp(previous, from, to) - from) * k;
+            float d = head < previous ? -1.0f : 1.0f;
+            bool finished = false, wrapped = false;
+            nested->ApplyPlaybackMode(h, d, finished, wrapped);
+            CSequenceManager::EvaluateTracks(c.element, *c.layer, nested, c.instance, &n->m_firstChild, n, h,
+                                             hp, d, world, track, nested->m_tracksFirst, evaluated);
+        });
 }
 
 void AudioTrack(const EvalContext& c, TrackEvalNode* n, CSequenceBaseTrack* track, float head, float previous,

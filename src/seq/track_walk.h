@@ -1,8 +1,9 @@
-// The walks that playback, bindings and the object census share: the keys of a keyframe in
-// channel-map order, and the nested sequences a sequence track's keys name, each entered with the
-// keyframe, the key and the sequence on the track path stack.
+// The walks that playback, bindings, the object census, evaluation and drawing share: the keys of a
+// keyframe in channel-map order, and the nested sequences a sequence track's keys name, each entered
+// with the keyframe, the key and the sequence on the track path stack.
 #pragma once
 
+#include <cmath>
 #include <type_traits>
 
 #include "seq/keyframe_store.h"
@@ -58,5 +59,53 @@ void Track_EachNestedSequence(CSequenceBaseTrack* track, Walk walk) {
             const TrackPathScope at_sequence(nested);
             walk(nested);
         });
+    }
+}
+
+// A keyframe's span: its length, or for a stretched one up to the next keyframe (`length`, the
+// sequence's, after the last).
+inline float Keyframe_Span(const CKeyFrameStoreBase* store, int32_t index, float length) {
+    const CKeyframeBase* k = store->m_keyframes[index];
+    if (!k->m_stretch) return k->Length();
+    const float end = index + 1 < store->m_count ? store->m_keyframes[index + 1]->Frame() : length;
+    return end - k->Frame();
+}
+
+// Calls walk(S, start, span) for each nested sequence S whose keyframe the head passed between
+// `previous` and `head` of `sequence` and which holds the head's frame, entered as in
+// Track_EachNestedSequence.
+template <typename Walk>
+void Track_EachSequenceAtHead(CSequenceBaseTrack* track, const CSequence* sequence, float head,
+                              float previous, float direction, Walk walk) {
+    auto* store = Track_KeyStore<CSequenceTrackKey>(track);
+    if (!store) return;
+    const float step = std::fabs(sequence->m_playbackSpeed);
+    int32_t first[2], last[2];
+    if (!store->FindKeyframes(sequence->m_loopMode, first, last, false, false, step > 0 ? 1 / step : 0,
+                              sequence->m_length, previous, head,
+                              sequence->m_playbackSpeed < 0 ? -direction : direction))
+        return;
+    for (int r = 0; r < 2; ++r) {
+        if (first[r] < 0) continue;
+        const int32_t by = last[r] >= first[r] ? 1 : -1;
+        for (int32_t i = first[r];; i += by) {
+            Keyframe<CSequenceTrackKey*>* keyframe = store->At(i);
+            CSequenceTrackKey* key = keyframe ? keyframe->FirstKey() : nullptr;
+            CSequence* nested = key ? CSequenceManager::GetSequence(key->m_sequenceIndex) : nullptr;
+            if (nested) {
+                const TrackPathScope at_keyframe(keyframe);
+                const TrackPathScope at_key(key);
+                // A sequence that holds itself is not entered past the nesting limit.
+                const SequenceNestScope nest(nested);
+                if (nest.entered) {
+                    const TrackPathScope at_sequence(nested);
+                    const float start = keyframe->Frame();
+                    const float span = Keyframe_Span(store, i, sequence->m_length);
+                    const float at = std::trunc(head);
+                    if (start <= at && at < start + span) walk(nested, start, span);
+                }
+            }
+            if (i == last[r]) break;
+        }
     }
 }

@@ -17,6 +17,7 @@
 #include "run/game_builtins.h"
 #include "run/room_flow.h"
 #include "title_fixture.h"
+#include "vibration_recorder.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ using game::Num;
 using game::Value;
 using game_test::kControllerObject;
 
-struct Vibration {
-    double pad, left, right;
-};
-std::vector<Vibration> g_vibrations;
-BuiltinHandler g_vibrate = nullptr;
-void RecordVibration(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    g_vibrations.push_back({args[0].real, args[1].real, args[2].real});
-    g_vibrate(result, self, other, argc, args);
-}
+using game_test::g_vibrations;
 
 class GlobalController : public game_test::TitleRun {
 protected:
@@ -199,7 +192,7 @@ TEST_F(GlobalController, StickEdgesLastForOneStepAndThePadInUseIsKept) {
 TEST_F(GlobalController, VibrationStopsEveryStepOnceTheRumbleHasRunOut) {
     TESSEL_REQUIRE_DISPLAY();
     ASSERT_TRUE(StartTitle());
-    g_vibrate = Replace("gamepad_set_vibration", RecordVibration);
+    game_test::RecordVibrations();
     const int pads = static_cast<int>(Call(nullptr, nullptr, game::g_fn_gamepad_get_device_count).Real());
     ASSERT_GT(pads, node_);
     game::WriteGlobalReal(game::g_var_rumble, 3);

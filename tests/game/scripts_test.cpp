@@ -16,6 +16,7 @@
 #include "game/game_functions.h"
 #include "game_fixture.h"
 #include "input/io_state.h"
+#include "vibration_recorder.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ int64_t PinnedClock() {
     return g_now;
 }
 
-struct Vibration {
-    double pad, left, right;
-};
-std::vector<Vibration> g_vibrations;
-BuiltinHandler g_vibrate = nullptr;
-void RecordVibration(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    g_vibrations.push_back({args[0].real, args[1].real, args[2].real});
-    g_vibrate(result, self, other, argc, args);
-}
+using game_test::g_vibrations;
 
 class Scripts : public game_test::GameRun {
 protected:
@@ -244,7 +237,7 @@ TEST_F(Scripts, InputTakesStickEdgesFromTheGlobalMaps) {
 TEST_F(Scripts, RumbleSetsTheGlobalAndVibratesTheLastUsedPad) {
     TESSEL_REQUIRE_DISPLAY();
     ASSERT_TRUE(Start());
-    g_vibrate = Replace("gamepad_set_vibration", RecordVibration);
+    game_test::RecordVibrations();
     try {
         struct Case {
             double pad;

@@ -7,11 +7,17 @@
 // and unmasks the same bytes (goal: within 1.3x). Reported beside them: one Network_Process and
 // HandleAsyncEvents for 1000 framed 64-byte packets waiting on one accepted connection, buffers and
 // maps included (budget: under 2 ms of the 16.67 ms frame).
+// Reliable UDP: Rely_Receive of in-order 64-byte data packets from one peer against a hand loop that
+// makes the same CRC32_Buffer call and the same scan of a 255-entry ring (goal: within 1.3x).
+// Reported beside it: the frames 1000 reliable packets need until every one is acknowledged when
+// a relay between the two sockets loses every tenth datagram, on a stepped clock.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <poll.h>
 
 #include <atomic>
 #include <cstring>
@@ -21,11 +27,14 @@
 #include "core/buffer.h"
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
+#include "core/crc32.h"
+#include "core/timing.h"
 #include "core/little_endian.h"
 #include "data/buffer_table.h"
 #include "net/async_load.h"
 #include "net/hb_server.h"
 #include "net/hb_socket.h"
+#include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "net/websocket_frame.h"
 
@@ -290,5 +299,137 @@ void BM_ServerPassWith1000Packets(benchmark::State& state) {
     Builtin_ClearTable();
 }
 BENCHMARK(BM_ServerPassWith1000Packets)->Unit(benchmark::kMicrosecond);
+
+// 1024 in-order data packets with 64-byte payloads, sealed.
+std::vector<std::vector<uint8_t>> RelyPackets() {
+    std::vector<std::vector<uint8_t>> packets;
+    for (uint32_t sequence = 1; sequence <= 1024; ++sequence) {
+        std::vector<uint8_t> packet(kRelyHeaderSize + 64, 0x5a);
+        packet[4] = kRelyData;
+        packet[5] = packet[6] = packet[7] = 0;
+        LE_WriteU32(packet.data() + 8, sequence);
+        LE_WriteU32(packet.data(),
+                    CRC32_Buffer(packet.data() + 4, static_cast<ptrdiff_t>(packet.size() - 4)));
+        packets.push_back(std::move(packet));
+    }
+    return packets;
+}
+
+void BM_RelyReceive(benchmark::State& state) {
+    const std::vector<std::vector<uint8_t>> packets = RelyPackets();
+    for (auto _ : state) {
+        for (const std::vector<uint8_t>& p : packets)
+            benchmark::DoNotOptimize(
+                Rely_Receive(0, p.data(), static_cast<int64_t>(p.size()), "127.0.0.1", 4000));
+        Rely_Reset();  // the next round's numbers are new again
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(packets.size()));
+}
+BENCHMARK(BM_RelyReceive);
+
+void BM_HandRelyReceive(benchmark::State& state) {
+    const std::vector<std::vector<uint8_t>> packets = RelyPackets();
+    for (auto _ : state) {
+        uint32_t ring[kRelyRingSize] = {};
+        int write = 0;
+        for (const std::vector<uint8_t>& p : packets) {
+            if (CRC32_Buffer(p.data() + 4, static_cast<ptrdiff_t>(p.size() - 4)) != LE_ReadU32(p.data()))
+                continue;
+            const uint32_t sequence = LE_ReadU32(p.data() + 8);
+            bool seen = false;
+            for (const uint32_t n : ring) seen |= n == sequence;
+            if (seen) continue;
+            ring[write] = sequence;
+            write = (write + 1) % kRelyRingSize;
+            benchmark::DoNotOptimize(ring);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(packets.size()));
+}
+BENCHMARK(BM_HandRelyReceive);
+
+RValue Text(const char* text) {
+    RValue value = RValue_Real(0);
+    RValue_AssignString(&value, text);
+    return value;
+}
+
+int64_t g_relyClock = 0;
+int64_t RelyClock() {
+    return g_relyClock;
+}
+
+// Binds a plain UDP socket on 127.0.0.1; its port.
+int RelayPort(int fd) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+void BM_RelyFramesFor1000PacketsAtTenPercentLoss(benchmark::State& state) {
+    setenv("TESSEL_NET_BIND_ADDRESS", "127.0.0.1", 1);
+    Builtin_ClearTable();
+    InitNetworkingFunctions();
+    Rely_TimeHook = RelyClock;
+    double frames = 0;
+    for (auto _ : state) {
+        const int a =
+            static_cast<int>(CallBuiltin("network_create_socket_ext", {RValue_Real(1), RValue_Real(0)}).real);
+        const int b =
+            static_cast<int>(CallBuiltin("network_create_socket_ext", {RValue_Real(1), RValue_Real(0)}).real);
+        CallBuiltin("network_set_config", {RValue_Real(2), RValue_Real(a)});
+        CallBuiltin("network_set_config", {RValue_Real(2), RValue_Real(b)});
+        // a sends to the relay's first socket, which passes on to b from its second; b's
+        // acknowledgements come back the same way. Every tenth datagram is lost.
+        const int toward_b = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        const int toward_a = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        const int relay_port = RelayPort(toward_b);
+        RelayPort(toward_a);
+        auto to = [](int port) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            return address;
+        };
+        const sockaddr_in at_a = to(g_SocketSlots[a].socket->localPort);
+        const sockaddr_in at_b = to(g_SocketSlots[b].socket->localPort);
+        const int32_t buffer = Buffer_Create(64, kBufferKindFixed, 1);
+        int passed = 0, sent = 0, frame = 0;
+        auto relay = [&](int from, int onward, const sockaddr_in& where) {
+            uint8_t datagram[2048];
+            for (ssize_t n; (n = recv(from, datagram, sizeof datagram, 0)) > 0;)
+                if (++passed % 10 != 0)
+                    sendto(onward, datagram, static_cast<size_t>(n), 0,
+                           reinterpret_cast<const sockaddr*>(&where), sizeof where);
+        };
+        for (; frame < 100000 && (sent < 1000 || Rely_PendingCount() > 0); ++frame) {
+            for (int i = 0; i < 100 && sent < 1000; ++i, ++sent)
+                CallBuiltin("network_send_udp", {RValue_Real(a), Text("127.0.0.1"), RValue_Real(relay_port),
+                                                 RValue_Real(buffer), RValue_Real(64)});
+            pollfd wait[2] = {{toward_b, POLLIN, 0}, {toward_a, POLLIN, 0}};
+            poll(wait, 2, 1);
+            relay(toward_b, toward_a, at_b);
+            relay(toward_a, toward_b, at_a);
+            Network_Process();
+            HandleAsyncEvents();
+            g_relyClock += 1000000 / 60;
+        }
+        frames = frame;
+        close(toward_a);
+        close(toward_b);
+        Buffer_Free(buffer);
+        Network_FreeAllSockets();
+        Rely_Reset();
+    }
+    state.counters["frames"] = frames;
+    Rely_TimeHook = Timing_Time;
+    Builtin_ClearTable();
+}
+BENCHMARK(BM_RelyFramesFor1000PacketsAtTenPercentLoss)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

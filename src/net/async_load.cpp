@@ -13,7 +13,7 @@
 #include "net/hooks.h"
 #include "net/http_headers.h"
 #include "net/http_request.h"
-#include "net/net_seam.h"
+#include "net/push.h"
 
 HTTP_REQ_CONTEXT* g_pAsyncRequestList = nullptr;
 int32_t g_AsyncRequestId = 0;

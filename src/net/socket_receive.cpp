@@ -11,6 +11,7 @@
 #include "core/runner_options.h"
 #include "net/hb_server.h"
 #include "net/hb_socket.h"
+#include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "net/websocket_frame.h"
 
@@ -294,7 +295,11 @@ void hbSocket::ReceiveDatagrams() {
     for (int count = 0; count < kMaxDatagramsPerPass && descriptor >= 0 && receiveBuffer; ++count) {
         const int64_t got = ReadDatagram(&receiveBuffer, &receiveSize);
         if (got <= 0) break;
-        // Reliable UDP takes its datagrams here once it is part of the runtime.
-        ReceivePacket(got, receiveBuffer, kNoMessageType);
+        if (!reliable) {
+            ReceivePacket(got, receiveBuffer, kNoMessageType);
+            continue;
+        }
+        const int64_t at = Rely_Receive(id, receiveBuffer, got, ip, port);
+        if (at >= 0) ReceivePacket(got - at, receiveBuffer + at, kNoMessageType);
     }
 }

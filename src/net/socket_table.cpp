@@ -15,6 +15,7 @@
 #include "net/async_load.h"
 #include "net/hb_server.h"
 #include "net/hb_socket.h"
+#include "net/reliable_udp.h"
 
 SocketSlot g_SocketSlots[kMaxSockets];
 int32_t g_NetworkTimeout = kNetworkDefaultTimeoutMs;
@@ -80,6 +81,10 @@ void SocketTable_Unlock() {
     SocketMutex()->Unlock();
 }
 
+hbSocket* SocketTable_Socket(int id) {
+    return SocketOf(id);
+}
+
 int SocketSlot_Alloc() {
     SocketTableScope lock;
     for (int id = 0; id < kMaxSockets; ++id) {
@@ -99,6 +104,8 @@ void FreeSocket(int id) {
     SocketTableScope lock;
     SocketSlot& slot = g_SocketSlots[id];
     if (!slot.inUse) return;
+    // Resends must not leave from whatever socket takes the id next.
+    Rely_ForgetSocket(id);
     slot.inUse = false;
     slot.acceptedClient = false;
     if (hbServer* server = slot.server) {
@@ -155,6 +162,7 @@ void Network_Process() {
         else if (SocketType_IsDatagram(socket->type))
             socket->ReceiveDatagrams();
     }
+    Rely_Update();
 }
 
 void Network_ProcessServers() {
@@ -433,7 +441,10 @@ void SendUdpBuiltin(RValue& result, RValue* args, bool framed) {
     const uint8_t* data;
     int64_t n;
     if (!socket || !BufferBytes(Arg_GetInt32(args, 3), Arg_GetInt64(args, 4), &data, &n)) return;
-    const int64_t sent = socket->SendUDP(Arg_GetString(args, 1), Arg_Port(args, 2), data, n, framed);
+    const int64_t sent =
+        framed && socket->reliable
+            ? Rely_Send(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_Port(args, 2), data, n)
+            : socket->SendUDP(Arg_GetString(args, 1), Arg_Port(args, 2), data, n, framed);
     result = RValue_Real(static_cast<double>(sent));
 }
 
@@ -508,6 +519,7 @@ void InitNetworkingFunctions() {
     {
         SocketTableScope lock;
         for (SocketSlot& slot : g_SocketSlots) slot = SocketSlot{};
+        Rely_Reset();
     }
     // The order fixes the built-in ids.
     Builtin_Register("network_create_socket", F_NetworkCreateSocket, 1);

@@ -50,6 +50,9 @@ void Network_FreeAllSockets();
 void FreeSocket(int id);
 // FreeSocket of the id that holds the socket; nothing when none does.
 void FreeSocket_BySocket(hbSocket* socket);
+// The socket of a socket id in use; null for free ids, server ids and ids out of range. Call with
+// the table locked.
+hbSocket* SocketTable_Socket(int id);
 // The lowest free id, now used with both pointers null; -1 when all 64 are used.
 int SocketSlot_Alloc();
 void SocketTable_Lock();

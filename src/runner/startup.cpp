@@ -65,7 +65,7 @@
 #include "net/async_load.h"
 #include "net/http_request.h"
 #include "net/net_install.h"
-#include "net/net_seam.h"
+#include "net/push.h"
 #include "net/socket_table.h"
 #include "platform/dialog_window.h"
 #include "platform/hooks.h"

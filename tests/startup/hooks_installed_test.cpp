@@ -45,6 +45,7 @@
 #include "input/hooks.h"
 #include "net/async_load.h"
 #include "net/hooks.h"
+#include "net/reliable_udp.h"
 #include "physics/physics_assert.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
@@ -186,6 +187,7 @@ const std::vector<Entry>& Entries() {
         HOOK(Net_RegisterBufferAsyncFunctions, kInstalled, "asynchronous buffers (net)"),
         HOOK(Net_ForgetAsyncLoadMap, kInstalled, "asynchronous loads (net)"),
         HOOK(Extension_PostMapEvent, kInstalled, "asynchronous events (net, wired by the runner)"),
+        HOOK(Rely_TimeHook, kDefault, "the reliable-UDP timers' clock (net; tests step it)"),
         // native extensions
         HOOK(Extension_FindFunctionId, kInstalled, "extension packages (ext)"),
         HOOK(Extension_GetArgumentCount, kInstalled, "extension packages (ext)"),

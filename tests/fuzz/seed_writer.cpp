@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "core/buffer.h"
+#include "core/crc32.h"
 #include "core/rvalue.h"
 #include "core/value_serialise.h"
 #include "data/buffer_table.h"
@@ -552,6 +553,27 @@ void NetSeeds() {
     frame("bin", true, 0x2);
     frame("", true, 0x8);
     Write("fuzz_net_frames", "websocket", frames);
+
+    // Reliable-UDP datagrams a second apart: data 1, its duplicate, an acknowledgement, an
+    // unsequenced packet and a short one.
+    Bytes reliable{2, 1};
+    auto datagram = [&reliable](uint8_t type, uint32_t sequence, const Bytes& body) {
+        Bytes d(type == 0 ? 8 : 12, 0);
+        d[4] = type;
+        if (type != 0)
+            for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<uint8_t>(sequence >> (8 * i));
+        d.insert(d.end(), body.begin(), body.end());
+        const uint32_t crc = CRC32_Buffer(d.data() + 4, static_cast<ptrdiff_t>(d.size() - 4));
+        for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
+        reliable.push_back(static_cast<uint8_t>(d.size()));
+        reliable.insert(reliable.end(), d.begin(), d.end());
+    };
+    datagram(1, 1, {'h', 'i'});
+    datagram(1, 1, {'h', 'i'});
+    datagram(2, 2, {1, 0, 0, 0, 9});
+    datagram(0, 0, {'u'});
+    reliable.insert(reliable.end(), {4, 0xFF, 0xFF, 0xFF, 0xFF});
+    Write("fuzz_net_frames", "reliable", reliable);
 }
 
 int main(int argc, char** argv) {

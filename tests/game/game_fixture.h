@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,6 +99,11 @@ struct GameLayout {
     // The title layout: the title room first (256 x 224, a persistent controller and the title in
     // it), the game room second, sprites 2 (subtitle) and 9 (logo) and font 0 on one page.
     bool title = false;
+    // A test's own art (pages, sprites, fonts, curves), written where the title's goes; layers
+    // {name, depth} added to the game room after its own; sprites of objects by object index.
+    std::function<void(pack::GameDataWriter&)> art;
+    std::vector<std::pair<std::string, int32_t>> layers;
+    std::map<int32_t, uint32_t> objectSprites;
 };
 
 // The title layout's art, one 64 x 64 page: the logo red 32 x 8 with its origin at its centre, the
@@ -225,6 +231,9 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
         object.events.resize(kEventTypeCount);
         // Placed once in the title room, it keeps the mode and the stick maps into the game room.
         object.persistent = layout.title && name == "oGlobalController";
+        if (const auto sprite = layout.objectSprites.find(static_cast<int32_t>(objects.size()));
+            sprite != layout.objectSprites.end())
+            object.sprite_word = sprite->second;
         for (size_t i = 0; i < scripts.size(); ++i) {
             int32_t type = 0, subtype = 0;
             if (EventOf(scripts[i], name, &type, &subtype))
@@ -245,6 +254,14 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
         layer.id = static_cast<int32_t>(room.layers.size()) + 1;
         layer.type = 2;
         layer.depth = 100 * static_cast<int32_t>(room.layers.size());
+        room.layers.push_back(layer);
+    }
+    for (const auto& [name, depth] : layout.layers) {
+        pack::LayerRecord layer;
+        layer.name = name;
+        layer.id = static_cast<int32_t>(room.layers.size()) + 1;
+        layer.type = 2;
+        layer.depth = depth;
         room.layers.push_back(layer);
     }
     pack::LayerRecord sky;
@@ -294,6 +311,7 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
     pack::WriteSoundChunk(writer, sounds);
     pack::WriteAudioChunk(writer, audio);
     if (layout.title) WriteTitleArt(writer);
+    if (layout.art) layout.art(writer);
     pack::WriteCodeChunk(writer, code);
     pack::WriteScriptChunk(writer, script_chunk);
     pack::WriteListChunk(writer, "GLOB", globals);

@@ -20,6 +20,7 @@
 #include "core/save_area.h"
 #include "draw/hooks.h"
 #include "draw/nine_slice.h"
+#include "draw/vector_sprite.h"
 #include "gfx/bitmap.h"
 #include "gfx/texture_table.h"
 

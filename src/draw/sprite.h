@@ -16,7 +16,6 @@
 #include "core/hash_map.h"
 #include "core/object_base.h"
 #include "draw/skeleton_sprite.h"
-#include "draw/vector_sprite.h"
 
 class CBitmap32;
 class CInstance;
@@ -30,6 +29,9 @@ class CSprite;
 struct GCDeferredLists;
 struct HTTP_REQ_CONTEXT;
 struct TPageEntry;
+struct VectorDataError;
+struct VectorFrameData;
+struct VectorItem;
 
 enum SpriteType : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleton = 2 };
 enum BBoxMode : int32_t { kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2 };

@@ -268,6 +268,12 @@ void ReadBitmapItem(BlockReader& r, int32_t version, VectorItem* item, const uin
         r.FailAt(fault, data_at);
 }
 
+// Toward zero, saturating; NaN is 0 (bounds come from the file).
+int32_t TruncToInt(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(static_cast<double>(std::trunc(v)), -2147483648.0, 2147483647.0));
+}
+
 // Everything a block gives a sprite, kept apart until the whole block has been read.
 struct VectorData {
     std::vector<std::unique_ptr<VectorItem>> items;
@@ -530,8 +536,8 @@ bool CSprite::LoadVectorData(const uint8_t* data, const uint8_t* end, int32_t x_
         m_separateMasks = masks == fd.frameCount;
         SetVectorMasks(v.maskBlocks.data(), v.maskLengths.data(), masks);
     } else {
-        m_width = static_cast<int32_t>(std::trunc(fd.right));
-        m_height = static_cast<int32_t>(std::trunc(fd.bottom));
+        m_width = TruncToInt(fd.right);
+        m_height = TruncToInt(fd.bottom);
         if (!m_vectorLoaded) m_preciseMasks = false;
         SetVectorMasks(nullptr, nullptr, 0);
     }

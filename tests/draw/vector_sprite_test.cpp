@@ -482,6 +482,16 @@ TEST_F(VectorSpriteTest, AGameDataSpriteWithoutPreciseMasksKeepsItsBox) {
 
 // ---- hostile blocks ----
 
+TEST_F(VectorSpriteTest, BoundsBeyondIntegersSaturate) {
+    VectorDataDesc d = OneFrame({}, {});
+    d.right = std::nanf("");
+    d.bottom = 1e30f;
+    ASSERT_TRUE(Load(pack::WriteVectorData(d)));
+    EXPECT_EQ(sprite_.m_width, 0);
+    EXPECT_EQ(sprite_.m_height, 2147483647);
+    EXPECT_EQ(sprite_.m_boundingRadius, 0x7FFFFFFF);
+}
+
 TEST_F(VectorSpriteTest, EveryTruncationIsRefusedAndLeavesTheSpriteAsItWas) {
     VectorItemDesc bitmap;
     bitmap.kind = 2;

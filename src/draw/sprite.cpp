@@ -20,6 +20,7 @@
 #include "core/save_area.h"
 #include "draw/hooks.h"
 #include "draw/nine_slice.h"
+#include "draw/vector_sprite.h"
 #include "gfx/bitmap.h"
 #include "gfx/texture_table.h"
 
@@ -275,6 +276,7 @@ CSprite& CSprite::operator=(CSprite&& other) noexcept {
     m_packedMaskCount = std::exchange(other.m_packedMaskCount, 0);
     m_name = std::exchange(other.m_name, nullptr);
     m_vectorFrameData = std::move(other.m_vectorFrameData);
+    m_vectorItems = std::move(other.m_vectorItems);
     m_vectorItemCount = std::exchange(other.m_vectorItemCount, 0);
     m_sequence = std::exchange(other.m_sequence, nullptr);
     m_nineSlice = std::exchange(other.m_nineSlice, nullptr);
@@ -310,7 +312,7 @@ CSprite& CSprite::operator=(CSprite&& other) noexcept {
 }
 
 void CSprite::Clear() {
-    if (m_type == kSpriteVector) FreeVectorData();
+    FreeVectorData();
     if (m_skeleton) {
         m_skeleton->Free();
         m_skeleton.reset();
@@ -350,9 +352,11 @@ void CSprite::Clear() {
 }
 
 bool CSprite::LoadFromChunk(const GameDataImage& image, uint32_t at, std::string* error) {
-    const char* name = m_name;  // the table's copy, for the messages
+    const char* name = m_name;  // the table's copy, and the index, for the messages
+    const int32_t index = m_index;
     Clear();
     m_name = name;
+    m_index = index;
     EntryReader r(image, at);
     if (!r.Has(at, kCommonWords)) {
         r.Fail(at, "entry past the end of the file");
@@ -436,8 +440,16 @@ bool CSprite::LoadFromChunk(const GameDataImage& image, uint32_t at, std::string
                     }
                     if (!r.Ok()) break;
                     m_vectorLoaded = true;
-                    LoadVectorData(image.Data() + std::min<uint64_t>(body, image.Size()),
-                                   image.Data() + image.Size(), m_xOrigin, m_yOrigin);
+                    VectorDataError fault;
+                    const uint64_t start = std::min<uint64_t>(body, image.Size());
+                    if (!LoadVectorData(image.Data() + start, image.Data() + image.Size(), m_xOrigin,
+                                        m_yOrigin, &fault)) {
+                        char text[240];
+                        std::snprintf(text, sizeof text,
+                                      "SPRT: sprite %d: vector data: %s at offset 0x%" PRIx64, m_index,
+                                      fault.what.c_str(), start + fault.offset);
+                        r.FailWith(text);
+                    }
                     break;
                 }
                 case kSpriteSkeleton:
@@ -619,21 +631,6 @@ void CSprite::CreateTPageEntries() {
     m_framesOwned = true;
 }
 
-// ---- interim: vector data ----
-
-void CSprite::LoadVectorData(const uint8_t*, const uint8_t*, int32_t, int32_t) {}
-
-void CSprite::FreeVectorData() {
-    m_vectorFrameData.reset();
-    m_vectorItemCount = 0;
-}
-
-void CSprite::DrawVector(int32_t, uint32_t, int32_t, int32_t, float, float, float, float, float, float) {}
-
-bool Sprite_LoadVectorFile(CSprite*, const char*, int32_t, int32_t) {
-    return false;
-}
-
 // ---- the table ----
 
 SpriteNameMap& Sprite_NameMap() {
@@ -694,6 +691,7 @@ bool Sprite_Load(const GameDataImage& image, const GameDataChunk& chunk, std::st
         std::memcpy(copy, name, length + 1);
         auto* sprite = new CSprite();
         sprite->m_name = copy;
+        sprite->m_index = i;
         if (!sprite->LoadFromChunk(image, at, &fault)) {
             ReleaseConsole().Output("%s\n", fault.c_str());
             delete sprite;

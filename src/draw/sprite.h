@@ -29,6 +29,9 @@ class CSprite;
 struct GCDeferredLists;
 struct HTTP_REQ_CONTEXT;
 struct TPageEntry;
+struct VectorDataError;
+struct VectorFrameData;
+struct VectorItem;
 
 enum SpriteType : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleton = 2 };
 enum BBoxMode : int32_t { kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2 };
@@ -46,12 +49,6 @@ public:
     void Detach();
 
     CSprite* m_sprite;
-};
-
-// The overall bounds of a vector sprite's frames.
-// Interim: only the bounds, until vector sprites land.
-struct VectorFrameData {
-    float left = 0, right = 0, top = 0, bottom = 0;
 };
 
 // What drawing an instance's sprite reads of the instance. The run loop fills it
@@ -151,9 +148,16 @@ public:
     // Left, top, right, bottom of the frame's pixels; zeros out of range.
     std::array<float, 4> GetFrameBox(int32_t frame) const;
 
-    // Vector data. Interim: vector data is not read.
-    void LoadVectorData(const uint8_t* data, const uint8_t* end, int32_t x_origin, int32_t y_origin);
+    // Reads the vector data block [data, end) of a sprite the caller makes a vector sprite. A block
+    // that does not hold together is refused whole: false, `error` (when given) saying where, and
+    // the sprite unchanged. False too for null data.
+    bool LoadVectorData(const uint8_t* data, const uint8_t* end, int32_t x_origin, int32_t y_origin,
+                        VectorDataError* error = nullptr);
+    // Items, their textures and the frame data.
     void FreeVectorData();
+    // The mask list from run-length blocks of m_width x m_height; none for count 0 or a sprite
+    // without precise masks. False when a block's runs overflow its mask (the list is then empty).
+    bool SetVectorMasks(const uint8_t* const* blocks, const int32_t* lengths, int32_t count);
     void DrawVector(int32_t frame, uint32_t colour, int32_t x_origin, int32_t y_origin, float x, float y,
                     float x_scale, float y_scale, float angle, float alpha);
 
@@ -244,6 +248,7 @@ public:
     int32_t m_packedMaskCount = 0;
     const char* m_name = nullptr;  // the table's copy
     std::unique_ptr<VectorFrameData> m_vectorFrameData;
+    std::vector<std::unique_ptr<VectorItem>> m_vectorItems;
     int32_t m_vectorItemCount = 0;
     CSequence* m_sequence = nullptr;
     CNineSliceData* m_nineSlice = nullptr;
@@ -320,7 +325,9 @@ SpriteLoadRequest* Sprite_CreateAsyncLoad(int32_t* index, int32_t x_origin, int3
 // The completion and cleanup of an image download (request: a SpriteLoadRequest).
 int32_t Sprite_HttpLoaded(HTTP_REQ_CONTEXT* record, void* request, int32_t* map_id);
 void Sprite_HttpRequestDone(HTTP_REQ_CONTEXT* record);
-// Vector-sprite files. Interim: refused until vector sprites land.
+// A ".hbs" vector-sprite file from the save area, else the bundle. False, with the sprite
+// unchanged, when neither holds it or its data is refused (one console line names the file and
+// the offset).
 bool Sprite_LoadVectorFile(CSprite* sprite, const char* path, int32_t x_origin, int32_t y_origin);
 
 // Deletes every sprite and name and empties the name map, keeping its capacity.

@@ -12,6 +12,7 @@
 #include "core/save_area.h"
 #include "draw/nine_slice.h"
 #include "draw/sprite.h"
+#include "draw/vector_sprite.h"
 #include "gfx/bitmap.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"

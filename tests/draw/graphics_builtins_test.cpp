@@ -41,6 +41,7 @@
 #include "gfx/vertex_batch.h"
 #include "pack/chunk_writers.h"
 #include "pack/sprite_chunk_writer.h"
+#include "pack/vector_data_writer.h"
 #include "platform/linux_window.h"
 #include "room/room.h"
 #include "run/instance.h"
@@ -1064,6 +1065,12 @@ protected:
             r.frames = {0, 1, 2, 3};
             r.extended = type != 0;
             r.type = type;
+            if (type == 1) {
+                // An empty vector sprite of the record's size.
+                pack::VectorDataDesc empty;
+                empty.right = empty.bottom = static_cast<float>(kFrameSize) * 20;
+                r.body = pack::WriteVectorData(empty);
+            }
             r.vector_textures = {0, 1, 2, 3};
             return r;
         };

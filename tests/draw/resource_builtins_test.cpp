@@ -35,6 +35,7 @@
 #include "pack/chunk_writers.h"
 #include "pack/sequence_chunk_writer.h"
 #include "pack/sprite_chunk_writer.h"
+#include "pack/vector_data_writer.h"
 #include "platform/linux_window.h"
 #include "run/instance.h"
 #include "runner/hooks_install.h"
@@ -117,6 +118,12 @@ protected:
             r.frames = std::move(frames);
             r.extended = type != 0;
             r.type = type;
+            if (type == 1) {
+                // An empty vector sprite of the record's size.
+                pack::VectorDataDesc empty;
+                empty.right = empty.bottom = static_cast<float>(32) * 20;
+                r.body = pack::WriteVectorData(empty);
+            }
             r.vector_textures = {0};
             return r;
         };

@@ -32,6 +32,7 @@
 #include "pack/skeleton_writer.h"
 #include "pack/texture_page_writers.h"
 #include "pack/timeline_chunk_writer.h"
+#include "pack/vector_data_writer.h"
 #include "pack/vorbis_encoder.h"
 #include "run/instance.h"
 #include "run/saved_game.h"
@@ -521,6 +522,50 @@ void SkeletonSeeds() {
     Write("fuzz_skeleton", "hero", both);
 }
 
+// Vector data of the versions the loader tells apart, with fringes, a raw bitmap and its fill,
+// and a mask.
+void VectorSeeds() {
+    for (const int32_t version : {4, 6, 7, 8}) {
+        pack::VectorSubshapeDesc square;
+        square.fill = 0;
+        square.line = 0;
+        square.points = {0, 0, 200, 0, 200, 200, 0, 200};
+        square.triangles = {0, 1, 2, 0, 2, 3};
+        square.strokePoints = {0, 0, 20, 0, 20, 20};
+        square.strokeTriangles = {0, 1, 2};
+        square.fillFringeEdges = {0, 1, 1, 2, 2, 3, 3, 0};
+        square.fillFringeOffsets = {-1, -1, 1, -1, 1, 1, -1, 1};
+        pack::VectorItemDesc bitmap;
+        bitmap.kind = 2;
+        bitmap.id = 9;
+        bitmap.width = bitmap.height = 1;
+        bitmap.data = {1, 2, 3, 4};
+        pack::VectorFillDesc solid, fill;
+        fill.kind = 3;
+        fill.bitmapId = 9;
+        pack::VectorShapeDesc shape;
+        shape.fills = {solid, fill};
+        shape.strokeColours = {0xFF00FF00};
+        shape.subshapes = {square};
+        pack::VectorItemDesc item;
+        item.shapes = {shape};
+        pack::VectorDataDesc d;
+        d.version = version;
+        d.items = {bitmap, item};
+        d.right = d.bottom = 200;
+        d.maskWidth = d.maskHeight = 4;
+        d.masks = {Bytes(16, 1)};
+        pack::VectorFrameDesc frame;
+        pack::VectorElementDesc mask, shown;
+        mask.item = shown.item = 1;
+        mask.clipDepth = 2;
+        shown.depth = 2;
+        frame.elements = {mask, shown};
+        d.frames = {frame};
+        Write("fuzz_vector_sprite", ("v" + std::to_string(version)).c_str(), pack::WriteVectorData(d));
+    }
+}
+
 }  // namespace
 
 // Streams as peers send them, arriving in 7-byte pieces: two framed packets and a raw tail, and
@@ -594,6 +639,7 @@ int main(int argc, char** argv) {
     SavedGameSeeds();
     RecordingSeeds();
     SkeletonSeeds();
+    VectorSeeds();
     NetSeeds();
     return 0;
 }

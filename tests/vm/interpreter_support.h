@@ -11,6 +11,7 @@
 #include "core/builtin_table.h"
 #include "core/code_object.h"
 #include "core/error_object.h"
+#include "core/game_state.h"
 #include "core/hooks.h"
 #include "core/runtime_builtins.h"
 #include "core/runtime_error.h"
@@ -49,7 +50,8 @@ protected:
         EnsureBuiltin("@@try_hook@@", F_TryHook, 2);
         EnsureBuiltin("@@try_unhook@@", F_TryUnhook, 0);
         JS_ResetPendingException();
-        HeadlessMode = true;
+        saved_headless_ = HeadlessMode;
+        HeadlessMode = true;  // errors shown without a dialog
     }
     void TearDown() override {
         for (CCode* c : codes_) delete c;
@@ -63,6 +65,7 @@ protected:
         EXPECT_EQ(g_VMCurrentActivation, nullptr) << "every run unlinks itself";
         EXPECT_EQ(VM_StackPoolStats().segmentsInUse, 0) << "every run gives its segment back";
         VM_Execute = saved_execute_;
+        HeadlessMode = saved_headless_;
         VM_ResetHandlers();
         AssembledGameTest::TearDown();
     }
@@ -108,6 +111,7 @@ protected:
 
     std::vector<CCode*> codes_;
     decltype(VM_Execute) saved_execute_ = nullptr;
+    bool saved_headless_ = false;
 };
 
 }  // namespace vm_test

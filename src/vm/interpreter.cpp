@@ -516,6 +516,11 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     }
     if (a->depth == 0) {
         a->pc = a->length;
+        if (t1 == 5 || t1 == 15) return sp;
+        // The run's result is the top 16 bytes: a typed result becomes a whole value first.
+        const RValue result = ReturnValue(t1, sp);
+        sp += VM_StackTypeSize(t1) - kItem;
+        StoreValue(sp, result);
         return sp;
     }
     const RValue result = ReturnValue(t1, sp);
@@ -1082,7 +1087,7 @@ uint8_t* VM_PopFrame(VMActivation* activation) {
 
 void VM_Init() {
     std::memset(g_VMBreakpoints, 0, sizeof g_VMBreakpoints);
-    g_VMTrace = RunnerOptions.vmTrace;
+    g_VMTrace = RunnerOptions.trace || RunnerOptions.vmTrace;
 }
 
 void VM_Shutdown() {}

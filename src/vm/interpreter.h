@@ -125,7 +125,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* act
 // Closes the innermost call; the stack pointer just above the callee's arguments.
 uint8_t* VM_PopFrame(VMActivation* activation);
 
-// Start-up and shutdown. VM_Init also clears the interim breakpoint slots and takes "-trace".
+// Start-up and shutdown. VM_Init also clears the interim breakpoint slots and takes the trace
+// switch from the options ("-trace", the ini's Trace key, "-vmtrace").
 void VM_Init();
 void VM_Shutdown();
 

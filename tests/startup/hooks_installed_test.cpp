@@ -65,6 +65,7 @@
 #include "support/one_room_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
+#include "vm/interpreter.h"
 #include "vm/predecode.h"
 
 namespace {
@@ -320,6 +321,7 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_UnwindToHandler, kInstalled, "the interpreter (vm)"),
         HOOK(VM_StopActivation, kInstalled, "the interpreter (vm)"),
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
+        HOOK(VM_StepRuleHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
         HOOK(g_VMStoreLocalHandler, kWaiting, "interpreter variable instructions (subsystem 17)"),
         HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),

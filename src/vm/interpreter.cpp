@@ -41,6 +41,18 @@ constexpr const char* kStackSource = "Files/Code/VM_Exec";
 constexpr int kItem = 16;
 constexpr uint32_t kBreakpointWord = 0xFF0F0000u;
 
+// Bytes of an instruction as the loop steps over it (VM_InstructionSize with debugger strings),
+// without a call per instruction.
+inline uint32_t StepSize(uint32_t word) {
+    constexpr uint8_t kWidths[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return 4 + ((word & kVMOperandFlag) ? kWidths[(word >> 16) & 0x0F] : 0);
+}
+
+// Decodes the buffer unless it already has its tables.
+bool Decoded(VMBuffer* buffer, const char* name, VMActivation* activation) {
+    return buffer->m_pConvertedBuffer || buffer->PreDecode(name, activation);
+}
+
 // ---- Stack items ----
 
 RValue LoadValue(const uint8_t* p) {
@@ -818,7 +830,7 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 a->current = a->pc;
                 uint32_t word = LE_ReadU32(a->codeBytes + a->pc);
                 uint8_t* operand = const_cast<uint8_t*>(a->codeBytes) + a->pc + 4;
-                a->pc += VM_InstructionSize(word, true);
+                a->pc += StepSize(word);
                 if constexpr (Debug) {
                     // By the word, not the decoded table; the fast forms are the slots' own cases.
                     handler = VM_ChooseHandler(word, operand);
@@ -938,7 +950,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     if (g_VMTrace) DebugConsole().Output("script = %s\n", name);
     if (g_VMDisassemble) VM_DisassembleBuffer(name, code->m_buffer, &DebugConsole());
     VMBuffer* buffer = code->m_buffer;
-    if (!buffer->PreDecode(name, g_VMCurrentActivation)) return;
+    if (!Decoded(buffer, name, g_VMCurrentActivation)) return;
 
     const int n = std::max(argc, code->m_argumentCount);
     const uint64_t need = kItem + static_cast<uint64_t>(n) * kItem + sizeof(VMCallFrame) +
@@ -1020,7 +1032,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
     if (!code || !code->m_buffer || code->m_buffer->m_size == 0)
         return PlaceResult(sp, argc, RValue_Undefined());
     if (g_VMTrace) DebugConsole().Output("script call = %s\n", script->m_name ? script->m_name : "");
-    if (!code->m_buffer->PreDecode(code->m_name, a)) return PlaceResult(sp, argc, RValue_Undefined());
+    if (!Decoded(code->m_buffer, code->m_name, a)) return PlaceResult(sp, argc, RValue_Undefined());
 
     const int n = std::max(argc, code->m_argumentCount);
     const uint64_t padding = static_cast<uint64_t>(n - argc) * kItem;

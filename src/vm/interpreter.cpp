@@ -1046,7 +1046,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
         argc = n;
     }
 
-    VMCallFrame f{};
+    // Every field assigned: a zeroing initialiser costs more than the call itself.
+    VMCallFrame f;
     f.magic = kVMFrameMagic;
     f.returnPc = a->pc;
     f.savedWord = a->savedWord;
@@ -1062,8 +1063,11 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
     f.callerSource = a->source;
     f.callerName = a->name;
     f.callerLocals = a->locals;
+    f.tryList = nullptr;
+    f.reserved0 = 0;
+    f.reserved1 = nullptr;
     const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
-    if (constructing) f.selfPrototype = Struct_GetPrototype(AsObject(a->self));
+    f.selfPrototype = constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr;
     uint8_t* frame = sp - sizeof(VMCallFrame);
     StoreFrame(frame, f);
 

@@ -1,6 +1,7 @@
 #include "vm/interpreter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/arg_access.h"
@@ -91,6 +92,11 @@ VMCallFrame LoadFrame(const uint8_t* p) {
 void StoreFrame(uint8_t* p, const VMCallFrame& f) {
     std::memcpy(p, &f, sizeof f);
 }
+
+// One field of a frame on the stack, read or written in place.
+#define FRAME_GET(frame, field) Load<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field))
+#define FRAME_SET(frame, field, value) \
+    Store<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field), (value))
 
 int32_t Distance(const VMActivation* a, const uint8_t* p) {
     return static_cast<int32_t>(a->StackEnd() - p);
@@ -224,40 +230,39 @@ void FrameDamaged(VMActivation* a) {
 uint8_t* PopFrame(VMActivation* a, bool marker_first) {
     if (marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
     uint8_t* const at = a->frame;
-    const VMCallFrame h = LoadFrame(at);
-    if (h.magic != kVMFrameMagic) {
+    if (FRAME_GET(at, magic) != kVMFrameMagic) {
         FrameDamaged(a);
         return at;
     }
     --a->depth;
     if (!marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
-    if (!h.callerBuffer) return at + sizeof(VMCallFrame);
+    if (!FRAME_GET(at, callerBuffer)) return at + sizeof(VMCallFrame);
     if (static_cast<uint32_t>(a->code->m_flags) & 0x80000000u)
-        Struct_SetPrototype(AsObject(h.self), h.selfPrototype);
+        Struct_SetPrototype(AsObject(FRAME_GET(at, self)), FRAME_GET(at, selfPrototype));
     const int32_t callee_argc = a->argCount;
     uint8_t* const callee_args = a->args;
-    a->self = h.self;
-    a->other = h.other;
-    a->code = h.callerCode;
-    a->pc = h.returnPc;
-    a->buffer = h.callerBuffer;
-    a->lineTable = h.callerLineTable;
-    a->source = h.callerSource;
-    a->name = h.callerName;
-    a->savedWord = h.savedWord;
-    a->frame = h.callerFrame < 0 ? nullptr : FromDistance(a, h.callerFrame);
+    a->self = FRAME_GET(at, self);
+    a->other = FRAME_GET(at, other);
+    a->code = FRAME_GET(at, callerCode);
+    a->pc = FRAME_GET(at, returnPc);
+    a->buffer = FRAME_GET(at, callerBuffer);
+    a->lineTable = FRAME_GET(at, callerLineTable);
+    a->source = FRAME_GET(at, callerSource);
+    a->name = FRAME_GET(at, callerName);
+    a->savedWord = FRAME_GET(at, savedWord);
+    a->frame = FRAME_GET(at, callerFrame) < 0 ? nullptr : FromDistance(a, FRAME_GET(at, callerFrame));
     if (!a->localsBorrowed) FreeLocals(a->locals);
-    a->locals = h.callerLocals;
-    a->localsBorrowed = h.callerLocalsBorrowed;
+    a->locals = FRAME_GET(at, callerLocals);
+    a->localsBorrowed = FRAME_GET(at, callerLocalsBorrowed);
     a->codeBytes = a->buffer->m_pBuffer;
     a->length = a->buffer->m_size;
     a->handlers = a->buffer->m_pConvertedBuffer;
     a->jumps = a->buffer->m_pJumpBuffer;
     SetNextIndex(a);
-    FreeTryList(h.tryList);
+    FreeTryList(FRAME_GET(at, tryList));
     for (int32_t i = 0; i < callee_argc; ++i) ReleaseItem(callee_args + i * kItem);
-    a->args = FromDistance(a, h.callerArgs);
-    a->argCount = h.callerArgCount;
+    a->args = FromDistance(a, FRAME_GET(at, callerArgs));
+    a->argCount = FRAME_GET(at, callerArgCount);
     g_CurrentArguments = reinterpret_cast<RValue*>(a->args);
     g_CurrentArgumentCount = a->argCount;
     CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
@@ -1046,30 +1051,28 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
         argc = n;
     }
 
-    // Every field assigned: a zeroing initialiser costs more than the call itself.
-    VMCallFrame f;
-    f.magic = kVMFrameMagic;
-    f.returnPc = a->pc;
-    f.savedWord = a->savedWord;
-    f.callerArgCount = a->argCount;
-    f.callerFrame = a->frame ? Distance(a, a->frame) : -1;
-    f.callerLocalsBorrowed = a->localsBorrowed;
-    f.callerArgs = Distance(a, a->args);
-    f.self = a->self;
-    f.other = a->other;
-    f.callerCode = a->code;
-    f.callerBuffer = a->buffer;
-    f.callerLineTable = a->lineTable;
-    f.callerSource = a->source;
-    f.callerName = a->name;
-    f.callerLocals = a->locals;
-    f.tryList = nullptr;
-    f.reserved0 = 0;
-    f.reserved1 = nullptr;
-    const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
-    f.selfPrototype = constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr;
+    // Written field by field in place: every field, none through a local copy.
     uint8_t* frame = sp - sizeof(VMCallFrame);
-    StoreFrame(frame, f);
+    FRAME_SET(frame, magic, kVMFrameMagic);
+    FRAME_SET(frame, returnPc, a->pc);
+    FRAME_SET(frame, savedWord, a->savedWord);
+    FRAME_SET(frame, callerArgCount, a->argCount);
+    FRAME_SET(frame, callerFrame, a->frame ? Distance(a, a->frame) : -1);
+    FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
+    FRAME_SET(frame, callerArgs, Distance(a, a->args));
+    FRAME_SET(frame, self, a->self);
+    FRAME_SET(frame, other, a->other);
+    FRAME_SET(frame, callerCode, a->code);
+    FRAME_SET(frame, callerBuffer, a->buffer);
+    FRAME_SET(frame, callerLineTable, a->lineTable);
+    FRAME_SET(frame, callerSource, a->source);
+    FRAME_SET(frame, callerName, a->name);
+    FRAME_SET(frame, callerLocals, a->locals);
+    FRAME_SET(frame, tryList, nullptr);
+    FRAME_SET(frame, reserved0, 0);
+    FRAME_SET(frame, reserved1, nullptr);
+    const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
+    FRAME_SET(frame, selfPrototype, constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr);
 
     TakeCode(a, code);
     a->pc = static_cast<uint32_t>(code->m_entryOffset);

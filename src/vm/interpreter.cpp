@@ -646,8 +646,9 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a
         case 5: {
             RValue v = LoadValue(sp);
             if (v.Kind() == kValueUnset) {
+                // The item goes whether or not a handler takes the error.
                 JS_ThrowReferenceError("DoPopNull : Could not find variable");
-                return sp;
+                return sp + kItem;
             }
             RValue_Free(&v);
             return sp + kItem;

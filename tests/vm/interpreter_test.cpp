@@ -84,6 +84,10 @@ void Print(RValue& result, CInstance*, CInstance*, int, RValue* args) {
                                                        : "?");
     RValue_Free(&result);
 }
+void Unset(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(&result);
+    result = RValue_Unset();
+}
 void Damage(RValue&, CInstance*, CInstance*, int, RValue*) {
     const uint32_t wrong = 0x12345678;
     std::memcpy(g_VMCurrentActivation->frame, &wrong, 4);
@@ -107,6 +111,7 @@ protected:
         EnsureBuiltin("vm_throw", Throw, 1);
         EnsureBuiltin("vm_print", Print, 1);
         EnsureBuiltin("vm_damage", Damage, 0);
+        EnsureBuiltin("vm_unset", Unset, 0);
         g_printed.clear();
         g_nestDepth = 0;
     }
@@ -267,7 +272,7 @@ struct RaiseCase {
     const char* name;
     const char* raise;  // leaves the exception with the value
     const char* catchOffset;
-    bool isStruct;
+    const char* message;  // an error's "message"; null for a thrown number
     double number;
 };
 
@@ -275,9 +280,11 @@ TEST_F(InterpreterRunTest, ExceptionsResumeAtTheCatchWithTheValueOnTop) {
     // 0 push -1 (finally), 8 push the catch offset, 16 the hook, 24 popz, 28 the raise, then a ret.v
     // that is never reached and the catch's ret.v.
     const RaiseCase cases[] = {
-        {"runtime error", " call.i vm_raise 0\n", "40", true, 0},
-        {"thrown value", " push.i.e 5\n conv.i.v\n call.i vm_throw 1\n", "48", false, 5},
-        {"thrown inside a call", " call.i scr_thrower 0\n", "40", false, 6},
+        {"runtime error", " call.i vm_raise 0\n", "40", "raised 3", 0},
+        {"thrown value", " push.i.e 5\n conv.i.v\n call.i vm_throw 1\n", "48", nullptr, 5},
+        {"thrown inside a call", " call.i scr_thrower 0\n", "40", nullptr, 6},
+        {"unset variable dropped", " call.i vm_unset 0\n popz.v\n push.i.e 0\n conv.i.v\n", "52",
+         "DoPopNull : Could not find variable", 0},
     };
     for (const RaiseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,12 +293,12 @@ TEST_F(InterpreterRunTest, ExceptionsResumeAtTheCatchWithTheValueOnTop) {
                  ".code thrower\n push.i.e 6\n conv.i.v\n call.i vm_throw 1\n ret.v\n",
              {"thrower"});
         RValue result = Run();
-        if (c.isStruct) {
+        if (c.message) {
             ASSERT_EQ(result.Kind(), kValueStruct);
             RValue message = RValue_Unset();
             JS_Get(result.obj, &message, "message");
             ASSERT_EQ(message.Kind(), kValueString);
-            EXPECT_STREQ(message.str->m_text, "raised 3");
+            EXPECT_STREQ(message.str->m_text, c.message);
             RValue_Free(&message);
         } else {
             EXPECT_EQ(result.Kind(), kValueNumber);

@@ -416,6 +416,16 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
     const BuiltinFunction& entry = g_BuiltinTable.entries[id];
     ScratchResult result;
     {
+        // A raise leaves the arguments dead: a handler resumes above them, or the run ends.
+        struct ReleaseOnRaise {
+            uint8_t* sp;
+            int argc;
+            bool armed = true;
+            ~ReleaseOnRaise() {
+                if (armed || Unwinding())
+                    for (int i = 0; i < argc; ++i) ReleaseItem(sp + i * kItem);
+            }
+        } release{sp, argc};
         BuiltinCallScope scope(a, entry, id, sp, argc);
         CallArguments args(sp, argc, entry.argumentCount);
         GCRoot_Push(nullptr);
@@ -423,6 +433,7 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
             ~PopRoot() { GCRoot_Pop(1); }
         } pop_root;
         entry.handler(result.value, a->self, a->other, argc, args.values());
+        release.armed = false;
     }
     if (Unwinding()) return sp;
     return PlaceResult(sp, argc, result.Take());
@@ -924,6 +935,7 @@ struct RunScope {
                         static_cast<size_t>(argc) * kItem);
         g_CurrentArgumentCount = savedArgc;
         g_CurrentArguments = savedArgs;
+        CloseAllCalls(a);  // the outermost frame's try records too
         TempString_Reset();
         GiveBack(a->stack);
         if (!a->localsBorrowed) FreeLocals(a->locals);

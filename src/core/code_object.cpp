@@ -4,8 +4,10 @@
 
 #include "core/game_data_state.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
+#include "core/script.h"
 #include "core/script_objects.h"
 #include "core/vm_buffer.h"
 
@@ -157,6 +159,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
             } else {
                 reinterpret_cast<CompiledEventFunction>(code->m_entry->function)(self, other);
             }
+        } else if (code->m_buffer && code->m_buffer->m_size > 0) {
+            const ProfilerSection marker(code->m_index, kProfilerCode);
+            VM_Execute(code, self, other, result, nullptr, g_CurrentArgumentCount, g_CurrentArguments, 0,
+                       nullptr);
         }
     } else if (code->m_kind == kCodeKindConstant) {
         RValue_Free(result);

@@ -93,7 +93,8 @@ void Code_DestroyTable();
 // Switched off, Code_Execute runs nothing (on by default).
 extern bool g_CodeExecutionEnabled;
 
-// Runs the code: always true.
+// Runs the code: its compiled function, or its bytecode through VM_Execute (with the current
+// arguments). Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
 bool Code_ExecuteWrapper(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
 bool Code_ExecuteWrapper2(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "core/object_model.h"
 #include "core/runtime_error.h"
@@ -104,7 +105,7 @@ void JS_ThrowValue(const RValue* value) {
 }
 
 void JS_RaisePending() {
-    // No interpreter context is ever current in this build, so no handler can take the exception.
+    if (VM_UnwindToHandler()) return;
     g_PendingException.unwinding = false;
     const RValue& value = g_PendingException.value;
     if (value.Kind() == kValueStruct && value.obj && value.obj->m_className &&

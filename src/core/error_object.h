@@ -2,8 +2,7 @@
 // the innermost try handler of the interpreter or, when none catches it, leaves script code: an
 // exception struct of class "HbTSKException" as the native HbTSKException, anything else as a
 // runtime error naming it.
-// Interim, until the interpreter lands: no interpreter context is ever current, so the raise
-// never finds a handler and unwinding stays clear.
+// The interpreter's walk to a handler is reached through VM_UnwindToHandler (hooks.h).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +14,9 @@ struct PendingExceptionState {
     bool pending;
     bool unwinding;       // the last raise found an interpreter handler
     void* unwindContext;  // the interpreter context that resumes there
-    int64_t resumeStack;  // the resume state taken from the try record
+    // The resume state taken from the try record: the stack position and the arguments pointer as
+    // distances below the end of the value-stack block, and the argument count as a number.
+    int64_t resumeStack;
     RValue resumeValue;
     int64_t resumeStack2;
 };

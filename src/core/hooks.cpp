@@ -220,9 +220,11 @@ void Debug_NoConsoleOutput(const char*) {}
 
 int32_t g_VMBreakpoints[kVMBreakpointSlots];
 
-void VM_Init() {
-    std::memset(g_VMBreakpoints, 0, sizeof g_VMBreakpoints);
-}
+void (*VM_TryHook)(int32_t, int32_t) = [](int32_t, int32_t) {};
+void (*VM_TryUnhook)() = [] {};
+bool (*VM_UnwindToHandler)() = [] { return false; };
+void (*VM_StopActivation)(VMActivation*) = [](VMActivation*) {};
+bool (*VM_CurrentErrorPlace)(VMErrorPlace*) = [](VMErrorPlace*) { return false; };
 
 void (*VMBuffer_FreeDecodedHook)(VMBuffer*) = [](VMBuffer*) {};
 

@@ -192,11 +192,11 @@ private:
     uint8_t m_reserved[16] = {};
 };
 
-// ---- Interpreter and debugger (vm/, not built yet) ----
-// Until they land no debugger is connected and interpreted code runs nothing.
+// ---- Interpreter and debugger (vm/) ----
+// Until the debugger lands no debugger is connected.
 
 // Runs a code object's bytecode with its locals object, `argc` argument values and its "Arguments"
-// object (or null). By default it runs nothing and leaves the result as it was.
+// object (or null; not read). By default it runs nothing and leaves the result as it was.
 extern void (*VM_Execute)(CCode* code, CInstance* self, CInstance* other, RValue* result,
                           HbObjectBase* locals, int argc, RValue* args, int reserved,
                           HbObjectBase* arguments);
@@ -211,8 +211,25 @@ void Debug_NoConsoleOutput(const char* text);
 // debug_get_callstack's handler; by default the result stays undefined.
 extern void (*Debug_GetCallstack)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Clears the breakpoint slots.
-void VM_Init();
+struct VMActivation;
+// Opens and closes a try block on the running interpreter call; by default there is none and
+// nothing happens.
+extern void (*VM_TryHook)(int32_t catch_offset, int32_t finally_offset);
+extern void (*VM_TryUnhook)();
+// Asked first by JS_RaisePending: true when an interpreter try handler took the pending exception
+// (frames popped, resume state set); false by default.
+extern bool (*VM_UnwindToHandler)();
+// VM_Error while errors are suppressed: ends the activation's code after the running instruction.
+extern void (*VM_StopActivation)(VMActivation* activation);
+// Where interpreted code is running, for error headers: false by default (none is).
+struct VMErrorPlace {
+    bool frameIntact = true;  // the current call frame still starts with its magic word
+    const char* name = "";
+    int32_t line = -1;  // -1: the code has no line information
+    const char* lineText = "";
+};
+extern bool (*VM_CurrentErrorPlace)(VMErrorPlace* out);
+// The interim breakpoint slots, cleared by VM_Init (vm/interpreter.h).
 constexpr int kVMBreakpointSlots = 128;
 extern int32_t g_VMBreakpoints[kVMBreakpointSlots];
 class VMBuffer;

@@ -306,11 +306,16 @@ void F_Global(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetStruct(result, g_pGlobalObject);
 }
 
-void F_TryHook(RValue&, CInstance*, CInstance*, int, RValue*) {
-    // Try blocks live in interpreter frames; without a current frame there is nothing to open.
+void F_TryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    // Try blocks live in interpreter frames: the hook does nothing while none is current.
+    const int32_t catch_offset = argc > 0 ? Arg_GetInt32(args, 0) : -1;
+    const int32_t finally_offset = argc > 1 ? Arg_GetInt32(args, 1) : -1;
+    VM_TryHook(catch_offset, finally_offset);
 }
 
-void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {
+    VM_TryUnhook();
+}
 
 void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const RValue thrown = argc > 0 ? args[0] : RValue_Undefined();

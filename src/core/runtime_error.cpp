@@ -87,9 +87,23 @@ bool IsCallable(const RValue& value) {
     return value.Kind() == kValueStruct && value.obj && value.obj->m_kind == kObjectMethod;
 }
 
-void WriteHeader(char* header, const char* message) {
+// The trailing decimal digits of an interpreted event's name ("tsk_Object_..._7"); -1 without.
+int ActionFromCodeName(const char* name) {
+    if (!name || std::strncmp(name, "tsk_Object_", 11) != 0) return -1;
+    const char* end = name + std::strlen(name);
+    const char* digits = end;
+    while (digits > name && digits[-1] >= '0' && digits[-1] <= '9') --digits;
+    if (digits == end || end - digits > 9) return -1;
+    return std::atoi(digits);
+}
+
+void WriteHeader(char* header, const char* message, const VMErrorPlace* place) {
     const CurrentEventState& event = CurrentEvent();
-    const int action = event.action + 1;
+    int action = event.action + 1;
+    if (place) {
+        const int from_name = ActionFromCodeName(place->name);
+        if (from_name >= 0) action = from_name;
+    }
     switch (event.type) {
         case kEventTypeTimeLine:
             std::snprintf(header, kHeaderBytes,
@@ -182,9 +196,12 @@ void MemoryFailure_Report(const char* text, int) {
     Runtime_ErrorText(text);
 }
 
-void VM_Error(VMExec*, const char* format, ...) {
+void VM_Error(VMActivation* activation, const char* format, ...) {
     g_RuntimeErrorFlag = true;
-    if (g_RuntimeErrorsSuppressed) return;
+    if (g_RuntimeErrorsSuppressed) {
+        if (activation) VM_StopActivation(activation);
+        return;
+    }
     char message[kMessageBytes];
     va_list args;
     va_start(args, format);
@@ -207,8 +224,27 @@ void Error_Raise(const char* message, bool abort, bool show) {
         }
     }
 
+    VMErrorPlace place;
+    bool interpreted = VM_CurrentErrorPlace(&place);
+    if (interpreted && !place.frameIntact) {
+        // A fatal error of its own; the header then reads nothing of the interpreter's.
+        char text[kMessageBytes];
+        std::snprintf(text, sizeof text, "the call frame of %s is damaged", place.name);
+        Error_Show(text, true);
+        interpreted = false;
+    }
     char* header = static_cast<char*>(MemoryManager::Alloc(kHeaderBytes, __FILE__, __LINE__, false));
-    if (header) WriteHeader(header, message);
+    if (header) {
+        WriteHeader(header, message, interpreted ? &place : nullptr);
+        if (interpreted) {
+            const size_t used = std::strlen(header);
+            if (place.line >= 0)
+                std::snprintf(header + used, kHeaderBytes - used, "\n at %s (line %d) - %s\n", place.name,
+                              place.line, place.lineText);
+            else
+                std::snprintf(header + used, kHeaderBytes - used, "\nat %s\n", place.name);
+        }
+    }
     const char* long_message = header ? header : message;
 
     if (show) {
@@ -219,8 +255,9 @@ void Error_Raise(const char* message, bool abort, bool show) {
         return;
     }
     RValue exception = RValue_Undefined();
-    const char* script = g_GameCodeFrameTop ? g_GameCodeFrameTop->name : "unknown";
-    HbTSKException_Create(&exception, message, long_message, script, 0, stack, filled);
+    const char* script = interpreted ? place.name : g_GameCodeFrameTop ? g_GameCodeFrameTop->name : "unknown";
+    HbTSKException_Create(&exception, message, long_message, script,
+                          interpreted && place.line > 0 ? place.line : 0, stack, filled);
     MemoryManager::Free(header);
     throw HbTSKException(exception);
 }

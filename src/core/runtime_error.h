@@ -10,7 +10,7 @@
 #include "core/rvalue.h"
 
 class CInstance;
-struct VMExec;
+struct VMActivation;
 
 // The native script exception; `value` is the thrown value (an exception struct of class
 // "HbTSKException" for runtime errors). It holds its own counted copy.
@@ -99,7 +99,7 @@ void Runtime_ErrorText(const char* text);
 void MemoryFailure_Report(const char* text, int flag);
 // The interpreter's report: sets the error flag and, while suppressed, returns; otherwise raises
 // like Runtime_Error (the process ends with status -1 should the raise return).
-void VM_Error(VMExec* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void VM_Error(VMActivation* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Builds the long description; throws the exception (show clear) or shows the error (show set).
 void Error_Raise(const char* message, bool abort, bool show);
 // Shows an error to the user and records it.

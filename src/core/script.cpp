@@ -234,6 +234,13 @@ bool Script_Perform(int32_t index_or_id, CInstance* self, CInstance* other, int 
         (void)argc;
         reinterpret_cast<CompiledScriptFunction>(script->m_entry->function)(self, other, *result, count,
                                                                             pointers);
+    } else if (CCode* code = script->GetCode()) {
+        // Bytecode: the run leaves the arguments as the code left them; they are this call's.
+        Code_ExecuteWrapper2(self, other, code, result, count);
+        for (int32_t i = 0; i < g_CurrentArgumentCount; ++i) {
+            RValue_Free(&g_CurrentArguments[i]);
+            RValue_MakeUndefined(&g_CurrentArguments[i]);
+        }
     }
     return true;
 }

@@ -66,7 +66,8 @@ int32_t Script_FindId(const char* name);
 const char* Script_GetName(int32_t index_or_id);
 CScript* Script_FindByCodeIndex(int32_t code_index);
 CScript* Script_FindByFunction(CompiledScriptFunction function);
-// Calls the script with the block's values as its arguments; false for an invalid or empty entry.
+// Calls the script with the block's values as its arguments (a bytecode script releases them
+// afterwards); false for an invalid or empty entry.
 bool Script_Perform(int32_t index_or_id, CInstance* self, CInstance* other, int argc, RValue* result,
                     ScriptArguments* arguments);
 // The static struct of script id `id`; null below 100000.

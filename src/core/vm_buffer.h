@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct VMDecodedTables;
-struct VMExec;
+struct VMActivation;
 
 class VMBuffer {
 public:
@@ -26,7 +26,7 @@ public:
     // Builds or shares the decoded tables (vm/predecode.cpp). Code not decoded before is verified
     // first, from entry offset 0; a fault ends the run through VM_Error with `name`, the fault and
     // its offset, and the answer is false (the code must not run).
-    bool PreDecode(const char* name = nullptr, VMExec* activation = nullptr);
+    bool PreDecode(const char* name = nullptr, VMActivation* activation = nullptr);
 
     uint32_t m_size = 0;
     int32_t m_numLocals = 0;

@@ -99,6 +99,7 @@
 #include "seq/seq_install.h"
 #include "seq/sequence_manager.h"
 #include "seq/timeline.h"
+#include "vm/interpreter.h"
 #include "vm/vm_install.h"
 
 std::string CommandLine;
@@ -306,6 +307,7 @@ void EndGame() {
         BuiltinVar_Clear();
         Runner_FreeGameData();
         Http_Shutdown();
+        VM_Shutdown();
         Async_ClearRequests();
         GifWriter_FreeAll();
         Buffer_FreeAll();

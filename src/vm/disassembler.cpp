@@ -189,3 +189,11 @@ void VM_DisassembleBuffer(const char* name, const VMBuffer* buffer, tagIConsole*
     for (uint32_t offset = 0; offset < buffer->m_size;)
         offset = VM_Disassemble(name, buffer->m_pBuffer, buffer->m_size, offset, out);
 }
+
+const char* VM_GameString(uint32_t index) {
+    return GameString(index);
+}
+
+const char* VM_DebuggerString(uint32_t index) {
+    return DebuggerString(index);
+}

@@ -20,3 +20,7 @@ void VM_DisassembleBuffer(const char* name, const VMBuffer* buffer, tagIConsole*
 void VM_SetDebuggerStrings(const char* const* strings, int32_t count);
 // How many strings the debugger handed over.
 int32_t VM_DebuggerStringCount();
+// Entry `index` of the game data's string table, or of the debugger's strings; null outside the
+// table (or for a null entry).
+const char* VM_GameString(uint32_t index);
+const char* VM_DebuggerString(uint32_t index);

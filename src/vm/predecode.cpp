@@ -123,7 +123,7 @@ VMHandler g_VMConvIntToVariableHandler = VM_UnhandledInstruction;
 VMHandler g_VMCallBuiltinFastHandler = VM_UnhandledInstruction;
 VMHandler g_VMCallScriptFastHandler = VM_UnhandledInstruction;
 
-uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t*, VMExec* activation) {
+uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* activation) {
     VM_Error(activation, "Unhandled instruction %s (%08x)", VM_OpcodeName(word >> 24, word), word);
     return sp;
 }
@@ -166,7 +166,7 @@ bool VM_PreDecodeBlock(VMBuffer* buffer, const uint32_t* entries, size_t entry_c
     return true;
 }
 
-bool VMBuffer::PreDecode(const char* name, VMExec* activation) {
+bool VMBuffer::PreDecode(const char* name, VMActivation* activation) {
     if (m_pConvertedBuffer) return true;
     if (const DecodeMap::Slot* slot = Map().Find({m_pBuffer, m_size})) {
         TakeTables(this, slot->value);

@@ -12,11 +12,11 @@
 #include "vm/code_verifier.h"
 
 class VMBuffer;
-struct VMExec;
+struct VMActivation;
 
 // The contract of every instruction handler: (instruction word, stack pointer, the bytes after the
 // word, the activation) -> the new stack pointer.
-using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* activation);
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);
 
 // The 32 handlers by handler index (opcode & 0x1F); slots 30 and 31 hold the same handler (popz,
 // or break for opcode 0xFF). Until the interpreter's handlers are installed every slot holds one
@@ -29,7 +29,7 @@ extern VMHandler g_VMConvIntToVariableHandler;
 extern VMHandler g_VMCallBuiltinFastHandler;
 extern VMHandler g_VMCallScriptFastHandler;
 // The interim handler of every slot.
-uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* activation);
+uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);
 // Puts the interim handler back into every slot and fast form.
 void VM_ResetHandlers();
 

@@ -8,6 +8,7 @@
 #include "vm/call_stack.h"
 #include "vm/debug_event_log.h"
 #include "vm/debug_overlay.h"
+#include "vm/interpreter.h"
 #include "vm/predecode.h"
 
 void VM_InstallHooks() {
@@ -23,4 +24,5 @@ void VM_InstallHooks() {
     Input_EndWindowDraw = DebugOverlay_RestoreRender;
     Audio_SetOverlayAudioBits = VMOverlay_SetAudioBits;
     VMBuffer_FreeDecodedHook = VM_FreeDecoded;
+    VM_InstallInterpreter();
 }

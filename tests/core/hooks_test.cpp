@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/gc_roots.h"
 #include "core/rvalue.h"
+#include "vm/interpreter.h"
 
 namespace {
 

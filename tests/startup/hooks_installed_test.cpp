@@ -66,6 +66,7 @@
 #include "support/one_room_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
+#include "vm/interpreter.h"
 #include "vm/predecode.h"
 
 namespace {
@@ -316,12 +317,18 @@ const std::vector<Entry>& Entries() {
         HOOK(Builtins_TagsClearAssetTags, kInstalled, "tag manager (runner)"),
         // owners not built yet
         HOOK(TimeLine_GetName, kInstalled, "timelines (subsystem 14)"),
-        HOOK(VM_Execute, kWaiting, "bytecode interpreter (subsystem 17)"),
+        HOOK(VM_Execute, kInstalled, "the interpreter (vm)"),
+        HOOK(VM_TryHook, kInstalled, "the interpreter (vm)"),
+        HOOK(VM_TryUnhook, kInstalled, "the interpreter (vm)"),
+        HOOK(VM_UnwindToHandler, kInstalled, "the interpreter (vm)"),
+        HOOK(VM_StopActivation, kInstalled, "the interpreter (vm)"),
+        HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
+        HOOK(VM_StepRuleHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
         HOOK(g_VMStoreLocalHandler, kWaiting, "interpreter variable instructions (subsystem 17)"),
-        HOOK(g_VMConvIntToVariableHandler, kWaiting, "interpreter conversion instruction (subsystem 17)"),
-        HOOK(g_VMCallBuiltinFastHandler, kWaiting, "interpreter call instructions (subsystem 17)"),
-        HOOK(g_VMCallScriptFastHandler, kWaiting, "interpreter call instructions (subsystem 17)"),
+        HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),
+        HOOK(g_VMCallBuiltinFastHandler, kInstalled, "the interpreter (vm)"),
+        HOOK(g_VMCallScriptFastHandler, kInstalled, "the interpreter (vm)"),
         HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_GetCallstack, kInstalled, "call stacks (vm)"),
         HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),

@@ -24,7 +24,7 @@ namespace {
 // Slot N's recording handler: counts its calls.
 int g_calls[40];
 template <int N>
-uint8_t* Slot(uint32_t, uint8_t* sp, uint8_t*, VMExec*) {
+uint8_t* Slot(uint32_t, uint8_t* sp, uint8_t*, VMActivation*) {
     ++g_calls[N];
     return sp;
 }

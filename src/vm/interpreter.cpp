@@ -1,0 +1,1152 @@
+#include "vm/interpreter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "core/arg_access.h"
+#include "core/builtin_table.h"
+#include "core/builtin_variables.h"
+#include "core/code_object.h"
+#include "core/console.h"
+#include "core/conversions.h"
+#include "core/error_object.h"
+#include "core/gc_roots.h"
+#include "core/hooks.h"
+#include "core/little_endian.h"
+#include "core/memory_manager.h"
+#include "core/object_base.h"
+#include "core/runner_options.h"
+#include "core/runtime_error.h"
+#include "core/script.h"
+#include "core/script_objects.h"
+#include "core/temp_string.h"
+#include "core/variable_names.h"
+#include "core/vm_buffer.h"
+#include "ext/extension_calls.h"
+#include "vm/bytecode.h"
+#include "vm/disassembler.h"
+#include "vm/predecode.h"
+#include "vm/source_lines.h"
+
+VMActivation* g_VMCurrentActivation = nullptr;
+bool g_VMTrace = false;
+bool g_VMDisassemble = false;
+bool g_VMDebugServer = false;
+bool (*VM_StepRuleHook)(VMActivation*) = [](VMActivation*) { return false; };
+uint32_t g_VMErrorPosition = 0;
+
+namespace {
+
+constexpr const char* kStackSource = "Files/Code/VM_Exec";
+constexpr int kItem = 16;
+constexpr uint32_t kBreakpointWord = 0xFF0F0000u;
+
+// Bytes of an instruction as the loop steps over it (VM_InstructionSize with debugger strings),
+// without a call per instruction.
+inline uint32_t StepSize(uint32_t word) {
+    constexpr uint8_t kWidths[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return 4 + ((word & kVMOperandFlag) ? kWidths[(word >> 16) & 0x0F] : 0);
+}
+
+// Decodes the buffer unless it already has its tables.
+bool Decoded(VMBuffer* buffer, const char* name, VMActivation* activation) {
+    return buffer->m_pConvertedBuffer || buffer->PreDecode(name, activation);
+}
+
+// ---- Stack items ----
+
+RValue LoadValue(const uint8_t* p) {
+    RValue v;
+    std::memcpy(static_cast<void*>(&v), p, sizeof v);
+    return v;
+}
+void StoreValue(uint8_t* p, const RValue& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+void StoreUndefined(uint8_t* p) {
+    StoreValue(p, RValue_Undefined());
+}
+template <typename T>
+T Load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+void Store(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// Releases the item's reference and leaves undefined in its place.
+void ReleaseItem(uint8_t* p) {
+    RValue v = LoadValue(p);
+    RValue_Free(&v);
+    StoreUndefined(p);
+}
+
+VMCallFrame LoadFrame(const uint8_t* p) {
+    VMCallFrame f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+void StoreFrame(uint8_t* p, const VMCallFrame& f) {
+    std::memcpy(p, &f, sizeof f);
+}
+
+// One field of a frame on the stack, read or written in place.
+#define FRAME_GET(frame, field) Load<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field))
+#define FRAME_SET(frame, field, value) \
+    Store<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field), (value))
+
+int32_t Distance(const VMActivation* a, const uint8_t* p) {
+    return static_cast<int32_t>(a->StackEnd() - p);
+}
+uint8_t* FromDistance(const VMActivation* a, int64_t distance) {
+    return a->StackEnd() - distance;
+}
+
+HbObjectBase* AsObject(CInstance* instance) {
+    return reinterpret_cast<HbObjectBase*>(instance);
+}
+
+// ---- Segments ----
+
+struct StackPools {
+    bool initialised = false;
+    uint8_t* pools = nullptr;
+    uint8_t* freeList = nullptr;
+    int32_t poolCount = 0;
+    int32_t freeCount = 0;
+    int32_t inUse = 0;
+} g_pools;
+
+int32_t g_nestedRuns = 0;
+// The stack pointer of the built-in call in progress: the try hook records its position from it.
+uint8_t* g_builtinCallSp = nullptr;
+int32_t g_builtinCallArgc = 0;
+
+bool InPool(const uint8_t* block) {
+    for (uint8_t* pool = g_pools.pools; pool; pool = Load<uint8_t*>(pool)) {
+        if (block >= pool + 16 && block < pool + 16 + (1u << 20)) return true;
+    }
+    return false;
+}
+
+bool MakePool() {
+    auto* pool = static_cast<uint8_t*>(MemoryManager::Alloc(kVMPoolBytes, kStackSource, 2563, false));
+    if (!pool) return false;
+    std::memset(pool + 16, 0x78, kVMPoolBytes - 16);
+    Store<uint8_t*>(pool, g_pools.pools);
+    g_pools.pools = pool;
+    ++g_pools.poolCount;
+    const uintptr_t first =
+        ((reinterpret_cast<uintptr_t>(pool) + 16) & ~uintptr_t{kVMSegmentBytes - 1}) + kVMSegmentBytes;
+    for (int i = kVMSegmentsPerPool - 1; i >= 0; --i) {
+        auto* segment = reinterpret_cast<uint8_t*>(first + static_cast<uintptr_t>(i) * kVMSegmentBytes);
+        Store<uint8_t*>(segment, g_pools.freeList);
+        g_pools.freeList = segment;
+        ++g_pools.freeCount;
+    }
+    return true;
+}
+
+uint8_t* TakeSegment() {
+    if (!g_pools.freeList && !MakePool()) return nullptr;
+    uint8_t* segment = g_pools.freeList;
+    g_pools.freeList = Load<uint8_t*>(segment);
+    --g_pools.freeCount;
+    ++g_pools.inUse;
+    return segment;
+}
+
+void GiveBack(uint8_t* block) {
+    if (!block) return;
+    if (InPool(block)) {
+        Store<uint8_t*>(block, g_pools.freeList);
+        g_pools.freeList = block;
+        ++g_pools.freeCount;
+        --g_pools.inUse;
+    } else {
+        MemoryManager::Free(block);
+    }
+}
+
+uint32_t RoundToStep(uint64_t bytes) {
+    return static_cast<uint32_t>((bytes + kVMStackStep - 1) / kVMStackStep * kVMStackStep);
+}
+
+// An exception on its way to an interpreter handler (a pending value that found none has left
+// script code natively and stays pending only as the last thrown value).
+bool Unwinding() {
+    return g_PendingException.pending && g_PendingException.unwinding;
+}
+
+// ---- Activations ----
+
+void FreeLocals(HbObjectBase* locals) {
+    if (!locals) return;
+    if (locals->m_generation >= 0) GC_RemoveFromRememberedSetsUpTo(locals, locals->m_generation);
+    HbObjectBase::FreeObject(locals, true);
+}
+
+void FreeTryList(VMTryRecord* record) {
+    while (record) {
+        VMTryRecord* previous = record->previous;
+        MemoryManager::Free(record);
+        record = previous;
+    }
+}
+
+void TakeCode(VMActivation* a, CCode* code) {
+    a->code = code;
+    a->buffer = code->m_buffer;
+    a->codeBytes = code->m_buffer->m_pBuffer;
+    a->length = code->m_buffer->m_size;
+    a->handlers = code->m_buffer->m_pConvertedBuffer;
+    a->jumps = code->m_buffer->m_pJumpBuffer;
+    a->name = code->m_name ? code->m_name : "<code>";
+    a->lineTable = code->m_debugInfo;
+    a->source = code->m_source;
+}
+
+void SetNextIndex(VMActivation* a) {
+    a->nextIndex = a->jumps[a->pc / 4];
+}
+
+// The run a damaged frame ended: its stack holds no result.
+VMActivation* g_damagedRun = nullptr;
+
+// A damaged frame: nothing more is read through it and the run ends.
+void FrameDamaged(VMActivation* a) {
+    g_damagedRun = a;
+    char text[1024];
+    std::snprintf(text, sizeof text, "the call frame of %s is damaged", a->name);
+    g_RuntimeErrorFlag = true;
+    Error_Show(text, true);
+    a->pc = a->length;
+    a->depth = 0;
+}
+
+uint8_t* PopFrame(VMActivation* a, bool marker_first) {
+    if (marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
+    uint8_t* const at = a->frame;
+    if (FRAME_GET(at, magic) != kVMFrameMagic) {
+        FrameDamaged(a);
+        return at;
+    }
+    --a->depth;
+    if (!marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
+    if (!FRAME_GET(at, callerBuffer)) return at + sizeof(VMCallFrame);
+    if (static_cast<uint32_t>(a->code->m_flags) & 0x80000000u)
+        Struct_SetPrototype(AsObject(FRAME_GET(at, self)), FRAME_GET(at, selfPrototype));
+    const int32_t callee_argc = a->argCount;
+    uint8_t* const callee_args = a->args;
+    a->self = FRAME_GET(at, self);
+    a->other = FRAME_GET(at, other);
+    a->code = FRAME_GET(at, callerCode);
+    a->pc = FRAME_GET(at, returnPc);
+    a->buffer = FRAME_GET(at, callerBuffer);
+    a->lineTable = FRAME_GET(at, callerLineTable);
+    a->source = FRAME_GET(at, callerSource);
+    a->name = FRAME_GET(at, callerName);
+    a->savedWord = FRAME_GET(at, savedWord);
+    a->frame = FRAME_GET(at, callerFrame) < 0 ? nullptr : FromDistance(a, FRAME_GET(at, callerFrame));
+    if (!a->localsBorrowed) FreeLocals(a->locals);
+    a->locals = FRAME_GET(at, callerLocals);
+    a->localsBorrowed = FRAME_GET(at, callerLocalsBorrowed);
+    a->codeBytes = a->buffer->m_pBuffer;
+    a->length = a->buffer->m_size;
+    a->handlers = a->buffer->m_pConvertedBuffer;
+    a->jumps = a->buffer->m_pJumpBuffer;
+    SetNextIndex(a);
+    FreeTryList(FRAME_GET(at, tryList));
+    for (int32_t i = 0; i < callee_argc; ++i) ReleaseItem(callee_args + i * kItem);
+    a->args = FromDistance(a, FRAME_GET(at, callerArgs));
+    a->argCount = FRAME_GET(at, callerArgCount);
+    g_CurrentArguments = reinterpret_cast<RValue*>(a->args);
+    g_CurrentArgumentCount = a->argCount;
+    CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
+    return at + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
+}
+
+// Pops every open call of the activation (its frames, locals, try records and arguments).
+void CloseAllCalls(VMActivation* a) {
+    while (a->depth > 0) {
+        PopFrame(a, true);
+    }
+    if (a->frame) {
+        VMCallFrame outer = LoadFrame(a->frame);
+        if (outer.magic == kVMFrameMagic && outer.tryList) {
+            FreeTryList(outer.tryList);
+            outer.tryList = nullptr;
+            StoreFrame(a->frame, outer);
+        }
+    }
+}
+
+// Moves the stack to the end of a block with at least `need` bytes free below the stack pointer.
+bool GrowStack(VMActivation* a, uint8_t** sp, uint64_t need) {
+    const uint64_t used = static_cast<uint64_t>(a->StackEnd() - *sp);
+    uint64_t size = static_cast<uint64_t>(a->stackSize) + kVMStackStep;
+    if (used + need > size) size = RoundToStep(used + need);
+    if (size > kVMMaxStackBytes) {
+        VM_Error(a, "%s: the value stack would pass %llu MiB", a->name,
+                 static_cast<unsigned long long>(kVMMaxStackBytes >> 20));
+        return false;
+    }
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size, kStackSource, 3194, false));
+    if (!block) {
+        VM_Error(a, "%s: no memory for a larger value stack", a->name);
+        return false;
+    }
+    uint8_t* const end = block + size;
+    std::memcpy(end - a->stackSize, a->stack, a->stackSize);
+    const ptrdiff_t delta = end - a->StackEnd();
+    const bool current_args_here = reinterpret_cast<uint8_t*>(g_CurrentArguments) >= a->stack &&
+                                   reinterpret_cast<uint8_t*>(g_CurrentArguments) <= a->StackEnd();
+    GiveBack(a->stack);
+    a->stack = block;
+    a->stackSize = static_cast<uint32_t>(size);
+    *sp += delta;
+    if (a->frame) a->frame += delta;
+    a->args += delta;
+    if (current_args_here)
+        g_CurrentArguments =
+            reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_CurrentArguments) + delta);
+    return true;
+}
+
+// Puts a call's result where its arguments began: their references released, the result in the
+// last slot (pushed when there was none).
+uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
+    for (int i = 0; i < argc; ++i) ReleaseItem(sp + i * kItem);
+    uint8_t* at = argc > 0 ? sp + (argc - 1) * kItem : sp - kItem;
+    StoreValue(at, result);
+    return at;
+}
+
+// The arguments as a handler sees them: in place when aligned and long enough, else a copy padded
+// with undefined values up to `slots`.
+class CallArguments {
+public:
+    CallArguments(uint8_t* sp, int argc, int slots) : sp_(sp), argc_(argc) {
+        if (slots < argc) slots = argc;
+        if ((reinterpret_cast<uintptr_t>(sp) & 7) == 0 && slots == argc) {
+            values_ = reinterpret_cast<RValue*>(sp);
+            return;
+        }
+        values_ = slots <= kInline
+                      ? inline_
+                      : static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(slots),
+                                                                  __FILE__, __LINE__, false));
+        copied_ = true;
+        if (argc > 0) std::memcpy(static_cast<void*>(values_), sp, static_cast<size_t>(argc) * kItem);
+        for (int i = argc; i < slots; ++i) RValue_MakeUndefined(&values_[i]);
+    }
+    ~CallArguments() {
+        if (!copied_) return;
+        // The handler may have written to its arguments: they go back to the stack.
+        if (argc_ > 0) std::memcpy(sp_, static_cast<void*>(values_), static_cast<size_t>(argc_) * kItem);
+        if (values_ != inline_) MemoryManager::Free(values_);
+    }
+    CallArguments(const CallArguments&) = delete;
+    CallArguments& operator=(const CallArguments&) = delete;
+    RValue* values() const { return values_; }
+
+private:
+    static constexpr int kInline = 16;
+    uint8_t* sp_;
+    int argc_;
+    RValue* values_ = nullptr;
+    bool copied_ = false;
+    RValue inline_[kInline];
+};
+
+// The state a built-in call changes, restored also when it throws.
+class BuiltinCallScope {
+public:
+    BuiltinCallScope(VMActivation* a, const BuiltinFunction& entry, int32_t id, uint8_t* sp, int argc)
+        : a_(a),
+          savedName_(CurrentBuiltinName),
+          record_{g_GameCodeFrameTop, entry.name, -1},
+          savedSp_(g_builtinCallSp),
+          savedArgc_(g_builtinCallArgc) {
+        if (g_Profiler.active) {
+            CProfiler::Push(&g_Profiler, kProfilerBuiltin, id);
+            marker_ = true;
+        }
+        CurrentBuiltinName = entry.name;
+        g_GameCodeFrameTop = &record_;
+        g_builtinCallSp = sp;
+        g_builtinCallArgc = argc;
+    }
+    ~BuiltinCallScope() {
+        CurrentBuiltinName = savedName_;
+        g_GameCodeFrameTop = record_.previous;
+        g_builtinCallSp = savedSp_;
+        g_builtinCallArgc = savedArgc_;
+        g_VMCurrentActivation = a_;
+        TempString_Reset();
+        if (marker_ && g_Profiler.active) CProfiler::Pop(&g_Profiler);
+    }
+    BuiltinCallScope(const BuiltinCallScope&) = delete;
+    BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
+
+private:
+    VMActivation* a_;
+    const char* savedName_;
+    GameCodeFrame record_;
+    uint8_t* savedSp_;
+    int32_t savedArgc_;
+    bool marker_ = false;
+};
+
+// A local result that is released unless it was handed on.
+struct ScratchResult {
+    RValue value = RValue_Undefined();
+    ~ScratchResult() { RValue_Free(&value); }
+    RValue Take() {
+        RValue v = value;
+        RValue_MakeUndefined(&value);
+        return v;
+    }
+};
+
+uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
+    const BuiltinFunction& entry = g_BuiltinTable.entries[id];
+    ScratchResult result;
+    {
+        // A raise leaves the arguments dead: a handler resumes above them, or the run ends.
+        struct ReleaseOnRaise {
+            uint8_t* sp;
+            int argc;
+            bool armed = true;
+            ~ReleaseOnRaise() {
+                if (armed || Unwinding())
+                    for (int i = 0; i < argc; ++i) ReleaseItem(sp + i * kItem);
+            }
+        } release{sp, argc};
+        BuiltinCallScope scope(a, entry, id, sp, argc);
+        CallArguments args(sp, argc, entry.argumentCount);
+        GCRoot_Push(nullptr);
+        struct PopRoot {
+            ~PopRoot() { GCRoot_Pop(1); }
+        } pop_root;
+        entry.handler(result.value, a->self, a->other, argc, args.values());
+        release.armed = false;
+    }
+    if (Unwinding()) return sp;
+    return PlaceResult(sp, argc, result.Take());
+}
+
+uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
+    ScratchResult result;
+    {
+        struct Current {
+            VMActivation* a;
+            ~Current() { g_VMCurrentActivation = a; }
+        } current{a};
+        CallArguments args(sp, argc, argc);
+        Extension_CallById(a->self, a->other, index, argc, args.values(), &result.value);
+    }
+    if (Unwinding()) return sp;
+    return PlaceResult(sp, argc, result.Take());
+}
+
+uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
+    return VM_CallScript(Script_Data(id - kFirstScriptId), argc, sp, a, nullptr);
+}
+
+// ---- Handlers ----
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const VMOpcode op{word};
+    if (op.T1() == 5) return VM_UnhandledInstruction(word, sp, operand, a);
+    if (op.T1() != 2) {
+        VM_Error(a, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    int argc = op.Immediate();
+    const int32_t id = LE_ReadI32(operand);
+    const VMFunctionTarget target = VM_ClassifyFunction(id);
+    switch (target.kind) {
+        case VMFunctionKind::Builtin:
+            return CallBuiltin(id, argc, sp, a);
+        case VMFunctionKind::Script:
+            return CallScriptById(id, argc, sp, a);
+        case VMFunctionKind::ScriptFromFirstArgument: {
+            if (argc <= 0) return VM_CallScript(nullptr, 0, sp, a, nullptr);
+            RValue first = LoadValue(sp);
+            const int32_t script_id = RValue_ToInt32(&first);
+            RValue_Free(&first);
+            return CallScriptById(script_id, argc - 1, sp + kItem, a);
+        }
+        case VMFunctionKind::Extension:
+            return CallExtension(target.index, argc, sp, a);
+        case VMFunctionKind::Invalid:
+            break;
+    }
+    VM_Error(a, "DoCall :: function id %d names nothing", id);
+    return sp;
+}
+
+uint8_t* DoCallBuiltinFast(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    return CallBuiltin(LE_ReadI32(operand), VMOpcode{word}.Immediate(), sp, a);
+}
+
+uint8_t* DoCallScriptFast(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    return CallScriptById(LE_ReadI32(operand), VMOpcode{word}.Immediate(), sp, a);
+}
+
+// The result of ret as a whole variable item.
+RValue ReturnValue(int t1, const uint8_t* sp) {
+    RValue v = RValue_Undefined();
+    switch (t1) {
+        case 0:
+            v.real = Load<double>(sp);
+            v.kind = kValueNumber;
+            break;
+        case 1:
+            v.real = Load<float>(sp);
+            v.kind = kValueNumber;
+            break;
+        case 2:
+            v.v32 = Load<int32_t>(sp);
+            v.kind = kValueInt32;
+            break;
+        case 3:
+            v.v64 = Load<int64_t>(sp);
+            v.kind = kValueInt64;
+            break;
+        case 4:
+            v.real = Load<int32_t>(sp) != 0 ? 1.0 : 0.0;
+            v.kind = kValueBool;
+            break;
+        case 5:
+        case 15:
+            v = LoadValue(sp);
+            break;
+        case 6:
+            v.str = Load<RefString*>(sp);
+            v.kind = kValueString;
+            break;
+        default:
+            break;
+    }
+    return v;
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+    const int t1 = VMOpcode{word}.T1();
+    if (t1 == 15) {
+        sp -= kItem;
+        StoreUndefined(sp);
+    }
+    if (a->depth == 0) {
+        a->pc = a->length;
+        if (t1 == 5 || t1 == 15) return sp;
+        // The run's result is the top 16 bytes: a typed result becomes a whole value first.
+        const RValue result = ReturnValue(t1, sp);
+        sp += VM_StackTypeSize(t1) - kItem;
+        StoreValue(sp, result);
+        return sp;
+    }
+    const RValue result = ReturnValue(t1, sp);
+    const int32_t depth = a->depth;
+    uint8_t* above = PopFrame(a, false);
+    if (a->depth == depth) return above;  // damaged: the run ends here
+    above -= kItem;
+    StoreValue(above, result);
+    return above;
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMActivation* a) {
+    if (a->depth == 0) {
+        a->pc = a->length;
+        return sp;
+    }
+    const int32_t depth = a->depth;
+    uint8_t* above = PopFrame(a, true);
+    if (a->depth == depth) return above;
+    above -= kItem;
+    StoreUndefined(above);
+    return above;
+}
+
+RefString* NewString(const char* text) {
+    auto* record =
+        static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
+    if (record) record->Init(text ? text : "");
+    return record;
+}
+
+uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const VMOpcode op{word};
+    if (op.Opcode() != 0xC0) return VM_UnhandledInstruction(word, sp, operand, a);
+    switch (op.T1()) {
+        case 0:
+        case 3:
+            sp -= 8;
+            std::memcpy(sp, operand, 8);
+            return sp;
+        case 1:
+        case 2:
+        case 4:
+            sp -= 4;
+            std::memcpy(sp, operand, 4);
+            return sp;
+        case 6:
+            sp -= 8;
+            Store<RefString*>(sp, NewString(VM_GameString(LE_ReadU32(operand))));
+            return sp;
+        case 7: {
+            const char* text = VM_DebuggerString(LE_ReadU32(operand));
+            sp -= 8;
+            Store<RefString*>(sp, text ? NewString(text) : nullptr);
+            return sp;
+        }
+        case 15:
+            sp -= 4;
+            Store<int32_t>(sp, op.Immediate());
+            return sp;
+        default:
+            return VM_UnhandledInstruction(word, sp, operand, a);
+    }
+}
+
+uint8_t* DoPushImmediate(uint32_t word, uint8_t* sp, uint8_t*, VMActivation*) {
+    sp -= 4;
+    Store<int32_t>(sp, VMOpcode{word}.Immediate());
+    return sp;
+}
+
+// The pre-decoder's form of conv.i.v: the integer becomes a number variable ending where it ended.
+uint8_t* DoConvIntToVariable(uint32_t, uint8_t* sp, uint8_t*, VMActivation*) {
+    const int32_t value = Load<int32_t>(sp);
+    sp -= kItem - 4;
+    StoreValue(sp, RValue_Real(value));
+    return sp;
+}
+
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const int32_t id = static_cast<int32_t>(LE_ReadU32(operand) & 0x07FFFFFFu);
+    if (id >= g_BuiltinVariables.count) {
+        VM_Error(a, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
+                 g_BuiltinVariables.count);
+        return sp;
+    }
+    RValue value = RValue_Unset();
+    // The activation's self, so an instance getter never reads through a null instance.
+    BuiltinVar_Get(a->self, id, static_cast<int32_t>(kArrayNoIndex), &value);
+    sp -= kItem;
+    StoreValue(sp, value);
+    return sp;
+}
+
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const VMOpcode op{word};
+    if (op.Opcode() == 0xFF) return VM_UnhandledInstruction(word, sp, operand, a);
+    switch (op.T1()) {
+        case 0:
+        case 3:
+            return sp + 8;
+        case 1:
+        case 2:
+        case 4:
+            return sp + 4;
+        case 5: {
+            RValue v = LoadValue(sp);
+            if (v.Kind() == kValueUnset) {
+                // The item goes whether or not a handler takes the error.
+                JS_ThrowReferenceError("DoPopNull : Could not find variable");
+                return sp + kItem;
+            }
+            RValue_Free(&v);
+            return sp + kItem;
+        }
+        case 6:
+            if (RefString* s = Load<RefString*>(sp)) RefString::Release(s);
+            return sp + 8;
+        default:
+            return sp;
+    }
+}
+
+uint8_t* Jump(uint32_t word, VMActivation* a) {
+    a->pc = static_cast<uint32_t>(VMOpcode{word}.BranchTarget(a->current));
+    SetNextIndex(a);
+    return nullptr;
+}
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+    Jump(word, a);
+    return sp;
+}
+
+uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+    if (Load<int32_t>(sp) != 0) Jump(word, a);
+    return sp + 4;
+}
+
+uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+    if (Load<int32_t>(sp) == 0) Jump(word, a);
+    return sp + 4;
+}
+
+// ---- Script exceptions ----
+
+struct Handler {
+    VMActivation* activation = nullptr;
+    int32_t depth = 0;  // the call depth whose frame holds the record
+};
+
+// The innermost try handler over the activation chain; frames are only read.
+bool FindHandler(Handler* found) {
+    for (VMActivation* a = g_VMCurrentActivation; a; a = a->outer) {
+        uint8_t* frame = a->frame;
+        for (int32_t depth = a->depth; frame; --depth) {
+            const VMCallFrame f = LoadFrame(frame);
+            if (f.magic != kVMFrameMagic) {
+                FrameDamaged(a);
+                return false;
+            }
+            if (f.tryList) {
+                if (f.tryList->catchOffset != -1 || f.tryList->finallyOffset != -1) {
+                    *found = {a, depth};
+                    return true;
+                }
+                break;
+            }
+            if (depth == 0 || f.callerFrame < 0) break;
+            frame = FromDistance(a, f.callerFrame);
+        }
+    }
+    return false;
+}
+
+bool UnwindToHandler() {
+    Handler h;
+    if (!FindHandler(&h)) return false;
+    for (VMActivation* a = g_VMCurrentActivation; a && a != h.activation; a = a->outer) {
+        CloseAllCalls(a);
+        a->pc = a->length;
+    }
+    VMActivation* a = h.activation;
+    while (a->depth > h.depth) PopFrame(a, true);
+    const VMCallFrame f = LoadFrame(a->frame);
+    const VMTryRecord& record = *f.tryList;
+    const int32_t resume = record.catchOffset != -1 ? record.catchOffset : record.finallyOffset;
+    const bool resume_ok = resume >= 0 && static_cast<uint32_t>(resume) < a->length && resume % 4 == 0 &&
+                           a->jumps[resume / 4] >= 0;
+    const bool stack_ok = record.resumeStack >= kItem &&
+                          static_cast<uint32_t>(record.resumeStack) <= a->stackSize &&
+                          record.argsPointer >= 0 && record.argsPointer <= a->stackSize;
+    if (!resume_ok || !stack_ok) {
+        a->pc = a->length;
+        VM_Error(a, "%s: the try handler at 0x%x cannot be resumed", a->name, static_cast<uint32_t>(resume));
+        return false;
+    }
+    a->pc = static_cast<uint32_t>(resume);
+    SetNextIndex(a);
+    g_PendingException.unwinding = true;
+    g_PendingException.unwindContext = a;
+    g_PendingException.resumeStack = record.resumeStack;
+    g_PendingException.resumeStack2 = record.argsPointer;
+    RValue_Free(&g_PendingException.resumeValue);
+    g_PendingException.resumeValue = RValue_Real(record.argCount);
+    return true;
+}
+
+// The pending exception resumes in this activation: its value on the stack at the handler.
+uint8_t* Resume(VMActivation* a) {
+    uint8_t* sp = FromDistance(a, g_PendingException.resumeStack) - kItem;
+    StoreValue(sp, g_PendingException.value);
+    RValue_MakeUndefined(&g_PendingException.value);  // the reference moved to the stack
+    g_PendingException.pending = false;
+    g_PendingException.unwinding = false;
+    g_CurrentArgumentCount = static_cast<int32_t>(g_PendingException.resumeValue.real);
+    g_CurrentArguments = reinterpret_cast<RValue*>(FromDistance(a, g_PendingException.resumeStack2));
+    a->args = reinterpret_cast<uint8_t*>(g_CurrentArguments);
+    a->argCount = g_CurrentArgumentCount;
+    return sp;
+}
+
+void TryHook(int32_t catch_offset, int32_t finally_offset) {
+    VMActivation* a = g_VMCurrentActivation;
+    if (!a || !a->frame || !g_builtinCallSp) return;
+    VMCallFrame f = LoadFrame(a->frame);
+    if (f.magic != kVMFrameMagic) {
+        FrameDamaged(a);
+        return;
+    }
+    auto* record =
+        static_cast<VMTryRecord*>(MemoryManager::Alloc(sizeof(VMTryRecord), __FILE__, __LINE__, false));
+    if (!record) return;
+    record->self = a->self;
+    record->other = a->other;
+    record->catchOffset = catch_offset;
+    record->finallyOffset = finally_offset;
+    record->argCount = a->argCount;
+    record->resumeStack = Distance(a, g_builtinCallSp + g_builtinCallArgc * kItem);
+    record->argsPointer = Distance(a, a->args);
+    record->previous = f.tryList;
+    f.tryList = record;
+    StoreFrame(a->frame, f);
+}
+
+void TryUnhook() {
+    VMActivation* a = g_VMCurrentActivation;
+    if (!a || !a->frame) return;
+    VMCallFrame f = LoadFrame(a->frame);
+    if (f.magic != kVMFrameMagic) {
+        FrameDamaged(a);
+        return;
+    }
+    VMTryRecord* record = f.tryList;
+    if (!record) return;
+    a->self = record->self;
+    a->other = record->other;
+    f.tryList = record->previous;
+    StoreFrame(a->frame, f);
+    MemoryManager::Free(record);
+}
+
+void StopActivation(VMActivation* a) {
+    g_VMErrorPosition = a->current;
+    CloseAllCalls(a);
+    a->pc = a->length;
+    a->depth = 0;
+}
+
+bool CurrentErrorPlace(VMErrorPlace* out) {
+    VMActivation* a = g_VMCurrentActivation;
+    if (!a) return false;
+    out->name = a->name;
+    out->frameIntact = !a->frame || Load<uint32_t>(a->frame) == kVMFrameMagic;
+    out->line = -1;
+    out->lineText = "";
+    if (LineTableEntry entry = LineTable_Find(a->lineTable, a->current)) {
+        out->line = SourceLine_GetNumber(entry, a->source, nullptr);
+        out->lineText = SourceLine_GetText(entry, a->source);
+    }
+    return true;
+}
+
+// ---- The loop ----
+
+enum class LoopEnd { Done, HandlerElsewhere };
+
+template <bool Debug>
+LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
+    uint8_t* sp = *stack_pointer;
+    for (;;) {
+        if (a->pc < a->length) {
+            SetNextIndex(a);
+            VMHandler handler = reinterpret_cast<VMHandler>(a->handlers[a->nextIndex++]);
+            do {
+                a->current = a->pc;
+                uint32_t word = LE_ReadU32(a->codeBytes + a->pc);
+                uint8_t* operand = const_cast<uint8_t*>(a->codeBytes) + a->pc + 4;
+                a->pc += StepSize(word);
+                if constexpr (Debug) {
+                    // By the word, not the decoded table; the fast forms are the slots' own cases.
+                    handler = VM_ChooseHandler(word, operand);
+                    if (g_VMDebugServer && VM_StepRuleHook(a)) {
+                        a->pc = a->current + 4;
+                        word = kBreakpointWord;
+                        handler = g_VMHandlers[VMOpcode{word}.HandlerIndex()];
+                    }
+                }
+                sp = handler(word, sp, operand, a);
+                if constexpr (Debug) g_VMCurrentActivation = a;
+                handler = reinterpret_cast<VMHandler>(a->handlers[a->nextIndex++]);
+                if (__builtin_expect(Unwinding(), 0)) {
+                    if (g_PendingException.unwindContext != a) {
+                        *stack_pointer = sp;
+                        return LoopEnd::HandlerElsewhere;
+                    }
+                    // The raiser set pc and the next index: the fetch above took the handler's.
+                    sp = Resume(a);
+                }
+            } while (a->pc < a->length);
+        }
+        if (a->depth == 0) break;
+        // Fell off the end inside a call: the caller gets the number 0.
+        const int32_t depth = a->depth;
+        sp = PopFrame(a, true);
+        if (a->depth == depth) break;
+        sp -= kItem;
+        StoreValue(sp, RValue_Real(0));
+    }
+    *stack_pointer = sp;
+    return LoopEnd::Done;
+}
+
+template <bool Debug>
+void ExecLoop(VMActivation* a, RValue* result) {
+    const int32_t saved_argc = g_CurrentArgumentCount;
+    const int32_t initial = Distance(a, a->frame);
+    uint8_t* sp = a->frame;
+    LoopEnd end = LoopEnd::Done;
+    for (;;) {
+        try {
+            end = RunInstructions<Debug>(a, &sp);
+            break;
+        } catch (const HbTSKException& e) {
+            g_VMCurrentActivation = a;
+            Handler h;
+            if (!FindHandler(&h)) {
+                CloseAllCalls(a);
+                g_CurrentArgumentCount = saved_argc;
+                throw HbTSKException(e.value);
+            }
+            JS_ThrowValue(&e.value);
+            if (!Unwinding()) break;
+            if (g_PendingException.unwindContext != a) {
+                end = LoopEnd::HandlerElsewhere;
+                break;
+            }
+            sp = Resume(a);
+        }
+    }
+    g_CurrentArgumentCount = saved_argc;
+    const bool damaged = g_damagedRun == a;
+    if (damaged) g_damagedRun = nullptr;
+    if (end == LoopEnd::Done && !damaged && result && Distance(a, sp) > initial) {
+        RValue_Free(result);
+        std::memcpy(static_cast<void*>(result), sp, sizeof(RValue));  // the reference moves
+    }
+}
+
+// Gives the run's block back, unlinks the activation and restores the caller's arguments, on
+// every way out of VM_ExecuteCode.
+struct RunScope {
+    VMActivation* a;
+    int32_t argc;
+    RValue* callerArgs;
+    int32_t argsDistance;
+    int32_t savedArgc;
+    RValue* savedArgs;
+    ~RunScope() {
+        if (a->outer) a->outer->inner = nullptr;
+        g_VMCurrentActivation = a->outer;
+        if (!Unwinding() && callerArgs && argc > 0)
+            std::memcpy(static_cast<void*>(callerArgs), FromDistance(a, argsDistance),
+                        static_cast<size_t>(argc) * kItem);
+        g_CurrentArgumentCount = savedArgc;
+        g_CurrentArguments = savedArgs;
+        CloseAllCalls(a);  // the outermost frame's try records too
+        TempString_Reset();
+        GiveBack(a->stack);
+        if (!a->localsBorrowed) FreeLocals(a->locals);
+        a->locals = nullptr;
+        --g_nestedRuns;
+    }
+};
+
+}  // namespace
+
+int32_t VM_TotalDepth() {
+    int32_t depth = 0;
+    for (VMActivation* a = g_VMCurrentActivation; a; a = a->outer) depth += a->depth;
+    return depth;
+}
+
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, HbObjectBase* locals,
+                    int argc, RValue* args, int, HbObjectBase*) {
+    if (!code || !code->m_buffer || code->m_buffer->m_size == 0) return;
+    if (argc < 0 || !args) argc = 0;
+    if (!g_pools.initialised) {
+        g_pools = StackPools{};
+        g_pools.initialised = true;
+    }
+    const char* name = code->m_name ? code->m_name : "<code>";
+    if (g_nestedRuns >= kVMMaxNestedRuns) {
+        VM_Error(g_VMCurrentActivation, "%s: more than %d nested interpreter runs", name, kVMMaxNestedRuns);
+        return;
+    }
+    if (g_VMTrace) DebugConsole().Output("script = %s\n", name);
+    if (g_VMDisassemble) VM_DisassembleBuffer(name, code->m_buffer, &DebugConsole());
+    VMBuffer* buffer = code->m_buffer;
+    if (!Decoded(buffer, name, g_VMCurrentActivation)) return;
+
+    const int n = std::max(argc, code->m_argumentCount);
+    const uint64_t need = kItem + static_cast<uint64_t>(n) * kItem + sizeof(VMCallFrame) +
+                          buffer->m_maxStackDepth + kVMStackMargin;
+    uint8_t* block = nullptr;
+    uint32_t size = kVMStackStep;
+    if (need <= kVMStackStep) {
+        block = TakeSegment();
+    } else if (need <= kVMMaxStackBytes) {
+        size = RoundToStep(need);
+        block = static_cast<uint8_t*>(MemoryManager::Alloc(size, kStackSource, 2600, false));
+    }
+    if (!block) {
+        VM_Error(g_VMCurrentActivation, "%s: no value stack for the run", name);
+        return;
+    }
+
+    VMActivation a{};
+    a.stack = block;
+    a.stackSize = size;
+    a.args = a.StackEnd() - kItem - static_cast<size_t>(n) * kItem;
+    if (argc > 0) std::memcpy(a.args, static_cast<void*>(args), static_cast<size_t>(argc) * kItem);
+    for (int i = argc; i < n; ++i) StoreUndefined(a.args + i * kItem);
+    a.argCount = n;
+    ++g_nestedRuns;
+    RunScope scope{&a, argc, args, Distance(&a, a.args), g_CurrentArgumentCount, g_CurrentArguments};
+    g_CurrentArgumentCount = n;
+    g_CurrentArguments = reinterpret_cast<RValue*>(a.args);
+    CurrentArrayOwner = reinterpret_cast<int64_t>(self);
+
+    a.frame = a.args - sizeof(VMCallFrame);
+    VMCallFrame outermost{};
+    outermost.magic = kVMFrameMagic;
+    outermost.callerArgCount = n;
+    outermost.callerFrame = -1;
+    StoreFrame(a.frame, outermost);
+    a.self = self;
+    a.other = other;
+    TakeCode(&a, code);
+    a.pc = static_cast<uint32_t>(code->m_entryOffset);
+    a.depth = 0;
+
+    a.outer = g_VMCurrentActivation;
+    if (a.outer) a.outer->inner = &a;
+    g_VMCurrentActivation = &a;
+
+    if (locals) {
+        a.locals = locals;
+        a.localsBorrowed = 1;
+    } else {
+        a.locals = CreateLocalsObject(Variable_MaxLocals());
+        a.localsBorrowed = 0;
+    }
+    if (g_VMDebugServer)
+        VM_ExecLoopDebug(&a, result, false);
+    else
+        VM_ExecLoop(&a, result);
+}
+
+void VM_ExecLoop(VMActivation* activation, RValue* result) {
+    ExecLoop<false>(activation, result);
+}
+
+void VM_ExecLoopDebug(VMActivation* activation, RValue* result, bool release_locals) {
+    ExecLoop<true>(activation, result);
+    if (release_locals && !activation->localsBorrowed) {
+        FreeLocals(activation->locals);
+        activation->locals = nullptr;
+        activation->localsBorrowed = 1;
+    }
+}
+
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, HbObjectBase* locals) {
+    if (!script) {
+        VM_Error(a, "call to non-existent script\n");
+        return PlaceResult(sp, argc, RValue_Undefined());
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->m_buffer || code->m_buffer->m_size == 0)
+        return PlaceResult(sp, argc, RValue_Undefined());
+    if (g_VMTrace) DebugConsole().Output("script call = %s\n", script->m_name ? script->m_name : "");
+    if (!Decoded(code->m_buffer, code->m_name, a)) return PlaceResult(sp, argc, RValue_Undefined());
+
+    const int n = std::max(argc, code->m_argumentCount);
+    const uint64_t padding = static_cast<uint64_t>(n - argc) * kItem;
+    const uint64_t need = sizeof(VMCallFrame) + padding + code->m_buffer->m_maxStackDepth + kVMStackMargin;
+    if (static_cast<uint64_t>(sp - a->stack) < need && !GrowStack(a, &sp, need))
+        return PlaceResult(sp, argc, RValue_Undefined());
+    if (n > argc) {
+        std::memmove(sp - padding, sp, static_cast<size_t>(argc) * kItem);
+        sp -= padding;
+        for (int i = argc; i < n; ++i) StoreUndefined(sp + i * kItem);
+        argc = n;
+    }
+
+    // Written field by field in place: every field, none through a local copy.
+    uint8_t* frame = sp - sizeof(VMCallFrame);
+    FRAME_SET(frame, magic, kVMFrameMagic);
+    FRAME_SET(frame, returnPc, a->pc);
+    FRAME_SET(frame, savedWord, a->savedWord);
+    FRAME_SET(frame, callerArgCount, a->argCount);
+    FRAME_SET(frame, callerFrame, a->frame ? Distance(a, a->frame) : -1);
+    FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
+    FRAME_SET(frame, callerArgs, Distance(a, a->args));
+    FRAME_SET(frame, self, a->self);
+    FRAME_SET(frame, other, a->other);
+    FRAME_SET(frame, callerCode, a->code);
+    FRAME_SET(frame, callerBuffer, a->buffer);
+    FRAME_SET(frame, callerLineTable, a->lineTable);
+    FRAME_SET(frame, callerSource, a->source);
+    FRAME_SET(frame, callerName, a->name);
+    FRAME_SET(frame, callerLocals, a->locals);
+    FRAME_SET(frame, tryList, nullptr);
+    FRAME_SET(frame, reserved0, 0);
+    FRAME_SET(frame, reserved1, nullptr);
+    const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
+    FRAME_SET(frame, selfPrototype, constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr);
+
+    TakeCode(a, code);
+    a->pc = static_cast<uint32_t>(code->m_entryOffset);
+    a->savedWord = 0;
+    a->frame = frame;
+    a->args = sp;
+    a->argCount = argc;
+    if (constructing) Struct_SetPrototype(AsObject(a->self), code->GetMethodPrototype());
+    SetNextIndex(a);
+    g_CurrentArgumentCount = argc;
+    g_CurrentArguments = reinterpret_cast<RValue*>(sp);
+    CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
+    if (code->m_flags & 4) {
+        a->locals = nullptr;
+        a->localsBorrowed = 1;
+    } else if (locals) {
+        a->locals = locals;
+        a->localsBorrowed = 1;
+    } else {
+        a->locals = CreateLocalsObject(code->LocalsCount());
+        a->localsBorrowed = 0;
+    }
+    ++a->depth;
+    if (g_Profiler.active) CProfiler::Push(&g_Profiler, kProfilerCode, code->m_index);
+    return frame;
+}
+
+uint8_t* VM_PopFrame(VMActivation* activation) {
+    return PopFrame(activation, true);
+}
+
+void VM_Init() {
+    std::memset(g_VMBreakpoints, 0, sizeof g_VMBreakpoints);
+    g_VMTrace = RunnerOptions.trace || RunnerOptions.vmTrace;
+}
+
+void VM_Shutdown() {}
+
+VMStackPoolStats VM_StackPoolStats() {
+    return {g_pools.poolCount, g_pools.freeCount, g_pools.inUse};
+}
+
+void VM_InstallInterpreter() {
+    g_VMHandlers[0] = DoPush;
+    g_VMHandlers[3] = DoPushBuiltin;
+    g_VMHandlers[4] = DoPushImmediate;
+    g_VMHandlers[22] = DoBranch;
+    g_VMHandlers[23] = DoBranchTrue;
+    g_VMHandlers[24] = DoBranchFalse;
+    g_VMHandlers[25] = DoCall;
+    g_VMHandlers[28] = DoRet;
+    g_VMHandlers[29] = DoExit;
+    g_VMHandlers[30] = DoPopNull;
+    g_VMHandlers[31] = DoPopNull;
+    g_VMConvIntToVariableHandler = DoConvIntToVariable;
+    g_VMCallBuiltinFastHandler = DoCallBuiltinFast;
+    g_VMCallScriptFastHandler = DoCallScriptFast;
+    VM_Execute = VM_ExecuteCode;
+    VM_TryHook = TryHook;
+    VM_TryUnhook = TryUnhook;
+    VM_UnwindToHandler = UnwindToHandler;
+    VM_StopActivation = StopActivation;
+    VM_CurrentErrorPlace = CurrentErrorPlace;
+}

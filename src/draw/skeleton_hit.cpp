@@ -92,6 +92,7 @@ bool CSkeletonInstance::GetBoundingBox(float box[4], float frame, float x, float
                                        float y_scale, float angle) {
     if (!m_skeleton || !m_bounds) return false;
     // Posed first: a new instance has gathered no polygons yet.
+    SkSkeleton::SetYDown(true);
     Update(g_SkeletonCurrentInstance, nullptr, frame, x, y, x_scale, y_scale, angle);
     if (!HasPolygons()) return false;
     box[0] = std::trunc(m_bounds->minX + 0.5f);

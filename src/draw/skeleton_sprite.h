@@ -223,7 +223,9 @@ private:
     void SetSkinByName(const std::string& name);
     void Dispose();
 
+    // Collisions before the first draw see the polygons the way up drawing does.
     void Pose(const float pose[6]) {
+        SkSkeleton::SetYDown(true);
         Update(nullptr, nullptr, pose[0], pose[1], pose[2], pose[3], pose[4], pose[5]);
     }
     bool HasPolygons() const { return m_bounds && m_bounds->Count() > 0; }

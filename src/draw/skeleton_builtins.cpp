@@ -127,7 +127,8 @@ void CreateAttachment(RValue& result, CInstance* self, const RValue* args, uint3
     SetReal(result, 1);
 }
 
-void Bone(RValue& result, CInstance* self, const RValue* args, bool (*access)(CSkeletonInstance*, const char*, int32_t)) {
+void Bone(RValue& result, CInstance* self, const RValue* args,
+          bool (*access)(CSkeletonInstance*, const char*, int32_t)) {
     SetReal(result, -1);
     if (CSkeletonInstance* skeleton = SkeletonOf(self))
         SetReal(result, access(skeleton, Arg_GetString(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
@@ -191,7 +192,8 @@ void F_SkeletonAnimationClear(RValue& result, CInstance* self, CInstance*, int, 
 
 void F_SkeletonAnimationGetFrame(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     SetReal(result, -1);
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetReal(result, skeleton->GetFrame(Arg_GetInt32(args, 0)));
+    if (CSkeletonInstance* skeleton = SkeletonOf(self))
+        SetReal(result, skeleton->GetFrame(Arg_GetInt32(args, 0)));
 }
 
 void F_SkeletonAnimationSetFrame(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -214,7 +216,8 @@ void F_SkeletonAnimationGetEventFrames(RValue& result, CInstance* self, CInstanc
     Caller caller;
     if (!CallerSkeleton(self, &caller) || !caller.sprite->m_skeleton) return;
     int32_t count = 0;
-    float* frames = caller.sprite->m_skeleton->GetEventFrames(Arg_GetString(args, 0), Arg_GetString(args, 1), &count);
+    float* frames =
+        caller.sprite->m_skeleton->GetEventFrames(Arg_GetString(args, 0), Arg_GetString(args, 1), &count);
     if (!frames) return;
     std::vector<double> values(frames, frames + count);
     MemoryManager::Free(frames);
@@ -245,7 +248,8 @@ void F_SkeletonAttachmentSet(RValue& result, CInstance* self, CInstance*, int, R
         const char* name = sprite->m_name ? sprite->m_name : "";
         if (!skeleton->FindAttachment(slot, name))
             skeleton->CreateAttachmentFromSprite(name, sprite, 0, static_cast<float>(sprite->m_xOrigin),
-                                                 static_cast<float>(sprite->m_yOrigin), 1, 1, 0, kOpaqueWhite, 1);
+                                                 static_cast<float>(sprite->m_yOrigin), 1, 1, 0, kOpaqueWhite,
+                                                 1);
         skeleton->SetAttachment(slot, name, false);
     } else {
         skeleton->SetAttachment(slot, nullptr, false);
@@ -276,19 +280,23 @@ void F_SkeletonCollisionDrawSet(RValue& result, CInstance* self, CInstance*, int
 }
 
 void F_SkeletonBoneDataGet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
-    Bone(result, self, args, [](CSkeletonInstance* s, const char* b, int32_t m) { return s->GetBoneData(b, m); });
+    Bone(result, self, args,
+         [](CSkeletonInstance* s, const char* b, int32_t m) { return s->GetBoneData(b, m); });
 }
 
 void F_SkeletonBoneDataSet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
-    Bone(result, self, args, [](CSkeletonInstance* s, const char* b, int32_t m) { return s->SetBoneData(b, m); });
+    Bone(result, self, args,
+         [](CSkeletonInstance* s, const char* b, int32_t m) { return s->SetBoneData(b, m); });
 }
 
 void F_SkeletonBoneStateGet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
-    Bone(result, self, args, [](CSkeletonInstance* s, const char* b, int32_t m) { return s->GetBoneState(b, m); });
+    Bone(result, self, args,
+         [](CSkeletonInstance* s, const char* b, int32_t m) { return s->GetBoneState(b, m); });
 }
 
 void F_SkeletonBoneStateSet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
-    Bone(result, self, args, [](CSkeletonInstance* s, const char* b, int32_t m) { return s->SetBoneState(b, m); });
+    Bone(result, self, args,
+         [](CSkeletonInstance* s, const char* b, int32_t m) { return s->SetBoneState(b, m); });
 }
 
 void F_SkeletonSlotColourSet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -309,7 +317,8 @@ void F_SkeletonSlotColourGet(RValue& result, CInstance* self, CInstance*, int, R
 
 void F_SkeletonSlotAlphaGet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     SetReal(result, -1);
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetReal(result, skeleton->GetSlotAlpha(Arg_GetString(args, 0)));
+    if (CSkeletonInstance* skeleton = SkeletonOf(self))
+        SetReal(result, skeleton->GetSlotAlpha(Arg_GetString(args, 0)));
 }
 
 void F_SkeletonGetMinmax(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -369,28 +378,32 @@ void F_SkeletonFindSlot(RValue& result, CInstance* self, CInstance*, int, RValue
     const float length = caller.skeleton->GetFrameCount(caller.sprite, 0);
     const float frame = length > 0 ? WrapFloat(p.imageIndex, length) : p.imageIndex;
     const float pose[6] = {frame, p.x, p.y, p.xScale, p.yScale, p.angle};
-    CSkeletonInstance::FindSlotsAtPoint(caller.sprite, self, nullptr, nullptr, list, pose, Arg_GetFloat(args, 0),
-                                        Arg_GetFloat(args, 1));
+    CSkeletonInstance::FindSlotsAtPoint(caller.sprite, self, nullptr, nullptr, list, pose,
+                                        Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
 void F_SkeletonAnimationList(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, -1);
-    if (const CSkeletonSprite* s = ListTarget("skeleton_animation_list", args)) s->ListAnimations(Arg_GetInt32(args, 1));
+    if (const CSkeletonSprite* s = ListTarget("skeleton_animation_list", args))
+        s->ListAnimations(Arg_GetInt32(args, 1));
 }
 
 void F_SkeletonSkinList(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, -1);
-    if (const CSkeletonSprite* s = ListTarget("skeleton_skin_list", args)) s->ListSkins(Arg_GetInt32(args, 1));
+    if (const CSkeletonSprite* s = ListTarget("skeleton_skin_list", args))
+        s->ListSkins(Arg_GetInt32(args, 1));
 }
 
 void F_SkeletonBoneList(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, -1);
-    if (const CSkeletonSprite* s = ListTarget("skeleton_bone_list", args)) s->ListBones(Arg_GetInt32(args, 1));
+    if (const CSkeletonSprite* s = ListTarget("skeleton_bone_list", args))
+        s->ListBones(Arg_GetInt32(args, 1));
 }
 
 void F_SkeletonSlotList(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, -1);
-    if (const CSkeletonSprite* s = ListTarget("skeleton_slot_list", args)) s->ListSlots(Arg_GetInt32(args, 1));
+    if (const CSkeletonSprite* s = ListTarget("skeleton_slot_list", args))
+        s->ListSlots(Arg_GetInt32(args, 1));
 }
 
 void F_SkeletonSlotData(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -420,10 +433,12 @@ void F_DrawSkeleton(RValue& result, CInstance* self, CInstance*, int, RValue* ar
     const CSprite* sprite = SkeletonSprite(index);
     if (!sprite) return;
     SpritePose pose;
-    CInstance* own = self && Draw_InstancePose(self, nullptr, &pose) && pose.spriteIndex == index ? self : nullptr;
+    CInstance* own =
+        self && Draw_InstancePose(self, nullptr, &pose) && pose.spriteIndex == index ? self : nullptr;
     CSkeletonSprite::Draw(sprite, OptionalName(args, 1), OptionalName(args, 2), Arg_GetUint32(args, 9), own,
-                          Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
-                          Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetFloat(args, 10));
+                          Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                          Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
+                          Arg_GetFloat(args, 10));
 }
 
 void F_DrawSkeletonTime(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -446,22 +461,23 @@ void F_DrawSkeletonInstance(RValue& result, CInstance*, CInstance*, int, RValue*
     }
     Caller caller;
     if (!CallerSkeleton(instance, &caller)) {
-        DebugConsole().Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n", id);
+        DebugConsole().Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n",
+                              id);
         return;
     }
-    CSkeletonSprite::DrawInstanceCopy(caller.sprite, *caller.skeleton, OptionalName(args, 1), OptionalName(args, 2),
-                                      Arg_GetUint32(args, 9), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-                                      Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
-                                      Arg_GetFloat(args, 8), Arg_GetFloat(args, 10));
+    CSkeletonSprite::DrawInstanceCopy(caller.sprite, *caller.skeleton, OptionalName(args, 1),
+                                      OptionalName(args, 2), Arg_GetUint32(args, 9), Arg_GetFloat(args, 3),
+                                      Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
+                                      Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetFloat(args, 10));
 }
 
 void F_DrawSkeletonCollision(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, -1);
     const CSprite* sprite = SkeletonSprite(Arg_GetInt32(args, 0));
     if (!sprite) return;
-    CSkeletonSprite::DrawCollision(sprite, OptionalName(args, 1), sprite, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                   Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
-                                   Arg_GetFloat(args, 7));
+    CSkeletonSprite::DrawCollision(sprite, OptionalName(args, 1), sprite, Arg_GetFloat(args, 2),
+                                   Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                                   Arg_GetFloat(args, 6), Arg_GetFloat(args, 7));
 }
 
 void F_DrawEnableSkeletonBlendmodes(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -167,9 +167,9 @@ void CSkeletonSprite::Draw(const CSprite* sprite, const char* animation, const c
     DrawSkeleton(sprite->m_skeleton.get(), *state->Skeleton(), colour, alpha);
 }
 
-void CSkeletonSprite::DrawTime(const CSprite* sprite, const char* animation, const char* skin, uint32_t colour,
-                               float time, float x, float y, float x_scale, float y_scale, float angle,
-                               float alpha) {
+void CSkeletonSprite::DrawTime(const CSprite* sprite, const char* animation, const char* skin,
+                               uint32_t colour, float time, float x, float y, float x_scale, float y_scale,
+                               float angle, float alpha) {
     if (!Prepare(sprite)) return;
     CSkeletonInstance state;
     state.Init(sprite->m_skeleton->Data());
@@ -205,7 +205,8 @@ void CSkeletonSprite::DrawInstanceCopy(const CSprite* sprite, const CSkeletonIns
 }
 
 void CSkeletonSprite::DrawCollision(const CSprite* sprite, const char* animation, const CSprite* frame_sprite,
-                                    float frame, float x, float y, float x_scale, float y_scale, float angle) {
+                                    float frame, float x, float y, float x_scale, float y_scale,
+                                    float angle) {
     if (!Prepare(sprite)) return;
     CSkeletonInstance state;
     state.Init(sprite->m_skeleton->Data());
@@ -311,9 +312,9 @@ void CSkeletonSprite::DrawSkeleton(CSkeletonSprite* record, const SkSkeleton& sk
         }
         const TextureEntry* texture = vertices ? Texture_GetEntry(texture_id) : nullptr;
         if (texture && texture->texture && vertex_count > 0 && index_count > 0) {
-            const uint32_t word = ColourByte(a.r * m.r * cr * 255.0f) | ColourByte(a.g * m.g * cg * 255.0f) << 8 |
-                                  ColourByte(a.b * m.b * cb * 255.0f) << 16 |
-                                  ColourByte(a.a * m.a * alpha * 255.0f) << 24;
+            const uint32_t word =
+                ColourByte(a.r * m.r * cr * 255.0f) | ColourByte(a.g * m.g * cg * 255.0f) << 8 |
+                ColourByte(a.b * m.b * cb * 255.0f) << 16 | ColourByte(a.a * m.a * alpha * 255.0f) << 24;
             if (!Submit(texture->texture, vertices, vertex_count, uvs, indices, index_count, word)) break;
         }
         if (clipper) clipper->ClipEnd(*slot);

@@ -34,8 +34,9 @@ bool StrictlyInside(const float* points, size_t n, float px, float py) {
     int sign = 0;
     for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
-        const double cross = (static_cast<double>(points[j * 2]) - points[i * 2]) * (py - points[i * 2 + 1]) -
-                             (static_cast<double>(points[j * 2 + 1]) - points[i * 2 + 1]) * (px - points[i * 2]);
+        const double cross =
+            (static_cast<double>(points[j * 2]) - points[i * 2]) * (py - points[i * 2 + 1]) -
+            (static_cast<double>(points[j * 2 + 1]) - points[i * 2 + 1]) * (px - points[i * 2]);
         if (cross == 0) return false;
         const int s = cross > 0 ? 1 : -1;
         if (sign == 0)
@@ -168,7 +169,8 @@ bool CSkeletonInstance::CollisionSkeleton(CSkeletonInstance* other, const float 
         if (n < 1) continue;
         for (size_t j = 0; j < n; ++j) {
             const size_t k = (j + 1) % n;
-            if (m_bounds->IntersectsSegment(polygon[j * 2], polygon[j * 2 + 1], polygon[k * 2], polygon[k * 2 + 1]))
+            if (m_bounds->IntersectsSegment(polygon[j * 2], polygon[j * 2 + 1], polygon[k * 2],
+                                            polygon[k * 2 + 1]))
                 return true;
         }
     }
@@ -182,8 +184,10 @@ bool CSkeletonInstance::CollisionEllipse(const float rect[4], const float pose[6
     Pose(pose);
     if (!HasPolygons() || !Finite(&m_bounds->minX, 1) || !Finite(&m_bounds->maxY, 1)) return false;
     const SkBounds& b = *m_bounds;
-    const double cx = (static_cast<double>(rect[0]) + rect[2]) / 2, cy = (static_cast<double>(rect[1]) + rect[3]) / 2;
-    const double hx = (static_cast<double>(rect[2]) - rect[0]) / 2, hy = (static_cast<double>(rect[3]) - rect[1]) / 2;
+    const double cx = (static_cast<double>(rect[0]) + rect[2]) / 2,
+                 cy = (static_cast<double>(rect[1]) + rect[3]) / 2;
+    const double hx = (static_cast<double>(rect[2]) - rect[0]) / 2,
+                 hy = (static_cast<double>(rect[3]) - rect[1]) / 2;
     const int64_t left = std::max(Whole(b.minX), Whole(std::min(rect[0], rect[2])));
     const int64_t top = std::max(Whole(b.minY), Whole(std::min(rect[1], rect[3])));
     const int64_t right = std::min(Whole(b.maxX), Whole(std::max(rect[0], rect[2])));
@@ -235,7 +239,8 @@ bool CSkeletonInstance::CollisionSprite(const CSprite* sprite, const float box[4
         const size_t m = std::min(static_cast<size_t>(image), sprite->m_masks.size() - 1);
         mask = &sprite->m_masks[m];
         // A mask shorter than the sprite holds nothing past its end.
-        if (mask->size() < static_cast<size_t>(width) * static_cast<size_t>(std::max(height, 0))) return false;
+        if (mask->size() < static_cast<size_t>(width) * static_cast<size_t>(std::max(height, 0)))
+            return false;
     }
     const SkBounds& b = *m_bounds;
     const int64_t left = std::max(Whole(b.minX), Whole(box[0]));
@@ -252,7 +257,8 @@ bool CSkeletonInstance::CollisionSprite(const CSprite* sprite, const float box[4
             const double mx = std::trunc(sprite->m_xOrigin + (sa * (fj - y) + ca * (fi - x)) / x_scale);
             const double my = std::trunc(sprite->m_yOrigin + (ca * (fj - y) - sa * (fi - x)) / y_scale);
             if (!(mx >= 0 && mx < width && my >= 0 && my < height)) continue;
-            if (mask && !(*mask)[static_cast<size_t>(my) * static_cast<size_t>(width) + static_cast<size_t>(mx)])
+            if (mask &&
+                !(*mask)[static_cast<size_t>(my) * static_cast<size_t>(width) + static_cast<size_t>(mx)])
                 continue;
             if (b.ContainsPoint(static_cast<float>(fi), static_cast<float>(fj))) return true;
         }
@@ -286,5 +292,6 @@ void CSkeletonInstance::FindSlotsAtPoint(const CSprite* sprite, CInstance* insta
     std::vector<const SkSlot*> hits;
     for (const SkSlot* slot : state->m_skeleton->drawOrder)
         if (slot->attachment && AttachmentHolds(*slot, px, py)) hits.push_back(slot);
-    for (auto it = hits.rbegin(); it != hits.rend(); ++it) Skeleton_ListAddString(list_id, (*it)->data.name.c_str());
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        Skeleton_ListAddString(list_id, (*it)->data.name.c_str());
 }

@@ -339,4 +339,3 @@ SkClipper* CSkeletonSprite::Clipper() {
     if (!m_clipper) m_clipper = std::make_unique<SkClipper>();
     return m_clipper.get();
 }
-

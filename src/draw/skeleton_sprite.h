@@ -88,23 +88,25 @@ public:
     // draws nothing.
     // The frame of a sprite being drawn: the current drawing instance's own skeleton when it has
     // one (its outlines too when it draws its collision), else the sprite's data as it stands.
-    static void DrawFrame(const CSprite* sprite, uint32_t colour, float frame, float x, float y, float x_scale,
-                          float y_scale, float angle, float alpha);
+    static void DrawFrame(const CSprite* sprite, uint32_t colour, float frame, float x, float y,
+                          float x_scale, float y_scale, float angle, float alpha);
     // draw_skeleton: a given instance that has a skeleton is posed and kept; otherwise a temporary
     // one. Null names mean the first animation and the default skin.
     static void Draw(const CSprite* sprite, const char* animation, const char* skin, uint32_t colour,
                      CInstance* instance, float frame, float x, float y, float x_scale, float y_scale,
                      float angle, float alpha);
     static void DrawTime(const CSprite* sprite, const char* animation, const char* skin, uint32_t colour,
-                         float time, float x, float y, float x_scale, float y_scale, float angle, float alpha);
-    static void DrawInstanceCopy(const CSprite* sprite, const CSkeletonInstance& source, const char* animation,
-                                 const char* skin, uint32_t colour, float frame, float x, float y,
-                                 float x_scale, float y_scale, float angle, float alpha);
+                         float time, float x, float y, float x_scale, float y_scale, float angle,
+                         float alpha);
+    static void DrawInstanceCopy(const CSprite* sprite, const CSkeletonInstance& source,
+                                 const char* animation, const char* skin, uint32_t colour, float frame,
+                                 float x, float y, float x_scale, float y_scale, float angle, float alpha);
     // The outlines of the pose; `frame_sprite` decides the frame rate.
     static void DrawCollision(const CSprite* sprite, const char* animation, const CSprite* frame_sprite,
                               float frame, float x, float y, float x_scale, float y_scale, float angle);
     // The posed skeleton's region and mesh attachments into the vertex batch.
-    static void DrawSkeleton(CSkeletonSprite* record, const SkSkeleton& skeleton, uint32_t colour, float alpha);
+    static void DrawSkeleton(CSkeletonSprite* record, const SkSkeleton& skeleton, uint32_t colour,
+                             float alpha);
     // The bounds' box, then each polygon closed, in the draw colour.
     static void DrawBounds(const SkBounds& bounds);
 
@@ -188,13 +190,15 @@ public:
     // Bounds and hit tests. A pose is (frame, x, y, xscale, yscale, angle); each test poses first
     // and answers false without bounding boxes.
     // The posed box, each side + 0.5 truncated; false without polygons (the caller keeps its own).
-    bool GetBoundingBox(float box[4], float frame, float x, float y, float x_scale, float y_scale, float angle);
+    bool GetBoundingBox(float box[4], float frame, float x, float y, float x_scale, float y_scale,
+                        float angle);
     // The current pose's box, unrounded; false without polygons.
     bool GetMinMax(float* min_x, float* min_y, float* max_x, float* max_y);
     int32_t GetNumBounds();
     // False for an index outside the polygons; each output only when given. `points` takes at most
     // `capacity` x, y pairs.
-    bool GetBounds(int32_t index, const char** name, int32_t* count, float* points, int32_t capacity = INT32_MAX);
+    bool GetBounds(int32_t index, const char** name, int32_t* count, float* points,
+                   int32_t capacity = INT32_MAX);
     bool CollisionPoint(const float pose[6], float px, float py);
     bool CollisionLine(const float pose[6], float x1, float y1, float x2, float y2);
     // The diagonal, then the four edges: a rectangle around or inside the polygons misses them.

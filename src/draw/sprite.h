@@ -267,7 +267,6 @@ public:
     // One mask per frame rather than one shared mask.
     mutable bool m_separateMasks = true;
 
-
 private:
     // The mask byte at (u, v) of a frame; false for any lookup that falls outside.
     bool MaskByte(int32_t frame, int64_t u, int64_t v) const;

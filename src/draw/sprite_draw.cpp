@@ -128,8 +128,7 @@ inline void DrawBitmapExt(CSprite* s, int32_t i, uint32_t colour, float x, float
             s->DrawVector(i, colour, s->m_xOrigin, s->m_yOrigin, x, y, x_scale, y_scale, angle, alpha);
             return;
         case kSpriteSkeleton:
-            CSkeletonSprite::DrawFrame(s, colour, skeleton_frame, x, y, x_scale, y_scale, angle,
-                                  alpha);
+            CSkeletonSprite::DrawFrame(s, colour, skeleton_frame, x, y, x_scale, y_scale, angle, alpha);
             return;
         default:
             break;
@@ -177,8 +176,7 @@ void CSprite::DrawInstance(const SpritePose& pose) {
             const float frames = pose.skeleton ? pose.skeleton->GetFrameCount(this, 0) : 0;
             CInstance* was = g_SkeletonCurrentInstance;
             g_SkeletonCurrentInstance = pose.instance;
-            CSkeletonSprite::DrawFrame(this, colour, WrapFloat(index, frames), x, y, xs, ys, angle,
-                                  alpha);
+            CSkeletonSprite::DrawFrame(this, colour, WrapFloat(index, frames), x, y, xs, ys, angle, alpha);
             g_SkeletonCurrentInstance = was;
             return;
         }

@@ -206,8 +206,8 @@ bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
         TransformOf(other, other_t);
         return m_skeleton->CollisionSkeleton(other->m_skeleton, self_t, other_t);
     }
-    return m_skeleton->CollisionSprite(q, b, TruncToInt(other->m_imageIndex), self_t, other->m_x,
-                                           other->m_y, other->m_xScale, other->m_yScale, other->m_angle);
+    return m_skeleton->CollisionSprite(q, b, TruncToInt(other->m_imageIndex), self_t, other->m_x, other->m_y,
+                                       other->m_xScale, other->m_yScale, other->m_angle);
 }
 
 bool CInstance::CollisionPoint(bool precise, float px, float py) {

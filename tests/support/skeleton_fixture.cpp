@@ -141,7 +141,8 @@ pack::SkeletonDesc BoundsSkeleton(const std::vector<std::vector<float>>& polygon
         pack::SkeletonAttachmentDesc a = Region(("b" + n).c_str(), ("box" + n).c_str());
         a.type = "boundingbox";
         // Authored y up; drawing flips it.
-        for (size_t k = 0; k < polygons[i].size(); ++k) a.vertices.push_back(k % 2 ? -polygons[i][k] : polygons[i][k]);
+        for (size_t k = 0; k < polygons[i].size(); ++k)
+            a.vertices.push_back(k % 2 ? -polygons[i][k] : polygons[i][k]);
         skin.attachments.push_back(a);
     }
     s.skins = {skin};

@@ -76,12 +76,11 @@ uint32_t ColourByte(float value) {
     return static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFFu;
 }
 
-// Writes one vertex per index in whole triangles, no more than one batch takes at a time; false
-// when the batch refuses a piece.
-bool Submit(GLTexture* texture, const float* vertices, size_t vertex_count, const float* uvs,
-            const uint16_t* indices, size_t index_count, uint32_t colour) {
-    const int limit = Graphics_GetMaxBatchVertices() / 3 * 3;
-    if (limit <= 0) return false;
+// Writes one vertex per index in whole triangles, at most `limit` (a multiple of 3) per
+// reservation; false when the batch refuses a piece. Indices were checked against the vertices
+// when the attachment was read, and the clipper makes only valid ones.
+bool Submit(GLTexture* texture, int limit, const float* vertices, const float* uvs, const uint16_t* indices,
+            size_t index_count, uint32_t colour) {
     const float z = g_GraphicsDepth;
     size_t done = 0;
     while (done < index_count) {
@@ -89,9 +88,9 @@ bool Submit(GLTexture* texture, const float* vertices, size_t vertex_count, cons
         auto* out = static_cast<TexturedVertex*>(
             Graphics_ReserveVertices(kPrimTriangleList, texture, sizeof(TexturedVertex), count));
         if (!out) return false;
+        const uint16_t* at = indices + done;
         for (int k = 0; k < count; ++k) {
-            size_t i = indices[done + static_cast<size_t>(k)];
-            if (i >= vertex_count) i = 0;  // a bad index collapses its triangle onto vertex 0
+            const size_t i = at[k];
             out[k] = {uvs[i * 2], uvs[i * 2 + 1], colour, vertices[i * 2], vertices[i * 2 + 1], z};
         }
         done += static_cast<size_t>(count);
@@ -238,6 +237,8 @@ void CSkeletonSprite::DrawSkeleton(CSkeletonSprite* record, const SkSkeleton& sk
     const float cg = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
     const float cb = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
     SkClipper* clipper = record->m_clipper.get();
+    const int limit = Graphics_GetMaxBatchVertices() / 3 * 3;
+    if (limit <= 0) return;
 
     for (const SkSlot* slot : skeleton.drawOrder) {
         const SkAttachment* attachment = slot->attachment;
@@ -315,7 +316,7 @@ void CSkeletonSprite::DrawSkeleton(CSkeletonSprite* record, const SkSkeleton& sk
             const uint32_t word =
                 ColourByte(a.r * m.r * cr * 255.0f) | ColourByte(a.g * m.g * cg * 255.0f) << 8 |
                 ColourByte(a.b * m.b * cb * 255.0f) << 16 | ColourByte(a.a * m.a * alpha * 255.0f) << 24;
-            if (!Submit(texture->texture, vertices, vertex_count, uvs, indices, index_count, word)) break;
+            if (!Submit(texture->texture, limit, vertices, uvs, indices, index_count, word)) break;
         }
         if (clipper) clipper->ClipEnd(*slot);
     }

@@ -3,6 +3,9 @@
 // runtime's own posing; the frame wrap is the only extra work), beside a hand-written loop doing
 // the same work: binary search of the keys, linear interpolation, sin and
 // cos per bone, parent-to-child 2×3 composition and the same polygon transform and box.
+// Drawing 100 skeletons of 20 region slots and 2 meshes into the batch (goal: within 1.3x of a
+// hand-written loop writing the same corners, texture coordinates, colours and vertices; equal
+// tint across slots adds no draw call).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,9 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "draw/skeleton_runtime.h"
 #include "draw/skeleton_sprite.h"
+#include "draw/sprite.h"
+#include "gfx/graphics_core.h"
+#include "gfx/texture_table.h"
+#include "gfx/vertex_batch.h"
 #include "pack/skeleton_writer.h"
+#include "platform/linux_window.h"
 
 namespace {
 
@@ -202,5 +211,164 @@ void BM_HandWrittenPose(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HandWrittenPose);
+
+// ---- drawing ----
+
+constexpr int kRegions = 20;
+constexpr int kMeshes = 2;
+
+struct DrawScene {
+    bool ok = false;
+    CSprite sprite;
+    std::vector<std::unique_ptr<CSkeletonInstance>> skeletons;
+
+    DrawScene() {
+        CreateDesktopWindow(64, 64);
+        if (!Window_GetDisplay() || !GR_D3D_Init(nullptr, 64, 64, 0)) return;
+        pack::SkeletonDesc d;
+        pack::SkeletonBoneDesc root;
+        root.name = "root";
+        d.bones = {root};
+        pack::SkeletonSkinDesc skin{"default", {}};
+        for (int i = 0; i < kRegions + kMeshes; ++i) {
+            pack::SkeletonSlotDesc slot;
+            slot.name = "s" + std::to_string(i);
+            slot.bone = "root";
+            slot.attachment = slot.name;
+            d.slots.push_back(slot);
+            pack::SkeletonAttachmentDesc a;
+            a.slot = a.name = slot.name;
+            a.path = "page";
+            a.x = static_cast<float>(i);
+            a.rotation = static_cast<float>(i * 7);
+            if (i >= kRegions) {
+                a.type = "mesh";
+                for (int v = 0; v < 8; ++v) {
+                    const float t = static_cast<float>(v) * 0.785f;
+                    a.vertices.insert(a.vertices.end(), {std::cos(t) * 10, std::sin(t) * 10});
+                    a.uvs.insert(a.uvs.end(), {0.5f + std::cos(t) / 2, 0.5f + std::sin(t) / 2});
+                }
+                for (int t = 1; t + 1 < 8; ++t) a.triangles.insert(a.triangles.end(), {0, t, t + 1});
+                a.hull = 8;
+            }
+            skin.attachments.push_back(a);
+        }
+        d.skins = {skin};
+        d.defaultSkin = "default";
+        pack::AtlasPageDesc page;
+        page.file = "page.png";
+        page.width = page.height = 32;
+        pack::AtlasRegionDesc region;
+        region.name = "page";
+        region.width = region.height = 32;
+        page.regions = {region};
+        pack::SkeletonBodyDesc body;
+        body.json = pack::WriteSkeletonJson(d);
+        body.atlas = pack::WriteAtlasText({page});
+        const uint8_t white[4] = {255, 255, 255, 255};
+        body.textures = {pack::SolidSkeletonTexture(32, 32, white)};
+        const std::vector<uint8_t> bytes = pack::WriteSkeletonBody(body);
+        const uint8_t* b = bytes.data();
+        sprite.m_type = kSpriteSkeleton;
+        sprite.m_skeleton = std::make_unique<CSkeletonSprite>();
+        sprite.m_skeleton->LoadEmbeddedMulti(b + 20, bytes.size() - 20, LE_ReadI32(b + 8), LE_ReadI32(b + 12),
+                                             LE_ReadI32(b + 16));
+        if (!sprite.m_skeleton->IsValid()) return;
+        for (int i = 0; i < kSkeletons; ++i) {
+            auto s = std::make_unique<CSkeletonInstance>();
+            s->Init(sprite.m_skeleton->Data());
+            s->Update(nullptr, nullptr, 0, static_cast<float>(i % 10) * 6, static_cast<float>(i / 10) * 6, 1,
+                      1, static_cast<float>(i));
+            skeletons.push_back(std::move(s));
+        }
+        ok = true;
+    }
+    ~DrawScene() {
+        if (sprite.m_skeleton) sprite.m_skeleton->Free();
+    }
+};
+
+DrawScene& Scene() {
+    static DrawScene scene;
+    return scene;
+}
+
+void BM_SkeletonDraw(benchmark::State& state) {
+    DrawScene& scene = Scene();
+    if (!scene.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    CSkeletonSprite* record = scene.sprite.m_skeleton.get();
+    for (auto _ : state) {
+        for (const auto& s : scene.skeletons)
+            CSkeletonSprite::DrawSkeleton(record, *s->Skeleton(), 0xFFFFFF, 1);
+        benchmark::DoNotOptimize(g_VertexBatch.used);
+        Graphics_ResetBatch();
+    }
+}
+BENCHMARK(BM_SkeletonDraw);
+
+uint32_t Byte(float v) {
+    return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu;
+}
+
+void BM_HandWrittenDraw(benchmark::State& state) {
+    DrawScene& scene = Scene();
+    if (!scene.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    static constexpr uint16_t kQuad[6] = {0, 1, 2, 2, 3, 0};
+    std::vector<float> world(64);
+    for (auto _ : state) {
+        for (const auto& s : scene.skeletons) {
+            const SkSkeleton& sk = *s->Skeleton();
+            for (const SkSlot* slot : sk.drawOrder) {
+                const SkAttachment* a = slot->attachment;
+                const SkColor m{sk.color.r * slot->color.r, sk.color.g * slot->color.g,
+                                sk.color.b * slot->color.b, sk.color.a * slot->color.a};
+                const float* uvs;
+                const uint16_t* indices;
+                size_t count;
+                int32_t texture;
+                SkColor c;
+                if (a->type == SkAttachmentType::Region) {
+                    const auto* r = static_cast<const SkRegionAttachment*>(a);
+                    const SkBone& bone = slot->bone;
+                    for (int k = 0; k < 8; k += 2) {
+                        world[k] = r->offset[k] * bone.a + r->offset[k + 1] * bone.b + bone.worldX;
+                        world[k + 1] = r->offset[k] * bone.c + r->offset[k + 1] * bone.d + bone.worldY;
+                    }
+                    uvs = r->uvs;
+                    indices = kQuad;
+                    count = 6;
+                    texture = r->rendererObject;
+                    c = r->color;
+                } else {
+                    const auto* mesh = static_cast<const SkMeshAttachment*>(a);
+                    mesh->ComputeWorldVertices(*slot, world.data());
+                    uvs = mesh->uvs.data();
+                    indices = mesh->triangles.data();
+                    count = mesh->triangles.size();
+                    texture = mesh->rendererObject;
+                    c = mesh->color;
+                }
+                const uint32_t colour = Byte(c.r * m.r * 255.0f) | Byte(c.g * m.g * 255.0f) << 8 |
+                                        Byte(c.b * m.b * 255.0f) << 16 | Byte(c.a * m.a * 255.0f) << 24;
+                auto* out = static_cast<TexturedVertex*>(Graphics_ReserveVertices(
+                    kPrimTriangleList, Texture_GetEntry(texture)->texture, 24, static_cast<int>(count)));
+                for (size_t k = 0; k < count; ++k) {
+                    const size_t i = indices[k];
+                    out[k] = {uvs[i * 2],   uvs[i * 2 + 1],   colour,
+                              world[i * 2], world[i * 2 + 1], g_GraphicsDepth};
+                }
+            }
+        }
+        benchmark::DoNotOptimize(g_VertexBatch.used);
+        Graphics_ResetBatch();
+    }
+}
+BENCHMARK(BM_HandWrittenDraw);
 
 }  // namespace

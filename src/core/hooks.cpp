@@ -241,6 +241,8 @@ int32_t NoMapWithPairs(int, ...) {
 int32_t (*Skeleton_CreateMapWithPairs)(int, ...) = NoMapWithPairs;
 bool (*Skeleton_ListAddString)(int32_t, const char*) = [](int32_t, const char*) { return false; };
 bool (*Skeleton_ListAddReal)(int32_t, double) = [](int32_t, double) { return false; };
+bool (*Skeleton_ListExists)(int32_t) = [](int32_t) { return false; };
+void (*Skeleton_ListClear)(int32_t) = [](int32_t) {};
 bool (*Skeleton_MapExists)(int32_t) = [](int32_t) { return false; };
 void (*Skeleton_MapClear)(int32_t) = [](int32_t) {};
 void (*Skeleton_MapSetReal)(int32_t, const char*, double) = [](int32_t, const char*, double) {};

@@ -121,6 +121,10 @@ extern void (*Skeleton_DsUnlock)();
 extern int32_t (*Skeleton_CreateMapWithPairs)(int n, ...);
 extern bool (*Skeleton_ListAddString)(int32_t list_id, const char* text);
 extern bool (*Skeleton_ListAddReal)(int32_t list_id, double value);
+// Whether the id lies inside the list table and names a list.
+extern bool (*Skeleton_ListExists)(int32_t list_id);
+// Removes every entry of the list.
+extern void (*Skeleton_ListClear)(int32_t list_id);
 extern bool (*Skeleton_MapExists)(int32_t map_id);
 // Removes every entry.
 extern void (*Skeleton_MapClear)(int32_t map_id);

@@ -34,6 +34,14 @@ void Data_InstallSkeletonHooks() {
         return added;
     };
     Skeleton_ListAddReal = [](int32_t id, double real) { return list_add(id, RValue_Real(real)); };
+    Skeleton_ListExists = [](int32_t id) {
+        DsLockScope lock;
+        return DsId_IsLive(kDsKindList, id);
+    };
+    Skeleton_ListClear = [](int32_t id) {
+        DsLockScope lock;
+        if (DsId_IsLive(kDsKindList, id)) DsList_Get(id)->Clear();
+    };
     Skeleton_MapExists = [](int32_t id) { return DsMap_Get(id) != nullptr; };
     Skeleton_MapClear = [](int32_t id) {
         if (CDS_Map* map = DsMap_Get(id)) map->Clear();

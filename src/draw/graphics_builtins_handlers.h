@@ -38,10 +38,6 @@ inline RValue Graphics_PointerValue(int64_t payload) {
     return value;
 }
 
-// Placeholder rows answer undefined and note the last one called.
-[[gnu::noinline]] void Graphics_PendingBuiltin(const char* name);
-extern const char* g_GraphicsPendingLast;
-
 #define GRAPHICS_HANDLER(name) \
     void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
@@ -144,7 +140,7 @@ GRAPHICS_HANDLER(F_TextureSetPriority)
 GRAPHICS_HANDLER(F_TextureGlobalScale)
 GRAPHICS_HANDLER(F_TextureGetUvs)
 
-// The display and the window: placeholders (graphics_builtins_pending.cpp).
+// The display and the window (display_builtins.cpp).
 GRAPHICS_HANDLER(F_DisplayGetWidth)
 GRAPHICS_HANDLER(F_DisplayGetHeight)
 GRAPHICS_HANDLER(F_DisplayGetFrequency)
@@ -201,7 +197,7 @@ GRAPHICS_HANDLER(F_WindowViewsMouseGetX)
 GRAPHICS_HANDLER(F_WindowViewsMouseGetY)
 GRAPHICS_HANDLER(F_WindowViewsMouseSet)
 
-// Skeleton animation: placeholders (graphics_builtins_pending.cpp).
+// Skeleton animation (skeleton_builtins.cpp).
 GRAPHICS_HANDLER(F_SkeletonAnimationSet)
 GRAPHICS_HANDLER(F_SkeletonAnimationGet)
 GRAPHICS_HANDLER(F_SkeletonAnimationMix)

@@ -49,3 +49,5 @@ int32_t (*Particle_FindOrAddNamedLayer)(const char*, int32_t) = [](const char*, 
 void (*Skeleton_PerformEvent)(CInstance*, int32_t, int32_t) = [](CInstance*, int32_t, int32_t) {};
 void (*Skeleton_SetEventData)(int32_t) = [](int32_t) {};
 bool (*Skeleton_RoomSpeed)(int32_t*) = [](int32_t*) { return false; };
+CInstance* (*Skeleton_FindInstance)(int32_t) = [](int32_t) -> CInstance* { return nullptr; };
+void (*Skeleton_SetImageIndex)(CInstance*, float) = [](CInstance*, float) {};

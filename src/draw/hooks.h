@@ -127,3 +127,7 @@ extern void (*Skeleton_PerformEvent)(CInstance* instance, int32_t type, int32_t 
 extern void (*Skeleton_SetEventData)(int32_t map_id);
 // The current room's speed; false (nothing written) when there is no room (always, by default).
 extern bool (*Skeleton_RoomSpeed)(int32_t* speed);
+// The instance of that id in the instance-id map; null when none (always, by default).
+extern CInstance* (*Skeleton_FindInstance)(int32_t id);
+// Sets the instance's image_index; nothing by default.
+extern void (*Skeleton_SetImageIndex)(CInstance* instance, float index);

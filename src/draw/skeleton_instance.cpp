@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "core/console.h"
@@ -70,9 +69,7 @@ SkColor ColourOf(uint32_t colour, float alpha) {
 
 }  // namespace
 
-CSkeletonInstance::CSkeletonInstance(const CSprite* sprite)
-    : m_hasBox(sprite->m_skeletonHasBox), m_answer(sprite->m_skeletonAnswer) {
-    std::copy(std::begin(sprite->m_skeletonBox), std::end(sprite->m_skeletonBox), std::begin(m_box));
+CSkeletonInstance::CSkeletonInstance(const CSprite* sprite) {
     if (sprite->m_skeleton && sprite->m_skeleton->Data()) Init(sprite->m_skeleton->Data());
 }
 
@@ -132,9 +129,6 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source) {
     m_direction = 0;
     m_rootScaleX = m_rootScaleY = 1;
     Init(source.m_skeletonData);
-    m_hasBox = source.m_hasBox;
-    std::copy(std::begin(source.m_box), std::end(source.m_box), std::begin(m_box));
-    m_answer = source.m_answer;
     if (!m_skeleton || !source.m_skeleton) return;
     // Only track 0 plays on the copy.
     if (source.m_animationState && source.m_animationState->TrackCount() > 0) {
@@ -533,49 +527,4 @@ bool CSkeletonInstance::SetBoneState(const char* bone_name, int32_t map) {
         space->WorldToLocal(wx, wy, &bone->x, &bone->y);
     }
     return true;
-}
-
-bool CSkeletonInstance::GetBoundingBox(float box[4], float, float x, float y, float, float, float) {
-    if (!m_hasBox) return false;
-    box[0] = m_box[0] + x;
-    box[1] = m_box[1] + y;
-    box[2] = m_box[2] + x;
-    box[3] = m_box[3] + y;
-    return true;
-}
-
-namespace {
-
-bool Record(CSkeletonInstance* state, std::initializer_list<float> args) {
-    ++state->m_calls;
-    std::copy_n(args.begin(), std::min<size_t>(args.size(), 6), std::begin(state->m_lastArgs));
-    return state->m_answer;
-}
-
-}  // namespace
-
-bool CSkeletonInstance::CollisionWithSkeleton(const CSkeletonInstance*, const float transform[6],
-                                              const float other_transform[6]) {
-    return Record(this, {transform[1], transform[2], other_transform[1], other_transform[2]});
-}
-
-bool CSkeletonInstance::CollisionWithSprite(const CSprite*, const float[4], int32_t frame,
-                                            const float transform[6], float x, float y, float, float, float) {
-    return Record(this, {transform[1], transform[2], x, y, static_cast<float>(frame)});
-}
-
-bool CSkeletonInstance::PointCollision(const float transform[6], float px, float py) {
-    return Record(this, {transform[1], transform[2], px, py});
-}
-
-bool CSkeletonInstance::RectangleCollision(const float transform[6], float x1, float y1, float x2, float y2) {
-    return Record(this, {transform[1], transform[2], x1, y1, x2, y2});
-}
-
-bool CSkeletonInstance::LineCollision(const float transform[6], float x1, float y1, float x2, float y2) {
-    return Record(this, {transform[1], transform[2], x1, y1, x2, y2});
-}
-
-bool CSkeletonInstance::EllipseCollision(const float rect[4], float, float x, float y, float, float, float) {
-    return Record(this, {x, y, rect[0], rect[1], rect[2], rect[3]});
 }

@@ -21,8 +21,6 @@
 
 char SkeletonErrorText[kSkeletonErrorTextSize] = {};
 CInstance* g_SkeletonCurrentInstance = nullptr;
-int32_t CSkeletonSprite::s_drawCount = 0;
-CSkeletonSprite::DrawCall CSkeletonSprite::s_lastDraw = {};
 
 namespace {
 
@@ -340,10 +338,4 @@ const char* CSkeletonSprite::FirstAnimationName() const {
 SkClipper* CSkeletonSprite::Clipper() {
     if (!m_clipper) m_clipper = std::make_unique<SkClipper>();
     return m_clipper.get();
-}
-
-void CSkeletonSprite::Draw(CSkeletonSprite*, uint32_t colour, float frame, float x, float y, float x_scale,
-                           float y_scale, float angle, float alpha) {
-    ++s_drawCount;
-    s_lastDraw = {colour, frame, x, y, x_scale, y_scale, angle, alpha};
 }

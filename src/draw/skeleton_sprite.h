@@ -2,9 +2,6 @@
 // data) and an instance's own skeleton over it (pose, animation tracks, skins, created
 // attachments, slot colours, bones through ds_maps, animation events as Other events 58 and 59).
 // Main thread only.
-//
-// Interim until skeleton drawing lands: Draw records what it was asked to draw; the instance's box
-// and shape tests answer from fields the tests set (recording what they were handed).
 #pragma once
 
 #include <cstddef>
@@ -87,15 +84,31 @@ public:
     // Shared by every instance of the sprite; made on first use.
     SkClipper* Clipper();
 
-    // Interim: draws the pose at frame position `frame`; angle in degrees.
-    static void Draw(CSkeletonSprite* skeleton, uint32_t colour, float frame, float x, float y, float x_scale,
-                     float y_scale, float angle, float alpha);
-    struct DrawCall {
-        uint32_t colour;
-        float frame, x, y, xScale, yScale, angle, alpha;
-    };
-    static int32_t s_drawCount;
-    static DrawCall s_lastDraw;
+    // Drawing. Colours are 0xBBGGRR, alpha 0..1, angles in degrees. A sprite without skeleton data
+    // draws nothing.
+    // The frame of a sprite being drawn: the current drawing instance's own skeleton when it has
+    // one (its outlines too when it draws its collision), else the sprite's data as it stands.
+    static void DrawFrame(const CSprite* sprite, uint32_t colour, float frame, float x, float y,
+                          float x_scale, float y_scale, float angle, float alpha);
+    // draw_skeleton: a given instance that has a skeleton is posed and kept; otherwise a temporary
+    // one. Null names mean the first animation and the default skin.
+    static void Draw(const CSprite* sprite, const char* animation, const char* skin, uint32_t colour,
+                     CInstance* instance, float frame, float x, float y, float x_scale, float y_scale,
+                     float angle, float alpha);
+    static void DrawTime(const CSprite* sprite, const char* animation, const char* skin, uint32_t colour,
+                         float time, float x, float y, float x_scale, float y_scale, float angle,
+                         float alpha);
+    static void DrawInstanceCopy(const CSprite* sprite, const CSkeletonInstance& source,
+                                 const char* animation, const char* skin, uint32_t colour, float frame,
+                                 float x, float y, float x_scale, float y_scale, float angle, float alpha);
+    // The outlines of the pose; `frame_sprite` decides the frame rate.
+    static void DrawCollision(const CSprite* sprite, const char* animation, const CSprite* frame_sprite,
+                              float frame, float x, float y, float x_scale, float y_scale, float angle);
+    // The posed skeleton's region and mesh attachments into the vertex batch.
+    static void DrawSkeleton(CSkeletonSprite* record, const SkSkeleton& skeleton, uint32_t colour,
+                             float alpha);
+    // The bounds' box, then each polygon closed, in the draw colour.
+    static void DrawBounds(const SkBounds& bounds);
 
 private:
     // Reads the texts (already plain) and builds atlas, reader and data; the atlas pages take the
@@ -174,19 +187,33 @@ public:
     const SkSkeletonData* Data() const { return m_skeletonData; }
     size_t CreatedCount() const { return m_createdAttachments.size(); }
 
-    // Interim until skeleton bounds land: the box and the shape tests answer from these.
-    bool GetBoundingBox(float box[4], float image_index, float x, float y, float x_scale, float y_scale,
+    // Bounds and hit tests. A pose is (frame, x, y, xscale, yscale, angle); each test poses first
+    // and answers false without bounding boxes.
+    // The posed box, each side + 0.5 truncated; false without polygons (the caller keeps its own).
+    bool GetBoundingBox(float box[4], float frame, float x, float y, float x_scale, float y_scale,
                         float angle);
-    bool CollisionWithSkeleton(const CSkeletonInstance* other, const float transform[6],
-                               const float other_transform[6]);
-    bool CollisionWithSprite(const CSprite* sprite, const float box[4], int32_t frame,
-                             const float transform[6], float x, float y, float x_scale, float y_scale,
-                             float angle);
-    bool PointCollision(const float transform[6], float px, float py);
-    bool RectangleCollision(const float transform[6], float x1, float y1, float x2, float y2);
-    bool LineCollision(const float transform[6], float x1, float y1, float x2, float y2);
-    bool EllipseCollision(const float rect[4], float image_index, float x, float y, float x_scale,
-                          float y_scale, float angle);
+    // The current pose's box, unrounded; false without polygons.
+    bool GetMinMax(float* min_x, float* min_y, float* max_x, float* max_y);
+    int32_t GetNumBounds();
+    // False for an index outside the polygons; each output only when given. `points` takes at most
+    // `capacity` x, y pairs.
+    bool GetBounds(int32_t index, const char** name, int32_t* count, float* points,
+                   int32_t capacity = INT32_MAX);
+    bool CollisionPoint(const float pose[6], float px, float py);
+    bool CollisionLine(const float pose[6], float x1, float y1, float x2, float y2);
+    // The diagonal, then the four edges: a rectangle around or inside the polygons misses them.
+    bool CollisionRectangle(const float pose[6], float x1, float y1, float x2, float y2);
+    // The whole-number points of the overlap of the ellipse's rectangle and the bounds' box.
+    bool CollisionEllipse(const float rect[4], const float pose[6]);
+    // The other's polygon edges against this skeleton's polygons.
+    bool CollisionSkeleton(CSkeletonInstance* other, const float pose[6], const float other_pose[6]);
+    // The other sprite's mask (through its origin, scales and angle) over the boxes' overlap.
+    bool CollisionSprite(const CSprite* sprite, const float box[4], int32_t image_index, const float pose[6],
+                         float x, float y, float x_scale, float y_scale, float angle);
+    // Empties the list, then appends the slots whose attachments hold the point, topmost first. An
+    // instance with its own skeleton is posed (and raises its update event); else a temporary one.
+    static void FindSlotsAtPoint(const CSprite* sprite, CInstance* instance, const char* animation,
+                                 const char* skin, int32_t list_id, const float pose[6], float px, float py);
 
     float m_frame = 0;
     int32_t m_direction = 0;
@@ -194,18 +221,18 @@ public:
     bool m_dirty = false;
     float m_rootScaleX = 1, m_rootScaleY = 1;
 
-    // Interim stand-in state of the box and shape tests.
-    bool m_hasBox = true;
-    float m_box[4] = {};
-    bool m_answer = true;
-    int32_t m_calls = 0;
-    float m_lastArgs[6] = {};
-
 private:
     // Sets the animation on the track, looping; the entry, null when none was set.
     SkTrackEntry* Start(int32_t track, const SkAnimation* animation);
     void SetSkinByName(const std::string& name);
     void Dispose();
+
+    // Collisions before the first draw see the polygons the way up drawing does.
+    void Pose(const float pose[6]) {
+        SkSkeleton::SetYDown(true);
+        Update(nullptr, nullptr, pose[0], pose[1], pose[2], pose[3], pose[4], pose[5]);
+    }
+    bool HasPolygons() const { return m_bounds && m_bounds->Count() > 0; }
 
     std::vector<std::unique_ptr<SkRegionAttachment>> m_createdAttachments;
     std::vector<std::unique_ptr<SkAtlas>> m_createdAtlases;
@@ -221,3 +248,6 @@ private:
 // the instance drawers around a skeleton draw); updates raise events on it and animation events go
 // to it.
 extern CInstance* g_SkeletonCurrentInstance;
+
+// Whether slots draw with their own blend modes (draw_enable_skeleton_blendmodes); off at start.
+extern bool g_SkeletonBlendModes;

@@ -304,9 +304,6 @@ CSprite& CSprite::operator=(CSprite&& other) noexcept {
     m_smooth = other.m_smooth;
     m_preload = other.m_preload;
     m_separateMasks = other.m_separateMasks;
-    m_skeletonHasBox = other.m_skeletonHasBox;
-    std::copy(std::begin(other.m_skeletonBox), std::end(other.m_skeletonBox), m_skeletonBox);
-    m_skeletonAnswer = other.m_skeletonAnswer;
     other.Clear();
     return *this;
 }

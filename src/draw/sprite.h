@@ -272,11 +272,6 @@ public:
     // One mask per frame rather than one shared mask.
     mutable bool m_separateMasks = true;
 
-    // Interim until skeleton bounds land: what new skeleton states of this sprite start from.
-    bool m_skeletonHasBox = true;
-    float m_skeletonBox[4] = {};   // relative to the instance position
-    bool m_skeletonAnswer = true;  // what the shape tests answer
-
 private:
     // The mask byte at (u, v) of a frame; false for any lookup that falls outside.
     bool MaskByte(int32_t frame, int64_t u, int64_t v) const;

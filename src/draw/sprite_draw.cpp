@@ -128,8 +128,7 @@ inline void DrawBitmapExt(CSprite* s, int32_t i, uint32_t colour, float x, float
             s->DrawVector(i, colour, s->m_xOrigin, s->m_yOrigin, x, y, x_scale, y_scale, angle, alpha);
             return;
         case kSpriteSkeleton:
-            CSkeletonSprite::Draw(s->m_skeleton.get(), colour, skeleton_frame, x, y, x_scale, y_scale, angle,
-                                  alpha);
+            CSkeletonSprite::DrawFrame(s, colour, skeleton_frame, x, y, x_scale, y_scale, angle, alpha);
             return;
         default:
             break;
@@ -177,8 +176,7 @@ void CSprite::DrawInstance(const SpritePose& pose) {
             const float frames = pose.skeleton ? pose.skeleton->GetFrameCount(this, 0) : 0;
             CInstance* was = g_SkeletonCurrentInstance;
             g_SkeletonCurrentInstance = pose.instance;
-            CSkeletonSprite::Draw(m_skeleton.get(), colour, WrapFloat(index, frames), x, y, xs, ys, angle,
-                                  alpha);
+            CSkeletonSprite::DrawFrame(this, colour, WrapFloat(index, frames), x, y, xs, ys, angle, alpha);
             g_SkeletonCurrentInstance = was;
             return;
         }
@@ -212,7 +210,7 @@ void DrawSimpleAt(CSprite* s, int32_t i, float frame, float x, float y, CInstanc
         case kSpriteSkeleton: {
             CInstance* was = g_SkeletonCurrentInstance;
             if (instance) g_SkeletonCurrentInstance = instance;
-            CSkeletonSprite::Draw(s->m_skeleton.get(), kWhite, frame, x, y, 1, 1, 0, 1);
+            CSkeletonSprite::DrawFrame(s, kWhite, frame, x, y, 1, 1, 0, 1);
             g_SkeletonCurrentInstance = was;
             return;
         }

@@ -204,10 +204,10 @@ bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
     if (other->m_skeleton) {
         float other_t[6];
         TransformOf(other, other_t);
-        return m_skeleton->CollisionWithSkeleton(other->m_skeleton, self_t, other_t);
+        return m_skeleton->CollisionSkeleton(other->m_skeleton, self_t, other_t);
     }
-    return m_skeleton->CollisionWithSprite(q, b, TruncToInt(other->m_imageIndex), self_t, other->m_x,
-                                           other->m_y, other->m_xScale, other->m_yScale, other->m_angle);
+    return m_skeleton->CollisionSprite(q, b, TruncToInt(other->m_imageIndex), self_t, other->m_x, other->m_y,
+                                       other->m_xScale, other->m_yScale, other->m_angle);
 }
 
 bool CInstance::CollisionPoint(bool precise, float px, float py) {
@@ -222,7 +222,7 @@ bool CInstance::CollisionPoint(bool precise, float px, float py) {
     if (m_skeleton) {
         float t[6];
         TransformOf(this, t);
-        return m_skeleton->PointCollision(t, px, py);
+        return m_skeleton->CollisionPoint(t, px, py);
     }
     return s->PointInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), RoundToInt(px),
                           RoundToInt(py), m_xScale, m_yScale, m_angle);
@@ -245,7 +245,7 @@ bool CInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, f
     if (m_skeleton) {
         float t[6];
         TransformOf(this, t);
-        return m_skeleton->RectangleCollision(t, x1, y1, x2, y2);
+        return m_skeleton->CollisionRectangle(t, x1, y1, x2, y2);
     }
     const float rect[4] = {Round(std::min(x1, x2)), Round(std::min(y1, y2)), Round(std::max(x1, x2)),
                            Round(std::max(y1, y2))};
@@ -290,8 +290,8 @@ bool CInstance::CollisionEllipse(bool precise, float x1, float y1, float x2, flo
     if (!precise || !(m_instanceFlags & kInstancePreciseBox)) return true;
     if (m_skeleton) {
         const float rect[4] = {rx1, ry1, rx2, ry2};
-        return m_skeleton->EllipseCollision(rect, GetImageIndex(), Round(m_x), Round(m_y), m_xScale, m_yScale,
-                                            m_angle);
+        const float pose[6] = {GetImageIndex(), Round(m_x), Round(m_y), m_xScale, m_yScale, m_angle};
+        return m_skeleton->CollisionEllipse(rect, pose);
     }
     const float rect[4] = {rx1, ry1, rx2, ry2};
     return s->EllipseInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), rect,
@@ -326,7 +326,7 @@ bool CInstance::CollisionLine(bool precise, float x1, float y1, float x2, float 
     if (m_skeleton) {
         float t[6];
         TransformOf(this, t);
-        return m_skeleton->LineCollision(t, xa, ya, xb, yb);
+        return m_skeleton->CollisionLine(t, xa, ya, xb, yb);
     }
     return s->LineInMask(TruncToInt(m_imageIndex), m_bbox, RoundToInt(m_x), RoundToInt(m_y), Round(xa),
                          Round(ya), Round(xb), Round(yb), m_xScale, m_yScale, m_angle);

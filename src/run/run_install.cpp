@@ -244,6 +244,8 @@ void Run_InstallHooks() {
         *speed = Run_Room->m_speed;
         return true;
     };
+    Skeleton_FindInstance = InstanceIdMap_Find;
+    Skeleton_SetImageIndex = [](CInstance* instance, float index) { instance->SetImageIndex(index); };
     Draw_InstancePose = [](CInstance* instance, const CSprite* drawn, SpritePose* pose) {
         *pose = Instance_SpritePose(instance, drawn);
         return true;

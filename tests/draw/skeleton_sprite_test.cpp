@@ -27,6 +27,7 @@
 #include "draw/sprite.h"
 #include "gfx/graphics_window_fixture.h"
 #include "gfx/texture_draw.h"
+#include "gfx/vertex_batch.h"
 #include "pack/chunk_writers.h"
 #include "pack/game_data_writer.h"
 #include "pack/sprite_chunk_writer.h"
@@ -158,7 +159,7 @@ TEST_F(SkeletonSpriteTest, BadTextureRecordsLeaveTheRecordInvalid) {
     }
 }
 
-TEST_F(SkeletonSpriteTest, PackedSpriteLoadsValidAndDrawsThroughTheStandIn) {
+TEST_F(SkeletonSpriteTest, PackedSpriteLoadsValidAndDrawsItsRegions) {
     pack::GameDataWriter writer;
     pack::SpriteRecord r;
     r.name = "spr_hero";
@@ -185,9 +186,11 @@ TEST_F(SkeletonSpriteTest, PackedSpriteLoadsValidAndDrawsThroughTheStandIn) {
     ASSERT_NE(s->m_skeleton, nullptr);
     EXPECT_TRUE(s->m_skeleton->IsValid()) << SkeletonErrorText;
     EXPECT_EQ(Shown(s->m_skeleton->GetAtlasPageTexture(0)), 0x00FF00u);
-    const int32_t before = CSkeletonSprite::s_drawCount;
+    // The first draw's texture binds settle the state, so the second's regions share one batch.
     s->Draw(0xFFFFFF, 3, 20, 20, 1, 1, 0, 1);
-    EXPECT_EQ(CSkeletonSprite::s_drawCount, before + 1);
+    Graphics_FlushBatch();
+    s->Draw(0xFFFFFF, 3, 20, 20, 1, 1, 0, 1);
+    EXPECT_EQ(g_VertexBatch.used, 12) << "the body and the fist, one quad each";
     Sprite_Init();
 }
 

@@ -308,33 +308,56 @@ TEST_F(SpriteDrawTest, TypeAndNineSlicePaths) {
     }
     sprite_.SetNineSlice(nullptr);
 
-    // A skeleton sprite is never culled and is handed the frame position.
+    // A skeleton sprite is never culled and is posed at the frame position: its regions (body,
+    // then the fist on the turning arm) reach the batch far outside the view.
     sprite_.m_type = kSpriteSkeleton;
     sprite_.m_frameCount = 0x7FFFFFFF;
-    const int32_t before = CSkeletonSprite::s_drawCount;
-    sprite_.Draw(0x123456, 7.5f, -5000, -5000, 1, 1, 30, 0.5f);
-    EXPECT_EQ(CSkeletonSprite::s_drawCount, before + 1);
-    EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 7.5f);
-    EXPECT_EQ(CSkeletonSprite::s_lastDraw.colour, 0x123456u);
-    // Inside an instance's draw event the frame wraps into that instance's animation: 1 s at the
-    // sprite's playback speed of 4 in layer mode.
-    const tessel_test::SkeletonBody body = tessel_test::SmallSkeletonBody();
+    const tessel_test::SkeletonBody body = tessel_test::TexturedSmallSkeletonBody();
     sprite_.m_skeleton = std::make_unique<CSkeletonSprite>();
     body.LoadInto(*sprite_.m_skeleton);
     ASSERT_TRUE(sprite_.m_skeleton->IsValid());
+    const auto fist = [] {
+        const auto* v = reinterpret_cast<const TexturedVertex*>(g_VertexBatch.storage);
+        std::vector<float> at;
+        for (int i = 6; i < 12; ++i) at.insert(at.end(), {v[i].x, v[i].y});
+        return at;
+    };
+    Graphics_ResetBatch();
+    sprite_.Draw(0x123456, 7.5f, -5000, -5000, 1, 1, 30, 0.5f);
+    ASSERT_EQ(g_VertexBatch.used, 12);
+    const auto* first = reinterpret_cast<const TexturedVertex*>(g_VertexBatch.storage);
+    EXPECT_LT(first->x, -4900);
+    EXPECT_NEAR(static_cast<double>(first->colour >> 24), 127, 1) << "alpha 0.5";
+    EXPECT_NEAR(static_cast<double>(first->colour & 0xFF), 0x56, 1) << "red from the low byte";
+    const std::vector<float> at_7_5 = fist();
+    Graphics_ResetBatch();
+    sprite_.Draw(0x123456, 0, -5000, -5000, 1, 1, 30, 0.5f);
+    EXPECT_NE(fist(), at_7_5) << "the arm turns between frames 0 and 7.5";
+    // Inside an instance's draw event the frame wraps into that instance's animation: 1 s at the
+    // sprite's playback speed of 4 in layer mode, so 9.5 poses as 1.5 does.
     GameDataV2 = true;
     sprite_.m_playbackSpeed = 4;
     {
         CInstance drawing(0, 0, 2, 0, false);
         drawing.m_spriteIndex = sprite_.m_index;
+        CInstance reference(0, 0, 3, 0, false);
+        reference.m_spriteIndex = sprite_.m_index;
         Run_InstallHooks();  // the skeleton state of the running instance, as start-up does
+        Graphics_ResetBatch();
+        g_SkeletonCurrentInstance = &reference;
+        sprite_.Draw(kWhite, 1.5f, 0, 0, 1, 1, 0, 1);
+        const std::vector<float> at_1_5 = fist();
+        Graphics_ResetBatch();
         g_SkeletonCurrentInstance = &drawing;
         sprite_.Draw(kWhite, 9.5f, 0, 0, 1, 1, 0, 1);
         g_SkeletonCurrentInstance = nullptr;
-        EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 1.5f);
+        EXPECT_EQ(fist(), at_1_5);
+        EXPECT_FLOAT_EQ(drawing.GetSkeletonInstance()->m_frame, 1.5f);
         drawing.m_imageIndex = -2.5f;
+        Graphics_ResetBatch();
         sprite_.DrawInstance(Instance_SpritePose(&drawing, &sprite_));
-        EXPECT_FLOAT_EQ(CSkeletonSprite::s_lastDraw.frame, 1.5f) << "the image index wrapped likewise";
+        EXPECT_FLOAT_EQ(drawing.GetSkeletonInstance()->m_frame, 1.5f) << "the image index wrapped likewise";
+        EXPECT_EQ(fist(), at_1_5);
         EXPECT_EQ(g_SkeletonCurrentInstance, nullptr) << "the running instance is put back";
     }
     GameDataV2 = false;

@@ -1,4 +1,8 @@
+#include <memory>
+
 #include "collision_test_support.h"
+#include "draw/skeleton_sprite.h"
+#include "support/skeleton_fixture.h"
 
 namespace {
 
@@ -112,32 +116,44 @@ TEST_F(ShapeTest, EllipsesAndSegments) {
     EXPECT_TRUE(a->CollisionLine(false, 100, 0, 100, 200));
 }
 
-TEST_F(ShapeTest, SkeletonTestsGetTheirPositionsRoundedOnlyForEllipses) {
+TEST_F(ShapeTest, SkeletonsCollideThroughTheirBoundingPolygons) {
+    // A diamond reaching 10 from the instance position: its box is the instance's, its corners
+    // are not solid.
     CSprite skeletal = Square(32, 32, 16, 16);
     skeletal.m_type = kSpriteSkeleton;
     skeletal.m_preciseMasks = true;
-    const float box[4] = {-10, -10, 10, 10};
-    std::copy(std::begin(box), std::end(box), skeletal.m_skeletonBox);
+    skeletal.m_skeleton = std::make_unique<CSkeletonSprite>();
+    const tessel_test::SkeletonBody body = tessel_test::BoundsSkeletonBody({{0, -10, 10, 0, 0, 10, -10, 0}});
+    body.LoadInto(*skeletal.m_skeleton);
+    ASSERT_TRUE(skeletal.m_skeleton->IsValid());
     CInstance* a = At(kPlain, 100.4f, 100.6f);
     a->SetSprite(Sprite_AddForTest(&skeletal));
-    CSkeletonInstance* state = a->GetSkeletonInstance();
-    ASSERT_NE(state, nullptr);
+    ASSERT_NE(a->GetSkeletonInstance(), nullptr);
     EXPECT_TRUE(a->CollisionPoint(true, 95.3f, 96.7f));
-    EXPECT_FLOAT_EQ(state->m_lastArgs[0], 100.4f);
-    EXPECT_FLOAT_EQ(state->m_lastArgs[2], 95.3f);
-    EXPECT_FLOAT_EQ(a->m_bbox[0], 90.4f);  // the box came from the skeleton
+    EXPECT_FLOAT_EQ(a->m_bbox[0], 90);  // the box came from the skeleton, rounded
+    EXPECT_FLOAT_EQ(a->m_bbox[3], 111);
+    EXPECT_FALSE(a->CollisionPoint(true, 108, 108)) << "inside the box, outside the diamond";
+    EXPECT_TRUE(a->CollisionPoint(false, 108, 108));
+    EXPECT_TRUE(a->CollisionLine(true, 80, 100, 120, 100));
+    EXPECT_FALSE(a->CollisionLine(true, 106, 115, 115, 106));
+    EXPECT_TRUE(a->CollisionRectangle(true, 85, 95, 95, 105));
+    EXPECT_FALSE(a->CollisionRectangle(true, 106, 106, 111, 111));
     EXPECT_TRUE(a->CollisionEllipse(true, 90.6f, 90.2f, 105.4f, 104.5f));
-    EXPECT_EQ(state->m_lastArgs[0], 100);
-    EXPECT_EQ(state->m_lastArgs[1], 101);
-    EXPECT_EQ(state->m_lastArgs[2], 91);
-    EXPECT_EQ(state->m_lastArgs[5], 104);  // ties to even
-    state->m_answer = false;
+    EXPECT_FALSE(a->CollisionEllipse(true, 106, 106, 112, 112)) << "the box's corner only";
     CInstance* b = At(kPlain, 105, 105);
-    EXPECT_FALSE(Collision_Instance(b, a, true));  // the skeleton side answers
-    const int calls = state->m_calls;
+    EXPECT_TRUE(Collision_Instance(b, a, true));
+    EXPECT_TRUE(Collision_Instance(a, b, true));
+    b->SetPosition(108.4f + 16, 108.6f + 16);  // overlaps only the box's corner
+    EXPECT_FALSE(Collision_Instance(a, b, true)) << "the skeleton side answers";
+    EXPECT_FALSE(Collision_Instance(b, a, true));
     b->SetPosition(500, 500);
     EXPECT_FALSE(Collision_Instance(a, b, true));
-    EXPECT_EQ(state->m_calls, calls);  // rejected by the boxes first
+    // Two diamonds side by side: crossing edges collide.
+    CInstance* c = At(kPlain, 115, 100.6f);
+    c->SetSprite(skeletal.m_index);
+    EXPECT_TRUE(Collision_Instance(a, c, true));
+    c->SetPosition(121, 100.6f);
+    EXPECT_FALSE(Collision_Instance(a, c, true));
 }
 
 TEST_F(ShapeTest, SeparatingAxesKeepTouchingShapesApart) {

@@ -130,6 +130,39 @@ SkeletonBody SmallSkeletonBody() {
     return MakeSkeletonBody(pack::WriteSkeletonJson(SmallSkeleton()), SmallAtlas());
 }
 
+pack::SkeletonDesc BoundsSkeleton(const std::vector<std::vector<float>>& polygons) {
+    pack::SkeletonDesc s;
+    s.bones = {Bone("root", "", 0, 0)};
+    pack::SkeletonSkinDesc skin;
+    skin.name = "default";
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        const std::string n = std::to_string(i);
+        s.slots.push_back(Slot(("b" + n).c_str(), "root", ("box" + n).c_str()));
+        pack::SkeletonAttachmentDesc a = Region(("b" + n).c_str(), ("box" + n).c_str());
+        a.type = "boundingbox";
+        // Authored y up; drawing flips it.
+        for (size_t k = 0; k < polygons[i].size(); ++k)
+            a.vertices.push_back(k % 2 ? -polygons[i][k] : polygons[i][k]);
+        skin.attachments.push_back(a);
+    }
+    s.skins = {skin};
+    s.defaultSkin = "default";
+    pack::SkeletonAnimationDesc still;
+    still.name = "still";
+    s.animations = {still};
+    return s;
+}
+
+SkeletonBody BoundsSkeletonBody(const std::vector<std::vector<float>>& polygons) {
+    return MakeSkeletonBody(pack::WriteSkeletonJson(BoundsSkeleton(polygons)), SmallAtlas());
+}
+
+SkeletonBody TexturedSmallSkeletonBody() {
+    const uint8_t white[4] = {255, 255, 255, 255};
+    return MakeSkeletonBody(pack::WriteSkeletonJson(SmallSkeleton()), SmallAtlas(),
+                            {pack::SolidSkeletonTexture(64, 64, white)});
+}
+
 void SkeletonBody::LoadInto(CSkeletonSprite& skeleton) const {
     const uint8_t* b = bytes.data();
     const int32_t version = LE_ReadI32(b), json = LE_ReadI32(b + 8), atlas = LE_ReadI32(b + 12);

@@ -20,6 +20,10 @@ pack::SkeletonDesc SmallSkeleton();
 // Page "hero.png" (64 x 64) with regions body, fist and gauntlet; `pages` - 1 more pages follow.
 std::string SmallAtlas(int pages = 1);
 
+// One root bone and a slot "b<n>" per polygon (x, y pairs, y down as drawn) holding a bounding
+// box "box<n>", drawn in the order given.
+pack::SkeletonDesc BoundsSkeleton(const std::vector<std::vector<float>>& polygons);
+
 // A skeleton body as the game data holds it (texts scrambled), kept while its textures live.
 struct SkeletonBody {
     std::vector<uint8_t> bytes;
@@ -31,5 +35,9 @@ SkeletonBody MakeSkeletonBody(const std::string& json, const std::string& atlas,
                               int32_t version = 3);
 // The small skeleton without textures: pages have none.
 SkeletonBody SmallSkeletonBody();
+// The small skeleton over one opaque white 64 x 64 page, so its regions draw.
+SkeletonBody TexturedSmallSkeletonBody();
+// BoundsSkeleton without textures.
+SkeletonBody BoundsSkeletonBody(const std::vector<std::vector<float>>& polygons);
 
 }  // namespace tessel_test

@@ -186,8 +186,8 @@ TEST(PackCommand, WritesAudioGroupFilesBesideTheGame) {
 TEST(PackCommand, GameManifestOfTheRepositoryPacks) {
     std::vector<uint8_t> file;
     std::string error;
-    ASSERT_TRUE(
-        pack::PackManifest(std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", &file, &error))
+    ASSERT_TRUE(pack::PackManifest(std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", &file, &error,
+                                   nullptr, {TESSEL_GAME_ASSETS_DIR, TESSEL_FONT_DIR}))
         << error;
     EXPECT_TRUE(GameDataImage(file.data(), file.size()).IsForm());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "draw/font.h"
+#include "run/object.h"
 #include "run/room_flow.h"
 #include "title_fixture.h"
 
@@ -186,6 +187,30 @@ TEST_F(BuiltGame, ThePlayRoomHasItsLayersAndInstances) {
     EXPECT_EQ(game::ReadBuiltin(body, game::g_var_y).Real(), 112);
     for (int object : {0, 6, 7, 11}) EXPECT_EQ(Builtin("instance_number", Num(object)).Real(), 1) << object;
     EXPECT_EQ(Builtin("instance_number", Num(2)).Real(), 1) << "the controller came along";
+}
+
+TEST_F(BuiltGame, EveryEventRunsTheCodeEntryOfItsName) {
+    ASSERT_TRUE(StartBuilt());
+    const std::vector<std::string>& objects = game_test::Objects();
+    std::ifstream table(TESSEL_GAME_ASSETS_DIR "/code_table.txt");
+    int events = 0;
+    for (std::string name; std::getline(table, name);) {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            int32_t type = 0, subtype = 0;
+            // "oPlayer" would also take the entries of "oPlayerExplode".
+            if (name.rfind("tsk_Object_oPlayerExplode_", 0) == 0 && objects[i] == "oPlayer") continue;
+            if (!game_test::EventOf(name, objects[i], &type, &subtype)) continue;
+            SCOPED_TRACE(name);
+            CObject* object = Object_Data(static_cast<int32_t>(i));
+            ASSERT_NE(object, nullptr);
+            CEvent* event = object->GetOwnEvent(type, subtype);
+            ASSERT_NE(event, nullptr);
+            ASSERT_NE(event->m_code, nullptr);
+            EXPECT_STREQ(event->m_code->m_name, name.c_str());
+            ++events;
+        }
+    }
+    EXPECT_GT(events, 50);
 }
 
 // Every text the game's code hands to the text drawing, with the font it draws in: the string

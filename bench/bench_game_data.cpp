@@ -23,8 +23,8 @@ void BM_CleanGameDataBuild(benchmark::State& state) {
         const bool ok = Run(bin + "vespertune-code-table " + out + "/code_table.txt") &&
                         Run(bin + "tessel-art " + data + "art.txt " + fonts + " " + out) &&
                         Run(bin + "tessel-synth " + data + "sounds.txt " + data + "score.txt " + out) &&
-                        Run(bin + "tessel-pack " + data + "manifest.json -I " + out + " -I " + fonts + " -o " +
-                            out + "/game.unx");
+                        Run(bin + "tessel-pack " + data + "manifest.json -I " + out + " -I " + fonts +
+                            " -o " + out + "/game.unx");
         std::filesystem::remove_all(out);
         if (!ok) {
             state.SkipWithError("a step of the data build failed");

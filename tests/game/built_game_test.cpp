@@ -2,6 +2,8 @@
 // running game: the header, sprites, sounds, fonts, curve, objects and both rooms are what the
 // compiled code reads by index, and every text the code draws has its glyphs.
 #include <gtest/gtest.h>
+// g++ 12 warns inside std::regex's own code with the sanitizers on (a false maybe-uninitialized).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <cmath>
 #include <filesystem>

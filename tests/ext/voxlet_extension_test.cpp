@@ -55,7 +55,13 @@ protected:
 TEST_F(VoxletExtensionTest, TheGamesDeclarationReachesTheSpeechLibrary) {
     const std::string out = work_.File("game.unx");
     tessel_test::RunOptions options;
-    options.args = {std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", "-o", out};
+    options.args = {std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json",
+                    "-o",
+                    out,
+                    "-I",
+                    TESSEL_GAME_ASSETS_DIR,
+                    "-I",
+                    TESSEL_FONT_DIR};
     const tessel_test::RunResult packed = tessel_test::RunProgram(tessel_test::PackPath(), options);
     ASSERT_EQ(packed.exit_code, 0) << packed.output;
     const std::vector<uint8_t> bytes = tessel_test::ReadFileBytes(out);

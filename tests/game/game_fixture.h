@@ -362,10 +362,12 @@ protected:
     }
 
     // False (with the failure reported) when the runtime did not start.
-    bool Start(const GameLayout& layout = {}) {
+    bool Start(const GameLayout& layout = {}) { return StartOn(GameFile(layout)); }
+    // The same on a game file made elsewhere (the one the build packs).
+    bool StartOn(const std::vector<uint8_t>& game_file) {
         if (!tessel_test::KeepGLDriverLoaded()) return false;
         if (chdir(work_.Path().c_str()) != 0) return false;
-        tessel_test::WriteFileBytes("game.unx", GameFile(layout));
+        tessel_test::WriteFileBytes("game.unx", game_file);
         MemoryManager_Init();
         GameLoadedInThisProcess() = true;
         CommandLine = "-game game.unx";

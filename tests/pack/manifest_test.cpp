@@ -54,7 +54,8 @@ TEST(Manifest, PacksHeaderRawChunksAndFiles) {
 struct BadManifest {
     const char* name;
     const char* text;
-    const char* message;  // what the error must hold after "<file>: "
+    const char* message;          // what the error must hold after "<file>: "
+    const char* table = nullptr;  // a code table "t.txt" beside the manifest
 };
 
 class BadManifests : public ::testing::TestWithParam<BadManifest> {};
@@ -63,6 +64,7 @@ TEST_P(BadManifests, AreRefusedWithFileKeyAndFault) {
     TempDir dir;
     const std::string path = dir.File("bad.json");
     tessel_test::WriteFileText(path, GetParam().text);
+    if (GetParam().table) tessel_test::WriteFileText(dir.File("t.txt"), GetParam().table);
     std::vector<uint8_t> file;
     std::string error;
     EXPECT_FALSE(pack::PackManifest(path, &file, &error));
@@ -108,7 +110,72 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"audio": {"groups": ["d"], "sounds": [{"name": "a", "group": 2}]}, "chunks": []})",
                     "key 'audio.sounds[0].group': names no group of \"groups\""},
         BadManifest{"SoundUnknownKey", R"({"audio": {"sounds": [{"nam": "a"}]}, "chunks": []})",
-                    "key 'audio.sounds[0].nam': unknown key"}),
+                    "key 'audio.sounds[0].nam': unknown key"},
+        // The texture chunk binds its pages to the entries before it: after it they draw white.
+        BadManifest{
+            "PagesBeforeTheirEntries",
+            R"({"chunks": [{"tag": "TXTR", "hex": ""}, {"tag": "TPAG", "hex": ""}]})",
+            "key 'chunks[0]': \"TXTR\" must come after \"TPAG\" (its pages are bound to the entries laid "
+            "out before it)"},
+        BadManifest{"ChunkWithoutItsSection", R"({"chunks": [{"tag": "SPRT"}]})",
+                    "key 'chunks[0]': takes its data from \"sprites\", which is missing"},
+        BadManifest{"MissingCodeTable", R"({"code": {"table": "none.txt"}, "chunks": []})",
+                    "key 'code.table': cannot read file none.txt (looked beside the manifest)"},
+        BadManifest{"CodeNameTwice", R"({"code": {"table": "t.txt"}, "chunks": []})",
+                    "key 'code.table': names tsk_Script_a twice", "tsk_Script_a\ntsk_Script_a\n"},
+        BadManifest{"ObjectsWithoutCode", R"({"objects": [{"name": "o"}], "chunks": []})",
+                    "key 'objects': needs \"code\", whose entries are the objects' events"},
+        BadManifest{"ObjectOfNoSprite", R"({"objects": [{"name": "o", "sprite": "s"}], "chunks": []})",
+                    "key 'objects[0].sprite': names no entry \"s\" of \"sprites\""},
+        BadManifest{
+            "ObjectTwice",
+            R"({"code": {"table": "t.txt"}, "objects": [{"name": "o"}, {"name": "o"}], "chunks": []})",
+            "key 'objects[1].name': \"o\" is used twice", "tsk_Script_a\n"},
+        BadManifest{
+            "EventOfNoObject",
+            R"({"code": {"table": "t.txt"}, "objects": [{"name": "oPlayer"}], "chunks": []})",
+            "key 'objects': code entry tsk_Object_oGhost_Create_0 belongs to no object of \"objects\"",
+            "tsk_Object_oGhost_Create_0\n"},
+        BadManifest{
+            "UnknownEvent", R"({"code": {"table": "t.txt"}, "objects": [{"name": "o"}], "chunks": []})",
+            "key 'objects': code entry tsk_Object_o_Jump_0 names no event of o", "tsk_Object_o_Jump_0\n"},
+        BadManifest{"CollisionWithNoObject",
+                    R"({"code": {"table": "t.txt"}, "objects": [{"name": "o"}], "chunks": []})",
+                    "key 'objects': code entry tsk_Object_o_Collision_oRock names no event of o",
+                    "tsk_Object_o_Collision_oRock\n"},
+        BadManifest{"RoomsWithoutObjects", R"({"rooms": [], "chunks": []})",
+                    "key 'rooms': needs \"objects\", whose names the instances use"},
+        BadManifest{
+            "InstanceOnNoLayer",
+            R"({"code": {"table": "t.txt"}, "objects": [{"name": "o"}], "rooms": [{"name": "r", "width": 8,
+                        "height": 8, "instances": [{"object": "o", "layer": "L"}]}], "chunks": []})",
+            "key 'rooms[0].instances[0].layer': names no entry \"L\" of \"rooms[0].layers\"",
+            "tsk_Script_a\n"},
+        BadManifest{
+            "InstanceOnABackground",
+            R"({"code": {"table": "t.txt"}, "objects": [{"name": "o"}], "rooms": [{"name": "r", "width": 8,
+                        "height": 8, "layers": [{"name": "B", "kind": "background"}],
+                        "instances": [{"object": "o", "layer": "B"}]}], "chunks": []})",
+            "key 'rooms[0].instances[0].layer': \"B\" is not an instance layer", "tsk_Script_a\n"},
+        BadManifest{
+            "InstanceIdsPastTheHeader",
+            R"({"code": {"table": "t.txt"}, "objects": [{"name": "o"}], "rooms": [{"name": "r", "width": 8,
+                        "height": 8, "layers": [{"name": "I", "kind": "instances"}],
+                        "instances": [{"object": "o", "layer": "I"}]}],
+                        "chunks": [{"tag": "GEN8", "header": {"project_name": "p", "last_instance_id": 100000}}]})",
+            "key 'chunks[0].header.last_instance_id': must be at least 100001, the largest instance id the "
+            "rooms place",
+            "tsk_Script_a\n"},
+        BadManifest{
+            "CurvePointsOutOfOrder",
+            R"({"curves": [{"name": "c", "channels": [{"name": "x", "points": [[0, 0], [0.5, 1], [0.5, 2]]}]}],
+                        "chunks": []})",
+            "key 'curves[0].channels[0].points[2]': must lie after the point before it"},
+        BadManifest{"SpriteWithoutFrames", R"({"sprites": [{"name": "s", "frames": []}], "chunks": []})",
+                    "key 'sprites[0].frames': names no frame"},
+        BadManifest{"SpriteFrameNotPng", R"({"sprites": [{"name": "s", "frames": ["t.txt"]}], "chunks": []})",
+                    "key 'sprites[0].frames[0]': not a PNG file: Not a PNG file",
+                    "plain text, not an image"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackCommand, WritesTheFileOrNothing) {
@@ -186,8 +253,8 @@ TEST(PackCommand, WritesAudioGroupFilesBesideTheGame) {
 TEST(PackCommand, GameManifestOfTheRepositoryPacks) {
     std::vector<uint8_t> file;
     std::string error;
-    ASSERT_TRUE(
-        pack::PackManifest(std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", &file, &error))
+    ASSERT_TRUE(pack::PackManifest(std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", &file, &error,
+                                   nullptr, {TESSEL_GAME_ASSETS_DIR, TESSEL_FONT_DIR}))
         << error;
     EXPECT_TRUE(GameDataImage(file.data(), file.size()).IsForm());
 }

@@ -21,8 +21,8 @@ class SequenceGame : public tessel_test::GameFileTest {};
 TEST(SequenceGameData, TheGamesDataLoadsWithItsSequenceChunk) {
     std::vector<uint8_t> file;
     std::string error;
-    ASSERT_TRUE(
-        pack::PackManifest(std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", &file, &error))
+    ASSERT_TRUE(pack::PackManifest(std::string(TESSEL_SOURCE_DIR) + "/game/data/manifest.json", &file, &error,
+                                   nullptr, {TESSEL_GAME_ASSETS_DIR, TESSEL_FONT_DIR}))
         << error;
     GameDataChunk chunk{};
     ASSERT_TRUE(tessel_test::FindChunk(file, "SEQN", &chunk));

@@ -81,7 +81,7 @@ void WriteFontChunk(GameDataWriter& writer, const std::vector<FontRecord>& fonts
 }
 
 bool RasteriseFont(const std::string& path, float size, int first, int last, FontRecord* record,
-                   std::vector<uint8_t>* rgba, int* width, int* height, std::string* error) {
+                   std::vector<uint8_t>* rgba, int* width, int* height, std::string* error, bool antialias) {
     FT_Library library;
     if (FT_Init_FreeType(&library)) {
         *error = "FreeType could not start";
@@ -112,7 +112,8 @@ bool RasteriseFont(const std::string& path, float size, int first, int last, Fon
     for (int code = first; code <= last; ++code) {
         const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
         if (index == 0 && code != 32) continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER)) continue;
+        if (FT_Load_Glyph(face, index, antialias ? FT_LOAD_RENDER : FT_LOAD_RENDER | FT_LOAD_TARGET_MONO))
+            continue;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& b = slot->bitmap;
         Placed p{code,
@@ -126,7 +127,10 @@ bool RasteriseFont(const std::string& path, float size, int first, int last, Fon
         p.alpha.resize(static_cast<size_t>(p.w) * static_cast<size_t>(p.rows));
         for (int r = 0; r < p.rows; ++r)
             for (int x = 0; x < p.w; ++x)
-                p.alpha[static_cast<size_t>(r * p.w + x)] = b.buffer[r * b.pitch + x];
+                p.alpha[static_cast<size_t>(r * p.w + x)] =
+                    b.pixel_mode == FT_PIXEL_MODE_MONO
+                        ? ((b.buffer[r * b.pitch + x / 8] >> (7 - x % 8)) & 1) * 255
+                        : b.buffer[r * b.pitch + x];
         placed.push_back(std::move(p));
     }
 
@@ -188,7 +192,7 @@ bool RasteriseFont(const std::string& path, float size, int first, int last, Fon
         x += p.w + kGap;
     }
     record->size = size;
-    record->packed = static_cast<uint32_t>(first & 0xFFFF) | 1u << 16 | 3u << 24;
+    record->packed = static_cast<uint32_t>(first & 0xFFFF) | 1u << 16 | (antialias ? 3u : 1u) << 24;
     record->last = last;
     if (record->face.empty()) record->face = face->family_name ? face->family_name : "";
     FT_Done_Face(face);

@@ -55,8 +55,10 @@ void WriteFontChunk(GameDataWriter& writer, const std::vector<FontRecord>& fonts
 // Rasterises codes first..last of a font file at `size` points (96 dots per inch) onto an RGBA
 // page (white, coverage in alpha), filling the record's glyphs (rectangles on the page, h from the
 // top of the line) and its kerning pairs; the caller sets the page entry. False with `error` set
-// when the file cannot be read or sized.
+// when the file cannot be read or sized. Without `antialias` every pixel is fully on or off (the
+// face's own monochrome hinting), and the record says the font is unsmoothed.
 bool RasteriseFont(const std::string& path, float size, int first, int last, FontRecord* record,
-                   std::vector<uint8_t>* rgba, int* width, int* height, std::string* error);
+                   std::vector<uint8_t>* rgba, int* width, int* height, std::string* error,
+                   bool antialias = true);
 
 }  // namespace pack

@@ -16,73 +16,11 @@
 #include "pack/chunk_writers.h"
 #include "pack/extension_chunk_writer.h"
 #include "pack/game_data_writer.h"
+#include "pack/manifest_assets.h"
+#include "pack/manifest_json.h"
 
 namespace pack {
 namespace {
-
-// A manifest fault: the key path and what is wrong with it.
-struct ManifestError : std::runtime_error {
-    ManifestError(const std::string& key, const std::string& what)
-        : std::runtime_error("key '" + key + "': " + what) {}
-};
-
-std::string Child(const std::string& path, const std::string& key) {
-    return path.empty() ? key : path + "." + key;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-int64_t GetInteger(json_object* value, const std::string& key, int64_t lo, int64_t hi) {
-    if (!json_object_is_type(value, json_type_int)) throw ManifestError(key, "must be an integer");
-    errno = 0;
-    int64_t v = json_object_get_int64(value);
-    if (errno == ERANGE || v < lo || v > hi)
-        throw ManifestError(key, "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
-    return v;
-}
-
-std::string GetString(json_object* value, const std::string& key) {
-    if (!json_object_is_type(value, json_type_string)) throw ManifestError(key, "must be a string");
-    return std::string(json_object_get_string(value), json_object_get_string_len(value));
-}
-
-bool GetBool(json_object* value, const std::string& key) {
-    if (!json_object_is_type(value, json_type_boolean)) throw ManifestError(key, "must be true or false");
-    return json_object_get_boolean(value);
-}
-
-std::vector<uint8_t> GetHex(json_object* value, const std::string& key) {
-    std::string text = GetString(value, key);
-    if (text.size() % 2 != 0) throw ManifestError(key, "hex text must have an even number of digits");
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        auto digit = [&](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            throw ManifestError(key, std::string("'") + c + "' is not a hex digit");
-        };
-        bytes.push_back(static_cast<uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
-    }
-    return bytes;
-}
-
-// Calls `handle` for each key of an object; keys it does not know are errors.
-using KeyHandler = std::function<void(json_object*, const std::string&)>;
-void ForEachKey(json_object* object, const std::string& path,
-                const std::map<std::string, KeyHandler>& handlers) {
-    if (!json_object_is_type(object, json_type_object)) throw ManifestError(path, "must be an object");
-    json_object_object_foreach(object, name, value) {
-        auto it = handlers.find(name);
-        if (it == handlers.end()) throw ManifestError(Child(path, name), "unknown key");
-        it->second(value, Child(path, name));
-    }
-}
 
 HeaderInfo ReadHeader(json_object* object, const std::string& path) {
     HeaderInfo h;
@@ -142,23 +80,6 @@ HeaderInfo ReadHeader(json_object* object, const std::string& path) {
         });
     if (h.project_name.empty()) throw ManifestError(Child(path, "project_name"), "must not be empty");
     return h;
-}
-
-std::vector<json_object*> GetArray(json_object* value, const std::string& key) {
-    if (!json_object_is_type(value, json_type_array)) throw ManifestError(key, "must be an array");
-    std::vector<json_object*> items;
-    for (size_t i = 0; i < json_object_array_length(value); ++i)
-        items.push_back(json_object_array_get_idx(value, i));
-    return items;
-}
-
-std::string Index(const std::string& key, size_t i) {
-    return key + "[" + std::to_string(i) + "]";
-}
-
-int32_t GetInt32(json_object* value, const std::string& key) {
-    return static_cast<int32_t>(
-        GetInteger(value, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 ExtensionFunctionRecord ReadExtensionFunction(json_object* object, const std::string& path) {
@@ -252,7 +173,7 @@ struct ManifestAudio {
     AudioLayout layout;
 };
 
-ManifestAudio ReadAudio(json_object* object, const std::string& path, const std::string& base_dir) {
+ManifestAudio ReadAudio(json_object* object, const std::string& path, const ManifestPaths& paths) {
     ManifestAudio audio;
     audio.given = true;
     std::vector<AudioAsset> assets;
@@ -293,10 +214,7 @@ ManifestAudio ReadAudio(json_object* object, const std::string& path, const std:
                               }},
                              {"data",
                               [&](json_object* x, const std::string& n) {
-                                  const std::string name = GetString(x, n);
-                                  const std::string full = name.starts_with('/') ? name : base_dir + name;
-                                  if (!ReadFile(full, &a.bytes))
-                                      throw ManifestError(n, "cannot read file " + full);
+                                  a.bytes = paths.Read(GetString(x, n), n);
                                   a.hasData = true;
                               }},
                          });
@@ -311,8 +229,8 @@ ManifestAudio ReadAudio(json_object* object, const std::string& path, const std:
     return audio;
 }
 
-void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& path,
-              const std::string& base_dir, const ManifestAudio& audio) {
+void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& path, const ManifestPaths& paths,
+              const ManifestAudio& audio, const ManifestAssets& assets, uint8_t* bytecode_version) {
     json_object* tag_value = nullptr;
     if (!json_object_is_type(entry, json_type_object)) throw ManifestError(path, "must be an object");
     if (!json_object_object_get_ex(entry, "tag", &tag_value))
@@ -340,7 +258,7 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
             WriteAudioGroupChunk(writer, audio.groups);
         else if (tag == "STRG")
             writer.AddStringChunk();
-        else
+        else if (!WriteAssetChunk(writer, tag, assets, *bytecode_version, path))
             throw ManifestError(path, "needs one of \"header\", \"file\" or \"hex\"");
     };
     ForEachKey(entry, path,
@@ -350,14 +268,18 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
                     [&](json_object* v, const std::string& k) {
                         if (tag != "GEN8") throw ManifestError(k, "belongs only to a \"GEN8\" chunk");
                         HeaderInfo h = ReadHeader(v, k);
+                        if (h.last_instance_id < assets.last_instance_id)
+                            throw ManifestError(Child(k, "last_instance_id"),
+                                                "must be at least " +
+                                                    std::to_string(assets.last_instance_id) +
+                                                    ", the largest instance id the rooms place");
+                        *bytecode_version = h.bytecode_version;
                         add = [&writer, h] { WriteHeaderChunk(writer, h); };
                     }},
                    {"file",
                     [&](json_object* v, const std::string& k) {
                         std::string name = GetString(v, k);
-                        std::string full = name.starts_with('/') ? name : base_dir + name;
-                        std::vector<uint8_t> bytes;
-                        if (!ReadFile(full, &bytes)) throw ManifestError(k, "cannot read file " + full);
+                        std::vector<uint8_t> bytes = paths.Read(name, k);
                         add = [&writer, tag, bytes] { writer.AddRawChunk(tag, bytes); };
                     }},
                    {"hex",
@@ -369,9 +291,8 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
                     [&](json_object* v, const std::string& k) {
                         if (tag != "CODE") throw ManifestError(k, "belongs only to a \"CODE\" chunk");
                         std::string name = GetString(v, k);
-                        std::string full = name.starts_with('/') ? name : base_dir + name;
-                        std::vector<uint8_t> bytes;
-                        if (!ReadFile(full, &bytes)) throw ManifestError(k, "cannot read file " + full);
+                        const std::string full = paths.Find(name);
+                        std::vector<uint8_t> bytes = paths.Read(name, k);
                         AssembledProgram program;
                         std::string fault;
                         if (!AssembleBytecode(std::string(bytes.begin(), bytes.end()), &program, &fault))
@@ -391,7 +312,8 @@ void AddChunk(GameDataWriter& writer, json_object* entry, const std::string& pat
 }  // namespace
 
 bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, std::string* error,
-                  std::map<std::string, std::vector<uint8_t>>* bundle_files) {
+                  std::map<std::string, std::vector<uint8_t>>* bundle_files,
+                  const std::vector<std::string>& asset_dirs) {
     std::vector<uint8_t> text;
     if (!ReadFile(manifest_path, &text)) {
         *error = manifest_path + ": cannot read the manifest";
@@ -412,21 +334,47 @@ bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, s
     }
 
     const size_t slash = manifest_path.find_last_of('/');
-    const std::string base_dir = slash == std::string::npos ? "" : manifest_path.substr(0, slash + 1);
+    const ManifestPaths paths{slash == std::string::npos ? "" : manifest_path.substr(0, slash + 1),
+                              asset_dirs};
     try {
         GameDataWriter writer;
         json_object* chunks = nullptr;
         json_object* audio_object = nullptr;
+        const KeyHandler section = [](json_object*, const std::string&) {};  // read by ReadManifestAssets
         ForEachKey(root, "",
                    {{"chunks", [&](json_object* v, const std::string&) { chunks = v; }},
-                    {"audio", [&](json_object* v, const std::string&) { audio_object = v; }}});
+                    {"audio", [&](json_object* v, const std::string&) { audio_object = v; }},
+                    {"code", section},
+                    {"options", section},
+                    {"sprites", section},
+                    {"fonts", section},
+                    {"objects", section},
+                    {"rooms", section},
+                    {"curves", section}});
+        const ManifestAssets assets = ReadManifestAssets(root, paths);
         ManifestAudio audio;
-        if (audio_object) audio = ReadAudio(audio_object, "audio", base_dir);
+        if (audio_object) audio = ReadAudio(audio_object, "audio", paths);
         if (!chunks) throw ManifestError("chunks", "is missing");
         if (!json_object_is_type(chunks, json_type_array)) throw ManifestError("chunks", "must be an array");
-        for (size_t i = 0; i < json_object_array_length(chunks); ++i)
-            AddChunk(writer, json_object_array_get_idx(chunks, i), "chunks[" + std::to_string(i) + "]",
-                     base_dir, audio);
+        uint8_t bytecode_version = HeaderInfo{}.bytecode_version;
+        bool page_entries_laid = false;
+        for (size_t i = 0; i < json_object_array_length(chunks); ++i) {
+            const std::string path = "chunks[" + std::to_string(i) + "]";
+            json_object* entry = json_object_array_get_idx(chunks, i);
+            json_object* tag = nullptr;
+            const std::string name =
+                json_object_object_get_ex(entry, "tag", &tag) && json_object_is_type(tag, json_type_string)
+                    ? json_object_get_string(tag)
+                    : "";
+            // The texture chunk points the page entries at its pages: entries laid out after it
+            // keep no page, and every sprite and glyph draws white.
+            if (name == "TXTR" && !page_entries_laid)
+                throw ManifestError(path,
+                                    "\"TXTR\" must come after \"TPAG\" (its pages are bound to the entries "
+                                    "laid out before it)");
+            page_entries_laid = page_entries_laid || name == "TPAG";
+            AddChunk(writer, entry, path, paths, audio, assets, &bytecode_version);
+        }
         *out = writer.Build();
         if (bundle_files)
             for (const auto& [group, entries] : audio.layout.groupEntries)

@@ -12,6 +12,9 @@
 //       top-level "audio": {"groups": [names], "sounds": [{"name", "kind", "file", "gain",
 //       "group", "data"}]}, "data" a file beside the manifest. Group 0's bytes go to "AUDO", every
 //       other group's to its bundle file "audiogroup<n>.dat".
+//   {"tag": "OPTN"}, "CODE", "SCPT", "GLOB", "TPAG", "TXTR", "SPRT", "FONT", "OBJT", "ROOM",
+//       "ACRV" with no source: from the game sections of manifest_assets.h. "TXTR" must follow
+//       "TPAG".
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,11 @@ namespace pack {
 
 // Builds the game file described by the manifest. On failure returns false and sets `error` to a
 // message naming the file, the key and what is wrong.
-// The audio group files go to `bundle_files` (by file name) when it is given.
+// The audio group files go to `bundle_files` (by file name) when it is given. File names are
+// looked up beside the manifest, then in each of `asset_dirs` (where the build writes what it
+// generates).
 bool PackManifest(const std::string& manifest_path, std::vector<uint8_t>* out, std::string* error,
-                  std::map<std::string, std::vector<uint8_t>>* bundle_files = nullptr);
+                  std::map<std::string, std::vector<uint8_t>>* bundle_files = nullptr,
+                  const std::vector<std::string>& asset_dirs = {});
 
 }  // namespace pack

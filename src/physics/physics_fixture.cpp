@@ -63,12 +63,20 @@ bool ChainIsSound(const b2Vec2* points, int32_t count, bool loop) {
     return true;
 }
 
-// Twice the signed area of a finished polygon (positive for the library's winding).
-float PolygonArea2(const b2PolygonShape& polygon) {
+// A finished polygon the library can take: 3 or more valid vertices spanning an area, each normal
+// pointing out of its edge (a box of negative extents has them pointing in).
+bool PolygonShapeIsSound(const b2PolygonShape& polygon) {
+    const int32_t n = polygon.m_count;
+    if (n < 3) return false;
     float area = 0;
-    for (int32_t i = 0; i < polygon.m_count; ++i)
-        area += b2Cross(polygon.m_vertices[i], polygon.m_vertices[(i + 1) % polygon.m_count]);
-    return area;
+    for (int32_t i = 0; i < n; ++i) {
+        const b2Vec2& a = polygon.m_vertices[i];
+        const b2Vec2& b = polygon.m_vertices[(i + 1) % n];
+        if (!a.IsValid() || !polygon.m_normals[i].IsValid()) return false;
+        if (!(b2Dot(b2Cross(b - a, 1.0f), polygon.m_normals[i]) > 0)) return false;
+        area += b2Cross(a, b);
+    }
+    return area > 2.0f * b2_epsilon;
 }
 
 }  // namespace
@@ -204,12 +212,8 @@ bool CPhysicsFixture::CheckShape() const {
                                  b2DistanceSquared(edge->m_vertex1, edge->m_vertex2) >
                                      b2_epsilon * b2_epsilon);
         }
-        case b2Shape::e_polygon: {
-            const auto* polygon = static_cast<const b2PolygonShape*>(m_shape.get());
-            bool valid = polygon->m_count >= 3;
-            for (int32_t i = 0; valid && i < polygon->m_count; ++i) valid = polygon->m_vertices[i].IsValid();
-            return PHYSICS_CHECK(valid && PolygonArea2(*polygon) > 2.0f * b2_epsilon);
-        }
+        case b2Shape::e_polygon:
+            return PHYSICS_CHECK(PolygonShapeIsSound(*static_cast<const b2PolygonShape*>(m_shape.get())));
         case b2Shape::e_chain:
             return PHYSICS_CHECK(static_cast<const b2ChainShape*>(m_shape.get())->m_count >= 2);
         default:

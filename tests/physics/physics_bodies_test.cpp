@@ -50,7 +50,7 @@ TEST_F(BindBodyTest, WhatTheLibraryWouldAssertOnMakesNoBody) {
     };
     const wchar_t* const polygon = L"PolygonIsSound(m_points.get(), m_pointCount)";
     const wchar_t* const chain = L"ChainIsSound(m_points.get(), m_pointCount, m_loop)";
-    const wchar_t* const area = L"valid && PolygonArea2(*polygon) > 2.0f * b2_epsilon";
+    const wchar_t* const area = L"PolygonShapeIsSound(*static_cast<const b2PolygonShape*>(m_shape.get()))";
     const Case cases[] = {
         {"points in a line",
          [](CPhysicsFixture* f, CInstance*) {

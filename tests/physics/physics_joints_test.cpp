@@ -292,7 +292,15 @@ TEST_F(JointTest, SelectorsReadAndWriteByTheRecordsKind) {
     EXPECT_FLOAT_EQ(Joint_GetValue(r, 6), r->joint->GetReactionTorque(step));
     EXPECT_FLOAT_EQ(Joint_GetValue(r, 9), As<b2RevoluteJoint>(revolute)->GetMotorTorque(step));
     EXPECT_FLOAT_EQ(Joint_GetValue(r, 8), As<b2RevoluteJoint>(revolute)->GetJointAngle());
-    EXPECT_NE(Joint_GetValue(distance, 4), 0);
+    // A swinging rod pulls: its reaction is the library's, not 0.
+    CPhysicsObject* ground = Body(0, 0, b2_staticBody);
+    CPhysicsObject* bob = Body(100, 0);
+    PhysicsJointRecord* rod =
+        Joint_Find(World().CreateDistanceJoint(ground, bob, b2Vec2(0, 0), b2Vec2(100, 0), false));
+    Frames(10);
+    EXPECT_NE(Joint_GetValue(rod, 4), 0);
+    EXPECT_FLOAT_EQ(Joint_GetValue(rod, 4), rod->joint->GetReactionForce(step).x);
+    EXPECT_FLOAT_EQ(Joint_GetValue(rod, 5), rod->joint->GetReactionForce(step).y);
     EXPECT_TRUE(Reported().empty());
 }
 

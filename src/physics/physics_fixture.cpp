@@ -12,6 +12,7 @@
 #include "core/hash_map.h"
 #include "core/runtime_error.h"
 #include "physics/physics_assert.h"
+#include "run/object.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ bool CPhysicsFixture::AddPoint(float x, float y) {
     return true;
 }
 
-bool CPhysicsFixture::FinishShape(const char* objectName) {
+bool CPhysicsFixture::FinishShape(int32_t objectIndex) {
     if (!m_shape || !m_points) return true;
     if (m_shape->GetType() == b2Shape::e_chain) {
         if (!PHYSICS_CHECK(ChainIsSound(m_points.get(), m_pointCount, m_loop))) return false;
@@ -190,7 +191,7 @@ bool CPhysicsFixture::FinishShape(const char* objectName) {
     }
     if (m_shape->GetType() == b2Shape::e_polygon) {
         if (m_pointCount < 3) {
-            Runtime_Error("Too few vertices in polygon shape fixture for %s", objectName);
+            Runtime_Error("Too few vertices in polygon shape fixture for %s", Object_Name(objectIndex));
             return false;
         }
         if (!PHYSICS_CHECK(PolygonIsSound(m_points.get(), m_pointCount))) return false;

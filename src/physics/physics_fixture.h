@@ -33,7 +33,7 @@ public:
     // The shape made from the points for a bind: a chain through them, a polygon of them. False,
     // with the message naming the object, for a polygon of fewer than 3 points; false after a
     // failed check for points the library would refuse.
-    bool FinishShape(const char* objectName);
+    bool FinishShape(int32_t objectIndex);
     // The finished shape passes what the library asserts on (a radius, an edge's length, a
     // polygon's area); false after a failed check. Needs a shape.
     bool CheckShape() const;

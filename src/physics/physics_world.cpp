@@ -243,10 +243,9 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
                                    float offsetX, float offsetY) {
     if (!fixture || !instance) return -1;
     if (!PHYSICS_CHECK(!m_world->IsLocked())) return -1;
-    const char* name = Object_Name(instance->m_objectIndex);
-    if (!fixture->FinishShape(name)) return -1;
+    if (!fixture->FinishShape(instance->m_objectIndex)) return -1;
     if (!fixture->Shape()) {
-        Runtime_Error("No fixture shape data present for %s\n", name);
+        Runtime_Error("No fixture shape data present for %s\n", Object_Name(instance->m_objectIndex));
         return -1;
     }
     const CPhysicsFixture& f = *fixture;
@@ -265,13 +264,21 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     body_def.position.Set((instance->m_x - e.x) * m_scale, (instance->m_y - e.y) * m_scale);
     if (!body && !PHYSICS_CHECK(body_def.position.IsValid())) return -1;
 
-    uint32_t masks[kPhysicsCategorySlots];
-    for (int32_t k = 0; k < kPhysicsCategorySlots; ++k) masks[k] = m_categories[k].mask;
     std::string failure;
-    const int32_t category = GetCollisionCategory(instance->m_objectIndex, &failure);
+    int32_t category = m_cachedCategory;
     uint32_t changed = 0;
-    for (int32_t k = 0; k < kPhysicsCategorySlots; ++k)
-        if (m_categories[k].mask != masks[k]) changed |= 1u << k;
+    if (instance->m_objectIndex != m_cachedObject || m_slotsTaken != m_cachedSlotsTaken) {
+        uint32_t masks[kPhysicsCategorySlots];
+        for (int32_t k = 0; k < kPhysicsCategorySlots; ++k) masks[k] = m_categories[k].mask;
+        category = GetCollisionCategory(instance->m_objectIndex, &failure);
+        for (int32_t k = 0; k < kPhysicsCategorySlots; ++k)
+            if (m_categories[k].mask != masks[k]) changed |= 1u << k;
+        if (failure.empty()) {
+            m_cachedObject = instance->m_objectIndex;
+            m_cachedCategory = category;
+            m_cachedSlotsTaken = m_slotsTaken;
+        }
+    }
     const PhysicsCategorySlot none;
     const PhysicsCategorySlot& slot = category >= 0 ? m_categories[category] : none;
     fixture->m_categoryBits = slot.category;
@@ -363,6 +370,7 @@ int32_t CPhysicsWorld::GetCollisionCategory(int32_t objectIndex, std::string* fa
         if (m_categories[k].objectIndex == -1) {
             slot = k;
             m_categories[k] = {root, 1u << k, 0};
+            ++m_slotsTaken;
         }
     if (slot < 0) {
         if (failure) {

@@ -138,6 +138,12 @@ private:
 
     std::unique_ptr<b2World> m_world;
     std::unique_ptr<CRunnerContactListener> m_listener;
+    // The last object a bind categorised: asked again before a new slot is taken, the answer and
+    // every mask stay as they are.
+    int32_t m_slotsTaken = 0;
+    int32_t m_cachedObject = -1;
+    int32_t m_cachedCategory = -1;
+    int32_t m_cachedSlotsTaken = -1;
     CRunnerContactFilter m_filter;
     float m_scale;
     PhysicsCategorySlot m_categories[kPhysicsCategorySlots];

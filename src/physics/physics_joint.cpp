@@ -188,9 +188,10 @@ float Joint_GetValue(const PhysicsJointRecord* record, int32_t selector) {
     const float k = record->world->GetScale();
     const int32_t speed = record->world->GetUpdateSpeed();
     const float step = speed > 0 ? 1.0f / static_cast<float>(speed) : 0.0f;
-    auto* revolute = static_cast<b2RevoluteJoint*>(joint);
-    auto* prismatic = static_cast<b2PrismaticJoint*>(joint);
-    auto* wheel = static_cast<b2WheelJoint*>(joint);
+    // Each kind's joint is cast to only where the kind has been tested.
+    auto revolute = [joint] { return static_cast<b2RevoluteJoint*>(joint); };
+    auto prismatic = [joint] { return static_cast<b2PrismaticJoint*>(joint); };
+    auto wheel = [joint] { return static_cast<b2WheelJoint*>(joint); };
     switch (selector) {
         case 0:
             return joint->GetAnchorA().x / k;
@@ -207,34 +208,34 @@ float Joint_GetValue(const PhysicsJointRecord* record, int32_t selector) {
         case 6:
             return joint->GetReactionTorque(step);
         case 7:
-            if (record->kind == kJointWheel) return wheel->GetMotorSpeed();
-            if (record->kind == kJointPrismatic) return prismatic->GetMotorSpeed();
-            if (record->kind == kJointRevolute) return revolute->GetMotorSpeed();
+            if (record->kind == kJointWheel) return wheel()->GetMotorSpeed();
+            if (record->kind == kJointPrismatic) return prismatic()->GetMotorSpeed();
+            if (record->kind == kJointRevolute) return revolute()->GetMotorSpeed();
             return 0;
         case 8:
             if (record->kind == kJointWeld) return static_cast<b2WeldJoint*>(joint)->GetReferenceAngle();
-            if (record->kind == kJointRevolute) return revolute->GetJointAngle();
+            if (record->kind == kJointRevolute) return revolute()->GetJointAngle();
             return 0;
         case 9:
-            if (record->kind == kJointWheel) return wheel->GetMotorTorque(step);
-            if (record->kind == kJointRevolute) return revolute->GetMotorTorque(step);
+            if (record->kind == kJointWheel) return wheel()->GetMotorTorque(step);
+            if (record->kind == kJointRevolute) return revolute()->GetMotorTorque(step);
             return 0;
         case 10:
-            if (record->kind == kJointWheel) return wheel->GetMaxMotorTorque();
-            if (record->kind == kJointRevolute) return revolute->GetMaxMotorTorque();
+            if (record->kind == kJointWheel) return wheel()->GetMaxMotorTorque();
+            if (record->kind == kJointRevolute) return revolute()->GetMaxMotorTorque();
             return 0;
         case 11:
-            if (record->kind == kJointWheel) return wheel->GetJointTranslation() / k;
-            if (record->kind == kJointPrismatic) return prismatic->GetJointTranslation() / k;
+            if (record->kind == kJointWheel) return wheel()->GetJointTranslation() / k;
+            if (record->kind == kJointPrismatic) return prismatic()->GetJointTranslation() / k;
             return 0;
         case 12:
-            if (record->kind == kJointWheel) return wheel->GetJointLinearSpeed();
-            if (record->kind == kJointPrismatic) return prismatic->GetJointSpeed();
+            if (record->kind == kJointWheel) return wheel()->GetJointLinearSpeed();
+            if (record->kind == kJointPrismatic) return prismatic()->GetJointSpeed();
             return 0;
         case 13:
-            return record->kind == kJointPrismatic ? prismatic->GetMotorForce(step) : 0;
+            return record->kind == kJointPrismatic ? prismatic()->GetMotorForce(step) : 0;
         case 14:
-            return record->kind == kJointPrismatic ? prismatic->GetMaxMotorForce() : 0;
+            return record->kind == kJointPrismatic ? prismatic()->GetMaxMotorForce() : 0;
         case 15:
             if (record->kind == kJointDistance) return static_cast<b2DistanceJoint*>(joint)->GetLength() / k;
             if (record->kind == kJointPulley) return static_cast<b2PulleyJoint*>(joint)->GetLengthA() / k;
@@ -246,11 +247,11 @@ float Joint_GetValue(const PhysicsJointRecord* record, int32_t selector) {
         case 18:
             return Is(record, {kJointWeld, kJointWheel, kJointDistance}) ? record->frequency : 0;
         case 19:
-            return record->kind == kJointRevolute ? revolute->GetLowerLimit() * 180.0f / kPhysicsPi : 0;
+            return record->kind == kJointRevolute ? revolute()->GetLowerLimit() * 180.0f / kPhysicsPi : 0;
         case 20:
-            return record->kind == kJointRevolute ? revolute->GetUpperLimit() * 180.0f / kPhysicsPi : 0;
+            return record->kind == kJointRevolute ? revolute()->GetUpperLimit() * 180.0f / kPhysicsPi : 0;
         case 21:
-            return record->kind == kJointRevolute && revolute->IsLimitEnabled() ? 1.0f : 0.0f;
+            return record->kind == kJointRevolute && revolute()->IsLimitEnabled() ? 1.0f : 0.0f;
         case 22:
             return record->kind == kJointRope ? static_cast<b2DistanceJoint*>(joint)->GetMaxLength() / k : 0;
         case 23:
@@ -266,18 +267,18 @@ void Joint_SetValue(PhysicsJointRecord* record, int32_t selector, float value) {
     if (!record || !PHYSICS_CHECK(std::isfinite(value))) return;
     b2Joint* joint = record->joint;
     const float k = record->world->GetScale();
-    auto* revolute = static_cast<b2RevoluteJoint*>(joint);
+    auto revolute = [joint] { return static_cast<b2RevoluteJoint*>(joint); };
     switch (selector) {
         case 7:
             if (!Is(record, {kJointWheel, kJointPrismatic, kJointRevolute})) return;
             WakeBodies(joint);
             if (record->kind == kJointWheel) static_cast<b2WheelJoint*>(joint)->SetMotorSpeed(value);
             if (record->kind == kJointPrismatic) static_cast<b2PrismaticJoint*>(joint)->SetMotorSpeed(value);
-            if (record->kind == kJointRevolute) revolute->SetMotorSpeed(value);
+            if (record->kind == kJointRevolute) revolute()->SetMotorSpeed(value);
             return;
         case 10:
             if (record->kind == kJointWheel) static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(value);
-            if (record->kind == kJointRevolute) revolute->SetMaxMotorTorque(value);
+            if (record->kind == kJointRevolute) revolute()->SetMaxMotorTorque(value);
             return;
         case 14:
             if (record->kind == kJointPrismatic)
@@ -297,14 +298,14 @@ void Joint_SetValue(PhysicsJointRecord* record, int32_t selector, float value) {
         case 20: {
             if (record->kind != kJointRevolute) return;
             const float angle = value * kPhysicsPi / 180.0f;
-            const float lower = selector == 19 ? angle : revolute->GetLowerLimit();
-            const float upper = selector == 20 ? angle : revolute->GetUpperLimit();
+            const float lower = selector == 19 ? angle : revolute()->GetLowerLimit();
+            const float upper = selector == 20 ? angle : revolute()->GetUpperLimit();
             if (!PHYSICS_CHECK(lower <= upper)) return;
-            revolute->SetLimits(lower, upper);
+            revolute()->SetLimits(lower, upper);
             return;
         }
         case 21:
-            if (record->kind == kJointRevolute) revolute->EnableLimit(value > 0.5f);
+            if (record->kind == kJointRevolute) revolute()->EnableLimit(value > 0.5f);
             return;
         case 22:
             if (record->kind == kJointRope) {

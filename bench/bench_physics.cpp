@@ -6,7 +6,11 @@
 // empty function twice per contact. And the contact stack's Push of resting pairs at three reports
 // a frame against the world-manifold computation alone. And reading phy_position_x, phy_position_y
 // and phy_rotation of 2000 bodies through the built-in variable path against reading x, y and
-// image_angle of the same instances through the same path (goal: within 1.3 times).
+// image_angle of the same instances through the same path (goal: within 1.3 times). And binding
+// one box definition to 1000 new instances of an object with one collision pair against the library
+// making the same bodies and fixtures and writing the same filter words (goal: within 2 times), and
+// destroying 1000 bodies jointed by a revolute joint and a gear each, records and gears first,
+// against the library destroying the same bodies (goal: within 1.5 times).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -20,6 +24,8 @@
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
@@ -332,5 +338,170 @@ void BM_InstanceVariableRead(benchmark::State& state) {
     ReadThree(state, "x", "y", "image_angle");
 }
 BENCHMARK(BM_InstanceVariableRead)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kBound = 1000;
+
+// Instances of the wall object (one collision pair) scattered in a world of the current room.
+struct BindScene {
+    CRoom room;
+    std::vector<CInstance*> instances;
+
+    BindScene() {
+        Prepare();
+        Run_Room = &room;
+        room.m_physicsWorld = new CPhysicsWorld(60, kScale);
+        for (int32_t i = 0; i < kBound; ++i) {
+            auto* instance = new CInstance(static_cast<float>(i % 40) * 20, static_cast<float>(i / 40) * 20,
+                                           100001 + i, kWall, true);
+            instance->SetId(100001 + i, true);
+            room.InsertActiveByDepth(instance);
+            instances.push_back(instance);
+        }
+    }
+    ~BindScene() {
+        InstanceIdMap_DeleteAll();
+        delete room.m_physicsWorld;
+        room.m_physicsWorld = nullptr;
+        Run_Room = nullptr;
+    }
+};
+
+void BM_BindFixture(benchmark::State& state) {
+    CPhysicsFixture* box = PhysicsFixture_Create();
+    box->SetBoxShape(kHalf * kScale, kHalf * kScale);
+    box->m_density = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<BindScene>();
+        state.ResumeTiming();
+        for (CInstance* instance : scene->instances)
+            benchmark::DoNotOptimize(scene->room.m_physicsWorld->BindFixture(box, instance, false, 0, 0));
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    PhysicsFixture_Delete(box->m_id);
+    state.counters["per_bind"] = benchmark::Counter(
+        kBound, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BindFixture)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainBodiesAndFixtures(benchmark::State& state) {
+    Prepare();
+    b2PolygonShape box;
+    box.SetAsBox(kHalf * kScale, kHalf * kScale);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<b2World>(b2Vec2(0, 10));
+        state.ResumeTiming();
+        for (int32_t i = 0; i < kBound; ++i) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(static_cast<float>(i % 40) * 20 * kScale,
+                             static_cast<float>(i / 40) * 20 * kScale);
+            def.userData.pointer = static_cast<uintptr_t>(i + 1);
+            b2Body* body = world->CreateBody(&def);
+            b2FixtureDef fixture;
+            fixture.shape = &box;
+            fixture.density = 1;
+            Physics_SetFixtureFilterWords(body->CreateFixture(&fixture), 1, 2);
+        }
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_bind"] = benchmark::Counter(
+        kBound, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainBodiesAndFixtures)->Unit(benchmark::kMicrosecond);
+
+// Pairs of boxes, each hinged to a static ground by a revolute joint, the pair geared together:
+// two joints on every box.
+struct JointedScene {
+    BindScene bodies;
+    CInstance* ground;
+
+    JointedScene() {
+        CPhysicsWorld& world = *bodies.room.m_physicsWorld;
+        ground = new CInstance(0, 0, 100001 + kBound, kWall, true);
+        ground->SetId(100001 + kBound, true);
+        bodies.room.InsertActiveByDepth(ground);
+        CPhysicsFixture* box = PhysicsFixture_Create();
+        box->SetBoxShape(kHalf * kScale, kHalf * kScale);
+        world.BindFixture(box, ground, false, 0, 0);
+        box->m_density = 1;
+        for (CInstance* instance : bodies.instances) world.BindFixture(box, instance, false, 0, 0);
+        PhysicsFixture_Delete(box->m_id);
+        for (size_t i = 0; i + 1 < bodies.instances.size(); i += 2) {
+            CPhysicsObject* a = bodies.instances[i]->m_physicsBody;
+            CPhysicsObject* b = bodies.instances[i + 1]->m_physicsBody;
+            const int32_t ja = world.CreateRevoluteJoint(
+                ground->m_physicsBody, a, b2Vec2(bodies.instances[i]->m_x, bodies.instances[i]->m_y), 0, 0,
+                false, 0, 0, false, false);
+            const int32_t jb = world.CreateRevoluteJoint(
+                ground->m_physicsBody, b, b2Vec2(bodies.instances[i + 1]->m_x, bodies.instances[i + 1]->m_y),
+                0, 0, false, 0, 0, false, false);
+            world.CreateGearJoint(a, b, Joint_Find(ja), Joint_Find(jb), 1);
+        }
+    }
+};
+
+void BM_DestroyJointedBodies(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<JointedScene>();
+        state.ResumeTiming();
+        for (CInstance* instance : scene->bodies.instances) instance->DestroyPhysicsBody();
+        state.PauseTiming();
+        scene.reset();
+        Joint_FreeAll();
+        state.ResumeTiming();
+    }
+    state.counters["per_body"] = benchmark::Counter(
+        kBound, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DestroyJointedBodies)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainDestroyJointedBodies(benchmark::State& state) {
+    b2PolygonShape box;
+    box.SetAsBox(kHalf * kScale, kHalf * kScale);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<b2World>(b2Vec2(0, 10));
+        b2BodyDef ground_def;
+        b2Body* ground = world->CreateBody(&ground_def);
+        std::vector<b2Body*> bodies;
+        for (int32_t i = 0; i < kBound; ++i) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(static_cast<float>(i % 40) * 20 * kScale,
+                             static_cast<float>(i / 40) * 20 * kScale);
+            bodies.push_back(world->CreateBody(&def));
+            b2FixtureDef fixture;
+            fixture.shape = &box;
+            fixture.density = 1;
+            bodies.back()->CreateFixture(&fixture);
+        }
+        for (size_t i = 0; i + 1 < bodies.size(); i += 2) {
+            b2RevoluteJointDef ra, rb;
+            ra.Initialize(ground, bodies[i], bodies[i]->GetPosition());
+            rb.Initialize(ground, bodies[i + 1], bodies[i + 1]->GetPosition());
+            b2GearJointDef gear;
+            gear.bodyA = bodies[i];
+            gear.bodyB = bodies[i + 1];
+            gear.joint1 = world->CreateJoint(&ra);
+            gear.joint2 = world->CreateJoint(&rb);
+            world->CreateJoint(&gear);
+        }
+        state.ResumeTiming();
+        for (b2Body* body : bodies) world->DestroyBody(body);
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_body"] = benchmark::Counter(
+        kBound, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainDestroyJointedBodies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

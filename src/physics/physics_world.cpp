@@ -1,8 +1,10 @@
 #include "physics/physics_world.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_chain_shape.h>
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
+#include <box2d/b2_edge_shape.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
@@ -10,13 +12,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/hooks.h"
 #include "core/runtime_error.h"
 #include "physics/physics_assert.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
 #include "physics/physics_object.h"
-#include "physics/physics_seam.h"
 #include "room/room.h"
 #include "run/collision_index.h"
 #include "run/event_dispatch.h"
@@ -34,31 +38,59 @@ b2Vec2 Rotated(float x, float y, float angle) {
     return b2Vec2(x * c - y * s, x * s + y * c);
 }
 
-// What the library's polygon set-up asserts on: 3 to 8 points that stay 3 after welding and span
-// an area.
-bool PolygonIsSound(const std::vector<b2Vec2>& points) {
-    if (points.size() < 3 || points.size() > static_cast<size_t>(b2_maxPolygonVertices)) return false;
-    std::vector<b2Vec2> welded;
-    for (const b2Vec2& p : points) {
-        if (!p.IsValid()) return false;
-        const bool near = std::any_of(welded.begin(), welded.end(), [&](const b2Vec2& q) {
-            return b2DistanceSquared(p, q) < (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
-        });
-        if (!near) welded.push_back(p);
-    }
-    if (welded.size() < 3) return false;
-    // Twice the area of the hull, through the largest triangle: collinear points give none.
-    float largest = 0;
-    for (size_t i = 0; i < welded.size(); ++i)
-        for (size_t j = i + 1; j < welded.size(); ++j)
-            for (size_t k = j + 1; k < welded.size(); ++k)
-                largest = std::max(largest, std::fabs(b2Cross(welded[j] - welded[i], welded[k] - welded[i])));
-    return largest > 4.0f * b2_epsilon;
-}
-
 bool Finite(float v) {
     return std::isfinite(v);
 }
+
+// Moves a definition's shape for one bind and puts back exactly what was there, ghost vertices and
+// the polygon's centroid included.
+class ShapeShift {
+public:
+    ShapeShift(b2Shape* shape, b2Vec2 d) {
+        if (d.x == 0 && d.y == 0) return;
+        switch (shape->GetType()) {
+            case b2Shape::e_circle:
+                Move(&static_cast<b2CircleShape*>(shape)->m_p, 1, d);
+                break;
+            case b2Shape::e_edge: {
+                auto* edge = static_cast<b2EdgeShape*>(shape);
+                for (b2Vec2* v : {&edge->m_vertex0, &edge->m_vertex1, &edge->m_vertex2, &edge->m_vertex3})
+                    Move(v, 1, d);
+                break;
+            }
+            case b2Shape::e_polygon: {
+                auto* polygon = static_cast<b2PolygonShape*>(shape);
+                Move(polygon->m_vertices, polygon->m_count, d);
+                Move(&polygon->m_centroid, 1, d);
+                break;
+            }
+            case b2Shape::e_chain: {
+                auto* chain = static_cast<b2ChainShape*>(shape);
+                Move(chain->m_vertices, chain->m_count, d);
+                Move(&chain->m_prevVertex, 1, d);
+                Move(&chain->m_nextVertex, 1, d);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    ~ShapeShift() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            std::copy(it->second.begin(), it->second.end(), it->first);
+    }
+    ShapeShift(const ShapeShift&) = delete;
+    ShapeShift& operator=(const ShapeShift&) = delete;
+
+private:
+    void Move(b2Vec2* points, int32_t count, b2Vec2 d) {
+        if (count <= 0) return;
+        m_saved.emplace_back(points, std::vector<b2Vec2>(points, points + count));
+        for (int32_t i = 0; i < count; ++i) points[i] += d;
+    }
+
+    std::vector<std::pair<b2Vec2*, std::vector<b2Vec2>>> m_saved;
+};
 
 }  // namespace
 
@@ -97,6 +129,7 @@ CPhysicsWorld::~CPhysicsWorld() {
                 instance->DestroyPhysicsBody();
         body = next;
     }
+    DestroyAllJoints();
     m_world.reset();
 }
 
@@ -206,76 +239,104 @@ void CPhysicsWorld::RaiseCollisionEvents() {
     }
 }
 
-CPhysicsObject* CPhysicsWorld::CreateBody(const CPhysicsFixture& fixture, CInstance* instance) {
-    if (!instance) return nullptr;
-    if (!PHYSICS_CHECK(!m_world->IsLocked())) return nullptr;
-    std::string failure;
-    const int32_t category = GetCollisionCategory(instance->m_objectIndex, &failure);
-
-    const float theta = instance->m_angle * -kPhysicsPi / 180.0f;
-    const b2Vec2 e = Rotated(fixture.offsetX, fixture.offsetY, theta);
-    b2BodyDef def;
-    def.type = fixture.density > 0 ? b2_dynamicBody : fixture.kinematic ? b2_kinematicBody : b2_staticBody;
-    def.position.Set((instance->m_x - e.x) * m_scale, (instance->m_y - e.y) * m_scale);
-    def.angle = theta;
-    def.linearDamping = fixture.linearDamping;
-    def.angularDamping = fixture.angularDamping;
-    def.allowSleep = true;
-    def.awake = fixture.awake;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(instance);
-
-    b2PolygonShape polygon;
-    b2CircleShape circle;
-    b2Shape* shape = nullptr;
-    if (fixture.shape == CPhysicsFixture::Shape::Polygon) {
-        std::vector<b2Vec2> points;
-        for (size_t i = 0; i + 1 < fixture.points.size(); i += 2)
-            points.emplace_back(fixture.points[i], fixture.points[i + 1]);
-        if (!PHYSICS_CHECK(PolygonIsSound(points))) return nullptr;
-        polygon.Set(points.data(), static_cast<int32>(points.size()));
-        shape = &polygon;
-    } else if (fixture.shape == CPhysicsFixture::Shape::Circle) {
-        if (!PHYSICS_CHECK(Finite(fixture.radius) && fixture.radius > 0)) return nullptr;
-        circle.m_radius = fixture.radius;
-        shape = &circle;
-    } else {
-        return nullptr;
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance, bool offsetMode,
+                                   float offsetX, float offsetY) {
+    if (!fixture || !instance) return -1;
+    if (!PHYSICS_CHECK(!m_world->IsLocked())) return -1;
+    if (!fixture->FinishShape(instance->m_objectIndex)) return -1;
+    if (!fixture->Shape()) {
+        Runtime_Error("No fixture shape data present for %s\n", Object_Name(instance->m_objectIndex));
+        return -1;
     }
-    if (!PHYSICS_CHECK(def.position.IsValid() && Finite(def.angle)) ||
-        !PHYSICS_CHECK(Finite(def.linearDamping) && def.linearDamping >= 0) ||
-        !PHYSICS_CHECK(Finite(def.angularDamping) && def.angularDamping >= 0) ||
-        !PHYSICS_CHECK(Finite(fixture.density) && Finite(fixture.friction) && fixture.friction >= 0))
-        return nullptr;
+    const CPhysicsFixture& f = *fixture;
+    if (!f.CheckShape() || !PHYSICS_CHECK(Finite(f.m_density) && f.m_density >= 0) ||
+        !PHYSICS_CHECK(Finite(f.m_friction) && Finite(f.m_restitution)) ||
+        !PHYSICS_CHECK(Finite(f.m_linearDamping) && f.m_linearDamping >= 0) ||
+        !PHYSICS_CHECK(Finite(f.m_angularDamping) && f.m_angularDamping >= 0))
+        return -1;
+    const float theta = instance->m_angle * -kPhysicsPi / 180.0f;
+    if (!PHYSICS_CHECK(Finite(theta) && Finite(offsetX) && Finite(offsetY))) return -1;
+    CPhysicsObject* object = instance->m_physicsBody;
+    b2Body* body = object ? object->m_body : nullptr;
+    if (body && !PHYSICS_CHECK(object->m_world == this)) return -1;
+    const b2Vec2 e = offsetMode ? Rotated(offsetX, offsetY, theta) : b2Vec2(0, 0);
+    b2BodyDef body_def;
+    body_def.position.Set((instance->m_x - e.x) * m_scale, (instance->m_y - e.y) * m_scale);
+    if (!body && !PHYSICS_CHECK(body_def.position.IsValid())) return -1;
 
-    b2FixtureDef fixture_def;
-    fixture_def.shape = shape;
-    fixture_def.density = fixture.density;
-    fixture_def.friction = fixture.friction;
-    fixture_def.restitution = fixture.restitution;
-    fixture_def.isSensor = fixture.sensor;
-    fixture_def.filter.groupIndex = static_cast<int16>(fixture.collisionGroup);
-
-    b2Body* body = m_world->CreateBody(&def);
-    b2Fixture* made = body->CreateFixture(&fixture_def);
+    std::string failure;
+    int32_t category = m_cachedCategory;
+    uint32_t changed = 0;
+    if (instance->m_objectIndex != m_cachedObject || m_slotsTaken != m_cachedSlotsTaken) {
+        uint32_t masks[kPhysicsCategorySlots];
+        for (int32_t k = 0; k < kPhysicsCategorySlots; ++k) masks[k] = m_categories[k].mask;
+        category = GetCollisionCategory(instance->m_objectIndex, &failure);
+        for (int32_t k = 0; k < kPhysicsCategorySlots; ++k)
+            if (m_categories[k].mask != masks[k]) changed |= 1u << k;
+        if (failure.empty()) {
+            m_cachedObject = instance->m_objectIndex;
+            m_cachedCategory = category;
+            m_cachedSlotsTaken = m_slotsTaken;
+        }
+    }
     const PhysicsCategorySlot none;
     const PhysicsCategorySlot& slot = category >= 0 ? m_categories[category] : none;
-    Physics_SetFixtureFilterWords(made, slot.category, slot.mask);
+    fixture->m_categoryBits = slot.category;
+    fixture->m_maskBits = slot.mask;
+    const b2BodyType type = f.m_density > 0 ? b2_dynamicBody
+                            : f.m_kinematic ? b2_kinematicBody
+                                            : b2_staticBody;
 
-    instance->DestroyPhysicsBody();
-    auto* object = new CPhysicsObject(this, body);
-    object->m_offsetX = fixture.offsetX;
-    object->m_offsetY = fixture.offsetY;
-    object->m_category = category;
-    object->AddFixture(made);
-    instance->m_physicsBody = object;
-    RefreshFilters();
+    b2FixtureDef fixture_def;
+    fixture_def.shape = f.Shape();
+    fixture_def.friction = f.m_friction;
+    fixture_def.restitution = f.m_restitution;
+    fixture_def.density = f.m_density;
+    fixture_def.isSensor = f.m_sensor;
+    fixture_def.filter.groupIndex = f.m_groupIndex;
+    const b2Vec2 shift = Rotated(offsetX * m_scale, offsetY * m_scale, theta);
+    b2Fixture* made = nullptr;
+    int32_t id = -1;
+    if (body) {
+        if (!body->GetFixtureList()) body->SetType(type);
+        const ShapeShift moved(f.Shape(), shift);
+        made = body->CreateFixture(&fixture_def);
+        Physics_SetFixtureFilterWords(made, slot.category, slot.mask);
+        id = object->AddFixture(made);
+    } else {
+        body_def.type = type;
+        body_def.angle = theta;
+        body_def.linearDamping = f.m_linearDamping;
+        body_def.angularDamping = f.m_angularDamping;
+        body_def.allowSleep = true;
+        body_def.awake = f.m_awake;
+        body_def.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+        body = m_world->CreateBody(&body_def);
+        {
+            const ShapeShift moved(f.Shape(), offsetMode ? b2Vec2(0, 0) : shift);
+            made = body->CreateFixture(&fixture_def);
+        }
+        Physics_SetFixtureFilterWords(made, slot.category, slot.mask);
+        // A record whose body went while its world was stepping has nothing left to keep.
+        instance->DestroyPhysicsBody();
+        object = new CPhysicsObject(this, body);
+        if (offsetMode) {
+            object->m_offsetX = offsetX;
+            object->m_offsetY = offsetY;
+        }
+        object->m_category = category;
+        instance->m_physicsBody = object;
+        id = object->AddFixture(made);
+    }
+    // Only a slot that gained a partner changes the words of bodies already bound.
+    if (changed) RefreshFilters(changed);
     if (!failure.empty()) Runtime_ErrorText(failure.c_str());
-    return object;
+    return id;
 }
-
 void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     if (!object || !object->m_body) return;
     b2Body* body = object->m_body;
+    Joint_DeleteAttached(body);
     object->m_body = nullptr;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) m_contacts.ClearFixture(f);
     if (!PHYSICS_CHECK(!m_world->IsLocked())) {
@@ -309,6 +370,7 @@ int32_t CPhysicsWorld::GetCollisionCategory(int32_t objectIndex, std::string* fa
         if (m_categories[k].objectIndex == -1) {
             slot = k;
             m_categories[k] = {root, 1u << k, 0};
+            ++m_slotsTaken;
         }
     if (slot < 0) {
         if (failure) {
@@ -333,11 +395,16 @@ int32_t CPhysicsWorld::GetCollisionCategory(int32_t objectIndex, std::string* fa
 }
 
 void CPhysicsWorld::RefreshFilters() {
+    RefreshFilters(0xFFFFFFFFu);
+}
+
+void CPhysicsWorld::RefreshFilters(uint32_t slots) {
     if (!PHYSICS_CHECK(!m_world->IsLocked())) return;
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
         const CInstance* instance = InstanceOf(body);
         const CPhysicsObject* object = instance ? instance->m_physicsBody : nullptr;
         if (!object || object->m_body != body || object->m_category < 0) continue;
+        if (!(slots & (1u << object->m_category))) continue;
         const PhysicsCategorySlot& slot = m_categories[object->m_category];
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             if (Physics_FixtureCategory(f) == slot.category && Physics_FixtureMask(f) == slot.mask) continue;

@@ -14,10 +14,12 @@
 #include "physics/physics_contact_stack.h"
 
 class CInstance;
+class CPhysicsFixture;
 class CPhysicsObject;
-struct CPhysicsFixture;
 class b2Body;
 class b2World;
+struct b2JointDef;
+struct PhysicsJointRecord;
 
 constexpr int32_t kPhysicsCategorySlots = 32;
 
@@ -34,7 +36,8 @@ public:
     // A duplicated room's world: iterations, update speed, scale and gravity; no bodies.
     CPhysicsWorld(const CPhysicsWorld& other);
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
-    // Frees the record of every instance whose body lives here, whichever room holds it.
+    // Frees the record of every instance whose body lives here, whichever room holds it, then the
+    // records of the joints left.
     ~CPhysicsWorld();
 
     // World units per second squared, unscaled; a non-zero component wakes sleeping dynamic bodies.
@@ -48,18 +51,53 @@ public:
     void SyncInstances();
     void RaiseCollisionEvents();
 
-    // A body with one fixture for the instance (offset mode: a circle's offset in pixels), linked
-    // to it; null when the fixture cannot be made. Raises a category failure once it is linked.
-    CPhysicsObject* CreateBody(const CPhysicsFixture& fixture, CInstance* instance);
-    // Destroys the record's library body (the owner frees the record), clearing its fixtures from
-    // the contact records first.
+    // Makes a library fixture from the definition on the instance's body, creating the body and the
+    // instance's record on its first bind; the fixture's id within the body, or -1. In offset mode
+    // the body sits off the instance by the pixel offset turned by the instance's angle and the
+    // record keeps the offset; otherwise the shape is moved by it instead (the definition comes back
+    // unchanged). A category failure is raised once the bind is complete.
+    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, bool offsetMode, float offsetX,
+                        float offsetY);
+    // Deletes the records of the body's joints, then destroys the record's library body (the owner
+    // frees the record), clearing its fixtures from the contact records first.
     void DestroyBody(CPhysicsObject* object);
+
+    // Joints between two bodies of this world; the new joint's id, or -1. Anchors, lengths and
+    // translations in pixels, angles in radians in the library's sign (the weld's reference angle
+    // in degrees), axes and the pulley's body-local anchors unscaled. Each wakes both bodies.
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB,
+                                bool collide);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB,
+                            float maxLength, bool collide);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float lower, float upper,
+                                bool enableLimit, float maxMotorTorque, float motorSpeed, bool enableMotor,
+                                bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis,
+                                 float lower, float upper, bool enableLimit, float maxMotorForce,
+                                 float motorSpeed, bool enableMotor, bool collide);
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 groundA, b2Vec2 groundB,
+                              b2Vec2 localA, b2Vec2 localB, float ratio, bool collide);
+    int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis,
+                             bool enableMotor, float maxMotorTorque, float motorSpeed, float frequency,
+                             float dampingRatio, bool collide);
+    int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float referenceAngle,
+                            float frequency, float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float maxForce,
+                                float maxTorque, bool collide);
+    // -1, creating nothing, unless both joints are revolute or prismatic ones of this world.
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, PhysicsJointRecord* joint1,
+                            PhysicsJointRecord* joint2, float ratio);
+    bool DeleteJoint(int32_t id);
+    // Deletes the record and library joint of every joint of this world.
+    void DestroyAllJoints();
 
     // The category slot of the object, or -1 with the message in `failure` for the caller to raise
     // once its work is done. -1 and no message when the object has no collision partner.
     int32_t GetCollisionCategory(int32_t objectIndex, std::string* failure);
     // Writes each categorised body's category and mask into all its fixtures, keeping groups.
     void RefreshFilters();
+    // The same for the bodies of the slots whose bit is set in `slots`.
+    void RefreshFilters(uint32_t slots);
 
     // The current contact's manifold points for an instance of either of its bodies, else 0.
     int32_t GetContactPointCount(const CInstance* instance) const;
@@ -89,6 +127,10 @@ public:
 private:
     void Init();
     void Bookkeeping();
+    // Whether a joint may join the two bodies (the check reports why not).
+    bool Joinable(const CPhysicsObject* a, const CPhysicsObject* b) const;
+    // Wakes the bodies, makes the joint and its record.
+    int32_t MakeJoint(const b2JointDef& def, int32_t kind, float frequency = 0, float dampingRatio = 0);
     // The current contact when the instance carries one of its bodies, else null.
     const PhysicsContactRecord* CurrentContactOf(const CInstance* instance) const;
     // The record's manifold and point slot holding the index-th point; false when there is none.
@@ -96,6 +138,12 @@ private:
 
     std::unique_ptr<b2World> m_world;
     std::unique_ptr<CRunnerContactListener> m_listener;
+    // The last object a bind categorised: asked again before a new slot is taken, the answer and
+    // every mask stay as they are.
+    int32_t m_slotsTaken = 0;
+    int32_t m_cachedObject = -1;
+    int32_t m_cachedCategory = -1;
+    int32_t m_cachedSlotsTaken = -1;
     CRunnerContactFilter m_filter;
     float m_scale;
     PhysicsCategorySlot m_categories[kPhysicsCategorySlots];

@@ -4,7 +4,7 @@
 #include "core/console.h"
 #include "core/runtime_error.h"
 #include "draw/sprite.h"
-#include "physics/physics_seam.h"
+#include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
 #include "run/instance.h"
@@ -21,17 +21,10 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
         return;
     }
     CPhysicsWorld& world = *room->m_physicsWorld;
-    CPhysicsFixture fixture;
     const float k = world.GetScale();
     const float* p = object.m_physicsPoints.data();
-    if (object.m_shapeKind == 1 || object.m_shapeKind == 2) {
-        // A mirrored instance would turn the polygon inside out; its points go the other way round.
-        const bool reversed = m_xScale * m_yScale < 0;
-        for (int32_t i = 0; i < points; ++i) {
-            const int32_t at = reversed ? points - 1 - i : i;
-            fixture.AddPolygonPoint(p[2 * at] * k * m_xScale, p[2 * at + 1] * k * m_yScale);
-        }
-    } else if (object.m_shapeKind == 0) {
+    float offset_x = 0, offset_y = 0;
+    if (object.m_shapeKind == 0) {
         if (points < 2) {
             Runtime_Error("Corrupt shape data for %s\n", object.m_name.c_str());
             return;
@@ -42,19 +35,38 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
                 object.m_name.c_str());
             return;
         }
-        // The offset is kept in pixels, unscaled by k, as the body expects it.
-        fixture.SetCircle(k * p[2] * m_xScale, -(m_xScale * p[0]), -(m_xScale * p[1]));
+        // The bind takes its offset in pixels, so the circle's is not scaled by k.
+        offset_x = -(m_xScale * p[0]);
+        offset_y = -(m_xScale * p[1]);
     }
-    fixture.linearDamping = object.m_linearDamping;
-    fixture.angularDamping = object.m_angularDamping;
-    fixture.sensor = object.m_sensor;
-    fixture.collisionGroup = object.m_collisionGroup;
-    fixture.density = object.m_density;
-    fixture.restitution = object.m_restitution;
-    fixture.friction = object.m_friction;
-    fixture.awake = object.m_awake;
-    fixture.kinematic = object.m_kinematic;
-    world.CreateBody(fixture, this);
+    CPhysicsFixture* fixture = PhysicsFixture_Create();
+    const int32_t id = fixture->m_id;
+    // The definition goes whichever way the bind ends, a raised error included.
+    struct Release {
+        int32_t id;
+        ~Release() { PhysicsFixture_Delete(id); }
+    } release{id};
+    if (object.m_shapeKind == 1 || object.m_shapeKind == 2) {
+        fixture->SetPolygonShape();
+        // A mirrored instance would turn the polygon inside out; its points go the other way round.
+        const bool reversed = m_xScale * m_yScale < 0;
+        for (int32_t i = 0; i < points; ++i) {
+            const int32_t at = reversed ? points - 1 - i : i;
+            fixture->AddPoint(p[2 * at] * k * m_xScale, p[2 * at + 1] * k * m_yScale);
+        }
+    } else if (object.m_shapeKind == 0) {
+        fixture->SetCircleShape(k * p[2] * m_xScale);
+    }
+    fixture->m_linearDamping = object.m_linearDamping;
+    fixture->m_angularDamping = object.m_angularDamping;
+    fixture->m_sensor = object.m_sensor;
+    fixture->m_groupIndex = static_cast<int16_t>(object.m_collisionGroup);
+    fixture->m_density = object.m_density;
+    fixture->m_restitution = object.m_restitution;
+    fixture->m_friction = object.m_friction;
+    fixture->m_awake = object.m_awake;
+    fixture->m_kinematic = object.m_kinematic;
+    world.BindFixture(fixture, this, true, offset_x, offset_y);
 }
 
 void CInstance::RecreatePhysicsBody(CRoom* room) {

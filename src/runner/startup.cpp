@@ -67,6 +67,8 @@
 #include "net/net_install.h"
 #include "net/push.h"
 #include "net/socket_table.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
 #include "platform/dialog_window.h"
 #include "platform/hooks.h"
 #include "platform/linux_window.h"
@@ -286,6 +288,9 @@ void EndGame() {
         Code_Free();
         Variable_FreeCodeLocals();
         Room_FreeAll();
+        // After the rooms: their worlds take their joints' records with them.
+        Joint_FreeAll();
+        PhysicsFixture_FreeAll();
         Run_FreeCarriedInstances();
         InstanceIdMap_DeleteAll();
         Run_FreeQueues();

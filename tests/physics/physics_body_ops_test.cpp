@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "physics/physics_assert.h"
-#include "physics_fixture.h"
+#include "physics_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/runtime_error.h"
-#include "physics_fixture.h"
+#include "physics_test_support.h"
 
 namespace {
 

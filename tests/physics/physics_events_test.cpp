@@ -7,7 +7,7 @@
 
 #include "core/hooks.h"
 #include "core/runtime_error.h"
-#include "physics_fixture.h"
+#include "physics_test_support.h"
 #include "run/instance_destroy.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/game_state.h"
 #include "core/timing.h"
-#include "physics_fixture.h"
+#include "physics_test_support.h"
 #include "run/game_commands.h"
 #include "run/run_frame.h"
 

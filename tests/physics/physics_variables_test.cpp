@@ -8,7 +8,7 @@
 #include "core/game_header.h"
 #include "core/path_text.h"
 #include "core/timing.h"
-#include "physics_fixture.h"
+#include "physics_test_support.h"
 #include "run/variable_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "physics_fixture.h"
+#include "physics_test_support.h"
 #include "room/room.h"
 #include "room/room_list.h"
 #include "run/game_commands.h"
@@ -334,6 +334,49 @@ TEST_F(PhysicsWorldTest, ADuplicatedRoomCopiesTheWorldsSettings) {
     InstanceIdMap_DeleteAll();
     copy->m_active = {};
     EXPECT_EQ(world->GetWorld()->GetBodyCount(), 0);
+}
+
+// An object with physics gets its body through a bind in offset mode where the instance stands,
+// and a change of object replaces the body with one of the new object's shape.
+TEST_F(PhysicsWorldTest, ObjectsWithPhysicsGetTheirBodiesFromTheBind) {
+    Object_FreeAll();
+    pack::ObjectRecord ball = PhysicsBox("oBall");
+    ball.shape_kind = 0;
+    ball.points = {4, 0, 3, 0};  // centre (4, 0), radius 3 pixels
+    LoadObjectList({PhysicsBox("oBox"), ball});
+    pack::RoomRecord r;
+    r.name = "rPhysics";
+    r.speed = 60;
+    r.physics = true;
+    r.pixel_to_metre = 0.1f;
+    pack::RoomInstanceEntry entry = Entry(0, 100001, 20, 30);
+    entry.angle = 90;
+    r.instances = {entry};
+    Run_Room = nullptr;
+    LoadRooms({r});
+    Start();
+    CInstance* instance = Run_Room->m_active.first;
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->m_physicsBody, nullptr);
+    const b2Body* box = instance->m_physicsBody->m_body;
+    EXPECT_NEAR(box->GetPosition().x, 2, 1e-6);
+    EXPECT_NEAR(box->GetPosition().y, 3, 1e-6);
+    EXPECT_NEAR(box->GetAngle(), -kPi / 2, 1e-6);
+    EXPECT_EQ(box->GetFixtureList()->GetShape()->GetType(), b2Shape::e_polygon);
+    b2World* world = Run_Room->m_physicsWorld->GetWorld();
+    ASSERT_EQ(world->GetBodyCount(), 1);
+
+    instance->ChangeObject(1);
+    ASSERT_NE(instance->m_physicsBody, nullptr);
+    const b2Body* circle = instance->m_physicsBody->m_body;
+    EXPECT_EQ(world->GetBodyCount(), 1);
+    EXPECT_EQ(circle->GetFixtureList()->GetShape()->GetType(), b2Shape::e_circle);
+    EXPECT_FLOAT_EQ(circle->GetFixtureList()->GetShape()->m_radius, 0.3f);
+    // Offset mode: the offset -(4, 0) pixels stays in the record, and the body sits off the
+    // instance by it turned by the angle.
+    EXPECT_FLOAT_EQ(instance->m_physicsBody->m_offsetX, -4);
+    EXPECT_NEAR(circle->GetPosition().x, 2, 1e-5);
+    EXPECT_NEAR(circle->GetPosition().y, 3 - 0.4f, 1e-5);
 }
 
 }  // namespace

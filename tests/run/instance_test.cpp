@@ -11,6 +11,7 @@
 #include "core/hooks.h"
 #include "core/js_conversions.h"
 #include "draw/sprite.h"
+#include "physics/physics_fixture.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "run/collision_index.h"
@@ -301,8 +302,15 @@ TEST_F(PhysicsBodyTest, PolygonsCirclesAndTheirErrors) {
     EXPECT_EQ(Body(1, {}, 1, 1)->m_physicsBody, nullptr);
     EXPECT_NE(run_test::Console().find("Physics data with no vertices found, ignoring\n"), std::string::npos);
     // Two points make no polygon: the library is never asked to.
-    EXPECT_EQ(Body(1, {1, 2, 3, 4}, 1, 1)->m_physicsBody, nullptr);
-    EXPECT_NE(run_test::Console().find("PolygonIsSound(points)"), std::string::npos);
+    try {
+        Body(1, {1, 2, 3, 4}, 1, 1);
+        ADD_FAILURE();
+    } catch (const HbTSKException& e) {
+        EXPECT_EQ(std::string(e.Message()), "Too few vertices in polygon shape fixture for oBall");
+    }
+    EXPECT_EQ(loose_.back()->m_physicsBody, nullptr);
+    // The object's definition is gone again whichever way the bind ended.
+    EXPECT_EQ(PhysicsFixture_Find(PhysicsFixture_Create()->m_id - 1), nullptr);
     EXPECT_EQ(world_.GetWorld()->GetBodyCount(), 3);  // the polygon, its mirror and the circle
 }
 

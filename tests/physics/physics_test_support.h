@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "draw/sprite.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "run/object.h"
@@ -64,6 +66,9 @@ protected:
         }
         RunLoopTest::TearDown();
         Path_FreeAll();
+        // Each test counts its fixture and joint ids from 1.
+        Joint_FreeAll();
+        PhysicsFixture_FreeAll();
     }
 
     // An object with physics: sprite 0 and a 16 x 16 (or given) polygon box.

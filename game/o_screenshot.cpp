@@ -70,10 +70,10 @@ std::string SavedPath(const std::string& name) {
     return LoadSave_GetSaveFilePath(path, name.c_str()) == 0 ? path : name;
 }
 
-// The writers fail quietly: a save that left no file is told once. False then.
-bool ReportIfMissing(CInstance* self, const std::string& name, const char* what) {
+// The GIF writer fails quietly: a save that left no file is told once. False then.
+bool ReportIfMissing(CInstance* self, const std::string& name) {
     if (FileExists(self, name)) return true;
-    DebugConsole().Output("The %s could not be saved as %s\n", what, SavedPath(name).c_str());
+    DebugConsole().Output("The recording could not be saved as %s\n", SavedPath(name).c_str());
     return false;
 }
 
@@ -84,7 +84,7 @@ void FinishRecording(CInstance* self, const char* limit) {
     const Value file = Text(name.c_str());
     Call(self, self, g_fn_gif_save, gif.v, file.v);
     WriteReal(self, g_var_gif, kIdle);
-    if (name.empty() || !ReportIfMissing(self, name, "recording")) return;
+    if (name.empty() || !ReportIfMissing(self, name)) return;
     if (limit)
         DebugConsole().Output("The recording reached its limit of %s and was saved as %s\n", limit,
                               SavedPath(name).c_str());
@@ -122,8 +122,8 @@ void tsk_Object_oScreenshot_KeyPress_80(CInstance* self, CInstance*) {
     if (name.empty()) return;
     frame.Line(1);
     const Value file = Text(name.c_str());
+    // A failed write is told by the save layer itself ("Failed to write file ...").
     Call(self, self, g_fn_screen_save, file.v);
-    ReportIfMissing(self, name, "screenshot");
 }
 
 void tsk_Object_oScreenshot_KeyPress_71(CInstance* self, CInstance*) {

@@ -398,3 +398,47 @@ TEST_F(Screenshots, ARecordingOfNoiseIsSavedOnceItsDataReaches32MiB) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save area that cannot be written (a plain file where its folder belongs): nothing is left
+// behind and the player is told once.
+struct FailedCase {
+    int key;
+    const char* line;
+};
+class FailedSaves : public Screenshots, public ::testing::WithParamInterface<FailedCase> {};
+
+TEST_P(FailedSaves, AWriteThatFailsLeavesNothingAndSaysSoOnce) {
+    TESSEL_REQUIRE_DISPLAY();
+    ASSERT_TRUE(StartWithScreenshot());
+    const FailedCase c = GetParam();
+    if (c.key == kKeyG) Tap(kKeyG);
+    std::string area = Area();
+    area.pop_back();
+    std::filesystem::remove_all(area);
+    std::ofstream(area) << "not a folder";
+
+    testing::internal::CaptureStdout();
+    Tap(c.key);
+    const std::string console = testing::internal::GetCapturedStdout();
+    const std::regex line(std::string(c.line) + " [^\n]*vespertune-[0-9]{8}-[0-9]{6}\\.(png|gif)\n");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(console.begin(), console.end(), line), std::sregex_iterator()), 1)
+        << console;
+    EXPECT_EQ(console.find("limit"), std::string::npos) << console;
+    // No other line names the file.
+    const std::regex naming("vespertune-");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(console.begin(), console.end(), naming), std::sregex_iterator()),
+        1)
+        << console;
+    EXPECT_TRUE(std::filesystem::is_regular_file(area));
+    EXPECT_EQ(Gif(), -4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FailedSaves,
+                         ::testing::Values(FailedCase{kKeyP, "Failed to write file"},
+                                           FailedCase{kKeyG, "The recording could not be saved as"}));
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+// g++ 12 warns inside std::regex's own code with the sanitizers on (a false maybe-uninitialized).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <cstdlib>
 #include <ctime>
@@ -95,6 +97,7 @@ struct GifFile {
     bool ok = false;
     int width = 0, height = 0, frames = 0;
     std::vector<int> delays;
+    std::vector<uint32_t> firstPixels;  // each frame's top-left colour, 0xRRGGBB
 };
 GifFile ReadGif(const std::string& path) {
     GifFile out;
@@ -109,6 +112,10 @@ GifFile ReadGif(const std::string& path) {
         for (int i = 0; i < gif->ImageCount; ++i) {
             GraphicsControlBlock block;
             out.delays.push_back(DGifSavedExtensionToGCB(gif, i, &block) == GIF_OK ? block.DelayTime : -1);
+            const SavedImage& image = gif->SavedImages[i];
+            const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+            const GifColorType c = map->Colors[image.RasterBits[0]];
+            out.firstPixels.push_back(uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue);
         }
     }
     DGifCloseFile(gif, &error);
@@ -289,8 +296,16 @@ TEST_F(Screenshots, GRecordsEveryStepUntilTheNextGAndAScreenshotDoesNotStopIt) {
     ASSERT_TRUE(StartWithScreenshot());
     ASSERT_EQ(Gif(), -4);
     // Frame n opens the recording and adds its first frame; G in frame m saves before that frame's
-    // Step: frames n .. m-1.
+    // Step: frames n .. m-1. Frame n's Step sees the white laid in before it, frame n+1's black.
+    const Value surface = game::ReadBuiltin(shot_, game::g_var_application_surface);
+    auto clear = [&](double colour) {
+        CallBuiltin(nullptr, nullptr, "surface_set_target", surface.v);
+        CallBuiltin(nullptr, nullptr, "draw_clear", Num(colour));
+        CallBuiltin(nullptr, nullptr, "surface_reset_target");
+    };
+    clear(0xFFFFFF);
     Tap(kKeyG);
+    clear(0);
     EXPECT_GE(Gif(), 0);
     Frames(2);
     const std::set<std::string> before = Files();
@@ -311,6 +326,9 @@ TEST_F(Screenshots, GRecordsEveryStepUntilTheNextGAndAScreenshotDoesNotStopIt) {
     EXPECT_EQ(gif.height, game_test::kRoomHeight);
     EXPECT_EQ(gif.frames, 5);
     EXPECT_EQ(gif.delays, std::vector<int>(5, 2));
+    ASSERT_EQ(gif.firstPixels.size(), 5u);
+    EXPECT_EQ(gif.firstPixels[0], 0xFFFFFFu);
+    EXPECT_NE(gif.firstPixels[1], 0xFFFFFFu);
     EXPECT_EQ(gfx_test::IdentifySize(Area() + name).substr(0, 9), "1280 720\n");
 
     // The next G starts a new recording.

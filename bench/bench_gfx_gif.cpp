@@ -3,11 +3,15 @@
 // the 16.67 ms frame budget; the fixed-palette frame, whole and split; giflib's own
 // GifQuantizeBuffer on the same pixels as a yardstick; resident memory after 600 recorded frames
 // against the finished file; and screen_save of a 1280 x 720 application surface, the one-off
-// hitch of a screenshot.
+// hitch of a screenshot. The game's own case: its 256 x 224 application surface every step
+// (target 4 ms, a quarter of the frame), resident memory at the 1200-frame bound against the
+// finished file, and the save of a full recording, the hitch when G or the bound ends it.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include "core/rvalue.h"
 #include "core/save_area.h"
 #include "data/buffer_table.h"
+#include "data/data_install.h"
 #include "draw/surface_builtins.h"
 #include "gfx/gif_writer.h"
 #include "gfx/gl_texture.h"
@@ -36,6 +41,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kScreenWidth = 1280, kScreenHeight = 720;
 constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr int kGameWidth = 256, kGameHeight = 224, kGameFrames = 1200;
+constexpr double kGameTargetMs = 4.0;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -53,6 +60,8 @@ struct BenchWorld {
         if (!mkdtemp(home)) return;
         setenv("HOME", home, 1);
         Game_SetDisplayName("BenchGif");
+        // As start-up does: the recordings are buffers.
+        Data_InstallHooks();
         CreateDesktopWindow(kScreenWidth, kScreenHeight);
         if (!Window_GetDisplay() || !GR_D3D_Init(nullptr, kScreenWidth, kScreenHeight, 0)) return;
         pixels.resize(static_cast<size_t>(kWidth) * kHeight);
@@ -72,6 +81,22 @@ struct BenchWorld {
         ok = true;
     }
     GLTexture* Texture() const { return Texture_GetGLTexture(Surface_GetTexture(surface)); }
+
+    // The game's screen: the top-left 256 x 224 of the same picture, made on first use.
+    int32_t GameSurface() {
+        if (gameSurface >= 0 || !ok) return gameSurface;
+        gameSurface = Surface_Create(kGameWidth, kGameHeight, -1);
+        if (gameSurface < 0) return -1;
+        std::vector<uint32_t> part(static_cast<size_t>(kGameWidth) * kGameHeight);
+        for (int y = 0; y < kGameHeight; ++y)
+            std::memcpy(&part[static_cast<size_t>(y) * kGameWidth], &pixels[static_cast<size_t>(y) * kWidth],
+                        kGameWidth * sizeof(uint32_t));
+        WriteTexturePixels(reinterpret_cast<const uint8_t*>(part.data()),
+                           Texture_GetGLTexture(Surface_GetTexture(gameSurface)), 0, 0, kGameWidth,
+                           kGameHeight);
+        return gameSurface;
+    }
+    int32_t gameSurface = -1;
 };
 
 BenchWorld& World() {
@@ -264,6 +289,60 @@ void RecordingMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(RecordingMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The game's Step while recording: gif_add_surface(gif, application_surface, 2) on 256 x 224.
+void GameAddSurface(benchmark::State& state) {
+    BenchWorld& world = World();
+    const int32_t surface = world.GameSurface();
+    if (surface < 0) {
+        state.SkipWithError("no X display or graphics");
+        return;
+    }
+    const int32_t gif = static_cast<int32_t>(Call(F_GifOpen, {kGameWidth, kGameHeight}).real);
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        Call(F_GifAddSurface, {static_cast<double>(gif), static_cast<double>(surface), 2});
+        total += MsSince(start);
+    }
+    FinishRecording(gif);
+    const double ms = total / static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = ms;
+    state.counters["share_of_target"] = ms / kGameTargetMs;
+    state.counters["share_of_frame"] = ms / kFrameMs;
+}
+BENCHMARK(GameAddSurface)->Unit(benchmark::kMillisecond);
+
+// A recording the player forgot: 1200 frames, the bound, then gif_save as the bound does it.
+void GameRecordingAtTheBound(benchmark::State& state) {
+    BenchWorld& world = World();
+    const int32_t surface = world.GameSurface();
+    if (surface < 0) {
+        state.SkipWithError("no X display or graphics");
+        return;
+    }
+    for (auto _ : state) {
+        const long before = ResidentBytes();
+        const int32_t gif = static_cast<int32_t>(Call(F_GifOpen, {kGameWidth, kGameHeight}).real);
+        for (int f = 0; f < kGameFrames; ++f)
+            Call(F_GifAddSurface, {static_cast<double>(gif), static_cast<double>(surface), 2});
+        const long after = ResidentBytes();
+        const Clock::time_point start = Clock::now();
+        RValue args[2] = {RValue_Real(gif), RValue_Undefined()};
+        RValue_InitString(&args[1], "bench_game.gif");
+        RValue result = RValue_Undefined();
+        F_GifSave(result, nullptr, nullptr, 2, args);
+        state.counters["save_ms"] = MsSince(start);
+        RValue_Free(&args[1]);
+        char path[LoadSave_PathBufferSize];
+        struct stat info = {};
+        if (LoadSave_GetSaveFilePath(path, "bench_game.gif") == 0) stat(path, &info);
+        state.counters["resident_growth_MB"] = static_cast<double>(after - before) / 1e6;
+        state.counters["file_MB"] = static_cast<double>(info.st_size) / 1e6;
+        state.counters["raster_if_kept_MB"] = double{kGameFrames} * kGameWidth * kGameHeight / 1e6;
+    }
+}
+BENCHMARK(GameRecordingAtTheBound)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // screen_save of the whole 1280 x 720 window: read-back and PNG encoding.
 void ScreenSave(benchmark::State& state) {

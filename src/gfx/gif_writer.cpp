@@ -53,6 +53,7 @@ int32_t g_RecordingCapacity = 0;
 struct RecordingInfo {
     int32_t bufferId;
     int backgroundIndex;
+    int32_t frames = 0;
 };
 
 int32_t BufferIdOf(const GifFileType* gif) {
@@ -501,6 +502,7 @@ bool GifWriter_AppendFrame(int32_t id, const GifFrameImage& frame, int delay) {
                          rows * frame.width) == GIF_OK;
     }
     GifFreeMapObject(map);
+    if (ok) ++static_cast<RecordingInfo*>(gif->UserData)->frames;
     return ok;
 }
 
@@ -510,6 +512,16 @@ bool GifWriter_GetRecording(int32_t id, int* width, int* height, int* background
     if (width) *width = gif->SWidth;
     if (height) *height = gif->SHeight;
     if (backgroundIndex) *backgroundIndex = static_cast<const RecordingInfo*>(gif->UserData)->backgroundIndex;
+    return true;
+}
+
+bool GifWriter_GetProgress(int32_t id, int32_t* frames, int64_t* bytes) {
+    const GifFileType* gif = RecordingOf(id);
+    if (!gif) return false;
+    const auto* info = static_cast<const RecordingInfo*>(gif->UserData);
+    const IBuffer* buffer = Gfx_BufferGet(info->bufferId);
+    if (frames) *frames = info->frames;
+    if (bytes) *bytes = buffer ? buffer->used_size : 0;
     return true;
 }
 

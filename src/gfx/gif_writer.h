@@ -82,6 +82,8 @@ bool GifWriter_BuildFrame(GifFrameImage* frame, int width, int height, const uin
 bool GifWriter_AppendFrame(int32_t gif, const GifFrameImage& frame, int delay);
 // The open recording's screen size and background index; false for a bad id.
 bool GifWriter_GetRecording(int32_t gif, int* width, int* height, int* backgroundIndex);
+// The open recording's frames so far and the bytes encoded so far; false for a bad id.
+bool GifWriter_GetProgress(int32_t gif, int32_t* frames, int64_t* bytes);
 
 // Shutdown: closes every open recording and frees its buffer; the table starts empty again.
 void GifWriter_FreeAll();

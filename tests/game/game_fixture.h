@@ -104,6 +104,8 @@ struct GameLayout {
     std::function<void(pack::GameDataWriter&)> art;
     std::vector<std::pair<std::string, int32_t>> layers;
     std::map<int32_t, uint32_t> objectSprites;
+    // The game room's size, and the window's, when not 0 (the game's own screen is 256 x 224).
+    int32_t roomWidth = 0, roomHeight = 0;
 };
 
 // The title layout's art, one 64 x 64 page: the logo red 32 x 8 with its origin at its centre, the
@@ -206,8 +208,10 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
 
     pack::HeaderInfo header;
     header.display_name = "Game Code";
-    header.window_width = layout.title ? kTitleWindowWidth : kRoomWidth;
-    header.window_height = layout.title ? kTitleWindowHeight : kRoomHeight;
+    header.window_width = layout.title ? kTitleWindowWidth : layout.roomWidth ? layout.roomWidth : kRoomWidth;
+    header.window_height = layout.title        ? kTitleWindowHeight
+                           : layout.roomHeight ? layout.roomHeight
+                                               : kRoomHeight;
     header.room_order = layout.title ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
     header.last_instance_id = layout.title ? 100002 : 100000;
 
@@ -245,8 +249,8 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
     pack::RoomRecord room;
     room.name = "rGame";
     room.speed = 60;
-    room.width = kRoomWidth;
-    room.height = kRoomHeight;
+    room.width = layout.roomWidth ? layout.roomWidth : kRoomWidth;
+    room.height = layout.roomHeight ? layout.roomHeight : kRoomHeight;
     room.flags = 0x20000;  // a record with layers
     for (const char* name : {"GUI", "Enemy", "Instances"}) {
         pack::LayerRecord layer;

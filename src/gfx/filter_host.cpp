@@ -80,11 +80,13 @@ double Inverse(int32_t size) {
     return size > 0 ? 1.0 / size : 0.0;
 }
 
-// One quad covering the target in clip space.
+// One quad covering the target in clip space, upright: on a texture target clip y grows with the
+// image's rows (the y-flip mode is -1), on the window against them.
 void DrawCovering(int32_t surface, int32_t w, int32_t h) {
     g_GraphicsDepth = 0;
-    Surface_DrawExt(surface, 0xFFFFFFFFu, -1, 1, 2.0f / static_cast<float>(w), -2.0f / static_cast<float>(h),
-                    0, 1);
+    const float sign = static_cast<float>(Graphics_GetYFlipMode());
+    Surface_DrawExt(surface, 0xFFFFFFFFu, -1, sign, 2.0f / static_cast<float>(w),
+                    -sign * 2.0f / static_cast<float>(h), 0, 1);
     Graphics_FlushBatch();
 }
 

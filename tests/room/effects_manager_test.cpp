@@ -23,6 +23,8 @@
 
 namespace {
 
+using run_test::Console;
+
 class EffectsTest : public room_test::RoomInstancesFixture {
 protected:
     void SetUp() override {
@@ -43,8 +45,8 @@ protected:
         EffectInfo_ParseJSON(&info, json.c_str());
         return info;
     }
-    static EffectInfo OneParameter(const std::string& parameter) {
-        return Parse(R"({"name": "fx", "type": "filter", "parameters": [)" + parameter + "]}");
+    static EffectInfo OneParameter(const std::string& parameter, const std::string& name = "fx") {
+        return Parse(R"({"name": ")" + name + R"(", "type": "filter", "parameters": [)" + parameter + "]}");
     }
     static std::vector<float> Floats(const EffectValueBlock& block) {
         std::vector<float> out(block.bytes.size() / 4);
@@ -299,7 +301,8 @@ TEST_F(EffectsTest, FilterFxObjectsTakeTheirDefaultsAndCountSerialIds) {
         {"name": "g_Strength", "type": "float", "elements": 1, "default": 0.25}, {"name": "g_Tint", "type":
         "float", "elements": 3, "defaults": [1, 0.5]}, {"name": "g_Count", "type": "int", "elements": 1,
         "default": 3}, {"name": "g_On", "type": "bool", "elements": 1, "default": true}, {"name": "g_Tex",
-        "type": "sampler", "elements": 1, "default": "sprMissing"}, {"name": "g_Bare", "type": "float"})")));
+        "type": "sampler", "elements": 1, "default": "sprMissing"}, {"name": "g_Bare", "type": "float"})",
+                                                                              "glow")));
     EXPECT_EQ(EffectsManager::CreateFX("nothing_here"), nullptr) << "a derived filter without its shader";
 
     EffectInstance* fx = EffectsManager::CreateFX("glow");
@@ -349,8 +352,9 @@ TEST_F(EffectsTest, FilterFxObjectsTakeTheirDefaultsAndCountSerialIds) {
 
 TEST_F(EffectsTest, ParametersAreReadAndWrittenOnlyUnderTheirNames) {
     AddShader("tint_shader");
-    EffectsManager::AddInfo("tint", std::make_unique<EffectInfo>(OneParameter(
-                                        R"({"name": "a", "type": "float"}, {"name": "b", "type": "int"})")));
+    EffectsManager::AddInfo(
+        "tint", std::make_unique<EffectInfo>(
+                    OneParameter(R"({"name": "a", "type": "float"}, {"name": "b", "type": "int"})", "tint")));
     EffectInstance* fx = EffectsManager::CreateFX("tint");
     ASSERT_NE(fx, nullptr);
     gc_test::Keep("fx", fx);
@@ -449,8 +453,8 @@ TEST_F(EffectLayersTest, NamedLayersGetTheirFiltersAndDescriptionsTheirEffect) {
     AddShader("_filter_warm_shader");
     AddShader("glow_shader");
     EffectsManager::AddInfo(
-        "glow", std::make_unique<EffectInfo>(
-                    OneParameter(R"({"name": "g_Strength", "type": "float", "elements": 1, "default": 1})")));
+        "glow", std::make_unique<EffectInfo>(OneParameter(
+                    R"({"name": "g_Strength", "type": "float", "elements": 1, "default": 1})", "glow")));
     CLayer* warm = CLayerManager::AddLayer(&room_, 10, "filter_warm");
     CLayer* cold = CLayerManager::AddLayer(&room_, 20, "filter_cold");
     CLayer* plain = CLayerManager::AddLayer(&room_, 30, "effect_none");

@@ -12,6 +12,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/filter_host.h"
 #include "gfx/gl_backend.h"
+#include "gfx/gl_texture.h"
 #include "gfx/shader.h"
 #include "gfx/texture_draw.h"
 #include "pack/shader_chunk_writer.h"
@@ -40,6 +41,11 @@ RValue Int(int32_t v) {
 }
 
 int64_t g_now = 0;
+
+int SolidTexture(int width, int height, uint32_t texel) {
+    const std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, texel);
+    return Texture_CreateFromData(width, height, pixels.data(), pixels.size() * 4);
+}
 
 class FilterPipelineTest : public RoomDrawTest {
 protected:
@@ -116,6 +122,8 @@ protected:
     void FullScreenPass() {
         ASSERT_TRUE(Surface_PushTarget(0, target_));
         PaintTarget();
+        // Room drawing makes the view's camera active on the target it draws into.
+        if (camera_ >= 0) CCameraManager::SetActiveCamera(camera_);
         host_->LayerEnd();
         ASSERT_TRUE(Surface_PopTarget());
     }
@@ -125,6 +133,7 @@ protected:
     FilterHost* host_ = nullptr;
     int32_t target_ = -1;
     int white_ = -1;
+    int32_t camera_ = -1;
     int64_t (*savedTime_)() = nullptr;
 };
 
@@ -209,10 +218,12 @@ TEST_F(FilterPipelineTest, StateIsLeftAsItWasFound) {
 }
 
 TEST_F(FilterPipelineTest, TheEffectUniformsAndParametersReachTheShader) {
-    CCamera* camera = defaultCamera_;
+    CCamera* camera = CCameraManager::CreateCamera();
     camera->SetViewX(30);
     camera->SetViewY(20);
-    CCameraManager::SetActiveCamera(camera->GetID());
+    camera->SetViewWidth(kTargetW);
+    camera->SetViewHeight(kTargetH);
+    camera_ = camera->GetID();
     const struct {
         int show;
         uint32_t expected;  // texel read back
@@ -324,9 +335,10 @@ TEST_F(FilterPipelineTest, AfterAGraphicsResetANewSurfaceIsMade) {
 TEST_F(FilterPipelineTest, ReleasingASurfaceNotInUseWarnsAndChangesNothing) {
     const int32_t s = EffectsManager::Pool().Acquire(8, 8);
     EffectsManager::Pool().Release(s);
-    WindowLog().clear();
+    run_test::Console().clear();
     EffectsManager::Pool().Release(s);
-    EXPECT_TRUE(Logged("Effect work surface " + std::to_string(s) + " released while not in use\n"));
+    EXPECT_EQ(run_test::Console(),
+              "Effect work surface " + std::to_string(s) + " released while not in use\n");
     EXPECT_EQ(EffectsManager::Pool().Acquire(8, 8), s) << "still free for the next filter";
 }
 

@@ -49,7 +49,14 @@ void F_FxGetParameterNames(RValue& result, CInstance*, CInstance*, int argc, RVa
     SetReal(result, -1);
     if (!CountIs(argc, 1, "fx_get_parameter_names")) return;
     EffectInstance* fx = FxOf(args, 0, "fx_get_parameter_names() - parameter should be an FX object");
-    if (fx) fx->GetParameterNames(&result);
+    if (!fx) return;
+    fx->GetParameterNames(&result);
+    if (result.Kind() == kValueArray) return;
+    // A type without parameters still answers an array.
+    RValue_Free(&result);
+    result.arr = RefDynamicArrayOfRValue::New();
+    result.flags = 0;
+    result.kind = kValueArray;
 }
 
 void F_FxGetParameter(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -115,11 +115,6 @@ void AllocateBlock(EffectValueBlock* block, const EffectParameter& p, int32_t to
     }
 }
 
-void FinishBlock(EffectValueBlock* block) {
-    block->textPointers.clear();
-    for (const std::string& t : block->texts) block->textPointers.push_back(t.c_str());
-}
-
 // The block from `key` (or, for the defaults, the fallback key).
 void ReadBlock(HbObjectBase* obj, const EffectParameter& p, const char* key, const char* fallback,
                EffectValueBlock* block) {
@@ -139,7 +134,6 @@ void ReadBlock(HbObjectBase* obj, const EffectParameter& p, const char* key, con
         AllocateBlock(block, p, 1);
         StoreValue(block, p.type, 0, single);
     }
-    FinishBlock(block);
 }
 
 bool ParseParameter(HbObjectBase* obj, EffectParameter* p) {
@@ -283,7 +277,11 @@ void EffectServices_Reset() {
 
 const void* EffectValueBlock::Data() const {
     if (!present) return nullptr;
-    if (!textPointers.empty()) return textPointers.data();
+    if (!texts.empty()) {
+        textPointers_.clear();
+        for (const std::string& t : texts) textPointers_.push_back(t.c_str());
+        return textPointers_.data();
+    }
     return bytes.empty() ? nullptr : bytes.data();
 }
 

@@ -38,8 +38,12 @@ struct EffectValueBlock {
     bool present = false;
     std::vector<uint8_t> bytes;
     std::vector<std::string> texts;
-    std::vector<const char*> textPointers;  // into `texts`, the form SetParameterData takes
+    // The block in the form SetParameterData takes; for texts, pointers into `texts` made anew on
+    // each call, so a copied block never points into the block it was copied from.
     const void* Data() const;
+
+private:
+    mutable std::vector<const char*> textPointers_;
 };
 
 struct EffectParameter {

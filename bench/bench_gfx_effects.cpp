@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/game_data_reader.h"
 #include "core/runtime_error.h"
 #include "gfx/effects_manager.h"
 #include "gfx/filter_host.h"
@@ -22,6 +23,7 @@
 #include "gfx/shader.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
+#include "gfx/texture_table.h"
 #include "gfx/vertex_batch.h"
 #include "pack/shader_chunk_writer.h"
 #include "platform/linux_window.h"
@@ -177,6 +179,13 @@ void RunFrames(benchmark::State& state, Frame frame) {
         state.SkipWithError("no display or no filter");
         return;
     }
+    // The first frame makes the work surface and compiles the program's state: not timed.
+    EffectsManager::Step();
+    Surface_PushTarget(0, scene.target);
+    frame(scene);
+    Surface_PopTarget();
+    Graphics_FlushBatch();
+    glFinish();
     double cpu_us = 0;
     int32_t surfaces_after_first = -1;
     for (auto _ : state) {

@@ -463,7 +463,8 @@ TEST_F(EffectLayersTest, NamedLayersGetTheirFiltersAndDescriptionsTheirEffect) {
     info->effectType = String_Duplicate("glow");
     info->affectsSingleLayerOnly = true;
     info->paramCount = 1;
-    info->params = new CLayerEffectParam[1];
+    info->params = static_cast<CLayerEffectParam*>(MemoryManager::Alloc(
+        sizeof(CLayerEffectParam), __FILE__, __LINE__, true));  // freed as the room data's
     info->params[0].name = String_Duplicate("g_Strength");
     info->params[0].kind = eLayerEffectValue_Float;
     info->params[0].count = 1;
@@ -539,6 +540,7 @@ TEST_F(EffectLayersTest, InitSetsUpEveryRoomOnceAndShutdownClearsThem) {
     EXPECT_FALSE(EffectInstance_IsFXObject(&layer->m_effect));
     EXPECT_EQ(listed->m_effectLayerIds.count, 0);
     CLayerManager::CleanRoomLayers(listed);
+    Room_FreeAll();
 }
 
 }  // namespace

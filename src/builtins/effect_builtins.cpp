@@ -9,8 +9,7 @@
 #include "core/builtin_table.h"
 #include "core/ref_array.h"
 #include "core/runtime_error.h"
-#include "gfx/effect_instance.h"
-#include "gfx/effect_seam.h"
+#include "gfx/effects_manager.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -28,8 +27,7 @@ bool CountIs(int argc, int expected, const char* builtin) {
 
 // The FX object of argument `index`; null after `message` when the value is none.
 EffectInstance* FxOf(const RValue* args, int index, const char* message) {
-    EffectInstance* fx =
-        EffectInstance_IsFXObject(&args[index]) ? EffectInstance_FromValue(&args[index]) : nullptr;
+    EffectInstance* fx = EffectInstance_FromValue(&args[index]);
     if (!fx) Runtime_Error("%s", message);
     return fx;
 }
@@ -37,14 +35,14 @@ EffectInstance* FxOf(const RValue* args, int index, const char* message) {
 void F_FxCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetReal(result, -1);
     if (!CountIs(argc, 1, "fx_create")) return;
-    EffectManager_CreateByName(Arg_GetString(args, 0), &result);
+    EffectsManager::CreateFXValue(Arg_GetString(args, 0), &result);
 }
 
 void F_FxGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetReal(result, -1);
     if (!CountIs(argc, 1, "fx_get_name")) return;
     if (EffectInstance* fx = FxOf(args, 0, "fx_get_name() - parameter should be an FX object"))
-        SetString(result, fx->m_type->name.c_str());
+        SetString(result, fx->m_info->name.c_str());
 }
 
 void F_FxGetParameterNames(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -52,17 +50,13 @@ void F_FxGetParameterNames(RValue& result, CInstance*, CInstance*, int argc, RVa
     if (!CountIs(argc, 1, "fx_get_parameter_names")) return;
     EffectInstance* fx = FxOf(args, 0, "fx_get_parameter_names() - parameter should be an FX object");
     if (!fx) return;
+    fx->GetParameterNames(&result);
+    if (result.Kind() == kValueArray) return;
+    // A type without parameters still answers an array.
     RValue_Free(&result);
     result.arr = RefDynamicArrayOfRValue::New();
     result.flags = 0;
     result.kind = kValueArray;
-    const auto& names = fx->m_type->parameters;
-    if (!result.arr->Resize(static_cast<int32_t>(names.size()))) return;
-    for (size_t i = 0; i < names.size(); ++i) {
-        RValue* element = result.arr->ElementAt(static_cast<int32_t>(i));
-        element->flags = 0;
-        RValue_InitString(element, names[i].c_str());
-    }
 }
 
 void F_FxGetParameter(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -70,9 +64,7 @@ void F_FxGetParameter(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     if (!CountIs(argc, 2, "fx_get_parameter")) return;
     EffectInstance* fx = FxOf(args, 0, "fx_get_parameter() - first parameter should be an FX object");
     if (!fx) return;
-    const char* name = Arg_GetString(args, 1);
-    if (!fx->HasParameter(name)) return;
-    if (const RValue* value = fx->m_host->GetVarByName(name)) {
+    if (const RValue* value = fx->GetParameter(Arg_GetString(args, 1))) {
         RValue_Free(&result);
         RValue_CopyConstruct(&result, value);
     }
@@ -83,7 +75,7 @@ void F_FxGetParameters(RValue& result, CInstance*, CInstance*, int argc, RValue*
     if (!CountIs(argc, 1, "fx_get_parameters")) return;
     EffectInstance* fx = FxOf(args, 0, "fx_get_parameters() - parameter should be an FX object");
     if (!fx) return;
-    if (HbObjectBase* params = fx->GetParameterStruct()) {
+    if (HbObjectBase* params = fx->GetParameters()) {
         RValue_Free(&result);
         result.obj = params;
         result.flags = 0;
@@ -133,7 +125,7 @@ void F_FxGetSingleLayer(RValue& result, CInstance*, CInstance*, int argc, RValue
     if (!CountIs(argc, 1, "fx_get_single_layer")) return;
     EffectInstance* fx = FxOf(args, 0, "fx_get_single_layer() - parameter should be an FX object");
     if (!fx) return;
-    const RValue* value = fx->m_host->GetVarByName(kSingleLayer);
+    const RValue* value = fx->GetHostProperty(kSingleLayer);
     SetReal(result, value && Arg_GetBool(value, 0) ? 1 : 0);
 }
 
@@ -142,7 +134,8 @@ void F_FxSetSingleLayer(RValue& result, CInstance*, CInstance*, int argc, RValue
     if (!CountIs(argc, 2, "fx_set_single_layer")) return;
     EffectInstance* fx = FxOf(args, 0, "fx_set_single_layer() - first parameter should be an FX object");
     if (!fx) return;
-    fx->SetHostValue(kSingleLayer, RValue_Real(Arg_GetBool(args, 1) ? 1 : 0));
+    const uint8_t single = Arg_GetBool(args, 1) ? 1 : 0;
+    fx->SetParameterData(kSingleLayer, kEffectParamBool, 1, &single);
 }
 
 // A layer by name or id in the room the layer built-ins address; null when none.

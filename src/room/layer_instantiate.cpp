@@ -5,7 +5,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/path_text.h"
-#include "gfx/effect_instance.h"
+#include "gfx/effects_manager.h"
 #include "room/layer_detail.h"
 #include "room/layer_manager.h"
 #include "room/layer_pool.h"
@@ -323,8 +323,7 @@ void CLayerManager::CopyRoomLayers(CRoom* destination, const CRoom* source) {
         layer->m_effectActive = from->m_effectActive;
         layer->m_effectEnabled = from->m_effectEnabled;
         layer->m_shaderID = from->m_shaderID;
-        if (EffectInstance_IsFXObject && EffectInstance_IsFXObject(&layer->m_effect))
-            destination->AddEffectLayer(layer->m_id);
+        if (EffectInstance_IsFXObject(&layer->m_effect)) destination->AddEffectLayer(layer->m_id);
         layer->m_pInitialEffectInfo = LayerEffectInfo_Copy(from->m_pInitialEffectInfo);
         Layer_CreateScriptInstanceIfNeeded(layer);
         if (from->m_pName)

@@ -12,7 +12,7 @@
 #include "draw/particle.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
-#include "gfx/effect_instance.h"
+#include "gfx/effects_manager.h"
 #include "gfx/graphics_core.h"
 #include "gfx/vertex_batch.h"
 #include "room/camera_manager.h"
@@ -248,14 +248,14 @@ void Layer_RunScript(int32_t layer_id, const RValue& script, int32_t type, int32
 }
 
 void Layer_CallEffectHook(CLayer* layer, const char* method, int32_t type, int32_t number) {
-    if (!layer->m_effectActive || !EffectInstance_GetHost) return;
+    if (!layer->m_effectActive) return;
     HbObjectBase* host = EffectInstance_GetHost(&layer->m_effect);
     if (!host) return;
     LayerEventScope scope(layer->m_id, type, number);
     RValue argument = RValue_Undefined();
     argument.kind = kValueInt32;
     argument.v32 = layer->m_id;
-    if (Effect_CallMethod) Effect_CallMethod(host, method, 1, &argument);
+    Effect_CallMethod(host, method, 1, &argument);
 }
 
 void Layer_SetShader(int32_t shader_id) {

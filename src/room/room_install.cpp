@@ -179,4 +179,5 @@ void Room_InstallHooks() {
     Particle_RemoveElement = ParticleElement_Remove;
     Particle_FindOrAddNamedLayer = ParticleElement_FindOrAddNamedLayer;
     Room_InstallSequenceHooks();
+    Room_InstallEffectServices();
 }

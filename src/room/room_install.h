@@ -9,3 +9,6 @@ void Room_InstallHooks();
 // The part of it that sequence playback reads: the rooms' sequence elements and the "Sequence"
 // layer of a room's sequence list.
 void Room_InstallSequenceHooks();
+// The services table of the layer effects (gfx/effects_manager.h): rooms, layers, sprites, the
+// active camera, clearing a target and JSON (effect_services.cpp).
+void Room_InstallEffectServices();

@@ -19,6 +19,7 @@
 #include "draw/draw_state.h"
 #include "draw/particle.h"
 #include "ext/extension_calls.h"
+#include "gfx/effects_manager.h"
 #include "gfx/gpu_state.h"
 #include "input/input_seam.h"
 #include "input/virtual_keys.h"
@@ -309,6 +310,8 @@ void StartGame() {
     g_roomStates.assign(static_cast<size_t>(Room_Count() > 0 ? Room_Count() : 0), nullptr);
     Run_FreeCarriedInstances();
     Particle_FreeAll();
+    // Before the first room copies the rooms' layers with their effects.
+    EffectsManager::Init();
     int32_t r = RequestedRoom;
     if (r == kRoomNone || r == kRoomRestartGame) r = Room_First();
     RequestedRoom = r;
@@ -336,7 +339,10 @@ void StartRoom(int32_t room_index, bool game_start) {
         room->Assign(Room_Data(room_index), false, true);
     }
     if (!g_CollisionTree) Collision_RebuildTree(false);
-    if (GameDataV2) CLayerManager::InstantiateRoom(room);
+    if (GameDataV2) {
+        CLayerManager::InstantiateRoom(room);
+        EffectsManager::CallRoomEvent("room_start", room);
+    }
     ParticleSystem_RoomStart();
 
     PlaceCarriedInstances(room);
@@ -379,6 +385,7 @@ void EndRoom(bool game_end) {
     g_ActivationLiveListStale = true;
     g_ActivationDeactivatedListStale = true;
 
+    if (GameDataV2) EffectsManager::CallRoomEvent("room_end", room);
     if (room->m_persistent) {
         ParkRoomInstances(room);
         CLayerManager::UninstantiateRoom(room);
@@ -409,6 +416,7 @@ void SwitchRoom(int32_t room_index) {
 void Run_End() {
     try {
         EndRoom(true);
+        EffectsManager::Shutdown();
         DestroyRoomStates();
         Run_Room = nullptr;
         Run_RoomIndex = -1;

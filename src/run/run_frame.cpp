@@ -18,6 +18,7 @@
 #include "data/buffer_table.h"
 #include "draw/draw_state.h"
 #include "draw/particle.h"
+#include "gfx/effects_manager.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
 #include "input/gamepad.h"
@@ -220,6 +221,8 @@ void Run_Step() {
         GC_Collect(-1);
         return;
     }
+    // Before the drawing stage, so a work surface drawn with this frame dates from this frame.
+    EffectsManager::Step();
     RunRoomStages();
 }
 

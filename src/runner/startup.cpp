@@ -48,6 +48,7 @@
 #include "draw/sprite.h"
 #include "ext/extension_package.h"
 #include "gfx/builtin_image.h"
+#include "gfx/effects_manager.h"
 #include "gfx/gif_writer.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gpu_state.h"
@@ -126,6 +127,7 @@ void Guarded(Step step) {
 void RegisterChunkReaders() {
     Texture_RegisterWithLoader();  // TGIN, EMBI
     Shader_RegisterWithLoader();
+    FEDS_RegisterWithLoader();
     Background_RegisterWithLoader();
     Sprite_RegisterWithLoader();
     Font_RegisterWithLoader();

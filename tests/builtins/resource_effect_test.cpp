@@ -1,15 +1,17 @@
-// The effect rows: FX objects of the interim effect registry, their parameters, and effects set on
-// the layers of the running room.
+// The effect rows: FX objects of registered filter definitions, their parameters, and effects set
+// on the layers of the running room.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "builtins/resource_functions.h"
 #include "core/game_header.h"
 #include "core/path_text.h"
-#include "gfx/effect_instance.h"
-#include "gfx/effect_seam.h"
+#include "gfx/effects_manager.h"
+#include "gfx/shader.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "run/run_test_support.h"
@@ -25,21 +27,41 @@ protected:
         GameDataV2 = true;
         g_GameHeader.headerFormat = 800;
         InitResourceFunctions();
-        EffectType_Register("_filter_tint", {"g_TintCol", "g_Strength"});
-        EffectType_Register("_filter_plain", {});
+        // Filters need only their shader records here: nothing is drawn.
+        RegisterFilter("_filter_tint", {"g_TintCol", "g_Strength"});
+        RegisterFilter("_filter_plain", {});
         layer_ = CLayerManager::AddLayer(&room_, 100, "Fx");
     }
     void TearDown() override {
         // The layer's collector proxy goes before the collector does.
         CLayerManager::CleanRoomLayers(&room_);
         Builtin_ClearTable();
-        EffectType_ClearAll();
+        EffectsManager::ClearRegistry();
+        Shader_FreeAll();
         GameDataV2 = savedV2_;
         RunTest::TearDown();
     }
     static V Call(const char* name, const std::vector<V>& args = {}) { return CallOn(nullptr, name, args); }
     static std::string Error(const char* name, const std::vector<V>& args = {}) {
         return ErrorOfCall(nullptr, name, args);
+    }
+    static void RegisterFilter(const char* name, const std::vector<std::string>& parameters) {
+        auto info = std::make_unique<EffectInfo>();
+        info->name = name;
+        info->kind = kEffectFilter;
+        info->shaderName = std::string(name) + "_shader";
+        for (const std::string& p : parameters) {
+            EffectParameter parameter;
+            parameter.name = p;
+            parameter.type = kEffectParamFloat;
+            info->parameters.push_back(parameter);
+        }
+        static std::deque<std::string> names;  // the records keep pointers
+        names.push_back(info->shaderName);
+        Shader record;
+        record.name = names.back().c_str();
+        Shader_Create(record, 0, nullptr);
+        EffectsManager::AddInfo(name, std::move(info));
     }
     int EffectLayerCount() const { return room_.m_effectLayerIds.count; }
 
@@ -48,7 +70,7 @@ protected:
 };
 
 TEST_F(ResourceEffectTest, FxObjectsAndTheirParameters) {
-    EXPECT_EQ(Call("fx_create", {"nope"}).Real(), -1) << "no such type, no error";
+    EXPECT_EQ(Call("fx_create", {"nope"}).Real(), -1) << "no shader for the derived filter, no error";
     V fx = Call("fx_create", {"_filter_tint"});
     ASSERT_TRUE(EffectInstance_IsFXObject(&fx.Raw()));
     EXPECT_EQ(Call("fx_get_name", {fx}).Text(), "_filter_tint");

@@ -2,6 +2,7 @@
 
 #include "pack/background_chunk_writer.h"
 #include "pack/chunk_writers.h"
+#include "pack/effect_chunk_writer.h"
 #include "pack/font_chunk_writer.h"
 #include "pack/game_data_writer.h"
 #include "pack/metadata_chunk_writers.h"
@@ -173,6 +174,13 @@ std::vector<uint8_t> BuildGraphics() {
     group.tilesets = {0};
     pack::WriteTextureGroupChunk(w, 1, {group});
     pack::WriteEmbeddedImageChunk(w, 1, {{"particle", 0}, {"", -1}});
+    pack::WriteEffectChunk(w, {{false, "glow", R"({"name": "glow", "type": "filter", "parameters": [
+                                   {"name": "g_Tex", "type": "sampler", "elements": 1, "default": "sPlayer",
+                                    "options": "repeat|filter"},
+                                   {"name": "g_Mix", "type": "float", "elements": 2, "arraysize": 2,
+                                    "defaults": [0.5, 1]}]})"},
+                               {true, "", ""},
+                               {false, "listed", "[1, 2]"}});
     return w.Build();
 }
 

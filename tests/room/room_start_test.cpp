@@ -8,7 +8,7 @@
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
 #include "core/script_objects.h"
-#include "gfx/effect_instance.h"
+#include "gfx/effects_manager.h"
 #include "pack/room_chunk_writer.h"
 #include "room/camera_manager.h"
 #include "room/room_install.h"
@@ -290,16 +290,16 @@ TEST_F(RoomStartTest, LayerCopiesKeepIdsOwnTheirDataAndReverseAssets) {
     CLayerManager::AddElement(&room_, tilemaps, map, false);
     CLayer* dynamic = CLayerManager::AddDynamicLayer(&room_, 7);
     CLayer* fx = CLayerManager::AddLayer(&room_, 8, "Effect");
-    RValue effect;
+    RValue host = RValue_Undefined();
+    RValue_NewStruct(&host);
+    RValue effect = RValue_Undefined();
+    effect.obj = new EffectInstance(host.obj, std::make_shared<EffectInfo>());
     effect.flags = 0;
-    RValue_NewStruct(&effect);
+    effect.kind = kValueStruct;
     fx->SetEffect(effect);
-    const auto saved_is_fx = EffectInstance_IsFXObject;
-    EffectInstance_IsFXObject = [](const RValue* value) { return value->Kind() == kValueStruct; };
 
     CRoom* copy = ExtraRoom();
     CLayerManager::CopyRoomLayers(copy, &room_);
-    EffectInstance_IsFXObject = saved_is_fx;
 
     ASSERT_EQ(Layers(*copy).size(), 4u);
     CLayer* copied_assets = CLayerManager::GetLayerFromID(copy, assets->m_id);

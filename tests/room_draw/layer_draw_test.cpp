@@ -6,30 +6,38 @@
 #include <utility>
 
 #include "core/function_object.h"
+#include "gfx/effects_manager.h"
 #include "room_draw_fixture.h"
 
 namespace {
 
 using namespace room_draw_test;
 
-HbObjectBase* const kHost = reinterpret_cast<HbObjectBase*>(&Log);
-
-// Layers whose effect value is the number 1 have a host; its method calls are logged.
-HbObjectBase* HostOf(const RValue* effect) {
-    return effect->Kind() == kValueNumber && effect->real == 1 ? kHost : nullptr;
-}
-void CallMethod(HbObjectBase*, const char* method, int argc, RValue* args) {
-    Log().push_back(std::string(method) + ":" + std::to_string(argc == 1 ? args[0].v32 : -1) + "@" +
+// The effect methods log their call: the layer id argument and the event subtype they ran in.
+template <const char* Method>
+void LogMethod(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Log().push_back(std::string(Method) + ":" + std::to_string(argc == 1 ? args[0].v32 : -1) + "@" +
                     std::to_string(CurrentEvent().subtype));
+}
+constexpr char kBegin[] = "layer_begin";
+constexpr char kEnd[] = "layer_end";
+
+// An FX object whose host struct has logging layer_begin and layer_end methods.
+RValue LoggingEffect() {
+    RValue host = RValue_Undefined();
+    RValue_NewStruct(&host);
+    host.obj->DefineObject(kBegin, JS_CreateBuiltinFunction(LogMethod<kBegin>, 1, false), 0);
+    host.obj->DefineObject(kEnd, JS_CreateBuiltinFunction(LogMethod<kEnd>, 1, false), 0);
+    RValue fx = RValue_Undefined();
+    fx.obj = new EffectInstance(host.obj, std::make_shared<EffectInfo>());
+    fx.flags = 0;
+    fx.kind = kValueStruct;
+    return fx;
 }
 
 class LayerDrawTest : public RoomDrawTest {
 protected:
-    void SetUp() override {
-        RoomDrawTest::SetUp();
-        EffectInstance_GetHost = HostOf;
-        Effect_CallMethod = CallMethod;
-    }
+    void SetUp() override { RoomDrawTest::SetUp(); }
     // Instances are linked at their layer's head: made last, met first.
     CInstance* On(CLayer* layer, int32_t object) { return room_.CreateInstanceLayer(layer, object, 0, 0); }
     static std::string Id(const CLayer* layer) { return std::to_string(layer->m_id); }
@@ -44,7 +52,7 @@ TEST_F(LayerDrawTest, LayersDrawDeepestFirstEachInsideItsBeginAndEndProtocol) {
     CLayer* hidden = CLayerManager::AddLayer(&room_, 50, "hidden");
     hidden->m_visible = false;
     deep->m_shaderID = 7;
-    deep->m_effect = RValue_Real(1);
+    deep->SetEffect(LoggingEffect());
     deep->SetBeginScript(RValue_Real(kScript));
     deep->SetEndScript(RValue_Real(kScript));
     for (CLayer* layer : {near, deep, hidden}) On(layer, 0);
@@ -196,7 +204,7 @@ TEST_F(LayerDrawTest, WithoutLayerScriptsAnEventFewHandleVisitsOnlyTheLayersItNe
     CLayer* first = CLayerManager::AddLayer(&room_, 10, "first");
     CLayer* other = CLayerManager::AddLayer(&room_, 20, "other");
     first->m_shaderID = 5;
-    first->m_effect = RValue_Real(1);
+    first->SetEffect(LoggingEffect());
     other->m_shaderID = 9;
     On(other, 1);
     ASSERT_EQ(Layer_ScriptInstance(), nullptr);

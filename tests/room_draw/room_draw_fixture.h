@@ -18,7 +18,7 @@
 #include "core/hooks.h"
 #include "core/script.h"
 #include "draw/sprite.h"
-#include "gfx/effect_instance.h"
+#include "gfx/effects_manager.h"
 #include "gfx/graphics_core.h"
 #include "gfx/graphics_window_fixture.h"
 #include "gfx/hooks.h"
@@ -153,8 +153,6 @@ protected:
 
     void TearDown() override {
         CloseWindow();
-        EffectInstance_GetHost = savedGetHost_;
-        Effect_CallMethod = savedCallMethod_;
         Layer_ForceDrawDepth(false, 0);
         Layer_DropScriptInstance();
         g_RunState.cursorSprite = -1;
@@ -222,8 +220,6 @@ protected:
     }
 
     CCamera* defaultCamera_ = nullptr;
-    decltype(EffectInstance_GetHost) savedGetHost_ = EffectInstance_GetHost;
-    decltype(Effect_CallMethod) savedCallMethod_ = Effect_CallMethod;
 };
 
 constexpr uint32_t kRed = 0x0000FFu, kGreen = 0x00FF00u, kBlue = 0xFF0000u;

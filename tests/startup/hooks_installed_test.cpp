@@ -37,7 +37,7 @@
 #include "data/hooks.h"
 #include "draw/hooks.h"
 #include "ext/hooks.h"
-#include "gfx/effect_instance.h"
+#include "gfx/effects_manager.h"
 #include "gfx/hooks.h"
 #include "gfx/surface.h"
 #include "gfx/texture_draw.h"
@@ -167,9 +167,6 @@ const std::vector<Entry>& Entries() {
         HOOK(BufferSurface_ReadPixels, kInstalled, "rendering back end (surfaces)"),
         HOOK(BufferSurface_WritePixels, kInstalled, "rendering back end (surfaces)"),
         HOOK(VertexBuffer_SelectWriters, kInstalled, "rendering back end (vertex buffers)"),
-        HOOK(EffectInstance_IsFXObject, kDefault, "interim FX objects (gfx effect seam)"),
-        HOOK(EffectInstance_GetHost, kDefault, "interim FX objects (gfx effect seam)"),
-        HOOK(Effect_CallMethod, kWaiting, "layer effects (subsystem 4)"),
         HOOK(Gfx_BufferGet, kInstalled, "buffers (data)"),
         HOOK(Gfx_BufferCreate, kInstalled, "buffers (data)"),
         HOOK(Gfx_BufferFree, kInstalled, "buffers (data)"),
@@ -251,6 +248,25 @@ const std::vector<Entry>& Entries() {
         HOOK(GC_GetEngineRoots, kInstalled, "rooms (layers)"),
         HOOK(TiledDraw_ActiveCamera, kInstalled, "view cameras (rooms)"),
         HOOK(Window_CameraMatrices, kInstalled, "view cameras (rooms)"),
+        MEMBER(g_EffectServices, RoomCount, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, RoomAt, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, CurrentRoom, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, FirstLayer, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, NextLayer, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, LayerFacts, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, LayerSetup, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, AttachEffect, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, EffectLayerCount, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, EffectLayerAt, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, ClearEffects, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, NewConstructorInstance, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, FreeConstructorInstance, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, SpriteFind, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, SpriteBitmapFrame, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, ActiveCameraView, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, ReapplyActiveCamera, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, ClearAlpha, kInstalled, "layer effects (rooms)"),
+        MEMBER(g_EffectServices, DecodeJson, kInstalled, "layer effects (rooms)"),
         HOOK(Surface_SaveActiveCamera, kInstalled, "view cameras (rooms)"),
         HOOK(Surface_RestoreActiveCamera, kInstalled, "view cameras (rooms)"),
         HOOK(Surface_SetupDefaultCamera, kInstalled, "view cameras (rooms)"),

@@ -46,15 +46,7 @@ CInstance* Controller() {
         static tessel_test::TempDir work;
         setenv("HOME", work.Path().c_str(), 1);
         game_test::UseWaveOutput(work.Path());
-        if (chdir(work.Path().c_str()) != 0) return nullptr;
-        tessel_test::WriteFileBytes("game.unx", game_test::GameFile());
-        MemoryManager_Init();
-        CommandLine = "-game game.unx";
-        Runner_ParseCommandLine(CommandLine.c_str());
-        if (!InitGame()) return nullptr;
-        Runner_Init();
-        if (!GameRunning) return nullptr;
-        Run_Frame();
+        if (!game_test::StartGameIn(work.Path(), game_test::GameFile())) return nullptr;
         game::WriteGlobalReal(game::g_var_lives, 12);
         game::WriteGlobalReal(game::g_var_start, 0);
         game::WriteGlobalReal(game::g_var_hardMode, 0);

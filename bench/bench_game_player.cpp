@@ -39,15 +39,8 @@ CInstance* Player() {
         static tessel_test::TempDir work;
         setenv("HOME", work.Path().c_str(), 1);
         game_test::UseWaveOutput(work.Path());
-        if (chdir(work.Path().c_str()) != 0) return nullptr;
-        tessel_test::WriteFileBytes("game.unx", game_test::GameFile(game_test::PlayerGame()));
-        MemoryManager_Init();
-        CommandLine = "-game game.unx";
-        Runner_ParseCommandLine(CommandLine.c_str());
-        if (!InitGame()) return nullptr;
-        Runner_Init();
-        if (!GameRunning) return nullptr;
-        Run_Frame();
+        if (!game_test::StartGameIn(work.Path(), game_test::GameFile(game_test::PlayerGame())))
+            return nullptr;
         for (const GameCodeNameRecord* global :
              {&game::g_var_score, &game::g_var_start, &game::g_var_hardMode, &game::g_var_hintMode,
               &game::g_var_rumble})

@@ -343,6 +343,25 @@ inline bool& GameLoadedInThisProcess() {
     return loaded;
 }
 
+// Writes the game file into `folder` and starts the game on it in this process as the runner does,
+// running its first frame. `initialised` is set once InitGame has succeeded (from then on the game
+// must be ended).
+inline bool StartGameIn(const std::string& folder, const std::vector<uint8_t>& game_file,
+                        bool* initialised = nullptr) {
+    if (chdir(folder.c_str()) != 0) return false;
+    tessel_test::WriteFileBytes("game.unx", game_file);
+    MemoryManager_Init();
+    GameLoadedInThisProcess() = true;
+    CommandLine = "-game game.unx";
+    Runner_ParseCommandLine(CommandLine.c_str());
+    if (!InitGame()) return false;
+    if (initialised) *initialised = true;
+    Runner_Init();
+    if (!GameRunning) return false;
+    Run_Frame();
+    return true;
+}
+
 // The runtime started on GameFile() in a folder of its own, the first room running.
 class GameRun : public tessel_test::SaveAreaTest {
 protected:
@@ -370,18 +389,7 @@ protected:
     // The same on a game file made elsewhere (the one the build packs).
     bool StartOn(const std::vector<uint8_t>& game_file) {
         if (!tessel_test::KeepGLDriverLoaded()) return false;
-        if (chdir(work_.Path().c_str()) != 0) return false;
-        tessel_test::WriteFileBytes("game.unx", game_file);
-        MemoryManager_Init();
-        GameLoadedInThisProcess() = true;
-        CommandLine = "-game game.unx";
-        Runner_ParseCommandLine(CommandLine.c_str());
-        if (!InitGame()) return false;
-        started_ = true;
-        Runner_Init();
-        if (!GameRunning) return false;
-        Run_Frame();
-        return true;
+        return StartGameIn(work_.Path(), game_file, &started_);
     }
 
     // Replaces a registered built-in's handler for the rest of the process; the old one is given

@@ -5,7 +5,8 @@
 // cos per bone, parent-to-child 2×3 composition and the same polygon transform and box.
 // Drawing 100 skeletons of 20 region slots and 2 meshes into the batch (goal: within 1.3x of a
 // hand-written loop writing the same corners, texture coordinates, colours and vertices; equal
-// tint across slots adds no draw call).
+// tint across slots adds no draw call). The ellipse hit test over a 64 x 64 overlap (goal: within
+// 1.5x of a hand loop testing the same whole-number points against the same polygons).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "gfx/vertex_batch.h"
 #include "pack/skeleton_writer.h"
 #include "platform/linux_window.h"
+#include "support/skeleton_fixture.h"
 
 namespace {
 
@@ -370,5 +372,62 @@ void BM_HandWrittenDraw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HandWrittenDraw);
+
+// The ellipse test over a 64 x 64 overlap that misses, so every point in the ellipse is tested: two
+// corner triangles stretch the bounds' box to 64 x 64 and the inscribed ellipse holds none of their
+// points. Against a hand loop testing the same whole-number points against the same polygons.
+const std::vector<std::vector<float>> kCornerTriangles = {{0, 0, 8, 0, 0, 8}, {64, 64, 56, 64, 64, 56}};
+constexpr float kAt = 100;
+
+void BM_SkeletonEllipseMiss(benchmark::State& state) {
+    CSprite sprite;
+    sprite.m_type = kSpriteSkeleton;
+    sprite.m_frameCount = 0x7FFFFFFF;
+    sprite.m_skeleton = std::make_unique<CSkeletonSprite>();
+    const tessel_test::SkeletonBody body = tessel_test::BoundsSkeletonBody(kCornerTriangles);
+    body.LoadInto(*sprite.m_skeleton);
+    CSkeletonInstance instance(&sprite);
+    const float pose[6] = {0, kAt, kAt, 1, 1, 0};
+    const float rect[4] = {kAt, kAt, kAt + 64, kAt + 64};
+    if (instance.CollisionEllipse(rect, pose)) state.SkipWithError("the ellipse should miss");
+    for (auto _ : state) benchmark::DoNotOptimize(instance.CollisionEllipse(rect, pose));
+    sprite.m_skeleton->Free();
+}
+BENCHMARK(BM_SkeletonEllipseMiss);
+
+bool HandPolygonContains(const std::vector<float>& p, float x, float y) {
+    const size_t n = p.size() / 2;
+    bool inside = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const float xi = p[i * 2], yi = p[i * 2 + 1], xj = p[j * 2], yj = p[j * 2 + 1];
+        const float cross = (xj - xi) * (y - yi) - (yj - yi) * (x - xi);
+        if (cross == 0 && x >= std::min(xi, xj) && x <= std::max(xi, xj) && y >= std::min(yi, yj) &&
+            y <= std::max(yi, yj))
+            return false;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+void BM_HandWrittenEllipseMiss(benchmark::State& state) {
+    std::vector<std::vector<float>> polygons = kCornerTriangles;
+    for (std::vector<float>& p : polygons)
+        for (float& v : p) v += kAt;
+    const double c = kAt + 32, h = 32;
+    for (auto _ : state) {
+        bool hit = false;
+        for (int j = static_cast<int>(kAt); j <= static_cast<int>(kAt) + 64 && !hit; ++j) {
+            const double ey = (j - c) / h;
+            for (int i = static_cast<int>(kAt); i <= static_cast<int>(kAt) + 64 && !hit; ++i) {
+                const double ex = (i - c) / h;
+                if (ex * ex + ey * ey > 1) continue;
+                for (const std::vector<float>& p : polygons)
+                    if (HandPolygonContains(p, static_cast<float>(i), static_cast<float>(j))) hit = true;
+            }
+        }
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_HandWrittenEllipseMiss);
 
 }  // namespace

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtins_install.h"
+#include "core/code_object.h"
 #include "core/function_object.h"
 #include "core/game_data_reader.h"
 #include "core/object_model.h"
 #include "core/ref_array.h"
+#include "core/script.h"
+#include "core/script_objects.h"
 #include "gfx/effects_manager.h"
 #include "gfx/filter_host.h"
 #include "gfx/shader.h"
@@ -411,6 +415,65 @@ TEST_F(EffectsTest, UnusableDefinitionsMakeNoFxObject) {
     EffectsManager::AddInfo("script",
                             std::make_unique<EffectInfo>(Parse(R"({"name": "script", "type": "effect"})")));
     EXPECT_EQ(EffectsManager::CreateFX("script"), nullptr) << "no constructor script of that name";
+}
+
+// An effect's script constructor: the struct it builds gets a "cleanup" method counting its calls.
+int g_cleanups = 0;
+RValue& CountCleanup(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    ++g_cleanups;
+    return result;
+}
+RValue& GlowConstructor(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    RValue method = RValue_Undefined();
+    RValue_NewMethod(&method, CountCleanup, nullptr);
+    auto* made = reinterpret_cast<HbObjectBase*>(self);
+    made->DefineValue("cleanup", method, 0);
+    GC_WriteBarrier(made, method.obj);
+    RValue_Free(&method);
+    return result;
+}
+RValue& PlainConstructor(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    return result;
+}
+GameCodeScriptEntry g_effectScripts[] = {
+    {"tsk_Script_Glow", reinterpret_cast<void*>(GlowConstructor), nullptr},
+    {"tsk_Script_Plain", reinterpret_cast<void*>(PlainConstructor), nullptr},
+};
+
+TEST_F(EffectsTest, AScriptEffectIsBuiltByItsConstructorAndDisposedThroughItsCleanup) {
+    Builtins_InstallHooks();  // script ids become constructors
+    GameCode_SetScriptTable(g_effectScripts, 2);
+    const ScriptRecord records[] = {{"tsk_Script_Glow", 0x80000000u},
+                                    {"tsk_Script_Plain", 0x80000001u}};  // constructors of codes 0 and 1
+    Script_LoadRecords(records, 2);
+    ASSERT_TRUE(Script_Prepare());
+    g_cleanups = 0;
+    for (const char* name : {"Glow", "Plain"})
+        EffectsManager::AddInfo(name, std::make_unique<EffectInfo>(Parse(std::string(R"({"name": ")") + name +
+                                                                         R"(", "type": "effect"})")));
+
+    EffectInstance* glow = nullptr;
+    EXPECT_EQ(ScriptErrorOf([&] { glow = EffectsManager::CreateFX("Glow"); }), "");
+    ASSERT_NE(glow, nullptr);
+    gc_test::Keep("glow", glow);
+    const RValue glow_value = Value(glow);
+    HbObjectBase* host = EffectInstance_GetHost(&glow_value);
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->m_className, "Glow");
+    Effect_CallMethod(host, "@@Dispose@@", 0, nullptr);
+    EXPECT_EQ(g_cleanups, 1) << "disposing calls the struct's cleanup";
+
+    // A struct without a cleanup method is disposed quietly.
+    EffectInstance* plain = EffectsManager::CreateFX("Plain");
+    ASSERT_NE(plain, nullptr);
+    gc_test::Keep("plain", plain);
+    const RValue plain_value = Value(plain);
+    Effect_CallMethod(EffectInstance_GetHost(&plain_value), "@@Dispose@@", 0, nullptr);
+    EXPECT_EQ(g_cleanups, 1);
+    EXPECT_EQ(Console(), "");
+
+    Script_Free();
+    GameCode_SetScriptTable(nullptr, 0);
 }
 
 // ---- Layers -----------------------------------------------------------------------------------

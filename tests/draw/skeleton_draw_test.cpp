@@ -107,8 +107,10 @@ protected:
         const uint8_t white[4] = {255, 255, 255, 255};
         std::vector<pack::SkeletonBodyTexture> pages;
         if (textured) pages.push_back(pack::SolidSkeletonTexture(64, 64, white));
-        const tessel_test::SkeletonBody body =
-            tessel_test::MakeSkeletonBody(pack::WriteSkeletonJson(d), tessel_test::SmallAtlas(), pages);
+        // The body's bytes hold the pages, which upload when first drawn: kept as long as the sprite.
+        bodies_.push_back(
+            tessel_test::MakeSkeletonBody(pack::WriteSkeletonJson(d), tessel_test::SmallAtlas(), pages));
+        const tessel_test::SkeletonBody& body = bodies_.back();
         auto sprite = std::make_unique<CSprite>();
         sprite->m_type = kSpriteSkeleton;
         sprite->m_frameCount = 0x7FFFFFFF;
@@ -134,6 +136,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<CSprite>> sprites_;
+    std::vector<tessel_test::SkeletonBody> bodies_;
 };
 
 TEST_F(SkeletonDrawTest, AttachmentsBecomeTriangleListsInTheBatch) {

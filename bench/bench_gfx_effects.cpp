@@ -206,9 +206,10 @@ double Micros(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_FullScreenFilter(benchmark::State& state) {
-    RunFrames(state, [](Scene& s) {
-        SetSingleLayer(s, false);
+// The filter's own work in a frame: its begin and end around the layer's drawing.
+void FilterFrames(benchmark::State& state, bool single_layer) {
+    RunFrames(state, [single_layer](Scene& s) {
+        SetSingleLayer(s, single_layer);
         const auto start = std::chrono::steady_clock::now();
         s.host->LayerBegin();
         double us = Micros(start);
@@ -217,6 +218,10 @@ void BM_FullScreenFilter(benchmark::State& state) {
         s.host->LayerEnd();
         return us + Micros(end);
     });
+}
+
+void BM_FullScreenFilter(benchmark::State& state) {
+    FilterFrames(state, false);
 }
 BENCHMARK(BM_FullScreenFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -233,16 +238,7 @@ void BM_FullScreenHandWritten(benchmark::State& state) {
 BENCHMARK(BM_FullScreenHandWritten)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SingleLayerFilter(benchmark::State& state) {
-    RunFrames(state, [](Scene& s) {
-        SetSingleLayer(s, true);
-        const auto start = std::chrono::steady_clock::now();
-        s.host->LayerBegin();
-        double us = Micros(start);
-        DrawLayer(s);
-        const auto end = std::chrono::steady_clock::now();
-        s.host->LayerEnd();
-        return us + Micros(end);
-    });
+    FilterFrames(state, true);
 }
 BENCHMARK(BM_SingleLayerFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,14 +2,18 @@
 // DISPLAY with the mixer writing to a file): a Step with a missed shot (line test, bullet, popup,
 // the three sound calls) and its Draw, against a peer making the same runtime calls through
 // Builtin_Call with the same arguments (two instance_create_layer, one collision_line,
-// audio_stop_sound, audio_play_sound, audio_sound_pitch, two draw_sprite_ext). Goals: the pair
-// under 50 us (0.3% of a 16.67 ms frame), and within 1.5 times the peer.
+// audio_stop_sound, audio_play_sound, audio_sound_pitch, two draw_sprite_ext), and the calls its
+// Input() script makes with the right key held and no pad connected (eight keyboard_check_pressed,
+// gamepad_get_device_count before every pad, seven gamepad_button_check_pressed for each of the 32
+// pads, two ds_map_find_first). Goals: the pair under 50 us (0.3% of a 16.67 ms frame), and within
+// 1.5 times the peer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "core/builtin_table.h"
+#include "core/conversions.h"
 #include "game/game_code.h"
 #include "game/game_functions.h"
 #include "game/player_fixture.h"
@@ -128,8 +132,36 @@ void BM_SameRuntimeCallsThroughBuiltinCall(benchmark::State& state) {
     pointers(barrel, 9, barrel_args);
     pointers(body, 9, body_args);
     RValue out = RValue_Undefined();
+    // The Input() script's polling: the keys it asks about in order, then every pad's buttons.
+    const int32_t key_pressed = Id("keyboard_check_pressed"), pad_count = Id("gamepad_get_device_count"),
+                  pad_pressed = Id("gamepad_button_check_pressed"), map_first = Id("ds_map_find_first");
+    const double keys[] = {37, 65, 39, 38, 87, 40, 83, 1};
+    const double pad_buttons[] = {32783, 32781, 32782, 32769, 32770, 32771, 32772};
+    game::Value stick_maps[2] = {game::ReadGlobal(game::g_var_joystickPressedH),
+                                 game::ReadGlobal(game::g_var_joystickPressedV)};
+    auto poll_input = [&] {
+        for (double key : keys) {
+            RValue code = RValue_Real(key);
+            RValue* argv[1] = {&code};
+            Builtin_Call(player, player, out, 1, key_pressed, argv);
+        }
+        for (int pad = 0;; ++pad) {
+            Builtin_Call(player, player, out, 0, pad_count, nullptr);
+            if (pad >= RValue_ToReal(&out)) break;
+            for (double button : pad_buttons) {
+                RValue pad_args[2] = {RValue_Real(pad), RValue_Real(button)};
+                RValue* argv[2] = {&pad_args[0], &pad_args[1]};
+                Builtin_Call(player, player, out, 2, pad_pressed, argv);
+            }
+        }
+        for (game::Value& map : stick_maps) {
+            RValue* argv[1] = {&map.v};
+            Builtin_Call(player, player, out, 1, map_first, argv);
+        }
+    };
     int shots = 0;
     for (auto _ : state) {
+        poll_input();
         Builtin_Call(player, player, out, 7, line, line_argv);
         Builtin_Call(player, player, out, 4, create, popup_args);
         Builtin_Call(player, player, out, 1, stop, sound_args);

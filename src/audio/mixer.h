@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class Mutex;
 struct Thread;
@@ -204,6 +205,9 @@ struct MixerContext {
     MixerSource* sourceTail = nullptr;
     uint32_t nextSourceId = 1;
     MixerSource* freeSources = nullptr;
+    // Live sources by id, for the lookup every source call makes; ids are reused through
+    // freeSources, so this stays as long as the most sources ever alive at once.
+    std::vector<MixerSource*> sourceById;
     MixerBuffer* bufferHead = nullptr;
     MixerBuffer* bufferTail = nullptr;
     uint32_t nextBufferId = 1;

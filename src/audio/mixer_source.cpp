@@ -224,11 +224,8 @@ void Play(MixerContext* context, MixerSource* source) {
 }  // namespace
 
 MixerSource* Mixer_FindSource(MixerContext* context, uint32_t id) {
-    if (!context || id == 0) return nullptr;
-    for (MixerSource* source = context->sourceHead; source; source = source->next) {
-        if (source->id == id) return source;
-    }
-    return nullptr;
+    if (!context || id >= context->sourceById.size()) return nullptr;
+    return context->sourceById[id];
 }
 
 void Mixer_SetCurrentBuffer(MixerSource* source, MixerBuffer* buffer) {
@@ -280,6 +277,8 @@ void alGenSources(int count, uint32_t* ids) {
             source->id = context->nextSourceId++;
         }
         Mixer_ListAppend(context->sourceHead, context->sourceTail, source);
+        if (source->id >= context->sourceById.size()) context->sourceById.resize(source->id + 1, nullptr);
+        context->sourceById[source->id] = source;
         ids[i] = source->id;
     }
 }
@@ -296,6 +295,7 @@ void alDeleteSources(int count, const uint32_t* ids) {
         }
         Mixer_SetCurrentBuffer(source, nullptr);
         Mixer_ListUnlink(context->sourceHead, context->sourceTail, source);
+        context->sourceById[source->id] = nullptr;
         source->next = context->freeSources;
         context->freeSources = source;
     }

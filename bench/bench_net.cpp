@@ -28,8 +28,9 @@
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
 #include "core/crc32.h"
-#include "core/timing.h"
 #include "core/little_endian.h"
+#include "core/memory_manager.h"
+#include "core/timing.h"
 #include "data/buffer_table.h"
 #include "net/async_load.h"
 #include "net/hb_server.h"
@@ -255,6 +256,8 @@ BENCHMARK(BM_HandDecodeWebSocketFrames);
 // One frame's socket service and request-list pass with 1000 framed 64-byte packets waiting on one
 // accepted connection.
 void BM_ServerPassWith1000Packets(benchmark::State& state) {
+    // The allocator as the runner starts it: small blocks come from its buckets.
+    MemoryManager_Init();
     setenv("TESSEL_NET_BIND_ADDRESS", "127.0.0.1", 1);
     Builtin_ClearTable();
     InitNetworkingFunctions();

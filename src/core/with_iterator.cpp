@@ -52,10 +52,20 @@ int32_t FinishShaped(WithIterator* it, CInstance** self, CInstance** other, int3
     return count;
 }
 
+// Nothing to visit yet; End gives back self and other.
+void StartIterator(WithIterator* it, CInstance* self, CInstance* other) {
+    it->savedSelf = self;
+    it->savedOther = other;
+    it->list = nullptr;
+    it->cursor = nullptr;
+}
+
 }  // namespace
 
 int32_t WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance** other,
                                  int32_t object_index) {
+    // Also a start of its own: an object with no instances must leave End nothing to free.
+    StartIterator(it, *self, *other);
     int32_t count = 0;
     CInstance* const* instances = Object_GetInstances(object_index, &count);
     if (!instances || count <= 0 || !AllocShaped(it, count)) return 0;
@@ -64,10 +74,7 @@ int32_t WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance**
 }
 
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, const RValue* target) {
-    it->savedSelf = *self;
-    it->savedOther = *other;
-    it->list = nullptr;
-    it->cursor = nullptr;
+    StartIterator(it, *self, *other);
     const uint32_t kind = target->Kind();
     if (kind == kValueStruct) {
         if (!target->obj) return 0;

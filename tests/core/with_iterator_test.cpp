@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,15 @@ TEST_F(WithTest, AnObjectIndexVisitsItsInstancesLastCollectedFirst) {
     EXPECT_EQ(visits[2].other, AsInstance(&start_self_));
     g_objectInstances.clear();
     EXPECT_TRUE(RunWith(RValue_Real(0)).empty());
+
+    // Begun on the object directly, as the interpreter does: nothing to visit, and End frees
+    // nothing and gives back self and other.
+    WithIterator it;
+    std::memset(static_cast<void*>(&it), 0xA5, sizeof it);
+    EXPECT_EQ(WithIterator_BeginObject(&it, &self_, &other_, 0), 0);
+    WithIterator_End(&it, &self_, &other_);
+    EXPECT_EQ(self_, AsInstance(&start_self_));
+    EXPECT_EQ(other_, AsInstance(&start_other_));
 }
 
 TEST_F(WithTest, TargetsOfOtherKindsAreInvalid) {

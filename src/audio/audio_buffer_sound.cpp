@@ -161,6 +161,13 @@ int Audio_FreeBufferSound(int soundId) {
     if (soundId >= kPlayQueueIdBase) return 0;
     CSound* sound = SlotOf(g_AudioBufferSounds, kBufferSoundIdBase, soundId);
     if (!sound) return 0;
+    // A region still waiting in a queue cannot leave the mixer, so its buffer must stay held; the
+    // queue frees it once played or when the queue goes.
+    const MixerBuffer* mixed =
+        sound->mixerBuffer > 0
+            ? Mixer_FindBuffer(alcGetCurrentContext(), static_cast<uint32_t>(sound->mixerBuffer))
+            : nullptr;
+    if (mixed && mixed->queueSource) return 0;
     for (CAudioVoice* voice : g_AudioVoices)
         if (voice && voice->soundId == soundId) Audio_StopVoice(voice, true);
     // The one release of the buffer table: it logs a count already at 0 and destroys a buffer

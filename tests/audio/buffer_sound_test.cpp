@@ -253,6 +253,9 @@ TEST_F(AudioBufferSoundTest, FreeingAQueueReleasesTheRegionsLeft) {
     Mix(500);
     Audio_Tick();
     ASSERT_EQ(Events74(PostedEvents()).size(), 1u);
+    // A region still in the queue stays until the queue lets it go.
+    EXPECT_EQ(Audio_FreeBufferSound(kBufferSoundIdBase + 1), 0);
+    EXPECT_EQ(Buffer_Get(buffers[1])->reference_count, 1);
     EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
     const std::string q = std::to_string(queue);
     EXPECT_EQ(Events74(PostedEvents()),

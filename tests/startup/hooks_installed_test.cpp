@@ -131,6 +131,11 @@ const std::vector<Entry>& Entries() {
         // audio
         HOOK(Audio_CreateMapWithPairs, kInstalled, "maps (data)"),
         HOOK(Audio_PostMapEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(Audio_PostMapBufferEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(Audio_BufferGet, kInstalled, "buffers (data)"),
+        HOOK(Audio_BufferHold, kInstalled, "buffers (data)"),
+        HOOK(Audio_BufferRelease, kInstalled, "buffers (data)"),
+        HOOK(Audio_BufferCreate, kInstalled, "buffers (data)"),
         HOOK(Audio_SetOverlayAudioBits, kInstalled, "debug overlay bits (vm)"),
         HOOK(AudioGroup_StepHook, kDefault, "audio groups (audio; tests watch the loader)"),
         // input

@@ -649,6 +649,9 @@ TEST_F(ChallengeClient, ATransferThatReachedNoServerGivesStatusZero) {
 TEST_F(ChallengeClient, TheManagerIsFoundOrMadeAndTheFileBodiesDoNothing) {
     TESSEL_REQUIRE_DISPLAY();
     ASSERT_TRUE(StartOnWeb(""));
+    // The test hook steers the platform query and the variable alike.
+    EXPECT_EQ(OS_GetPlatformType(), kWebPlatform);
+    EXPECT_EQ(game::ReadBuiltin(nullptr, game::g_var_os_type).Real(), kWebPlatform);
     EXPECT_EQ(Managers(), 0);
     const Value made = Global(game::g_var_HttpManagerInstance);
     EXPECT_EQ(Managers(), 1);
@@ -657,6 +660,18 @@ TEST_F(ChallengeClient, TheManagerIsFoundOrMadeAndTheFileBodiesDoNothing) {
     EXPECT_EQ(found.Real(), made.Real());
     EXPECT_EQ(Instance_FindForObjectOrId(static_cast<int32_t>(made.Real()))->m_objectIndex, kManagerObject);
 
+    // Every function of the three files is a global method from start-up on.
+    for (const GameCodeNameRecord* function :
+         {&game::g_var_nimbo_get_query_param, &game::g_var_nimbo_profile_get_info,
+          &game::g_var_nimbo_challenge_get_challenges, &game::g_var_nimbo_challenge_submit_score,
+          &game::g_var_nimbo_challenge_get_global_scores, &game::g_var_nimbo_challenge_get_user_scores,
+          &game::g_var_nimbo_get_profile, &game::g_var_nimbo_submit_challenge_score,
+          &game::g_var___nimbo_struct_to_params, &game::g_var___nimbo_struct_from_default,
+          &game::g_var___nimbo_http_request, &game::g_var___nimbo_callback_asyncListener,
+          &game::g_var___nimbo_event_asyncListener, &game::g_var_HttpManagerInstance}) {
+        const Value value = game::ReadGlobal(*function);
+        EXPECT_TRUE(Truthy(Call(nullptr, nullptr, game::g_fn_is_method, value.v))) << function->name;
+    }
     for (const GameCodeNameRecord* body :
          {&game::g_var_nimbo_api, &game::g_var_nimbo_api_config, &game::g_var_http_utils}) {
         const Value function = game::ReadGlobal(*body);

@@ -2,7 +2,8 @@
 // display of DISPLAY with the mixer writing to a file), twenty front stars in play, against a peer
 // making the same drawing calls through Builtin_Call: surface_exists, one draw_surface_ext, one
 // target push with its clear, the two blend modes, seven circles at their alphas, the pop, and
-// twenty points. Goals: under 0.5 ms of a 16.67 ms frame, and within 1.3 times the peer.
+// twenty points. Goals: under 0.5 ms of a 16.67 ms frame on the main thread (CPU time; under software
+// GL the rasteriser's own threads add the same wall time to both), and within 1.3 times the peer.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "game/game_functions.h"
 
 namespace {
+
+constexpr int32_t kRoomWidth = 256, kRoomHeight = 224;
 
 int32_t Id(const char* name) {
     int32_t id = -1;
@@ -29,14 +32,18 @@ CInstance* Shadow() {
         static tessel_test::TempDir work;
         setenv("HOME", work.Path().c_str(), 1);
         game_test::UseWaveOutput(work.Path());
-        if (!game_test::StartGameIn(work.Path(), game_test::GameFile())) return nullptr;
+        // The game's own screen: its play room is 256 x 224.
+        game_test::GameLayout layout;
+        layout.roomWidth = kRoomWidth;
+        layout.roomHeight = kRoomHeight;
+        if (!game_test::StartGameIn(work.Path(), game_test::GameFile(layout))) return nullptr;
         game::WriteGlobalReal(game::g_var_start, 0);
         const game::Value stars = game::Call(nullptr, nullptr, game::g_fn___NewTSKArray__);
         for (int i = 0; i < 20; ++i) {
             const game::Value star = game::StructLiteral(
                 nullptr, nullptr, nullptr, game::g_var____struct___11,
                 game::tsk_Script____struct___11_tsk_Object_oGlobalController_Create_0,
-                game::g_fn___NewTSKObject__, game::Num(40 + 50 * i), game::Num(30 + 30 * i),
+                game::g_fn___NewTSKObject__, game::Num(10 + 12 * i), game::Num(8 + 10 * i),
                 game::Num(9363154), game::Num(0.1 * i), game::Num(0.0075));
             game::Call(nullptr, nullptr, game::g_fn_array_push, stars.v, star.v);
         }
@@ -45,9 +52,8 @@ CInstance* Shadow() {
         const game::Value id = game::Call(nullptr, nullptr, game::g_fn_instance_create_layer, game::Num(0),
                                           game::Num(0), layer.v, game::Num(0));
         // Drawing goes to a surface of its own, as the room's drawing would to the application surface.
-        static const game::Value surface =
-            game::CallBuiltin(nullptr, nullptr, "surface_create", game::Num(game_test::kRoomWidth),
-                              game::Num(game_test::kRoomHeight));
+        static const game::Value surface = game::CallBuiltin(nullptr, nullptr, "surface_create",
+                                                             game::Num(kRoomWidth), game::Num(kRoomHeight));
         game::CallBuiltin(nullptr, nullptr, "surface_set_target", surface.v);
         return Instance_FindForObjectOrId(static_cast<int32_t>(id.Real()));
     }();
@@ -83,7 +89,7 @@ void BM_SameDrawingCallsThroughBuiltinCall(benchmark::State& state) {
                   clear = Id("draw_clear"), blend = Id("gpu_set_blendmode"), alpha = Id("draw_set_alpha"),
                   circle = Id("draw_circle"), point = Id("draw_point_colour");
     const double surface = game::Read(shadow, game::g_var_darkSurface).Real();
-    const double cx = game_test::kRoomWidth / 2 - 1, cy = game_test::kRoomHeight / 2 - 1;
+    const double cx = kRoomWidth / 2 - 1, cy = kRoomHeight / 2 - 1;
     Args id({RValue_Real(surface)});
     Args shown({RValue_Real(surface), RValue_Real(0), RValue_Real(0), RValue_Real(1), RValue_Real(1),
                 RValue_Real(0), RValue_Real(16777215), RValue_Real(1)});
@@ -102,7 +108,7 @@ void BM_SameDrawingCallsThroughBuiltinCall(benchmark::State& state) {
     std::vector<Args> stars, star_alphas;
     for (int i = 0; i < 20; ++i) {
         stars.emplace_back(
-            std::vector<RValue>{RValue_Real(40 + 50 * i), RValue_Real(30 + 30 * i), RValue_Real(9363154)});
+            std::vector<RValue>{RValue_Real(10 + 12 * i), RValue_Real(8 + 10 * i), RValue_Real(9363154)});
         star_alphas.emplace_back(std::vector<RValue>{RValue_Real(0.05 * i)});
     }
     RValue out = RValue_Undefined();

@@ -181,7 +181,8 @@ int RawWebSocketClient::Connect() {
     const char* response = reinterpret_cast<const char*>(receive_ + receiveStart_);
     if (have < kStatusLineLength) return kWebSocketPending;
     if (std::memcmp(response, kStatusLine, kStatusLineLength) != 0) return kWebSocketFailed;
-    const char* blank = std::search(response, response + have, "\r\n\r\n", "\r\n\r\n" + 4);
+    constexpr char kBlankLine[] = "\r\n\r\n";
+    const char* blank = std::search(response, response + have, kBlankLine, kBlankLine + 4);
     const int64_t head = blank - response;
     if (head > kWebSocketMaxResponse) return kWebSocketFailed;
     if (blank == response + have) return kWebSocketPending;

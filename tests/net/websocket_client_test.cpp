@@ -596,6 +596,22 @@ TEST_F(WebSocketClientTest, SendsFailOnceAServerThatStoppedReadingHoldsTheLimit)
     EXPECT_LE(client->QueuedBytes(), queued);
 }
 
+TEST_F(WebSocketClientTest, APeerThatResetTheConnectionClosesTheClient) {
+    SocketPeer peer("ws_server.py", {"reset"});
+    ASSERT_TRUE(peer.Running()) << peer.Error();
+    ASSERT_EQ(ConnectRaw(6, "ws://127.0.0.1:" + std::to_string(peer.Port()) + "/"), 0) << Console();
+    ASSERT_EQ(peer.LineStarting("reset"), "reset");
+    const int32_t buffer = NewBuffer(Bytes("gone"));
+    double result = 0;
+    for (int i = 0; i < 100 && result >= 0; ++i)
+        result = Num("network_send_raw", {N(socketId_), N(buffer), N(4)});
+    EXPECT_EQ(result, -1);
+    const RawWebSocketClient* client = SocketTable_Socket(socketId_)->wsClient;
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(SocketTable_Socket(socketId_)->wsClient->IsClosed());
+    EXPECT_EQ(client->QueuedBytes(), 0);
+}
+
 // TLS ------------------------------------------------------------------------------------------------
 
 TEST_F(WebSocketClientTest, WssOpensAndEchoesWithATrustedCertificate) {

@@ -18,6 +18,7 @@ Binds 127.0.0.1 on a port the kernel picks and prints it, then what it sees, one
   frames HEX    answers with the right response followed by the bytes HEX, then prints one line
                 of hex per read of what the client sends
   stall         answers with the right response, then never reads again
+  reset         answers with the right response, then resets the connection
   silent        accepts and never answers (nor reads), with or without --tls
 """
 import asyncio
@@ -25,6 +26,7 @@ import base64
 import hashlib
 import socket
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -124,6 +126,13 @@ def serve_raw(conn, mode, args):
         return
     elif mode == "stall":
         conn.sendall(good)
+    elif mode == "reset":
+        conn.sendall(good)
+        time.sleep(0.2)
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        conn.close()
+        say("reset")
+        return
     time.sleep(3600)
 
 

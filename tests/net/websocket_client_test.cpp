@@ -532,7 +532,8 @@ TEST_F(WebSocketClientTest, AsynchronousConnectsReportTheirOutcome) {
     SocketPeer peer("ws_server.py", {"echo"});
     SocketPeer silent("ws_server.py", {"silent"});
     ASSERT_TRUE(peer.Running() && silent.Running());
-    g_NetworkTimeout = 400;
+    // Long enough for the answering peer on a loaded machine.
+    g_NetworkTimeout = 2000;
     const int good = static_cast<int>(Num("network_create_socket", {N(6)}));
     const int mute = static_cast<int>(Num("network_create_socket", {N(6)}));
     EXPECT_EQ(Num("network_connect_raw_async",

@@ -174,39 +174,36 @@ void PhysicsParticleSystem::DestroyParticlesInGroup(PhysicsParticleGroup* group)
 
 PhysicsParticleGroupStats PhysicsParticleSystem::Stats(const PhysicsParticleGroup& group) const {
     PhysicsParticleGroupStats s;
+    const int32_t n = group.Count();
+    if (n <= 0) return s;
     const double m = ParticleMass();
-    double mass = 0, cx = 0, cy = 0, vx = 0, vy = 0, inertia = 0;
+    double cx = 0, cy = 0, vx = 0, vy = 0;
     for (int32_t i = group.first; i < group.last; ++i) {
         const b2Vec2& p = m_positions[static_cast<size_t>(i)];
         const b2Vec2& v = m_velocities[static_cast<size_t>(i)];
-        mass += m;
-        cx += m * p.x;
-        cy += m * p.y;
-        vx += m * v.x;
-        vy += m * v.y;
-        inertia += m * (static_cast<double>(p.x) * p.x + static_cast<double>(p.y) * p.y);
+        cx += p.x;
+        cy += p.y;
+        vx += v.x;
+        vy += v.y;
     }
-    if (mass > 0) {
-        cx /= mass;
-        cy /= mass;
-        vx /= mass;
-        vy /= mass;
+    cx /= n;
+    cy /= n;
+    vx /= n;
+    vy /= n;
+    // About the centre in a second pass: never negative, and exactly 0 for a single particle.
+    double inertia = 0, momentum = 0;
+    for (int32_t i = group.first; i < group.last; ++i) {
+        const b2Vec2& p = m_positions[static_cast<size_t>(i)];
+        const b2Vec2& v = m_velocities[static_cast<size_t>(i)];
+        const double dx = p.x - cx, dy = p.y - cy;
+        inertia += m * (dx * dx + dy * dy);
+        momentum += m * (dx * (v.y - vy) - dy * (v.x - vx));
     }
-    inertia -= mass * (cx * cx + cy * cy);
-    double spin = 0;
-    if (inertia > 0) {
-        for (int32_t i = group.first; i < group.last; ++i) {
-            const b2Vec2& p = m_positions[static_cast<size_t>(i)];
-            const b2Vec2& v = m_velocities[static_cast<size_t>(i)];
-            spin += m * ((p.x - cx) * (v.y - vy) - (p.y - cy) * (v.x - vx));
-        }
-        spin /= inertia;
-    }
-    s.mass = static_cast<float>(mass);
+    s.mass = static_cast<float>(m * n);
     s.inertia = static_cast<float>(inertia);
     s.centre.Set(static_cast<float>(cx), static_cast<float>(cy));
     s.linearVelocity.Set(static_cast<float>(vx), static_cast<float>(vy));
-    s.angularVelocity = static_cast<float>(spin);
+    s.angularVelocity = inertia > 0 ? static_cast<float>(momentum / inertia) : 0.0f;
     return s;
 }
 

@@ -327,6 +327,12 @@ TEST_F(PhysicsParticlesTest, EndFillsTheShapeOnTheStrideGridMovedByThePositionAn
         EXPECT_EQ(P().m_velocities[static_cast<size_t>(twin->first + i)].y,
                   P().m_velocities[static_cast<size_t>(g->first + i)].y);
     }
+    // A single particle turns about nothing: no inertia and no spin, though the definition spins.
+    W().SetParticleGroupBox(5, 5);
+    const int32_t single = W().EndParticleGroup();
+    EXPECT_EQ(W().GetParticleGroupCount(single), 1);
+    EXPECT_EQ(W().GetParticleGroupInertia(single), 0);
+    EXPECT_EQ(W().GetParticleGroupAngularVelocity(single), 0);
 }
 
 TEST_F(PhysicsParticlesTest, GroupSlotsGrowAndAreReused) {

@@ -116,9 +116,20 @@ void CPhysicsWorld::Init() {
     // Forces applied before a frame act in every one of its sub-steps; the step clears them once.
     m_world->SetAutoClearForces(false);
     for (PhysicsCategorySlot& slot : m_categories) slot = PhysicsCategorySlot{};
+    m_particleGroups.clear();
+    m_particles = std::make_unique<PhysicsParticleSystem>();
+    // A group the step destroys leaves its slot empty rather than dangling.
+    m_particles->m_groupDestroyed = [this](PhysicsParticleGroup* group) {
+        std::replace(m_particleGroups.begin(), m_particleGroups.end(), group,
+                     static_cast<PhysicsParticleGroup*>(nullptr));
+    };
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+    for (PhysicsParticleGroup*& group : m_particleGroups) {
+        m_particles->DestroyParticlesInGroup(group);
+        group = nullptr;
+    }
     m_world->SetContactListener(nullptr);
     m_listener.reset();
     // Every instance whose body lives here loses its record, current room or not.
@@ -165,7 +176,9 @@ void CPhysicsWorld::PhysicsWorldUpdate(float frameRate, bool followPaths) {
     float d = static_cast<float>(m_updateSpeed) / frameRate;
     const float speed = static_cast<float>(m_updateSpeed);
     while (d > 0) {
-        m_world->Step(d > 1 ? 1.0f / speed : d / speed, m_iterations, m_iterations);
+        const float dt = d > 1 ? 1.0f / speed : d / speed;
+        m_world->Step(dt, m_iterations, m_iterations);
+        m_particles->Step(dt);
         d -= 1;
     }
     m_world->ClearForces();

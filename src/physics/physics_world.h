@@ -14,6 +14,7 @@
 #include "physics/physics_contact_stack.h"
 
 class CInstance;
+class CPhysicsDebugRender;
 class CPhysicsFixture;
 class CPhysicsObject;
 class b2Body;
@@ -111,8 +112,14 @@ public:
     // no fixture.
     bool TestOverlap(const CInstance* self, const CInstance* other, float x, float y, float angle) const;
 
+    // Script flags: 1 shapes, 2 joints, 4 centres of mass, 8 bounding boxes, 64 broad-phase pairs;
+    // other bits are ignored. Drawn in pixels through the world's debug renderer.
+    void DrawDebug(uint32_t flags);
+
     b2World* GetWorld() const { return m_world.get(); }
     float GetScale() const { return m_scale; }
+    // Later conversions only: bodies keep their positions in world units.
+    void SetScale(float scale) { m_scale = scale; }
     int32_t GetUpdateSpeed() const { return m_updateSpeed; }
     int32_t GetIterations() const { return m_iterations; }
     const PhysicsCategorySlot& CategorySlot(int32_t k) const { return m_categories[k]; }
@@ -136,6 +143,7 @@ private:
     // The record's manifold and point slot holding the index-th point; false when there is none.
     bool FindContactPoint(const CInstance* instance, int32_t index, int32_t* manifold, int32_t* point) const;
 
+    std::unique_ptr<CPhysicsDebugRender> m_debugRender;
     std::unique_ptr<b2World> m_world;
     std::unique_ptr<CRunnerContactListener> m_listener;
     // The last object a bind categorised: asked again before a new slot is taken, the answer and

@@ -35,14 +35,10 @@ CInstance* PhysicsBuiltin_Caller(CInstance* self) {
 
 namespace {
 
-#define PHYSICS_HANDLER(name) \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-#define UNUSED_FRAME() \
-    (void)result;      \
-    (void)self;        \
-    (void)other;       \
-    (void)argc;        \
-    (void)args
+// Every member has the built-in signature; most use only some of it.
+#define PHYSICS_HANDLER(name)                                                    \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 void Fail(const char* message) {
     Runtime_ErrorText(message);
@@ -110,7 +106,6 @@ bool BodyAndWorld(CInstance* self, CPhysicsObject** body, CPhysicsWorld** world)
 // World members.
 
 PHYSICS_HANDLER(F_PhysicsWorldCreate) {
-    UNUSED_FRAME();
     const float scale = Real(args, 0);
     if (!Run_Room) return Fail(kPhysicsNoRoom);
     // Every conversion divides by the scale.
@@ -126,7 +121,6 @@ PHYSICS_HANDLER(F_PhysicsWorldCreate) {
 }
 
 PHYSICS_HANDLER(F_PhysicsWorldGravity) {
-    UNUSED_FRAME();
     const float gx = Real(args, 0), gy = Real(args, 1);
     CPhysicsWorld* world = RoomAndWorld();
     if (!world || !PHYSICS_CHECK(Finite(gx) && Finite(gy))) return;
@@ -134,25 +128,21 @@ PHYSICS_HANDLER(F_PhysicsWorldGravity) {
 }
 
 PHYSICS_HANDLER(F_PhysicsWorldUpdateSpeed) {
-    UNUSED_FRAME();
     const int32_t speed = Int(args, 0);
     if (CPhysicsWorld* world = RoomAndWorld()) world->m_updateSpeed = speed;
 }
 
 PHYSICS_HANDLER(F_PhysicsWorldUpdateIterations) {
-    UNUSED_FRAME();
     const int32_t iterations = Int(args, 0);
     if (CPhysicsWorld* world = RoomAndWorld()) world->m_iterations = iterations;
 }
 
 PHYSICS_HANDLER(F_PhysicsWorldDrawDebug) {
-    UNUSED_FRAME();
     const uint32_t flags = Arg_GetUint32(args, 0);
     if (CPhysicsWorld* world = WorldOr(kPhysicsNoWorld)) world->DrawDebug(flags);
 }
 
 PHYSICS_HANDLER(F_PhysicsPauseEnable) {
-    UNUSED_FRAME();
     const bool pause = Bool(args, 0);
     if (CPhysicsWorld* world = WorldOr(kPhysicsPauseWithoutWorld)) world->m_paused = pause;
 }
@@ -160,32 +150,26 @@ PHYSICS_HANDLER(F_PhysicsPauseEnable) {
 // Fixture members.
 
 PHYSICS_HANDLER(F_PhysicsFixtureCreate) {
-    UNUSED_FRAME();
     SetReal(result, PhysicsFixture_Create()->m_id);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetKinematic) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_kinematic = true;
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetAwake) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_awake = Bool(args, 1);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetDensity) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_density = Real(args, 1);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetRestitution) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_restitution = Real(args, 1);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetFriction) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) {
         const float friction = Real(args, 1);
         f->m_friction = friction < 0 ? 0 : friction;
@@ -193,22 +177,18 @@ PHYSICS_HANDLER(F_PhysicsFixtureSetFriction) {
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetCollisionGroup) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_groupIndex = static_cast<int16_t>(Int(args, 1));
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetSensor) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_sensor = Bool(args, 1);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetLinearDamping) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_linearDamping = Real(args, 1);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetAngularDamping) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->m_angularDamping = Real(args, 1);
 }
 
@@ -223,21 +203,18 @@ bool FixtureAndWorld(RValue* args, CPhysicsFixture** fixture, float* scale) {
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetCircleShape) {
-    UNUSED_FRAME();
     CPhysicsFixture* f;
     float k;
     if (FixtureAndWorld(args, &f, &k)) f->SetCircleShape(Real(args, 1) * k);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetBoxShape) {
-    UNUSED_FRAME();
     CPhysicsFixture* f;
     float k;
     if (FixtureAndWorld(args, &f, &k)) f->SetBoxShape(Real(args, 1) * k, Real(args, 2) * k);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetEdgeShape) {
-    UNUSED_FRAME();
     CPhysicsFixture* f;
     float k;
     if (FixtureAndWorld(args, &f, &k))
@@ -245,17 +222,14 @@ PHYSICS_HANDLER(F_PhysicsFixtureSetEdgeShape) {
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetPolygonShape) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->SetPolygonShape();
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureSetChainShape) {
-    UNUSED_FRAME();
     if (CPhysicsFixture* f = Fixture(args)) f->SetChainShape(Bool(args, 1));
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureAddPoint) {
-    UNUSED_FRAME();
     CPhysicsFixture* f;
     float k;
     if (!FixtureAndWorld(args, &f, &k)) return;
@@ -283,17 +257,14 @@ void Bind(RValue& result, CInstance* self, RValue* args, float offsetX, float of
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureBind) {
-    UNUSED_FRAME();
     Bind(result, self, args, 0, 0);
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureBindExt) {
-    UNUSED_FRAME();
     Bind(result, self, args, Real(args, 2), Real(args, 3));
 }
 
 PHYSICS_HANDLER(F_PhysicsFixtureDelete) {
-    UNUSED_FRAME();
     PhysicsFixture_Delete(Int(args, 0));
 }
 
@@ -310,7 +281,6 @@ PointAndVector ReadPointAndVector(RValue* args, float scale) {
 
 template <void (CPhysicsObject::*Apply)(float, float, float, float)>
 PHYSICS_HANDLER(F_PhysicsApplyAtPoint) {
-    UNUSED_FRAME();
     CPhysicsObject* body;
     CPhysicsWorld* world;
     if (!BodyAndWorld(self, &body, &world)) return;
@@ -319,19 +289,16 @@ PHYSICS_HANDLER(F_PhysicsApplyAtPoint) {
 }
 
 PHYSICS_HANDLER(F_PhysicsApplyAngularImpulse) {
-    UNUSED_FRAME();
     CPhysicsObject* body;
     CPhysicsWorld* world;
     if (BodyAndWorld(self, &body, &world)) body->ApplyAngularImpulse(Real(args, 0));
 }
 
 PHYSICS_HANDLER(F_PhysicsApplyTorque) {
-    UNUSED_FRAME();
     if (CPhysicsObject* body = Body(self)) body->ApplyTorque(Real(args, 0));
 }
 
 PHYSICS_HANDLER(F_PhysicsMassProperties) {
-    UNUSED_FRAME();
     CPhysicsObject* body;
     CPhysicsWorld* world;
     if (!BodyAndWorld(self, &body, &world)) return;
@@ -340,7 +307,6 @@ PHYSICS_HANDLER(F_PhysicsMassProperties) {
 }
 
 PHYSICS_HANDLER(F_PhysicsDrawDebug) {
-    UNUSED_FRAME();
     CPhysicsWorld* world = WorldOr(kPhysicsNoWorld);
     if (!world) return;
     CInstance* caller = PhysicsBuiltin_Caller(self);
@@ -348,7 +314,6 @@ PHYSICS_HANDLER(F_PhysicsDrawDebug) {
 }
 
 PHYSICS_HANDLER(F_PhysicsTestOverlap) {
-    UNUSED_FRAME();
     SetReal(result, 0);
     CPhysicsObject* body;
     CPhysicsWorld* world;
@@ -365,7 +330,6 @@ PHYSICS_HANDLER(F_PhysicsTestOverlap) {
 }
 
 PHYSICS_HANDLER(F_PhysicsRemoveFixture) {
-    UNUSED_FRAME();
     SetReal(result, -1);
     if (!WorldOr(kPhysicsBindWithoutWorld)) return;
     const int32_t number = Int(args, 1);
@@ -378,14 +342,12 @@ PHYSICS_HANDLER(F_PhysicsRemoveFixture) {
 
 template <float (CPhysicsObject::*Get)(int32_t) const>
 PHYSICS_HANDLER(F_PhysicsGetFixtureValue) {
-    UNUSED_FRAME();
     SetReal(result, -1);
     if (CPhysicsObject* body = Body(self)) SetReal(result, (body->*Get)(Int(args, 0)));
 }
 
 template <void (CPhysicsObject::*Set)(int32_t, float), bool kNotNegative>
 PHYSICS_HANDLER(F_PhysicsSetFixtureValue) {
-    UNUSED_FRAME();
     SetReal(result, 0);
     CPhysicsObject* body = Body(self);
     if (!body) return;
@@ -394,7 +356,6 @@ PHYSICS_HANDLER(F_PhysicsSetFixtureValue) {
     (body->*Set)(Int(args, 0), value);
 }
 
-#undef UNUSED_FRAME
 #undef PHYSICS_HANDLER
 
 struct Member {

@@ -537,7 +537,9 @@ TEST_F(PhysicsBuiltinsTest, BodyMembersNeedABodyThenTheWorld) {
     World().GetWorld()->Step(1 / 60.0f, 1, 1);
     EXPECT_GT(ball->m_physicsBody->m_body->GetAngularVelocity(), 0);
 
-    // The debug drawing and the fixture removal report as their rows say.
+    // The debug drawing and the fixture removal report as their rows say; a caller without a body
+    // draws nothing.
+    EXPECT_EQ(Raised(bare, "physics_draw_debug", {}), "");
     {
         RoomAway away;
         EXPECT_EQ(Raised(ball, "physics_draw_debug", {}), kPhysicsNoWorld);

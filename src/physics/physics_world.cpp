@@ -18,6 +18,7 @@
 #include "core/hooks.h"
 #include "core/runtime_error.h"
 #include "physics/physics_assert.h"
+#include "physics/physics_debug_render.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
@@ -113,6 +114,8 @@ void CPhysicsWorld::Init() {
     m_listener = std::make_unique<CRunnerContactListener>(this);
     m_world->SetContactListener(m_listener.get());
     m_world->SetContactFilter(&m_filter);
+    m_debugRender = std::make_unique<CPhysicsDebugRender>(this);
+    m_world->SetDebugDraw(m_debugRender.get());
     // Forces applied before a frame act in every one of its sub-steps; the step clears them once.
     m_world->SetAutoClearForces(false);
     for (PhysicsCategorySlot& slot : m_categories) slot = PhysicsCategorySlot{};
@@ -142,6 +145,23 @@ CPhysicsWorld::~CPhysicsWorld() {
     }
     DestroyAllJoints();
     m_world.reset();
+}
+
+void CPhysicsWorld::DrawDebug(uint32_t flags) {
+    struct Bit {
+        uint32_t script, library;
+    };
+    static constexpr Bit kBits[] = {{1, b2Draw::e_shapeBit},
+                                    {2, b2Draw::e_jointBit},
+                                    {4, b2Draw::e_centerOfMassBit},
+                                    {8, b2Draw::e_aabbBit},
+                                    {64, b2Draw::e_pairBit}};
+    uint32_t library = 0;
+    for (const Bit& bit : kBits)
+        if (flags & bit.script) library |= bit.library;
+    m_debugRender->SetFlags(library);
+    m_world->DebugDraw();
+    m_debugRender->SetFlags(0);
 }
 
 CInstance* CPhysicsWorld::InstanceOf(const b2Body* body) {

@@ -18,6 +18,7 @@
 class CInstance;
 class CSprite;
 class IBuffer;
+class CPhysicsDebugRender;
 class CPhysicsFixture;
 class CPhysicsObject;
 class b2Body;
@@ -196,8 +197,14 @@ public:
     void DrawParticlesExt(uint32_t typeMask, int32_t category, const CSprite* sprite, int32_t subimage,
                           float xScale, float yScale, float angle, int32_t colour, float alpha) const;
 
+    // Script flags: 1 shapes, 2 joints, 4 centres of mass, 8 bounding boxes, 64 broad-phase pairs;
+    // other bits are ignored. Drawn in pixels through the world's debug renderer.
+    void DrawDebug(uint32_t flags);
+
     b2World* GetWorld() const { return m_world.get(); }
     float GetScale() const { return m_scale; }
+    // Later conversions only: bodies keep their positions in world units.
+    void SetScale(float scale) { m_scale = scale; }
     int32_t GetUpdateSpeed() const { return m_updateSpeed; }
     int32_t GetIterations() const { return m_iterations; }
     const PhysicsCategorySlot& CategorySlot(int32_t k) const { return m_categories[k]; }
@@ -224,6 +231,7 @@ private:
     // The record's manifold and point slot holding the index-th point; false when there is none.
     bool FindContactPoint(const CInstance* instance, int32_t index, int32_t* manifold, int32_t* point) const;
 
+    std::unique_ptr<CPhysicsDebugRender> m_debugRender;
     std::unique_ptr<b2World> m_world;
     std::unique_ptr<CRunnerContactListener> m_listener;
     // The last object a bind categorised: asked again before a new slot is taken, the answer and

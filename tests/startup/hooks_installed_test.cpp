@@ -360,7 +360,7 @@ const std::vector<Entry>& Entries() {
         HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Builtins_DebugStartThread, kWaiting, "debugger thread (subsystem 17)"),
         HOOK(Builtins_DebugStopThread, kWaiting, "debugger thread (subsystem 17)"),
-        HOOK(Physics_AssertHandler, kWaiting, "the physics assertion handler (subsystem 16)"),
+        HOOK(Physics_AssertHandler, kInstalled, "start-up (Physics_SetAssertHandler)"),
         HOOK(ProcessDebugPacket, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_SetConnected, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_ClientDisconnected, kWaiting, "debugger link (subsystem 17)"),

@@ -187,6 +187,7 @@ void (*DsGrid_SelectAccessors)(bool) = NoSelect;
 void (*Method_Builtin)(RValue&, CInstance*, CInstance*, int, RValue*) = NoMethod;
 int (*Asset_GetIndexByName)(const char*, int*) = NoAsset;
 int (*Profiler_GetPlatformType)() = [] { return 6; };
+bool (*VMBadRefsSwitch)() = [] { return false; };
 
 int (*Extension_FindFunctionId)(const char*) = NoIndex;
 int (*Extension_GetArgumentCount)(int) = NoArgumentCount;

@@ -120,6 +120,7 @@ const std::vector<Entry>& Entries() {
                      "InitGame (runner)"),
         HOOK(Method_Builtin, kInstalled, "the method built-in (builtins)"),
         HOOK(Asset_GetIndexByName, kInstalled, "asset lookup (builtins)"),
+        HOOK(VMBadRefsSwitch, kInstalled, "debug_event's switches (builtins)"),
         // data
         HOOK(RValue_Compare, kInstalled, "data"),
         HOOK(DsGrid_Create, kInstalled, "data"),

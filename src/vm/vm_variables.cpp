@@ -59,6 +59,10 @@ RValue LoadValue(const uint8_t* p) {
 void StoreValue(uint8_t* p, const RValue& v) {
     std::memcpy(p, &v, sizeof v);
 }
+// A plain 16-byte copy: RValue's assignment would take a reference and release the old content.
+void Put(RValue* to, const RValue& from) {
+    std::memcpy(static_cast<void*>(to), &from, sizeof from);
+}
 template <typename T>
 T Load(const uint8_t* p) {
     T v;
@@ -249,7 +253,7 @@ bool ReadStackTarget(uint8_t* item, const Access& access, VMActivation* a, RValu
         case kValueUndefined:
             if (BadRefsIgnored()) {
                 RValue_Free(out);
-                *out = RValue_Undefined();
+                Put(out, RValue_Undefined());
                 *ok = true;
                 return false;
             }
@@ -276,7 +280,7 @@ bool ReadStackTarget(uint8_t* item, const Access& access, VMActivation* a, RValu
     }
     if (BadRefsIgnored()) {
         RValue_Free(out);
-        *out = RValue_Undefined();
+        Put(out, RValue_Undefined());
         *ok = true;
         return false;
     }
@@ -316,7 +320,7 @@ bool ReadKeyed(uint8_t* container_item, const Access& access, VMActivation* a, R
                 RValue_Free(&element);
             } else {
                 RValue_Free(out);
-                *out = element;
+                Put(out, element);
             }
             return true;
         }
@@ -325,7 +329,7 @@ bool ReadKeyed(uint8_t* container_item, const Access& access, VMActivation* a, R
             HbObjectBase* object = container.obj;
             if (object->m_className && std::strcmp(object->m_className, "Array") == 0) {
                 RValue_Free(out);
-                *out = RValue_Unset();
+                Put(out, RValue_Unset());
                 *ok = JS_GetByValue(&container, &key, out);
                 return true;
             }
@@ -358,7 +362,7 @@ bool ReadKeyed(uint8_t* container_item, const Access& access, VMActivation* a, R
     }
     if (container.Kind() != kValueUnset && BadRefsIgnored()) {
         RValue_Free(out);
-        *out = RValue_Undefined();
+        Put(out, RValue_Undefined());
         *ok = true;
         return false;
     }
@@ -382,7 +386,7 @@ bool ReadArgument(const Access& access, VMActivation* a, RValue* out) {
     uint8_t* item = ArgumentItem(a, number);
     if (!item) {
         RValue_Free(out);
-        *out = RValue_Undefined();
+        Put(out, RValue_Undefined());
         return false;
     }
     RValue argument = LoadValue(item);
@@ -687,35 +691,35 @@ bool TakeValue(int t1, int t2, uint8_t** sp, RValue* out) {
     uint8_t* p = *sp;
     switch (t2) {
         case 0:
-            *out = RValue_Real(Load<double>(p));
+            Put(out, RValue_Real(Load<double>(p)));
             *sp += 8;
             return true;
         case 2:
-            *out = RValue_Real(Load<int32_t>(p));
+            Put(out, RValue_Real(Load<int32_t>(p)));
             *sp += 4;
             return true;
         case 3:
             if (t1 == 5) {
-                *out = RValue_Undefined();
+                Put(out, RValue_Undefined());
                 out->v64 = Load<int64_t>(p);
                 out->kind = kValueInt64;
             } else {
-                *out = RValue_Real(static_cast<double>(Load<int64_t>(p)));
+                Put(out, RValue_Real(static_cast<double>(Load<int64_t>(p))));
             }
             *sp += 8;
             return true;
         case 4:
-            *out = RValue_Real(Load<int32_t>(p) != 0 ? 1.0 : 0.0);
+            Put(out, RValue_Real(Load<int32_t>(p) != 0 ? 1.0 : 0.0));
             out->kind = kValueBool;
             *sp += 4;
             return true;
         case 5:
-            *out = LoadValue(p);
+            Put(out, LoadValue(p));
             StoreValue(p, RValue_Undefined());
             *sp += kItem;
             return true;
         case 6:
-            *out = RValue_Undefined();
+            Put(out, RValue_Undefined());
             out->str = Load<RefString*>(p);
             out->flags = 0;
             out->kind = kValueString;
@@ -731,7 +735,7 @@ bool DeleteMember(HbObjectBase* object, int32_t id) {
     RValue* slot = SetMember(object, id);
     if (!slot) return false;
     RValue_Free(slot);
-    *slot = RValue_Unset();
+    Put(slot, RValue_Unset());
     return true;
 }
 
@@ -873,11 +877,11 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     RValue target = RValue_Undefined();
     RValue key = RValue_Undefined();
     if (access.instance == kStackTarget || access.instance == kKeyed) {
-        target = LoadValue(sp);
+        Put(&target, LoadValue(sp));
         StoreValue(sp, RValue_Undefined());
         sp += kItem;
         if (access.instance == kKeyed) {
-            key = LoadValue(sp);
+            Put(&key, LoadValue(sp));
             StoreValue(sp, RValue_Undefined());
             sp += kItem;
         }

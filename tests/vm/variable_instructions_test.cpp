@@ -427,4 +427,76 @@ TEST_F(VariableWriteTest, DupAndVariablePushesLeaveTheCountsOfACopyAndARelease) 
     RValue_Free(&array);
 }
 
+// The same variable through bytecode and through the entry points compiled code calls.
+TEST_F(VariableWriteTest, ReadsAndWritesAgreeWithTheRunLoopsEntryPoints) {
+    const struct {
+        const char* instance;
+        int32_t target;  // -1 self, -2 other, -5 global, else an object index or instance id
+    } rows[] = {
+        {"self", -1},
+        {"other", -2},
+        {"obj0", 0},
+        {"obj1", 1},
+        {"obj2", 2},
+        {"inst100003", kThirdId},
+        {"inst100099", 100099},
+        {"global", -5},
+    };
+    const auto error_of = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const HbTSKException& e) {
+            return std::string(e.Message());
+        }
+        return std::string();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.instance);
+        const std::string name = row.target == -5 ? "g" : "hp";
+        // Writes: the value every instance and the global hold afterwards, and the failure text.
+        Reload(std::string("push.i.e 5\nconv.i.v\npop.v.v ") + row.instance + "." + name + "\nexit.i");
+        const std::string interpreted_error = Execute().error;
+        const double interpreted[] = {Hp(kSelfId), Hp(kOtherId), Hp(kThirdId), Hp(0)};
+        Reload("exit.i");
+        const std::string compiled_error = error_of([&] {
+            RValue v = RValue_Real(5);
+            const int32_t id = Id(name.c_str());
+            if (row.target == -1)
+                Variable_WriteToObject(reinterpret_cast<HbObjectBase*>(self_), id, kNoIndex, &v);
+            else if (row.target == -2)
+                Variable_WriteToObject(reinterpret_cast<HbObjectBase*>(other_), id, kNoIndex, &v);
+            else if (row.target == -5)
+                Variable_WriteGlobal(id, kNoIndex, &v);
+            else
+                Variable_WriteToTargetChecked(row.target, id, kNoIndex, &v);
+        });
+        EXPECT_EQ(interpreted_error, compiled_error);
+        const double compiled[] = {Hp(kSelfId), Hp(kOtherId), Hp(kThirdId), Hp(0)};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(interpreted[i], compiled[i]) << i;
+
+        // Reads: the value and kind, or a failure on both sides.
+        Reload(std::string("push.v ") + row.instance + "." + name + "\nret.v");
+        const Outcome read = Execute();
+        RValue out = RValue_Unset();
+        const int32_t id = Id(name.c_str());
+        bool ok;
+        if (row.target == -1)
+            ok = Variable_ReadFromObject(reinterpret_cast<HbObjectBase*>(self_), id, kNoIndex, &out, false,
+                                         false);
+        else if (row.target == -2)
+            ok = Variable_ReadFromObject(reinterpret_cast<HbObjectBase*>(other_), id, kNoIndex, &out, false,
+                                         false);
+        else if (row.target == -5)
+            ok = Variable_ReadFromObject(g_pGlobalObject, id, kNoIndex, &out, false, false);
+        else
+            ok = Variable_ReadFromFirstInstance(row.target, id, kNoIndex, &out, false, false);
+        EXPECT_EQ(read.error.empty(), ok) << read.error;
+        if (ok) {
+            EXPECT_EQ(read.kind, out.Kind());
+            EXPECT_EQ(read.number, out.real);
+        }
+        RValue_Free(&out);
+    }
+}
+
 }  // namespace

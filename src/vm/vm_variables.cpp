@@ -481,7 +481,20 @@ void ClearSignals() {
     g_ArrayError.error = 0;
 }
 
+// push.v self.name of a plain value set on self: a copy of the slot and nothing more.
+bool PushPlainOfSelf(uint32_t word, const uint8_t* operand, uint8_t** sp, VMActivation* a) {
+    if (!operand || (word & 0xFFFF) != 0xFFFF) return false;
+    const VMVariableRef ref{LE_ReadU32(operand)};
+    if ((ref.word & 0xF0000000u) != 0xA0000000u) return false;
+    const RValue* slot = VariableAccess_PlainSlot(AsObject(a->self), ref.Id(), kNoIndex);
+    if (!slot) return false;
+    *sp -= kItem;
+    std::memcpy(*sp, static_cast<const void*>(slot), kItem);
+    return true;
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMActivation* a) {
+    if (PushPlainOfSelf(word, operand, &sp, a)) return sp;
     GCRoot_Push(nullptr);
     struct PopRoot {
         ~PopRoot() { GCRoot_Pop(1); }
@@ -831,9 +844,14 @@ uint8_t* DoPushVariableStack(uint32_t word, uint8_t* sp, uint8_t*, VMActivation*
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const int32_t id = static_cast<int32_t>(LE_ReadU32(operand) & 0x07FFFFFFu);
-    RValue result = RValue_Unset();
-    if (const RValue* slot = SetMember(a->locals, id)) RValue_CopyConstruct(&result, slot);
+    const RValue* slot = SetMember(a->locals, id);
     sp -= kItem;
+    if (slot && VariableAccess_IsPlain(slot->kind)) {
+        std::memcpy(sp, static_cast<const void*>(slot), kItem);
+        return sp;
+    }
+    RValue result = RValue_Unset();
+    if (slot) RValue_CopyConstruct(&result, slot);
     StoreValue(sp, result);
     if (result.Kind() == kValueUnset)
         VM_Error(a, "local variable %s(%d) not set before reading it.", Variable_GetName(id), id);
@@ -869,6 +887,17 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
         return sp;
     }
     if (t2 == 8) return DeleteVariable(decode_word, sp, ref, a);
+    // pop.v.v self.name of a plain value over a plain one.
+    if (t1 == 5 && t2 == 5 && ref && (word & 0xFFFF) == 0xFFFF) {
+        const VMVariableRef r{LE_ReadU32(ref)};
+        const RValue value = LoadValue(sp);
+        if ((r.word & 0xF0000000u) == 0xA0000000u && VariableAccess_IsPlain(value.kind))
+            if (RValue* slot = VariableAccess_PlainSlot(AsObject(a->self), r.Id(), kNoIndex)) {
+                Put(slot, value);
+                StoreValue(sp, RValue_Undefined());
+                return sp + kItem;
+            }
+    }
 
     RValue value = RValue_Unset();
     Access access;
@@ -933,6 +962,13 @@ uint8_t* DoStoreLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) 
     }
     if (!ref.InstanceInImmediate()) sp += 4;
     RValue value = LoadValue(sp);
+    // A plain value over a plain one needs no count, barrier or root.
+    if (index == kNoIndex && VariableAccess_IsPlain(value.kind))
+        if (RValue* slot = SetMember(a->locals, ref.Id()); slot && VariableAccess_IsPlain(slot->kind)) {
+            Put(slot, value);
+            StoreValue(sp, RValue_Undefined());
+            return sp + kItem;
+        }
     if (a->locals) WriteLocal(a->locals, ref.Id(), index, &value);
     RValue_Free(&value);
     StoreValue(sp, RValue_Undefined());

@@ -1,4 +1,5 @@
 #include "core/hooks.h"
+#include "core/bad_refs_switch.h"
 
 #include <cmath>
 #include <cstring>

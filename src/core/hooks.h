@@ -147,9 +147,6 @@ extern void (*Method_Builtin)(RValue& result, CInstance* self, CInstance* other,
 extern int (*Asset_GetIndexByName)(const char* name, int* kind);
 // The runner's platform code (`os_type`) for the profiler report; 6 (Linux) by default.
 extern int (*Profiler_GetPlatformType)();
-// debug_event's bad-reference switch ("VMBadRefsIgnore" on, "VMBadRefsCrash" off): while on, the
-// interpreter's unresolvable stack targets give undefined instead of an error. Off by default.
-extern bool (*VMBadRefsSwitch)();
 
 // ---- Native extensions (ext/, not built yet) ----
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/array.h"
+#include "core/bad_refs_switch.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
 #include "core/conversions.h"
@@ -228,6 +229,7 @@ bool ReadStackTarget(uint8_t* item, const Access& access, VMActivation* a, RValu
     switch (target.Kind()) {
         case kValueStruct:
             if (target.obj) {
+                GCRootScope root(target.obj);  // off the stack now: a getter may collect
                 *ok = ReadMember(target.obj, access, out);
                 return true;
             }
@@ -327,6 +329,7 @@ bool ReadKeyed(uint8_t* container_item, const Access& access, VMActivation* a, R
         case kValueStruct: {
             if (!container.obj) break;
             HbObjectBase* object = container.obj;
+            GCRootScope root(object);
             if (object->m_className && std::strcmp(object->m_className, "Array") == 0) {
                 RValue_Free(out);
                 Put(out, RValue_Unset());
@@ -581,7 +584,10 @@ Stored WriteStackTarget(const RValue& target, const Access& access, VMActivation
                                                                                     : Stored::Reported;
         }
         case kValueStruct:
-            if (target.obj) return Outcome(WriteMember(target.obj, access.id, access.index, value));
+            if (target.obj) {
+                GCRootScope root(target.obj);
+                return Outcome(WriteMember(target.obj, access.id, access.index, value));
+            }
             break;
         default:
             break;
@@ -617,6 +623,7 @@ Stored WriteKeyed(RValue* container, const RValue& key, const Access& access, VM
     ValueText_Append(text, &key);
     if (container->Kind() == kValueStruct) {
         HbObjectBase* object = container->obj;
+        GCRootScope root(object);
         if (object->m_className && std::strcmp(object->m_className, "Array") == 0) {
             JS_ArrayPut(object, text.Text(), value, false);
             return Stored::Yes;

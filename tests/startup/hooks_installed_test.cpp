@@ -19,6 +19,7 @@
 #include "audio/audio_group.h"
 #include "audio/hooks.h"
 #include "builtins/hooks.h"
+#include "core/bad_refs_switch.h"
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
 #include "core/console.h"

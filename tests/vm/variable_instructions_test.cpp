@@ -499,4 +499,35 @@ TEST_F(VariableWriteTest, ReadsAndWritesAgreeWithTheRunLoopsEntryPoints) {
     }
 }
 
+// The stack-target forms raise catchable script errors: a handler gets the error object.
+TEST_F(VariableWriteTest, StackTargetErrorsAreCaughtByATryHandler) {
+    const struct {
+        const char* name;
+        const char* raise;  // 4 words from offset 28
+        const char* message;
+    } rows[] = {
+        {"delete of an unset target", "call.i vm_unset 0\npop.v.~ stacktop.hp",
+         "Cannot find variable to delete"},
+        {"read through an unset target", "call.i vm_unset 0\npush.v stacktop.hp",
+         "Variable <unknown_object>.hp(100001, -2147483648) cannot be resolved."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // 0 push -1 (finally), 8 the catch offset, 16 the hook, 24 popz, 28 the raise, 44 an unreached
+        // ret.v, 48 the catch's ret.v with the error on top.
+        Reload(std::string("push.i.e -1\nconv.i.v\npush.i.e 48\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n") +
+               row.raise + "\nret.v\nret.v");
+        RValue result = RValue_Undefined();
+        if (!code_) code_ = Code(0);
+        Code_Execute(self_, other_, code_, &result, 0);
+        ASSERT_EQ(result.Kind(), kValueStruct);
+        RValue message = RValue_Unset();
+        JS_Get(result.obj, &message, "message");
+        ASSERT_EQ(message.Kind(), kValueString);
+        EXPECT_STREQ(message.str->m_text, row.message);
+        RValue_Free(&message);
+        RValue_Free(&result);
+    }
+}
+
 }  // namespace

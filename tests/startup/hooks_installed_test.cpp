@@ -347,7 +347,7 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
         HOOK(VM_StepRuleHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
-        HOOK(g_VMStoreLocalHandler, kWaiting, "interpreter variable instructions (subsystem 17)"),
+        HOOK(g_VMStoreLocalHandler, kInstalled, "interpreter variable instructions (vm)"),
         HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallBuiltinFastHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallScriptFastHandler, kInstalled, "the interpreter (vm)"),

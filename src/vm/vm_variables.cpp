@@ -419,7 +419,8 @@ bool ReadScoped(const Access& access, VMActivation* a, RValue* out) {
         case kBuiltin:
             if (access.id >= kFirstUserVariableId && Variable_IsGlobalVar(access.id))
                 return ReadMember(g_pGlobalObject, access, out);
-            if (access.id >= 0 && access.id < kFirstUserVariableId) {
+            // Instance built-ins through the object (a struct self has them as slots).
+            if (access.id >= g_BuiltinVariables.instanceVarCount && access.id < kFirstUserVariableId) {
                 if (access.id >= g_BuiltinVariables.count) return false;
                 return BuiltinVar_Get(a->self, access.id, access.index, out);
             }
@@ -553,11 +554,18 @@ Stored WriteGlobalOrSelf(const Access& access, VMActivation* a, RValue* value) {
         Variable_WriteGlobal(access.id, access.index, value);
         return Stored::Yes;
     }
-    if (access.id < kFirstUserVariableId && a->self &&
-        access.id < static_cast<int32_t>(g_BuiltinVariables.count)) {
-        // Through the core: a built-in without setter is reported there.
-        if (Variable_WriteToObject(AsObject(a->self), access.id, access.index, value)) return Stored::Yes;
-        return g_BuiltinVariables.entries[access.id].setter ? Stored::Failed : Stored::Reported;
+    if (access.id >= 0 && access.id < kFirstUserVariableId) {
+        if (access.id >= g_BuiltinVariables.count) return Stored::Failed;
+        const BuiltinVariable& entry = g_BuiltinVariables.entries[access.id];
+        if (!entry.setter) {
+            Runtime_Error("unable to set built in variable %s\n", entry.name);
+            return Stored::Reported;
+        }
+        // Instance variables through the object (a struct self keeps them in slots); the global
+        // ones through their setter.
+        if (access.id < g_BuiltinVariables.instanceVarCount)
+            return Outcome(WriteMember(AsObject(a->self), access.id, access.index, value));
+        return Outcome(entry.setter(a->self, access.index, value));
     }
     return Outcome(WriteMember(AsObject(a->self), access.id, access.index, value));
 }

@@ -186,12 +186,10 @@ private:
     bool CheckVariable(const Instruction& in, uint32_t ref_word, bool local) {
         const VMVariableRef ref{ref_word};
         const int32_t id = ref.Id();
-        if (local) {
-            if (id < kFirstUserVariableId || id - kFirstUserVariableId >= limits_.maxLocals)
-                return Fail(in.offset, "local variable id %d outside the %d local slots", id,
-                            limits_.maxLocals);
-            return true;
-        }
+        // A local is a user variable like any other: its id is its name's, the locals count only
+        // sizes the struct that holds it.
+        if (local && id < kFirstUserVariableId)
+            return Fail(in.offset, "local variable id %d is not a user variable", id);
         if (id < kFirstUserVariableId) {
             if (id >= limits_.builtinVariables)
                 return Fail(in.offset, "variable id %d is not a built-in variable", id);
@@ -474,11 +472,10 @@ private:
                 if (t2 == 8 || t2 == 9) {
                     if (t1 == 2) return malformed();
                     if (t2 == 8) {
-                        // Deleting: some scopes answer whether the variable went.
+                        // Deleting answers whether the variable went, in every scope.
                         if (!ref.InstanceInImmediate())
                             return Fail(in.offset, "delete through a popped instance");
-                        const int32_t scope = ref.Instance(op);
-                        if (scope == -7 || scope == -11 || scope == -12 || scope == -13) push = kVariableItem;
+                        push = kVariableItem;
                     }
                 } else if (t2 == 1 || t2 == 7 || t2 > 9) {
                     return malformed();
@@ -681,7 +678,6 @@ VMCodeLimits VM_CurrentCodeLimits() {
     limits.debuggerStrings = VM_DebuggerStringCount();
     limits.builtinVariables = g_BuiltinVariables.count;
     limits.userVariables = Variable_UserIdCount();
-    limits.maxLocals = Variable_MaxLocals();
     limits.builtinFunctions = g_BuiltinTable.count;
     limits.scripts = Script_Count();
     int32_t hook = -1;

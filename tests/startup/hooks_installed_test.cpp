@@ -19,6 +19,7 @@
 #include "audio/audio_group.h"
 #include "audio/hooks.h"
 #include "builtins/hooks.h"
+#include "core/bad_refs_switch.h"
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
 #include "core/console.h"
@@ -120,6 +121,7 @@ const std::vector<Entry>& Entries() {
                      "InitGame (runner)"),
         HOOK(Method_Builtin, kInstalled, "the method built-in (builtins)"),
         HOOK(Asset_GetIndexByName, kInstalled, "asset lookup (builtins)"),
+        HOOK(VMBadRefsSwitch, kInstalled, "debug_event's switches (builtins)"),
         // data
         HOOK(RValue_Compare, kInstalled, "data"),
         HOOK(DsGrid_Create, kInstalled, "data"),
@@ -350,7 +352,7 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
         HOOK(VM_StepRuleHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
-        HOOK(g_VMStoreLocalHandler, kWaiting, "interpreter variable instructions (subsystem 17)"),
+        HOOK(g_VMStoreLocalHandler, kInstalled, "interpreter variable instructions (vm)"),
         HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallBuiltinFastHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallScriptFastHandler, kInstalled, "the interpreter (vm)"),

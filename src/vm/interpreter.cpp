@@ -28,6 +28,7 @@
 #include "vm/disassembler.h"
 #include "vm/predecode.h"
 #include "vm/source_lines.h"
+#include "vm/vm_operators.h"
 
 VMActivation* g_VMCurrentActivation = nullptr;
 bool g_VMTrace = false;
@@ -1140,6 +1141,7 @@ void VM_InstallInterpreter() {
     g_VMHandlers[29] = DoExit;
     g_VMHandlers[30] = DoPopNull;
     g_VMHandlers[31] = DoPopNull;
+    VM_InstallOperators();
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;
     g_VMCallScriptFastHandler = DoCallScriptFast;

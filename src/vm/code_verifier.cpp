@@ -547,7 +547,7 @@ private:
                 need = pop = Width(op.T1()) + Width(op.T2());
                 const bool logic = byte >= 0x0E;
                 // add has two script forms, rem none; sub, mul, div and mod take mode 1.
-                const bool script = logic           ? op.Mode() != 0
+                const bool script = logic          ? op.Mode() != 0
                                     : byte == 0x0C ? op.Mode() == 1 || op.Mode() == 2
                                     : byte == 0x0A ? false
                                                    : op.Mode() == 1;

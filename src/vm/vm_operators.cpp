@@ -106,6 +106,37 @@ RefString* EmptyString() {
     return record;
 }
 
+// One stack item as a value (the rules of VM_ReadStackItem).
+RValue ItemValue(int type, const uint8_t* item) {
+    switch (type) {
+        case 0:
+            return RValue_Real(Load<double>(item));
+        case 1:
+            return RValue_Real(Load<float>(item));
+        case 2:
+            return RValue_Real(Load<int32_t>(item));
+        case 3:
+            return RValue_Real(static_cast<double>(Load<int64_t>(item)));
+        case 4: {
+            RValue v = RValue_Real(Load<int32_t>(item));
+            v.kind = kValueBool;
+            return v;
+        }
+        case 5:
+            return LoadValue(item);
+        case 6: {
+            RValue v = RValue_Undefined();
+            v.str = Load<RefString*>(item);
+            v.kind = kValueString;
+            return v;
+        }
+        case 9:
+            return RValue_Undefined();
+        default:
+            return RValue_Unset();
+    }
+}
+
 // ---- Typed forms ----
 
 const VMOperatorRules kAddRules{"DoAdd"};
@@ -405,7 +436,8 @@ uint8_t* ScriptAdd(uint32_t word, uint8_t* sp, VMActivation* a) {
     }
     int result = F_JS_ToPrimitive(&s.leftTemp, &s.left, kJSHintNone);
     if (result != kJSConverted) {
-        if (result == kJSFailed) JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
+        if (result == kJSFailed)
+            JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
         return s.Abandon(a);
     }
     result = F_JS_ToPrimitive(&s.rightTemp, &s.right, kJSHintNone);
@@ -420,24 +452,27 @@ uint8_t* ScriptAdd(uint32_t word, uint8_t* sp, VMActivation* a) {
         const RefString* l = s.leftText.str;
         const RefString* r = s.rightText.str;
         const auto length = [](const RefString* record) {
-            return record && record->m_text && record->m_length > 0 ? static_cast<size_t>(record->m_length) : 0;
+            return record && record->m_text && record->m_length > 0 ? static_cast<size_t>(record->m_length)
+                                                                    : 0;
         };
         RValue joined = RValue_Undefined();
-        joined.str = VM_JoinStrings(RValue_StringText(&s.leftText), length(l), RValue_StringText(&s.rightText),
-                                    length(r));
+        joined.str = VM_JoinStrings(RValue_StringText(&s.leftText), length(l),
+                                    RValue_StringText(&s.rightText), length(r));
         joined.kind = kValueString;
         return s.Push(joined);
     }
     // The text slots are free on this path: they take the numbers.
     if (!ToNumber(&s.leftText, &s.leftTemp, "Could not convert left-hand-side of add operator to a number"))
         return s.Abandon(a);
-    if (!ToNumber(&s.rightText, &s.rightTemp, "Could not convert right-hand-side of add operator to a number"))
+    if (!ToNumber(&s.rightText, &s.rightTemp,
+                  "Could not convert right-hand-side of add operator to a number"))
         return s.Abandon(a);
     return s.Push(RValue_Real(NumberOf(s.leftText) + NumberOf(s.rightText)));
 }
 
 uint8_t* ScriptNumericAdd(uint32_t word, uint8_t* sp, VMActivation* a) {
-    static constexpr ScriptTexts kTexts{"could not find variable before '+'", "could not find variable after '+'",
+    static constexpr ScriptTexts kTexts{"could not find variable before '+'",
+                                        "could not find variable after '+'",
                                         "Could not convert left-hand-side of add operator to a number # 2",
                                         "Could not convert right-hand-side of add operator to a number # 2"};
     ScriptOperands s(word, sp);
@@ -532,38 +567,9 @@ uint8_t* DoMod(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
 }  // namespace
 
 uint8_t* VM_ReadStackItem(RValue* value, int type, uint8_t* item) {
-    switch (type) {
-        case 0:
-            *value = RValue_Real(Load<double>(item));
-            break;
-        case 1:
-            *value = RValue_Real(Load<float>(item));
-            break;
-        case 2:
-            *value = RValue_Real(Load<int32_t>(item));
-            break;
-        case 3:
-            *value = RValue_Real(static_cast<double>(Load<int64_t>(item)));
-            break;
-        case 4:
-            *value = RValue_Real(Load<int32_t>(item));
-            value->kind = kValueBool;
-            break;
-        case 5:
-            *value = LoadValue(item);
-            break;
-        case 6:
-            *value = RValue_Undefined();
-            value->str = Load<RefString*>(item);
-            value->kind = kValueString;
-            break;
-        case 9:
-            *value = RValue_Undefined();
-            break;
-        default:
-            *value = RValue_Unset();
-            break;
-    }
+    // The value may hold anything: it is written whole, never assigned.
+    const RValue v = ItemValue(type, item);
+    std::memcpy(static_cast<void*>(value), &v, sizeof v);
     return item + Width(type);
 }
 
@@ -585,7 +591,8 @@ RefString* VM_JoinStrings(const char* a, size_t a_length, const char* b, size_t 
     return record;
 }
 
-VMOperatorFrame::VMOperatorFrame(const VMOperatorRules& rules, uint32_t word, uint8_t* sp, VMActivation* activation)
+VMOperatorFrame::VMOperatorFrame(const VMOperatorRules& rules, uint32_t word, uint8_t* sp,
+                                 VMActivation* activation)
     : rules_(rules), activation_(activation) {
     const VMOpcode op{word};
     const int t1 = op.T1();
@@ -596,22 +603,23 @@ VMOperatorFrame::VMOperatorFrame(const VMOperatorRules& rules, uint32_t word, ui
     // Ownership is taken from both items before anything can raise.
     for (int i = 0; i < 2; ++i) {
         const int type = i == 0 ? t1 : t2;
-        uint8_t* item = i == 0 ? sp : left_item;
-        owned_[i] = RValue_Undefined();
+        const uint8_t* item = i == 0 ? sp : left_item;
+        RValue& owned = owned_.values[i];
         if (type == 5) {
-            owned_[i] = LoadValue(item);
-        } else if (type == 6) {
-            owned_[i].str = Load<RefString*>(item);
-            owned_[i].kind = owned_[i].str ? kValueString : kValueUndefined;
+            std::memcpy(static_cast<void*>(&owned), item, sizeof owned);
+        } else if (type == 6 && (owned.str = Load<RefString*>(item))) {
+            owned.kind = kValueString;
         }
     }
     Read(&right, t1, sp, 1);
     Read(&left, t2, left_item, 2);
 }
 
-VMOperatorFrame::~VMOperatorFrame() {
-    RValue_Free(&owned_[0]);
-    RValue_Free(&owned_[1]);
+VMOperatorFrame::~VMOperatorFrame() = default;
+
+VMOperatorFrame::Owned::~Owned() {
+    RValue_Free(&values[0]);
+    RValue_Free(&values[1]);
 }
 
 void VMOperatorFrame::Read(VMOperand* operand, int type, uint8_t* item, int number) {
@@ -637,7 +645,8 @@ void VMOperatorFrame::Read(VMOperand* operand, int type, uint8_t* item, int numb
                 operand->type = 6;
                 break;
             case kValueArray:
-                error = rules_.bareVariableErrors && number == 2 ? "Variable is malformed" : "illegal array use";
+                error =
+                    rules_.bareVariableErrors && number == 2 ? "Variable is malformed" : "illegal array use";
                 break;
             case kValuePtr:
                 error = "illegal pointer use";

@@ -33,7 +33,9 @@ struct VMOperand {
 
     // A string operand's text and stored length; a string without text is empty.
     const char* Text() const { return str && str->m_text ? str->m_text : ""; }
-    size_t Length() const { return str && str->m_text && str->m_length > 0 ? static_cast<size_t>(str->m_length) : 0; }
+    size_t Length() const {
+        return str && str->m_text && str->m_length > 0 ? static_cast<size_t>(str->m_length) : 0;
+    }
 };
 
 // How a handler reads its operands.
@@ -77,11 +79,20 @@ private:
     void Read(VMOperand* operand, int type, uint8_t* item, int number);
     uint8_t* Place(uint64_t payload, uint32_t kind, int width);
 
+    // What the operand items owned, released also when reading them raises out of the constructor.
+    struct Owned {
+        RValue values[2] = {RValue_Undefined(), RValue_Undefined()};
+        Owned() = default;
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned();
+    };
+
     const VMOperatorRules& rules_;
     VMActivation* activation_;
     bool variableResult_;
     uint8_t* end_;
-    RValue owned_[2];
+    Owned owned_;
 };
 
 // A double truncated toward zero to 32 bits; NaN, the infinities and values outside the range give

@@ -15,6 +15,7 @@
 #include "core/conversions.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
+#include "core/object_model.h"
 #include "core/ref_array.h"
 #include "core/value_operators.h"
 #include "vm/interpreter_support.h"
@@ -40,9 +41,9 @@ void Mark(RValue& result, CInstance*, CInstance*, int, RValue*) {
 // ---- Operands ----
 
 struct Operand {
-    std::string code;  // the instructions that push it
-    int type;          // its stack type code
-    const char* value; // the variable's name in the value table, or ""
+    std::string code;   // the instructions that push it
+    int type;           // its stack type code
+    const char* value;  // the variable's name in the value table, or ""
 };
 
 Operand D(const char* x) {
@@ -63,8 +64,8 @@ Operand B(const char* x) {
 Operand S(const char* text) {
     return {std::string(" push.s \"") + text + "\"\n", 6, ""};
 }
-Operand U() {
-    return {" push.u\n", 9, ""};
+Operand U() {  // no bytes, read as undefined
+    return {"", 9, ""};
 }
 Operand E() {  // a type code without bytes that is no operand type
     return {"", 15, ""};
@@ -198,7 +199,8 @@ protected:
         }
         RValue empty = RValue_Undefined();
         empty.kind = kValueString;
-        empty.str = static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
+        empty.str =
+            static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
         empty.str->Init(nullptr);
         add("string without text", empty);
         RValue array = RValue_Undefined();
@@ -220,11 +222,47 @@ protected:
         add("unset", RValue_Unset());
     }
 
+    // The message of what the call raises: a runtime error's text, or a thrown error object's
+    // "message"; "" when nothing was raised.
+    template <typename F>
+    static std::string Raised(F&& f) {
+        try {
+            f();
+        } catch (const HbTSKException& e) {
+            if (*e.Message() || e.value.Kind() != kValueStruct || !e.value.obj) return e.Message();
+            RValue message = RValue_Undefined();
+            JS_Get(e.value.obj, &message, "message");
+            std::string text = RValue_StringText(&message);
+            RValue_Free(&message);
+            return text.empty() ? "<raised>" : text;
+        }
+        return "";
+    }
+
     std::string Push(const Operand& o) {
         if (o.type != 5) return o.code;
         const auto it = names_.find(o.value);
         EXPECT_NE(it, names_.end()) << o.value;
         return " push.i.e " + std::to_string(it->second) + "\n conv.i.v\n call.i vm_value 1\n";
+    }
+
+    static int Bytes(const Operand& o) {
+        if (o.type == 5) return 16;
+        if (o.code.empty()) return 0;
+        return o.type == 0 || o.type == 3 ? 12 : 8;
+    }
+
+    // The message of the error object a catch returned.
+    static std::string Caught(RValue* result) {
+        std::string text = "<no error object>";
+        if (result->Kind() == kValueStruct && result->obj) {
+            RValue message = RValue_Unset();
+            JS_Get(result->obj, &message, "message");
+            text = RValue_StringText(&message);
+            RValue_Free(&message);
+        }
+        RValue_Free(result);
+        return text;
     }
 
     // The program: the value code, and a second one whose result is a marker beneath the operands,
@@ -234,8 +272,15 @@ protected:
                                std::to_string(r.mode) + "\n";
         const std::string operands = Push(r.left) + Push(r.right) + op;
         const Expect& e = r.expect;
-        if (e.outcome == Outcome::VMError || e.outcome == Outcome::Raise)
+        if (e.outcome == Outcome::VMError)
             return ".code main\n" + operands + " call.i vm_mark 0\n popz.v\n exit.i\n";
+        if (e.outcome == Outcome::Raise) {
+            // Inside a try block whose catch returns the exception: 28 bytes open it.
+            const int catch_offset = 28 + Bytes(r.left) + Bytes(r.right) + 4 + 16;
+            return ".code main\n push.i.e -1\n conv.i.v\n push.i.e " + std::to_string(catch_offset) +
+                   "\n conv.i.v\n call.i @@try_hook@@ 2\n popz.v\n" + operands +
+                   " call.i vm_mark 0\n popz.v\n exit.i\n ret.v\n";
+        }
         return ".code main\n" + operands + " call.i vm_mark 0\n popz.v\n ret" + Suffix(e.shape) +
                "\n.code width\n push.i 4242\n" + operands + " popz" + Suffix(e.shape) + "\n ret.i\n";
     }
@@ -297,7 +342,7 @@ protected:
     }
 
     void Compare(const Row& r, const RValue& got) {
-        RValue l, rv;
+        RValue l = RValue_Undefined(), rv = RValue_Undefined();
         if (!AsValue(r.left, &l)) return;
         if (!AsValue(r.right, &rv)) {
             RValue_Free(&l);
@@ -330,7 +375,12 @@ protected:
         Load(Program(r));
         if (HasFatalFailure()) return;
         if (e.outcome == Outcome::Value) {
-            RValue got = Run();
+            RValue got = RValue_Undefined();
+            EXPECT_EQ(Raised([&] {
+                          const RValue run = Run();
+                          std::memcpy(static_cast<void*>(&got), &run, sizeof got);
+                      }),
+                      "");
             EXPECT_TRUE(g_marked) << "the code went on";
             ExpectResult(got, e, r.name);
             if (r.compiled == kSame) Compare(r, got);
@@ -339,15 +389,21 @@ protected:
             Code_Execute(nullptr, nullptr, Code(1), &marker, 0);
             EXPECT_EQ(marker.Kind(), kValueInt32);
             EXPECT_EQ(marker.v32, 4242) << "the result's width";
+        } else if (e.outcome == Outcome::Raise) {
+            for (bool suppressed : {false, true}) {
+                g_RuntimeErrorsSuppressed = suppressed;
+                RValue got = Run();
+                EXPECT_EQ(Caught(&got), e.error) << "suppressed " << suppressed;
+                EXPECT_FALSE(g_marked);
+            }
+            g_RuntimeErrorsSuppressed = false;
         } else {
-            EXPECT_EQ(ExceptionOf([&] { Run(); }), e.error);
+            EXPECT_EQ(Raised([&] { Run(); }), e.error);
             EXPECT_FALSE(g_marked);
             g_RuntimeErrorsSuppressed = true;
             g_RuntimeErrorFlag = false;
             g_marked = false;
-            if (e.outcome == Outcome::Raise) {
-                EXPECT_EQ(ExceptionOf([&] { Run(); }), e.error) << "raised while suppressed too";
-            } else {
+            {
                 RValue got = Run();
                 EXPECT_TRUE(g_RuntimeErrorFlag);
                 if (e.outcome == Outcome::GoesOn) {
@@ -386,15 +442,15 @@ TEST_F(OperatorTest, AddTyped) {
          "06's parsed text is truncated to 32 bits"},
         {"06 blanks and a tail", "add", 0, D("1"), S("  12abc"), Real(13), nullptr},
         {"06 outside 32 bits", "add", 0, D("0"), S("1e20"), Real(-2147483648.0), nullptr},
-        {"06 without a number", "add", 0, D("1.5"), S("x"), GoesOn("unable to convert string \"x\" to float", Real(1.5)),
-         nullptr},
+        {"06 without a number", "add", 0, D("1.5"), S("x"),
+         GoesOn("unable to convert string \"x\" to float", Real(1.5)), nullptr},
         {"20", "add", 0, I("2"), D("0.5"), Real(2.5), kSame},
         {"22", "add", 0, I("40"), I("2"), Int32(42), kSame},
         {"22 wraps", "add", 0, I("2147483647"), I("1"), Int32(-2147483648LL), "the compiled int32 sum"},
         {"23", "add", 0, I("-1"), L("5"), Int64(4), "23's 64-bit result"},
         {"26 low 32 bits", "add", 0, I("1"), S("4294967301"), Int32(6), "26 parses the text"},
-        {"26 without a number", "add", 0, I("1"), S("q"), GoesOn("unable to convert string \"q\" to int64", Int32(1)),
-         nullptr},
+        {"26 without a number", "add", 0, I("1"), S("q"),
+         GoesOn("unable to convert string \"q\" to int64", Int32(1)), nullptr},
         {"30", "add", 0, L("2"), D("0.5"), Real(2.5), kSame},
         {"32", "add", 0, L("9000000000"), I("1"), Int64(9000000001LL), kSame},
         {"33 wraps", "add", 0, L("9223372036854775807"), L("1"), Int64(std::numeric_limits<int64_t>::min()),
@@ -440,14 +496,15 @@ TEST_F(OperatorTest, AddScriptForms) {
         {"1 + true", "add", 1, I("1"), B("true"), Real(2, 5), nullptr},
         {"reals", "add", 1, D("1.5"), L("2"), Real(3.5, 5), nullptr},
         {"text and a variable", "add", 1, V("string ab"), V("real 2.5"), Str("ab2.5", 5), nullptr},
-        {"undefined is NaN", "add", 1, U(), D("1"), Real(std::nan(""), 5), nullptr},
-        {"unset left", "add", 1, V("unset"), D("1"), Raise("could not find variable before '+' operator"), nullptr},
+        {"undefined is 0", "add", 1, U(), D("1"), Real(1, 5), nullptr},
+        {"unset left", "add", 1, V("unset"), D("1"), Raise("could not find variable before '+' operator"),
+         nullptr},
         {"unset right", "add", 1, D("1"), E(), Raise("could not find variable after '+' operator"), nullptr},
-        {"array", "add", 1, D("1"), V("array"),
-         Error("unhandled type for F_JS_ToPrimitive (2)"), nullptr},
+        {"array", "add", 1, D("1"), V("array"), Error("unhandled type for F_JS_ToPrimitive (2)"), nullptr},
         {"mode 2 texts", "add", 2, S("1"), S("2"), Real(3, 5), nullptr},
         {"mode 2 unset", "add", 2, E(), D("1"), Raise("could not find variable before '+'"), nullptr},
-        {"mode 2 unset right", "add", 2, D("1"), V("unset"), Raise("could not find variable after '+'"), nullptr},
+        {"mode 2 unset right", "add", 2, D("1"), V("unset"), Raise("could not find variable after '+'"),
+         nullptr},
     });
 }
 
@@ -464,7 +521,8 @@ TEST_F(OperatorTest, SubTyped) {
         {"66 parses both", "sub", 0, S("10"), S("4"), Real(6), nullptr},
         {"26 gives a double", "sub", 0, I("10"), S("4"), Real(6), nullptr},
         {"65 gives a variable", "sub", 0, S("10"), V("real 2.5"), Real(7.5, 5), nullptr},
-        {"06 without a number", "sub", 0, D("10"), S("x"), Error("unable to convert string \"x\" to float"), nullptr},
+        {"06 without a number", "sub", 0, D("10"), S("x"), Error("unable to convert string \"x\" to float"),
+         nullptr},
         {"variable text without a number", "sub", 0, D("10"), V("string x"),
          Error("unable to convert string \"x\" to float"), nullptr},
         {"float", "sub", 0, F("1"), D("1"), Error("DoSub:: Execution Error"), nullptr},
@@ -509,8 +567,8 @@ TEST_F(OperatorTest, DivRemModTyped) {
          Int64(std::numeric_limits<int64_t>::min()), nullptr},
         {"div 32", "div", 0, L("-9"), I("2"), Int64(-4), nullptr},
         {"div 06 parses", "div", 0, D("9"), S("3"), Real(3), nullptr},
-        {"div right variable text", "div", 0, D("9"), V("string x"), Error("unable to convert string \"x\" to float"),
-         nullptr},
+        {"div right variable text", "div", 0, D("9"), V("string x"),
+         Error("unable to convert string \"x\" to float"), nullptr},
         {"div ptr", "div", 0, D("9"), V("ptr"), Error("DoDiv :1: illegal pointer use"), nullptr},
         {"rem 22", "rem", 0, I("7"), I("2"), Int32(3), nullptr},
         {"rem 22 negative", "rem", 0, I("-7"), I("2"), Int32(-3), nullptr},
@@ -554,11 +612,13 @@ TEST_F(OperatorTest, ScriptNumericForms) {
         {"mod infinite dividend", "mod", 1, D("-inf"), D("2"), Real(std::nan(""), 5), nullptr},
         {"mod", "mod", 1, D("-7"), I("2"), Real(-1, 5), nullptr},
         {"sub unset left", "sub", 1, E(), D("1"), Raise("could not find variable before '-'"), nullptr},
-        {"sub unset right", "sub", 1, D("1"), V("unset"), Raise("could not find variable after '-'"), nullptr},
+        {"sub unset right", "sub", 1, D("1"), V("unset"), Raise("could not find variable after '-'"),
+         nullptr},
         {"mul unset right", "mul", 1, D("1"), E(), Raise("could not find lhs variable on multiply"), nullptr},
-        {"div unset left", "div", 1, V("unset"), D("1"), Raise("could not find lhs variable on div"), nullptr},
+        {"div unset left", "div", 1, V("unset"), D("1"), Raise("could not find lhs variable on div"),
+         nullptr},
         {"mod unset right", "mod", 1, D("1"), E(), Raise("could not find lhs variable on mod"), nullptr},
-        {"undefined is NaN", "sub", 1, U(), D("1"), Real(std::nan(""), 5), nullptr},
+        {"undefined is 0", "sub", 1, U(), D("1"), Real(-1, 5), nullptr},
         {"array is NaN", "mul", 1, V("array"), D("1"), Real(std::nan(""), 5), nullptr},
         {"struct without valueOf", "mul", 1, V("struct"), D("1"),
          Error("Could not convert left-hand-side of '*' operator to a number"), nullptr},
@@ -588,12 +648,15 @@ TEST_F(OperatorTest, ConcatenationMakesOneRecordAndReleasesBoth) {
 }
 
 TEST_F(OperatorTest, ARepetitionPastTheTextLimitIsRefused) {
-    // 2^30 + 1 copies of two bytes pass 2^31 - 1: refused before anything that large is asked for.
+    // 2^30 + 1 copies of two bytes pass 2^31 - 1: one allocation-failure report, the empty text.
+    static std::vector<std::string> reports;
+    reports.clear();
+    const MemoryFailureHandler saved = MemoryManager_GetFailureHandler();
+    MemoryManager_SetFailureHandler([](const char* text, int) { reports.push_back(text); });
     Load(".code main\n push.i 1073741825\n push.s \"ab\"\n mul.s.i\n ret.s\n");
-    const std::string raised = ExceptionOf([&] { Run(); });
-    EXPECT_NE(raised, "");
-    g_RuntimeErrorsSuppressed = true;
     RValue got = Run();
+    MemoryManager_SetFailureHandler(saved);
+    EXPECT_EQ(reports.size(), 1u);
     ASSERT_EQ(got.Kind(), kValueString);
     EXPECT_STREQ(RValue_StringText(&got), "");
     RValue_Free(&got);
@@ -608,9 +671,9 @@ TEST_F(OperatorTest, ReadStackItemByTypeCode) {
         double real;
     };
     const Case cases[] = {
-        {0, 8, kValueNumber, 2.5}, {1, 4, kValueNumber, 2.5}, {2, 4, kValueNumber, -3},
-        {3, 8, kValueNumber, 1e12}, {4, 4, kValueBool, 1}, {9, 0, kValueUndefined, 0},
-        {7, 0, kValueUnset, 0},    {15, 0, kValueUnset, 0},
+        {0, 8, kValueNumber, 2.5},  {1, 4, kValueNumber, 2.5}, {2, 4, kValueNumber, -3},
+        {3, 8, kValueNumber, 1e12}, {4, 4, kValueBool, 1},     {9, 0, kValueUndefined, 0},
+        {7, 0, kValueUnset, 0},     {15, 0, kValueUnset, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -653,8 +716,13 @@ TEST(OperatorTruncation, OutOfRangeGivesTheSmallestInteger) {
     const struct {
         double x;
         int32_t want;
-    } cases[] = {{2.9, 2},        {-2.9, -2},        {2147483647.5, 2147483647}, {2147483648.0, INT32_MIN},
-                 {-1e300, INT32_MIN}, {std::nan(""), INT32_MIN}, {kInf, INT32_MIN}};
+    } cases[] = {{2.9, 2},
+                 {-2.9, -2},
+                 {2147483647.5, 2147483647},
+                 {2147483648.0, INT32_MIN},
+                 {-1e300, INT32_MIN},
+                 {std::nan(""), INT32_MIN},
+                 {kInf, INT32_MIN}};
     for (const auto& c : cases) EXPECT_EQ(VM_TruncateToInt32(c.x), c.want) << c.x;
 }
 

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "core/code_object.h"
 #include "core/hooks.h"
+#include "core/memory_manager.h"
 #include "vm/disassembler.h"
 #include "vm/interpreter.h"
 #include "vm/vm_install.h"
@@ -50,6 +51,7 @@ void BM_VMStringAppends(benchmark::State& state) {
     }
     words.push_back(kRetString);
     CCode* code = MakeCode("appends", words);
+    const int64_t allocations = MemoryManager_GetAllocationCount();
     for (auto _ : state) {
         RValue result = RValue_Undefined();
         VM_Execute(code, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
@@ -58,6 +60,10 @@ void BM_VMStringAppends(benchmark::State& state) {
         RValue_Free(&result);
     }
     state.SetItemsProcessed(state.iterations() * kAppends);
+    // Two for each pushed "x" (record and text) and two for each result: nothing else.
+    state.counters["allocations/append"] =
+        static_cast<double>(MemoryManager_GetAllocationCount() - allocations) /
+        static_cast<double>(state.iterations() * kAppends);
     delete code;
     VM_SetDebuggerStrings(nullptr, 0);
 }
@@ -90,12 +96,17 @@ void BM_VMDoubleAdds(benchmark::State& state) {
     }
     words.push_back(0x9C000000u);  // ret.d
     CCode* code = MakeCode("adds", words);
+    const int64_t allocations = MemoryManager_GetAllocationCount();
     for (auto _ : state) {
         RValue result = RValue_Undefined();
         VM_Execute(code, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
         benchmark::DoNotOptimize(result.real);
     }
     state.SetItemsProcessed(state.iterations() * kAppends);
+    // The run's own (its locals); the adds allocate nothing.
+    state.counters["allocations/run"] =
+        static_cast<double>(MemoryManager_GetAllocationCount() - allocations) /
+        static_cast<double>(state.iterations());
     delete code;
 }
 BENCHMARK(BM_VMDoubleAdds);

@@ -287,6 +287,9 @@ protected:
 
     static void ExpectResult(const RValue& got, const Expect& e, const std::string& where) {
         ASSERT_EQ(got.Kind(), e.kind) << where;
+        if (e.shape == 5) {
+            EXPECT_EQ(got.flags, 0u) << where << " flags";
+        }
         switch (e.kind) {
             case kValueNumber:
                 if (std::isnan(e.real)) {
@@ -501,7 +504,11 @@ TEST_F(OperatorTest, AddScriptForms) {
          nullptr},
         {"unset right", "add", 1, D("1"), E(), Raise("could not find variable after '+' operator"), nullptr},
         {"array", "add", 1, D("1"), V("array"), Error("unhandled type for F_JS_ToPrimitive (2)"), nullptr},
+        {"struct without valueOf", "add", 1, V("struct"), D("1"),
+         Error("Could not convert left-hand-side of add operator to a primitive"), nullptr},
         {"mode 2 texts", "add", 2, S("1"), S("2"), Real(3, 5), nullptr},
+        {"mode 2 struct", "add", 2, D("1"), V("struct"),
+         Error("Could not convert right-hand-side of add operator to a number # 2"), nullptr},
         {"mode 2 unset", "add", 2, E(), D("1"), Raise("could not find variable before '+'"), nullptr},
         {"mode 2 unset right", "add", 2, D("1"), V("unset"), Raise("could not find variable after '+'"),
          nullptr},
@@ -570,6 +577,10 @@ TEST_F(OperatorTest, DivRemModTyped) {
         {"div right variable text", "div", 0, D("9"), V("string x"),
          Error("unable to convert string \"x\" to float"), nullptr},
         {"div ptr", "div", 0, D("9"), V("ptr"), Error("DoDiv :1: illegal pointer use"), nullptr},
+        {"div bool item", "div", 0, B("true"), D("1"), Error("DoDiv :: Execution Error"), nullptr},
+        {"rem float", "rem", 0, D("1"), F("1"), Error("DoRem :: Execution Error"), nullptr},
+        {"rem undefined", "rem", 0, V("undefined"), D("1"), Error("DoRem :2: undefined value"), nullptr},
+        {"mod null", "mod", 0, D("1"), V("null"), Error("DoMod :1: Malformed variable"), nullptr},
         {"rem 22", "rem", 0, I("7"), I("2"), Int32(3), nullptr},
         {"rem 22 negative", "rem", 0, I("-7"), I("2"), Int32(-3), nullptr},
         {"rem 00 truncates both", "rem", 0, D("7.9"), D("2.5"), Real(3), nullptr},

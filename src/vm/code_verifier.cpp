@@ -72,7 +72,12 @@ bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
         case 0x09:
         case 0x0A:
         case 0x0B:
-        case 0x0D:
+        case 0x0D: {
+            // Their string operands are parsed and count as doubles.
+            const int l = left == 6 ? 0 : left, r = right == 6 ? 0 : right;
+            has = std::find(arithmetic.begin(), arithmetic.end(), l * 16 + r) != arithmetic.end();
+            break;
+        }
         case 0x13:
         case 0x14:
             has = in(arithmetic);
@@ -538,7 +543,11 @@ private:
             case 0x14: {
                 need = pop = Width(op.T1()) + Width(op.T2());
                 const bool logic = byte >= 0x0E;
-                const bool script = logic ? op.Mode() != 0 : op.Mode() == 1 || op.Mode() == 2;
+                // add has two script forms, rem none; sub, mul, div and mod take mode 1.
+                const bool script = logic          ? op.Mode() != 0
+                                    : byte == 0x0C ? op.Mode() == 1 || op.Mode() == 2
+                                    : byte == 0x0A ? false
+                                                   : op.Mode() == 1;
                 if (script || op.T1() == 5 || op.T2() == 5) {
                     push = kVariableItem;
                 } else if (!TypedResult(byte, op.T2(), op.T1(), &push)) {

@@ -29,6 +29,7 @@
 #include "vm/predecode.h"
 #include "vm/source_lines.h"
 #include "vm/vm_variables.h"
+#include "vm/vm_operators.h"
 
 VMActivation* g_VMCurrentActivation = nullptr;
 bool g_VMTrace = false;
@@ -1145,6 +1146,7 @@ void VM_InstallInterpreter() {
     g_VMHandlers[30] = DoPopNull;
     g_VMHandlers[31] = DoPopNull;
     VM_InstallVariableHandlers();
+    VM_InstallOperators();
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;
     g_VMCallScriptFastHandler = DoCallScriptFast;

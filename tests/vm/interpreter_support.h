@@ -72,8 +72,12 @@ protected:
 
     // Loads the program with its scripts (named "scr_<code name>" for every code but the first,
     // which is the main program) and prepares the scripts.
+    // Code objects of an earlier load read its freed image: they go first, so that no decoded
+    // table keyed by their code address outlives them.
     void Load(const std::string& text, std::vector<std::string> script_codes = {},
               const std::vector<pack::ObjectRecord>& objects = {}) {
+        for (CCode* c : codes_) delete c;
+        codes_.clear();
         pack::AssembledProgram program;
         std::string error;
         ASSERT_TRUE(pack::AssembleBytecode(text, &program, &error)) << error;

@@ -11,33 +11,46 @@
 // makes the same CRC32_Buffer call and the same scan of a 255-entry ring (goal: within 1.3x).
 // Reported beside it: the frames 1000 reliable packets need until every one is acknowledged when
 // a relay between the two sockets loses every tenth datagram, on a stepped clock.
+// WebSocket client: 64 MiB of 16 KiB messages through ReceiveMessage, plain (goal: within 1.2x of a
+// recv() hand loop) and TLS (within 1.5x of OpenSSL reading through its socket BIO).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <poll.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "core/base64.h"
 #include "core/buffer.h"
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
 #include "core/crc32.h"
 #include "core/little_endian.h"
 #include "core/memory_manager.h"
+#include "core/sha1.h"
 #include "core/timing.h"
 #include "data/buffer_table.h"
 #include "net/async_load.h"
 #include "net/hb_server.h"
 #include "net/hb_socket.h"
+#include "net/http_request.h"
 #include "net/reliable_udp.h"
 #include "net/socket_table.h"
+#include "net/websocket_client.h"
 #include "net/websocket_frame.h"
+#include "net/websocket_stream.h"
 
 namespace {
 
@@ -434,5 +447,299 @@ void BM_RelyFramesFor1000PacketsAtTenPercentLoss(benchmark::State& state) {
     Builtin_ClearTable();
 }
 BENCHMARK(BM_RelyFramesFor1000PacketsAtTenPercentLoss)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// WebSocket client receiving: 64 MiB of 16 KiB binary messages from a peer thread, plain and TLS.
+// The client: RawWebSocketClient::ReceiveMessage over its plain stream, and over its TLS stream
+// (a BIO pair), against hand loops on the same kind of connection that recv() (or, for TLS, read
+// through OpenSSL's socket BIO with the same cipher) and do the same frame parse. Goals: within 1.2x
+// plain, within 1.5x TLS.
+
+constexpr int kStreamMessageBytes = 16384;
+constexpr int64_t kStreamBytes = int64_t{64} << 20;
+
+// A self-signed certificate for IP 127.0.0.1 and its key, the certificate also in a file the client
+// trusts through Http_SetCaFile.
+struct BenchCertificate {
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    std::string file;
+};
+
+const BenchCertificate& Certificate() {
+    static const BenchCertificate made = [] {
+        BenchCertificate c;
+        c.key = EVP_EC_gen("P-256");
+        c.cert = X509_new();
+        X509_set_version(c.cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(c.cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(c.cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(c.cert), 86400);
+        X509_set_pubkey(c.cert, c.key);
+        X509_NAME* name = X509_get_subject_name(c.cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(c.cert, name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, c.cert, c.cert, nullptr, nullptr, 0);
+        X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+        X509_add_ext(c.cert, names, -1);
+        X509_EXTENSION_free(names);
+        X509_sign(c.cert, c.key, EVP_sha256());
+        char dir[] = "/tmp/tessel-bench-wss-XXXXXX";
+        c.file = std::string(mkdtemp(dir)) + "/cert.pem";
+        FILE* out = std::fopen(c.file.c_str(), "w");
+        PEM_write_X509(out, c.cert);
+        std::fclose(out);
+        return c;
+    }();
+    return made;
+}
+
+std::string AcceptOf(const std::string& request) {
+    const size_t at = request.find("Sec-WebSocket-Key: ");
+    const std::string joined = request.substr(at + 19, 24) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    SHA1Context sha;
+    SHA1Reset(sha);
+    SHA1Input(sha, joined.data(), static_cast<int>(joined.size()));
+    SHA1Result(sha);
+    uint8_t digest[20];
+    for (int i = 0; i < 20; ++i) digest[i] = static_cast<uint8_t>(sha.hash[i / 4] >> (24 - 8 * (i % 4)));
+    char text[32];
+    Base64_Encode(digest, sizeof digest, text);
+    return text;
+}
+
+// One connection on 127.0.0.1: the handshake response to the request, then the stream of messages
+// as unmasked server frames; it waits for the client to go. TLS 1.3 with one cipher when asked.
+class StreamingPeer {
+public:
+    explicit StreamingPeer(bool tls) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+        listen(listener_, 4);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        SSL_CTX* context = nullptr;
+        if (tls) {
+            context = SSL_CTX_new(TLS_server_method());
+            SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
+            SSL_CTX_set_ciphersuites(context, "TLS_AES_128_GCM_SHA256");
+            SSL_CTX_use_certificate(context, Certificate().cert);
+            SSL_CTX_use_PrivateKey(context, Certificate().key);
+        }
+        thread_ = std::thread([this, context] {
+            const int peer = accept(listener_, nullptr, nullptr);
+            SSL* ssl = nullptr;
+            if (context) {
+                ssl = SSL_new(context);
+                SSL_set_fd(ssl, peer);
+                if (SSL_accept(ssl) != 1) {
+                    SSL_free(ssl);
+                    SSL_CTX_free(context);
+                    close(peer);
+                    return;
+                }
+            }
+            auto write_all = [&](const void* data, size_t n) {
+                const auto* p = static_cast<const uint8_t*>(data);
+                while (n > 0) {
+                    const int sent = ssl ? SSL_write(ssl, p, static_cast<int>(n))
+                                         : static_cast<int>(send(peer, p, n, MSG_NOSIGNAL));
+                    if (sent <= 0) return false;
+                    p += sent;
+                    n -= static_cast<size_t>(sent);
+                }
+                return true;
+            };
+            std::string request;
+            char part[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const int got = ssl ? SSL_read(ssl, part, sizeof part)
+                                    : static_cast<int>(recv(peer, part, sizeof part, 0));
+                if (got <= 0) break;
+                request.append(part, static_cast<size_t>(got));
+            }
+            const std::string response =
+                "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+                AcceptOf(request) + "\r\n\r\n";
+            std::vector<uint8_t> frame(4 + kStreamMessageBytes, 0x5a);
+            frame[0] = 0x82;
+            frame[1] = 126;
+            frame[2] = kStreamMessageBytes >> 8;
+            frame[3] = kStreamMessageBytes & 0xFF;
+            bool ok = write_all(response.data(), response.size());
+            for (int64_t sent = 0; ok && sent < kStreamBytes; sent += kStreamMessageBytes)
+                ok = write_all(frame.data(), frame.size());
+            while ((ssl ? SSL_read(ssl, part, sizeof part)
+                        : static_cast<int>(recv(peer, part, sizeof part, 0))) > 0) {
+            }
+            SSL_free(ssl);
+            SSL_CTX_free(context);
+            close(peer);
+        });
+    }
+    ~StreamingPeer() {
+        thread_.join();
+        close(listener_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+void StreamThroughClient(benchmark::State& state, bool tls) {
+    Http_SetCaFile(Certificate().file.c_str());
+    for (auto _ : state) {
+        StreamingPeer peer(tls);
+        hbSocket socket(tls ? eSocketType_wss : eSocketType_ws);
+        if (socket.ConnectWrap("127.0.0.1", peer.Port(), false) != 0) {
+            state.SkipWithError("no connection");
+            break;
+        }
+        WebSocketUrl url;
+        WebSocketUrl_Parse(
+            url, (std::string(tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(peer.Port())).c_str(), 0,
+            nullptr);
+        RawWebSocketClient::Stream* stream = nullptr;
+        if (tls)
+            stream = new RawWebSocketClientSSLStream(&socket, url.host);
+        else
+            stream = new RawWebSocketClientPlaintextStream(&socket);
+        RawWebSocketClient client(url, stream);
+        // Connect without WaitForConnection's sleeps, as the hand loops open theirs.
+        int opened = kWebSocketPending;
+        while (opened == kWebSocketPending) opened = client.Connect();
+        if (opened != kWebSocketOpen) {
+            state.SkipWithError("no WebSocket");
+            break;
+        }
+        int64_t received = 0;
+        uint8_t* data;
+        int64_t length;
+        bool text;
+        while (received < kStreamBytes && !client.IsClosed()) {
+            if (client.ReceiveMessage(&data, &length, &text)) received += length;
+        }
+        benchmark::DoNotOptimize(received);
+        socket.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * kStreamBytes);
+    Http_SetCaFile(nullptr);
+}
+
+// The parse both hand loops do: whole frames from the front of [at, end), their payload bytes added.
+int64_t HandParse(uint8_t*& at, uint8_t* end) {
+    int64_t payloads = 0;
+    WebSocketFrameHeader frame;
+    while (WebSocket_ParseFrameHeader(at, end - at, &frame) &&
+           static_cast<uint64_t>(end - at - frame.headerSize) >= frame.payloadLength) {
+        uint8_t* payload = at + frame.headerSize;
+        benchmark::DoNotOptimize(payload);
+        payloads += static_cast<int64_t>(frame.payloadLength);
+        at = payload + frame.payloadLength;
+    }
+    return payloads;
+}
+
+void StreamByHand(benchmark::State& state, bool tls) {
+    SSL_CTX* context = nullptr;
+    if (tls) {
+        context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context, Certificate().file.c_str(), nullptr);
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    }
+    std::vector<uint8_t> buffer(1 << 20);
+    for (auto _ : state) {
+        StreamingPeer peer(tls);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(peer.Port()));
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        SSL* ssl = nullptr;
+        if (context) {
+            ssl = SSL_new(context);
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
+            SSL_set_fd(ssl, fd);
+            if (SSL_connect(ssl) != 1) {
+                state.SkipWithError("no TLS");
+                break;
+            }
+        }
+        auto read_some = [&](uint8_t* into, int n) {
+            return ssl ? SSL_read(ssl, into, n) : static_cast<int>(recv(fd, into, static_cast<size_t>(n), 0));
+        };
+        const std::string request =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        if (ssl)
+            SSL_write(ssl, request.data(), static_cast<int>(request.size()));
+        else
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        size_t have = 0;
+        uint8_t* at = buffer.data();
+        for (;;) {
+            const int got = read_some(buffer.data() + have, 65536);
+            if (got <= 0) break;
+            have += static_cast<size_t>(got);
+            const uint8_t* blank = static_cast<const uint8_t*>(memmem(buffer.data(), have, "\r\n\r\n", 4));
+            if (blank) {
+                at = const_cast<uint8_t*>(blank) + 4;
+                break;
+            }
+        }
+        int64_t received = 0;
+        for (;;) {
+            received += HandParse(at, buffer.data() + have);
+            if (received >= kStreamBytes) break;
+            const size_t kept = static_cast<size_t>(buffer.data() + have - at);
+            std::memmove(buffer.data(), at, kept);
+            have = kept;
+            at = buffer.data();
+            const int got = read_some(buffer.data() + have, 65536);
+            if (got <= 0) break;
+            have += static_cast<size_t>(got);
+        }
+        benchmark::DoNotOptimize(received);
+        SSL_free(ssl);
+        close(fd);
+    }
+    SSL_CTX_free(context);
+    state.SetBytesProcessed(state.iterations() * kStreamBytes);
+}
+
+void BM_WebSocketClientReceive(benchmark::State& state) {
+    StreamThroughClient(state, false);
+}
+BENCHMARK(BM_WebSocketClientReceive)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HandWebSocketReceive(benchmark::State& state) {
+    StreamByHand(state, false);
+}
+BENCHMARK(BM_HandWebSocketReceive)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WebSocketClientReceiveTls(benchmark::State& state) {
+    StreamThroughClient(state, true);
+}
+BENCHMARK(BM_WebSocketClientReceiveTls)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HandWebSocketReceiveTls(benchmark::State& state) {
+    StreamByHand(state, true);
+}
+BENCHMARK(BM_HandWebSocketReceiveTls)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "audio/audio_buffer_sound.h"
 #include "audio/audio_emitter.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_error.h"
 #include "audio/audio_group.h"
+#include "audio/audio_recorder.h"
 #include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "audio/hooks.h"
@@ -346,22 +348,62 @@ AUDIO_HANDLER(F_GroupSetGain) {
     Audio_GroupSetGain(Id(args, 0), Arg_GetFloat(args, 1), Id(args, 2));
 }
 
-// Run-time sounds, queues, streams and recorders are not built yet: each call fails.
-AUDIO_HANDLER(F_NotYetFails) {
+AUDIO_HANDLER(F_CreateBufferSound) {
     AUDIO_GUARD();
-    SetReal(result, -1.0);
+    SetReal(result, Audio_CreateBufferSound(Id(args, 0), Id(args, 1), Id(args, 2), Id(args, 3), Id(args, 4),
+                                            Id(args, 5)));
 }
 
-AUDIO_HANDLER(F_NotYetZero) {
+AUDIO_HANDLER(F_FreeBufferSound) {
     AUDIO_GUARD();
-    SetReal(result, 0.0);
+    SetReal(result, Audio_FreeBufferSound(Id(args, 0)));
+}
+
+AUDIO_HANDLER(F_CreatePlayQueue) {
+    AUDIO_GUARD();
+    SetReal(result, Audio_CreatePlayQueue(Id(args, 0), Id(args, 1), Id(args, 2)));
+}
+
+// Registered with no arguments, so a call may pass none.
+AUDIO_HANDLER(F_FreePlayQueue) {
+    AUDIO_GUARD();
+    SetReal(result, argc < 1 ? 0.0 : Audio_FreePlayQueue(Id(args, 0)));
+}
+
+AUDIO_HANDLER(F_QueueSound) {
+    AUDIO_GUARD();
+    SetReal(result, Audio_QueueSound(Id(args, 0), Id(args, 1), Id(args, 2), Id(args, 3)));
+}
+
+AUDIO_HANDLER(F_StartRecording) {
+    AUDIO_GUARD();
+    SetReal(result, Audio_StartRecording(Id(args, 0)));
 }
 
 // Also with audio off: no recorder is recording then.
 AUDIO_HANDLER(F_StopRecording) {
     (void)argc;
-    Console_Printf("audio_stop_recording : recorder %d is not currently recording\n", Id(args, 0));
-    SetReal(result, -1.0);
+    SetReal(result, Audio_StopRecording(Id(args, 0)));
+}
+
+AUDIO_HANDLER(F_GetRecorderCount) {
+    AUDIO_GUARD();
+    SetReal(result, Audio_EnumerateRecorders());
+}
+
+AUDIO_HANDLER(F_GetRecorderInfo) {
+    AUDIO_GUARD();
+    SetReal(result, Audio_GetRecorderInfo(Id(args, 0)));
+}
+
+AUDIO_HANDLER(F_CreateStream) {
+    AUDIO_GUARD();
+    SetReal(result, Audio_CreateStream(Arg_GetString(args, 0)));
+}
+
+AUDIO_HANDLER(F_DestroyStream) {
+    AUDIO_GUARD();
+    SetReal(result, Audio_DestroyStream(Id(args, 0)));
 }
 
 AUDIO_HANDLER(F_SoundGetListenerMask) {
@@ -540,15 +582,15 @@ const AudioRow kAudioRows[] = {
     {"audio_group_name", F_GroupName, 1},
     {"audio_group_stop_all", F_GroupStopAll, 1},
     {"audio_group_set_gain", F_GroupSetGain, 3},
-    {"audio_create_buffer_sound", F_NotYetFails, 6},
-    {"audio_free_buffer_sound", F_NotYetZero, 1},
-    {"audio_create_play_queue", F_NotYetFails, 3},
-    {"audio_free_play_queue", F_NotYetZero, 0},
-    {"audio_queue_sound", F_NotYetFails, 4},
-    {"audio_start_recording", F_NotYetFails, 1},
+    {"audio_create_buffer_sound", F_CreateBufferSound, 6},
+    {"audio_free_buffer_sound", F_FreeBufferSound, 1},
+    {"audio_create_play_queue", F_CreatePlayQueue, 3},
+    {"audio_free_play_queue", F_FreePlayQueue, 0},
+    {"audio_queue_sound", F_QueueSound, 4},
+    {"audio_start_recording", F_StartRecording, 1},
     {"audio_stop_recording", F_StopRecording, 1},
-    {"audio_get_recorder_count", F_NotYetZero, 0},
-    {"audio_get_recorder_info", F_NotYetFails, 1},
+    {"audio_get_recorder_count", F_GetRecorderCount, 0},
+    {"audio_get_recorder_info", F_GetRecorderInfo, 1},
     {"audio_sound_get_listener_mask", F_SoundGetListenerMask, 1},
     {"audio_sound_set_listener_mask", F_SoundSetListenerMask, 2},
     {"audio_emitter_get_listener_mask", F_EmitterGetListenerMask, 1},
@@ -567,8 +609,8 @@ const AudioRow kAudioRows[] = {
     {"audio_sync_group_get_track_pos", F_SyncGroupGetTrackPos, 1},
     {"audio_sync_group_debug", F_SyncGroupDebug, 1},
     {"audio_sync_group_is_playing", F_SyncGroupIsPlaying, 1},
-    {"audio_create_stream", F_NotYetFails, 1},
-    {"audio_destroy_stream", F_NotYetFails, 1},
+    {"audio_create_stream", F_CreateStream, 1},
+    {"audio_destroy_stream", F_DestroyStream, 1},
     {"audio_debug", F_Debug, 1},
 };
 

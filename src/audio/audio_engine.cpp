@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "audio/audio_buffer_sound.h"
 #include "audio/audio_emitter.h"
 #include "audio/audio_error.h"
 #include "audio/audio_group.h"
+#include "audio/audio_recorder.h"
 #include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "audio/hooks.h"
@@ -26,6 +28,22 @@ void DropEvent(int, int) {}
 
 void NoOverlay(uint32_t) {}
 
+IBuffer* NoBuffer(int32_t) {
+    return nullptr;
+}
+
+bool NoHold(int32_t) {
+    return false;
+}
+
+void NoRelease(int32_t) {}
+
+int32_t NoNewBuffer(int32_t, int32_t, int32_t) {
+    return -1;
+}
+
+void DropBufferEvent(int, int, int) {}
+
 constexpr int kAsyncAudioSystemStatus = 75;
 
 }  // namespace
@@ -33,6 +51,11 @@ constexpr int kAsyncAudioSystemStatus = 75;
 int (*Audio_CreateMapWithPairs)(int n, ...) = NoMap;
 void (*Audio_PostMapEvent)(int map_id, int kind) = DropEvent;
 void (*Audio_SetOverlayAudioBits)(uint32_t bits) = NoOverlay;
+IBuffer* (*Audio_BufferGet)(int32_t id) = NoBuffer;
+bool (*Audio_BufferHold)(int32_t id) = NoHold;
+void (*Audio_BufferRelease)(int32_t id) = NoRelease;
+int32_t (*Audio_BufferCreate)(int32_t size, int32_t kind, int32_t alignment) = NoNewBuffer;
+void (*Audio_PostMapBufferEvent)(int map_id, int buffer_id, int kind) = DropBufferEvent;
 
 int g_AudioSourceCount = kAudioStartSources;
 bool g_AudioSuspended = false;
@@ -100,6 +123,8 @@ void Audio_Tick() {
     g_OggAudio.Update(g_AudioVoices);
     Audio_UpdateVoices();
     Audio_UpdateEmitters();
+    Audio_UpdateRecorders();
+    Audio_UpdatePlayQueues();
     Audio_CheckError("Audio_Tick End");
 }
 
@@ -139,6 +164,7 @@ void Audio_PostSystemStatus() {
 
 void Audio_Shutdown() {
     g_OggAudio.Shutdown();
+    Audio_FreeRecorders();
     MixerContext* context = SoundHardware_Context();
     ALCdevice_struct* device = context ? alcGetContextsDevice(context) : nullptr;
     if (!device) return;

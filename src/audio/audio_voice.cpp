@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_buffer_sound.h"
 #include "audio/audio_emitter.h"
 #include "audio/audio_group.h"
 #include "audio/audio_sound.h"
@@ -169,8 +170,10 @@ CAudioVoice* Audio_GetFreeVoice(int soundId, float priority) {
     CSound* sound = Audio_GetSound(soundId);
     if (!sound) return nullptr;
     const bool ogg = sound->streamed || sound->compressed;
+    // The queue's voice is taken before it first plays, so an inactive one counts too.
     if (IsQueueId(soundId))
-        if (CAudioVoice* voice = QueueVoice(soundId)) return voice;
+        for (CAudioVoice* voice : g_AudioVoices)
+            if (voice && !Stopping(voice) && voice->soundId == soundId) return voice;
     for (CAudioVoice* voice : g_AudioVoices) {
         if (IsQueueId(voice->soundId) && SourceInt(SourceOf(voice), AL_BUFFERS_QUEUED) > 0) continue;
         if (!voice->active) return voice;
@@ -329,11 +332,8 @@ void Audio_ResetVoice(CAudioVoice* voice) {
     if (voice->emitter) voice->emitter->RemoveVoice(voice);
     const uint32_t source = SourceOf(voice);
     if (!source) return;
-    // Processed queue buffers are let go; only play-queue voices have any.
-    for (int n = SourceInt(source, AL_BUFFERS_PROCESSED); n > 0; --n) {
-        uint32_t buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-    }
+    // Processed queue regions are let go; only play-queue voices have any.
+    Audio_ReleaseQueueBuffers(voice, voice->soundId, true);
     alSourcei(source, AL_BUFFER, 0);
 }
 
@@ -753,6 +753,8 @@ void Audio_UpdateVoices() {
 }
 
 void Audio_FreeVoices() {
+    for (std::unique_ptr<CSound>& queue : g_AudioPlayQueues)
+        if (queue) queue->queueVoice = nullptr;
     for (CAudioVoice* voice : g_AudioVoices) delete voice;
     g_AudioVoices.clear();
 }

@@ -698,8 +698,16 @@ int Hobb_GetPlatform() {
     return kPlatformTypeLinux;
 }
 
+namespace {
+double g_PlatformTypeForTests = -1;
+}  // namespace
+
 double OS_GetPlatformType() {
-    return kPlatformTypeLinux;
+    return g_PlatformTypeForTests >= 0 ? g_PlatformTypeForTests : kPlatformTypeLinux;
+}
+
+void OS_SetPlatformTypeForTests(double type) {
+    g_PlatformTypeForTests = type;
 }
 
 void PauseEvent_Register() {

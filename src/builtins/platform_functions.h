@@ -14,7 +14,12 @@ constexpr int kPlatformTypeLinux = 6;
 void InitHobbFunctions();
 
 int Hobb_GetPlatform();
+// The platform the game is told it runs on (read by `os_type` too).
 double OS_GetPlatformType();
+// For tests only: the type OS_GetPlatformType reports from now on (a web platform, say); a
+// negative type gives back this machine's own. Nothing in the command line or the game data
+// reaches it.
+void OS_SetPlatformTypeForTests(double type);
 
 // The main loop saw the window lose the focus to another window.
 void PauseEvent_Register();

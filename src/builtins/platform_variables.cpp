@@ -1,11 +1,10 @@
 #include "builtins/platform_variables.h"
 
+#include "builtins/platform_functions.h"
 #include "core/builtin_variables.h"
 #include "platform/linux_os.h"
 
 namespace {
-
-constexpr double kPlatformLinux = 6;
 
 bool Out(RValue* out, double value) {
     BuiltinVar_OutReal(out, value);
@@ -16,7 +15,7 @@ bool Out(RValue* out, double value) {
 
 void InitHobbVariables() {
     BuiltinVar_Register(
-        "os_type", [](CInstance*, int32_t, RValue* o) { return Out(o, kPlatformLinux); }, nullptr);
+        "os_type", [](CInstance*, int32_t, RValue* o) { return Out(o, OS_GetPlatformType()); }, nullptr);
     BuiltinVar_Register(
         "os_device", [](CInstance*, int32_t, RValue* o) { return Out(o, Platform_GetDeviceType()); },
         nullptr);

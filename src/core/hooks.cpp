@@ -1,4 +1,5 @@
 #include "core/hooks.h"
+#include "core/bad_refs_switch.h"
 
 #include <cmath>
 #include <cstring>
@@ -187,6 +188,7 @@ void (*DsGrid_SelectAccessors)(bool) = NoSelect;
 void (*Method_Builtin)(RValue&, CInstance*, CInstance*, int, RValue*) = NoMethod;
 int (*Asset_GetIndexByName)(const char*, int*) = NoAsset;
 int (*Profiler_GetPlatformType)() = [] { return 6; };
+bool (*VMBadRefsSwitch)() = [] { return false; };
 
 int (*Extension_FindFunctionId)(const char*) = NoIndex;
 int (*Extension_GetArgumentCount)(int) = NoArgumentCount;

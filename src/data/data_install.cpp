@@ -109,6 +109,10 @@ void Data_InstallHooks() {
     Data_InstallSkeletonHooks();
     Input_CreateMapWithPairs = DsMap_CreateWithPairs;
     Audio_CreateMapWithPairs = DsMap_CreateWithPairs;
+    Audio_BufferGet = Buffer_Get;
+    Audio_BufferHold = Buffer_Hold;
+    Audio_BufferRelease = Buffer_Release;
+    Audio_BufferCreate = Buffer_Create;
     Input_MapAddReal = [](int id, const char* key, double real) {
         return DsMap_AddRealChecked(id, key, real) != 0;
     };

@@ -26,6 +26,7 @@
 #include "net/net_handshake.h"
 #include "net/socket_table.h"
 #include "net/websocket_frame.h"
+#include "net/websocket_stream.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ hbSocket::~hbSocket() {
 }
 
 void hbSocket::Destroy() {
+    ReleaseWebSocket();
     for (uint8_t** area : {&receiveBuffer, &sendBuffer, &holdBuffer, &frameHold, &message, &request}) {
         MemoryManager::Free(*area);
         *area = nullptr;
@@ -265,13 +267,33 @@ int hbSocket::Connect(const char* host_or_url, int connect_port, bool handshake,
     // A new connect replaces whatever an earlier one left pending.
     connecting = false;
     handshakePending = false;
-    // The WebSocket client is not part of the runtime yet.
-    if (SocketType_IsWebSocket(type)) return -1;
+    wsConnecting = false;
+    ReleaseWebSocket();
+    const bool websocket = SocketType_IsWebSocket(type);
+    const char* host = host_or_url;
+    if (websocket) {
+        WebSocketUrl url;
+        if (!WebSocketUrl_Parse(url, host_or_url, type == eSocketType_wss ? 1 : 0, nullptr)) {
+            Console_Printf("Unable to parse WebSocket URL '%s'\n", host_or_url ? host_or_url : "");
+            return -1;
+        }
+        if (type == eSocketType_wss && !url.secure) {
+            Console_Printf("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n",
+                           host_or_url);
+            url.secure = 1;
+            if (url.port == 80) url.port = 443;
+        }
+        // A non-zero port argument wins; a bad one (-1) is refused by the connect.
+        if (connect_port > 0 && connect_port <= 65535) url.port = static_cast<uint16_t>(connect_port);
+        if (connect_port == 0) connect_port = url.port;
+        wsUrl = url;
+        host = wsUrl.host.c_str();
+    }
 
     useHandshake = framed = handshake;
     connectStart = Timing_Time();
     const bool global_async = g_network_async_connect;
-    const int error = ConnectWrap(host_or_url, connect_port, no_wait || global_async);
+    const int error = ConnectWrap(host, connect_port, no_wait || global_async);
     if (error != 0) {
         Console_Printf("Socket ConnectWrap failed error:%d\n", error);
         return error > 0 ? -1 : error;
@@ -283,12 +305,28 @@ int hbSocket::Connect(const char* host_or_url, int connect_port, bool handshake,
         }
         return 0;
     }
+    if (websocket) {
+        StartWebSocket();
+        Console_Printf("Socket(%d): Waiting for synchronous connection to %s to complete...\n", id, host);
+        int state = kWebSocketPending;
+        while (state == kWebSocketPending && Timing_Time() <= ExpiryOf(connectStart)) {
+            state = wsClient->WaitForConnection(50);
+            Network_ProcessServers();
+        }
+        wsConnecting = false;
+        if (state != kWebSocketOpen) {
+            ReleaseWebSocket();
+            Close();
+            return -1;
+        }
+    }
     if (useHandshake) {
         handshakeStep = 0;
         for (;;) {
             const int state = ProcessHandshake();
             if (state == kHandshakeDone) break;
             if (state == kHandshakeFailed) {
+                ReleaseWebSocket();
                 Close();
                 return -1;
             }
@@ -317,6 +355,22 @@ int hbSocket::CheckConnected() {
     return PendingError(descriptor) == 0 ? 1 : -1;
 }
 
+void hbSocket::StartWebSocket() {
+    ReleaseWebSocket();
+    RawWebSocketClient::Stream* stream = nullptr;
+    if (wsUrl.secure)
+        stream = new RawWebSocketClientSSLStream(this, wsUrl.host);
+    else
+        stream = new RawWebSocketClientPlaintextStream(this);
+    wsClient = new RawWebSocketClient(wsUrl, stream);
+    wsConnecting = true;
+}
+
+void hbSocket::ReleaseWebSocket() {
+    delete wsClient;
+    wsClient = nullptr;
+}
+
 void hbSocket::ProcessConnection() {
     if (connecting) {
         const int state = CheckConnected();
@@ -333,6 +387,32 @@ void hbSocket::ProcessConnection() {
             Network_PostConnectResult(id, false);
         } else if (state > 0) {
             connecting = false;
+            if (SocketType_IsWebSocket(type)) {
+                StartWebSocket();
+            } else if (useHandshake) {
+                handshakeStep = 0;
+                handshakePending = true;
+            } else {
+                Network_PostConnectResult(id, true);
+            }
+        }
+    }
+    if (wsConnecting) {
+        const int state = wsClient ? wsClient->Connect() : kWebSocketFailed;
+        const int64_t now = Timing_Time();
+        bool failed = state != kWebSocketPending && state != kWebSocketOpen;
+        if (state == kWebSocketPending && now > ExpiryOf(connectStart)) {
+            Console_Printf("Socket(%d): WebSocket connection timed out (start=%lld, now=%lld)\n", id,
+                           static_cast<long long>(connectStart), static_cast<long long>(now));
+            failed = true;
+        }
+        if (failed) {
+            ReleaseWebSocket();
+            wsConnecting = false;
+            Close();
+            Network_PostConnectResult(id, false);
+        } else if (state == kWebSocketOpen) {
+            wsConnecting = false;
             if (useHandshake) {
                 handshakeStep = 0;
                 handshakePending = true;
@@ -347,6 +427,7 @@ void hbSocket::ProcessConnection() {
             handshakePending = false;
             Network_PostConnectResult(id, true);
         } else if (state == kHandshakeFailed) {
+            ReleaseWebSocket();
             Close();
             handshakePending = false;
             Network_PostConnectResult(id, false);
@@ -357,6 +438,16 @@ void hbSocket::ProcessConnection() {
 // The client side of the connection handshake --------------------------------------------------
 
 int hbSocket::ReadHandshakeMessage(uint8_t* out, int size) {
+    // On WebSocket client sockets each handshake message is one WebSocket message.
+    if (wsClient) {
+        uint8_t* data;
+        int64_t length;
+        bool text;
+        if (!wsClient->ReceiveMessage(&data, &length, &text)) return wsClient->IsClosed() ? -1 : 0;
+        if (length != size) return -1;
+        std::memcpy(out, data, static_cast<size_t>(size));
+        return 1;
+    }
     // Never more than the message: what the peer sends after it stays for the receive path.
     if (BytesAvailable() < size) return PeerClosed(descriptor) ? -1 : 0;
     return Recv(out, size, 0) == size ? 1 : -1;
@@ -384,7 +475,10 @@ int hbSocket::ProcessHandshake() {
             LE_WriteU32(reply + 4, kHandshakeReplySig2);
             LE_WriteU32(reply + 8, kHandshakeReplySize);
             LE_WriteU32(reply + 12, 0);
-            Send(reply, sizeof reply);
+            if (wsClient)
+                wsClient->SendMessage(reply, sizeof reply, false);
+            else
+                Send(reply, sizeof reply);
             Console_Printf("Socket(%d): Handshake step 1 completed.\n", id);
             handshakeStart = Timing_Time();
             handshakeStep = 3;
@@ -458,9 +552,7 @@ bool hbSocket::SendServerFrame(const void* data, int64_t n, int opcode) {
 }
 
 int64_t hbSocket::SendWebSocket(const void* data, int64_t n, bool framed_message, bool text) {
-    // A client socket's messages go through its WebSocket client, which is not part of the runtime
-    // yet.
-    if (!owner) return -1;
+    if (!owner && !wsClient) return -1;
     const void* payload = data;
     int64_t size = n;
     uint8_t* block = nullptr;
@@ -471,7 +563,8 @@ int64_t hbSocket::SendWebSocket(const void* data, int64_t n, bool framed_message
         WriteFramed(block, data, n);
         payload = block;
     }
-    const bool sent = SendServerFrame(payload, size, text ? kWebSocketOpText : kWebSocketOpBinary);
+    const bool sent = owner ? SendServerFrame(payload, size, text ? kWebSocketOpText : kWebSocketOpBinary)
+                            : wsClient->SendMessage(payload, size, text);
     MemoryManager::Free(block);
     return sent ? n : -1;
 }

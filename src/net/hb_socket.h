@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "net/websocket_client.h"
+
 class IBuffer;
 class hbServer;
 class tagIConsole;
@@ -144,7 +146,9 @@ public:
     // per-frame ProcessConnection finishes it.
     // 0 or an error: the lookup's code, kConnectFailed, kConnectTimedOut or kConnectWaitFailed.
     int ConnectWrap(const char* host, int connect_port, bool no_wait);
-    // The whole connect: TCP, then the handshake when asked. 0 or a negative error.
+    // The whole connect: TCP, for WebSocket types the WebSocket client's opening handshake (the
+    // text is then a "ws" or "wss" URL), then the connection handshake when asked. 0 or a negative
+    // error.
     int Connect(const char* host_or_url, int connect_port, bool handshake, bool no_wait);
     // The per-frame work of a client socket: a pending connect, then a pending handshake; the
     // outcome is posted as event 68 type 4.
@@ -153,6 +157,10 @@ public:
     int ProcessHandshake();
     // Without waiting: 1 connected, -1 the connect failed, 0 still pending.
     int CheckConnected();
+    // The stream wsUrl asks for and a WebSocket client over it; wsConnecting := true.
+    void StartWebSocket();
+    // Deletes the WebSocket client (and its stream).
+    void ReleaseWebSocket();
 
     // Sending. Results are byte counts or negative errors as each says.
     // The header {0xDEADC0DE, 12, n} and the payload in one send: Send's result.
@@ -231,12 +239,16 @@ public:
     IBuffer* debugBuffer = nullptr;  // a debugger connection's buffer
     int64_t acceptedAt = 0;          // when a server accepted this client
     ClientDrop drop = ClientDrop::kNone;
+    WebSocketUrl wsUrl;                      // a WebSocket client socket's URL
+    RawWebSocketClient* wsClient = nullptr;  // its client, owned
 
 private:
     // Hands the packets of `bytes` on, as Receive says, until the socket is closed or dropped.
     void DeliverPackets(hbServer* server, NetBytes bytes, int messageType);
     // The WebSocket side of Receive for a client of a WebSocket server.
     void ReceiveWebSocket(hbServer* server, NetBytes bytes);
+    // The WebSocket side of Receive for a client socket: its client's messages.
+    bool ReceiveWebSocketMessages(hbServer* server);
     // A peer announced more than the limit: "Socket(%d): packet of %llu bytes exceeds the limit,
     // closing.\n"; an accepted client is dropped as in a disconnect, a client socket closed.
     void RefuseOversized(uint64_t announced);

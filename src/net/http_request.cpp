@@ -288,6 +288,10 @@ void Http_SetCaFile(const char* path) {
     g_caFile = path ? path : "";
 }
 
+const char* Http_CaFile() {
+    return g_caFile.c_str();
+}
+
 void Http_FailMultiCreationForTest(bool fail) {
     g_failMultiCreation = fail;
 }

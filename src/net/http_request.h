@@ -58,6 +58,8 @@ constexpr int32_t kHttpDefaultStallSeconds = 60;
 void Http_SetTimeouts(int32_t connectMs, int32_t stallSeconds);
 // Certificates are checked against this CA file; null for libcurl's own store.
 void Http_SetCaFile(const char* path);
+// The CA file set, "" for none. Secure WebSocket connections trust it too.
+const char* Http_CaFile();
 
 // The largest reply body and response header text a transfer may collect.
 constexpr int32_t kHttpMaxReplyBytes = INT32_MAX - 131072;

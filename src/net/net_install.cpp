@@ -14,6 +14,7 @@ void Net_InstallHooks() {
     Net_ForgetAsyncLoadMap = [] { AsyncLoadMapId = -1; };
     Input_PostMapEvent = Async_PostMapEvent;
     Audio_PostMapEvent = Async_PostMapEvent;
+    Audio_PostMapBufferEvent = Async_PostMapBufferEvent;
     Sprite_HttpGet = [](const char* url, SpriteHttpCompletion completion, SpriteHttpCleanup cleanup,
                         void* user_data) {
         g_bHttpUsed = true;

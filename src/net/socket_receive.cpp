@@ -22,6 +22,8 @@ int64_t g_MaxPacketSize = kNetworkDefaultMaxPacketSize;
 // Room added beyond what waits when a receive area grows.
 constexpr int kStreamGrowth = 16384;
 constexpr int kDatagramGrowth = 32768;
+// WebSocket messages one client socket takes in a pass.
+constexpr int kMaxMessagesPerPass = 1024;
 
 bool Inside(const uint8_t* p, const uint8_t* area, int64_t size) {
     const std::less_equal<const uint8_t*> at_or_before;
@@ -84,9 +86,7 @@ void Net_KeepHeld(uint8_t** area, int64_t* held, int64_t* size, NetBytes rest) {
 }
 
 bool hbSocket::Receive(hbServer* server) {
-    // A WebSocket client socket takes its messages from its WebSocket client, which is not part of
-    // the runtime yet.
-    if (SocketType_IsWebSocket(type) && !owner) return false;
+    if (SocketType_IsWebSocket(type) && !owner) return ReceiveWebSocketMessages(server);
     const int waiting = BytesAvailable();
     if (waiting <= 0 || !receiveBuffer) return false;
     if (waiting > receiveSize) {
@@ -109,6 +109,35 @@ bool hbSocket::Receive(hbServer* server) {
     } else {
         DeliverPackets(server, bytes, kNoMessageType);
     }
+    return true;
+}
+
+bool hbSocket::ReceiveWebSocketMessages(hbServer* server) {
+    if (!wsClient) return false;
+    uint8_t* data;
+    int64_t length;
+    bool text;
+    // Bounded, so that a fast sender cannot hold the frame here.
+    for (int count = 0; count < kMaxMessagesPerPass && wsClient->ReceiveMessage(&data, &length, &text);
+         ++count) {
+        NetBytes bytes{data, data + length};
+        uint8_t* packet;
+        int64_t packet_length;
+        if (!NextPacket(bytes, &packet, &packet_length)) {
+            Console_Printf("Got a WebSocket message, but UnpackTKV() didn't like it, dropping!\n");
+            continue;
+        }
+        const int message_type = text ? 2 : 1;
+        do {
+            if (server)
+                server->HandleData(this, packet, packet_length, message_type);
+            else
+                ReceivePacket(packet_length, packet, message_type);
+        } while (descriptor >= 0 && NextPacket(bytes, &packet, &packet_length));
+        if (!wsClient) return true;
+    }
+    // A closed WebSocket connection has no more use for its TCP connection.
+    if (wsClient && wsClient->IsClosed()) Close();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "core/hooks.h"
 #include "core/runtime_error.h"
 #include "physics/physics_assert.h"
+#include "physics/physics_debug_render.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
@@ -113,12 +114,25 @@ void CPhysicsWorld::Init() {
     m_listener = std::make_unique<CRunnerContactListener>(this);
     m_world->SetContactListener(m_listener.get());
     m_world->SetContactFilter(&m_filter);
+    m_debugRender = std::make_unique<CPhysicsDebugRender>(this);
+    m_world->SetDebugDraw(m_debugRender.get());
     // Forces applied before a frame act in every one of its sub-steps; the step clears them once.
     m_world->SetAutoClearForces(false);
     for (PhysicsCategorySlot& slot : m_categories) slot = PhysicsCategorySlot{};
+    m_particleGroups.clear();
+    m_particles = std::make_unique<PhysicsParticleSystem>();
+    // A group the step destroys leaves its slot empty rather than dangling.
+    m_particles->m_groupDestroyed = [this](PhysicsParticleGroup* group) {
+        std::replace(m_particleGroups.begin(), m_particleGroups.end(), group,
+                     static_cast<PhysicsParticleGroup*>(nullptr));
+    };
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+    for (PhysicsParticleGroup*& group : m_particleGroups) {
+        m_particles->DestroyParticlesInGroup(group);
+        group = nullptr;
+    }
     m_world->SetContactListener(nullptr);
     m_listener.reset();
     // Every instance whose body lives here loses its record, current room or not.
@@ -131,6 +145,23 @@ CPhysicsWorld::~CPhysicsWorld() {
     }
     DestroyAllJoints();
     m_world.reset();
+}
+
+void CPhysicsWorld::DrawDebug(uint32_t flags) {
+    struct Bit {
+        uint32_t script, library;
+    };
+    static constexpr Bit kBits[] = {{1, b2Draw::e_shapeBit},
+                                    {2, b2Draw::e_jointBit},
+                                    {4, b2Draw::e_centerOfMassBit},
+                                    {8, b2Draw::e_aabbBit},
+                                    {64, b2Draw::e_pairBit}};
+    uint32_t library = 0;
+    for (const Bit& bit : kBits)
+        if (flags & bit.script) library |= bit.library;
+    m_debugRender->SetFlags(library);
+    m_world->DebugDraw();
+    m_debugRender->SetFlags(0);
 }
 
 CInstance* CPhysicsWorld::InstanceOf(const b2Body* body) {
@@ -165,7 +196,9 @@ void CPhysicsWorld::PhysicsWorldUpdate(float frameRate, bool followPaths) {
     float d = static_cast<float>(m_updateSpeed) / frameRate;
     const float speed = static_cast<float>(m_updateSpeed);
     while (d > 0) {
-        m_world->Step(d > 1 ? 1.0f / speed : d / speed, m_iterations, m_iterations);
+        const float dt = d > 1 ? 1.0f / speed : d / speed;
+        m_world->Step(dt, m_iterations, m_iterations);
+        m_particles->Step(dt);
         d -= 1;
     }
     m_world->ClearForces();

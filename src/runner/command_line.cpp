@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "physics/physics_assert.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ void Runner_ParseCommandLine(const char* text) {
     o.gameFile.clear();
     o.exitFile.clear();
     g_parameters.clear();
+    // Failed physics checks become script errors from the first pass on.
+    Physics_SetAssertHandler();
     if (!text) return;
 
     bool sawGame = false;

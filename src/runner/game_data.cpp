@@ -32,6 +32,7 @@
 #include "gfx/graphics_core.h"
 #include "gfx/texture_table.h"
 #include "input/io_state.h"
+#include "physics/physics_assert.h"
 #include "platform/linux_window.h"
 #include "room/room_list.h"
 #include "run/object_chunk.h"
@@ -405,6 +406,7 @@ bool LoadGameData() {
     ChunkRegistry_RunResets();
     Script_Init();
     Options_SetDefaults();
+    Physics_SetAssertHandler();
     // Layer mode: the cameras of the last pass go and the default camera takes the first id.
     if (GameDataV2) Room_ResetCameras();
 

@@ -68,6 +68,7 @@
 #include "net/net_install.h"
 #include "net/push.h"
 #include "net/socket_table.h"
+#include "physics/physics_builtins.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "platform/dialog_window.h"
@@ -253,6 +254,7 @@ void InitTSKFunctions() {
     out.Output("Sound..");
     AudioFunctions_Register();
     out.Output("Physics..");
+    Function_Physics_Register();
     out.Output("Gamepad..");
     Gamepad_RegisterFunctions();
     out.Output("Buffers..");

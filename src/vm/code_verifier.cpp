@@ -72,7 +72,12 @@ bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
         case 0x09:
         case 0x0A:
         case 0x0B:
-        case 0x0D:
+        case 0x0D: {
+            // Their string operands are parsed and count as doubles.
+            const int l = left == 6 ? 0 : left, r = right == 6 ? 0 : right;
+            has = std::find(arithmetic.begin(), arithmetic.end(), l * 16 + r) != arithmetic.end();
+            break;
+        }
         case 0x13:
         case 0x14:
             has = in(arithmetic);
@@ -186,12 +191,10 @@ private:
     bool CheckVariable(const Instruction& in, uint32_t ref_word, bool local) {
         const VMVariableRef ref{ref_word};
         const int32_t id = ref.Id();
-        if (local) {
-            if (id < kFirstUserVariableId || id - kFirstUserVariableId >= limits_.maxLocals)
-                return Fail(in.offset, "local variable id %d outside the %d local slots", id,
-                            limits_.maxLocals);
-            return true;
-        }
+        // A local is a user variable like any other: its id is its name's, the locals count only
+        // sizes the struct that holds it.
+        if (local && id < kFirstUserVariableId)
+            return Fail(in.offset, "local variable id %d is not a user variable", id);
         if (id < kFirstUserVariableId) {
             if (id >= limits_.builtinVariables)
                 return Fail(in.offset, "variable id %d is not a built-in variable", id);
@@ -474,11 +477,10 @@ private:
                 if (t2 == 8 || t2 == 9) {
                     if (t1 == 2) return malformed();
                     if (t2 == 8) {
-                        // Deleting: some scopes answer whether the variable went.
+                        // Deleting answers whether the variable went, in every scope.
                         if (!ref.InstanceInImmediate())
                             return Fail(in.offset, "delete through a popped instance");
-                        const int32_t scope = ref.Instance(op);
-                        if (scope == -7 || scope == -11 || scope == -12 || scope == -13) push = kVariableItem;
+                        push = kVariableItem;
                     }
                 } else if (t2 == 1 || t2 == 7 || t2 > 9) {
                     return malformed();
@@ -541,7 +543,11 @@ private:
             case 0x14: {
                 need = pop = Width(op.T1()) + Width(op.T2());
                 const bool logic = byte >= 0x0E;
-                const bool script = logic ? op.Mode() != 0 : op.Mode() == 1 || op.Mode() == 2;
+                // add has two script forms, rem none; sub, mul, div and mod take mode 1.
+                const bool script = logic          ? op.Mode() != 0
+                                    : byte == 0x0C ? op.Mode() == 1 || op.Mode() == 2
+                                    : byte == 0x0A ? false
+                                                   : op.Mode() == 1;
                 if (script || op.T1() == 5 || op.T2() == 5) {
                     push = kVariableItem;
                 } else if (!TypedResult(byte, op.T2(), op.T1(), &push)) {
@@ -681,7 +687,6 @@ VMCodeLimits VM_CurrentCodeLimits() {
     limits.debuggerStrings = VM_DebuggerStringCount();
     limits.builtinVariables = g_BuiltinVariables.count;
     limits.userVariables = Variable_UserIdCount();
-    limits.maxLocals = Variable_MaxLocals();
     limits.builtinFunctions = g_BuiltinTable.count;
     limits.scripts = Script_Count();
     int32_t hook = -1;

@@ -21,7 +21,6 @@ struct VMCodeLimits {
     int32_t debuggerStrings = 0;
     int32_t builtinVariables = 0;
     int32_t userVariables = 0;  // user ids lie below 100000 + this
-    int32_t maxLocals = 0;      // local slots: user id - 100000 below this
     int32_t builtinFunctions = 0;
     int32_t scripts = 0;
     int32_t tryHookId = -1;  // the built-in id of "@@try_hook@@"; -1 when there is none

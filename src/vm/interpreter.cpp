@@ -28,6 +28,8 @@
 #include "vm/disassembler.h"
 #include "vm/predecode.h"
 #include "vm/source_lines.h"
+#include "vm/vm_variables.h"
+#include "vm/vm_operators.h"
 
 VMActivation* g_VMCurrentActivation = nullptr;
 bool g_VMTrace = false;
@@ -582,6 +584,7 @@ RefString* NewString(const char* text) {
 
 uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMOpcode op{word};
+    if (op.Opcode() == 0x80) return DoPushVariableStack(word, sp, operand, a);
     if (op.Opcode() != 0xC0) return VM_UnhandledInstruction(word, sp, operand, a);
     switch (op.T1()) {
         case 0:
@@ -605,6 +608,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
             Store<RefString*>(sp, text ? NewString(text) : nullptr);
             return sp;
         }
+        case 5:
+            return DoPushVariable(word, sp, operand, a);
         case 15:
             sp -= 4;
             Store<int32_t>(sp, op.Immediate());
@@ -1140,6 +1145,8 @@ void VM_InstallInterpreter() {
     g_VMHandlers[29] = DoExit;
     g_VMHandlers[30] = DoPopNull;
     g_VMHandlers[31] = DoPopNull;
+    VM_InstallVariableHandlers();
+    VM_InstallOperators();
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;
     g_VMCallScriptFastHandler = DoCallScriptFast;

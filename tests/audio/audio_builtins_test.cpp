@@ -160,6 +160,36 @@ TEST_F(AudioBuiltinsTest, ShortCallsOfZeroCountRowsFail) {
     // Registered with no arguments: a call without one must not read past the arguments.
     EXPECT_EQ(CallReal("audio_get_listener_info", {}), -1.0);
     EXPECT_EQ(CallReal("audio_get_listener_count", {}), 1.0);
+    EXPECT_EQ(CallReal("audio_free_play_queue", {}), 0.0);
+}
+
+TEST_F(AudioBuiltinsTest, RunTimeSoundRowsReachTheirTables) {
+    MakeSources(2);
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {"audio_create_play_queue", {4, 22050, 1}, 200000},
+        {"audio_queue_sound", {200000, -1, 0, 0}, -1},  // no such buffer
+        {"audio_free_play_queue", {200000}, 1},
+        {"audio_free_play_queue", {200000}, 0},
+        {"audio_free_buffer_sound", {100000}, 0},
+        {"audio_create_buffer_sound", {-1, 1, 8000, 0, 0, 0}, -1},
+        {"audio_destroy_stream", {300000}, -1},
+        {"audio_start_recording", {0}, -1},
+        {"audio_get_recorder_info", {0}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(N(a));
+        EXPECT_EQ(CallReal(c.name, std::move(args)), c.expected);
+    }
+    RValue name;
+    RValue_InitString(&name, "no-such-stream.ogg");
+    EXPECT_EQ(CallReal("audio_create_stream", {name}), -1.0);
 }
 
 TEST_F(AudioBuiltinsTest, DebugCallsChangeOnlyTheAudioPairOfOverlayBits) {

@@ -3,10 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "audio/audio_buffer_sound.h"
 #include "audio/audio_engine.h"
+#include "audio/hooks.h"
+#include "core/buffer.h"
 #include "core/timing.h"
+#include "data/buffer_table.h"
 #include "openal_wave.h"
 #include "sound_fixture.h"
 
@@ -104,6 +109,56 @@ TEST_F(AudioOutputTest, MasterGainLowersTheLevel) {
     ASSERT_GT(ChannelRms(full, 0), 0.0);
     EXPECT_NEAR(mixer_test::Decibels(ChannelRms(lowered, 0) / ChannelRms(full, 0)), -4.44, 0.1);
     EXPECT_NEAR(mixer_test::Decibels(ChannelRms(lowered, 1) / ChannelRms(full, 1)), -4.44, 0.1);
+}
+
+int g_toneBuffer = -1;
+
+// Three tenths of a second, 500, 1000 and 2000 Hz, queued as three regions of one buffer.
+int PlayThreeRegions(int) {
+    std::vector<int16_t> samples;
+    for (double frequency : {500.0, 1000.0, 2000.0}) {
+        const std::vector<int16_t> tone = mixer_test::Tone(kRate / 10, kRate, frequency, 8000.0);
+        samples.insert(samples.end(), tone.begin(), tone.end());
+    }
+    const int bytes = static_cast<int>(samples.size() * 2);
+    g_toneBuffer = Buffer_Create(bytes, kBufferKindFixed, 1);
+    IBuffer* buffer = Buffer_Get(g_toneBuffer);
+    std::memcpy(buffer->data, samples.data(), static_cast<size_t>(bytes));
+    buffer->used_size = bytes;
+    const int queue = Audio_CreatePlayQueue(kBufferS16, kRate, kAudioMono);
+    const int region = bytes / 3;
+    for (int i = 0; i < 3; ++i) Audio_QueueSound(queue, g_toneBuffer, i * region, region);
+    return Audio_PlaySimpleSound(queue, 0, 1.0f);
+}
+
+TEST_F(AudioOutputTest, QueuedRegionsAreHeardInOrderOneAfterAnother) {
+    auto* savedGet = Audio_BufferGet;
+    auto* savedHold = Audio_BufferHold;
+    auto* savedRelease = Audio_BufferRelease;
+    Audio_BufferGet = Buffer_Get;
+    Audio_BufferHold = Buffer_Hold;
+    Audio_BufferRelease = Buffer_Release;
+    const WaveFile wave = Session(PlayThreeRegions);
+    Audio_BufferGet = savedGet;
+    Audio_BufferHold = savedHold;
+    Audio_BufferRelease = savedRelease;
+    // The last region's hold goes with the queue's next tick, which this session does not run.
+    while (Buffer_Get(g_toneBuffer) && Buffer_Get(g_toneBuffer)->reference_count > 0)
+        Buffer_Release(g_toneBuffer);
+    Buffer_Free(g_toneBuffer);
+
+    const mixer_test::Span span = mixer_test::SoundSpan(wave);
+    ASSERT_GE(span.first, 0);
+    const int heard = span.last - span.first + 1;
+    EXPECT_NEAR(heard, 3 * kRate / 10, 48);
+    const int third = kRate / 10;
+    const double expected[] = {500.0, 1000.0, 2000.0};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // The middle of each tenth, clear of the joins.
+        EXPECT_EQ(mixer_test::LoudestFrequency(wave, 0, span.first + i * third + third / 4, third / 2),
+                  expected[i]);
+    }
 }
 
 }  // namespace

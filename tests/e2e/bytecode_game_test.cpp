@@ -1,6 +1,7 @@
 // The runtime without a compiled game runs a game packed from assembler text: every event and
-// script is bytecode. The Create event prints through a built-in, the Step event calls a script that
-// prints and then ends the game; "-trace" adds a line for every run and every script call.
+// script is bytecode. The Create event prints through a built-in and sets an instance variable, the
+// Step event calls a script that prints, hands the variable to one that prints its argument and then
+// ends the game; "-trace" adds a line for every run and every script call.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -18,10 +19,15 @@
 
 namespace {
 
+// The Create event also stores 40 in an instance variable that the Step event hands to a script
+// printing its argument.
 constexpr const char* kProgram =
-    ".code create\n push.i.e 1\n conv.i.v\n call.i show_debug_message 1\n popz.v\n exit.i\n"
-    ".code step\n push.i.e 2\n conv.i.v\n call.i scr_say 1\n popz.v\n call.i game_end 0\n popz.v\n exit.i\n"
-    ".code say args=1\n push.i.e 3\n conv.i.v\n call.i show_debug_message 1\n popz.v\n exit.i\n";
+    ".code create\n push.i.e 1\n conv.i.v\n call.i show_debug_message 1\n popz.v\n"
+    " push.i.e 40\n conv.i.v\n pop.v.v self.hp\n exit.i\n"
+    ".code step\n push.i.e 2\n conv.i.v\n call.i scr_say 1\n popz.v\n"
+    " push.v self.hp\n call.i scr_echo 1\n popz.v\n call.i game_end 0\n popz.v\n exit.i\n"
+    ".code say args=1\n push.i.e 3\n conv.i.v\n call.i show_debug_message 1\n popz.v\n exit.i\n"
+    ".code echo args=1\n push.v arg.argument0\n call.i show_debug_message 1\n popz.v\n exit.i\n";
 
 std::vector<uint8_t> BytecodeGameFile() {
     pack::AssembledProgram program;
@@ -42,7 +48,8 @@ std::vector<uint8_t> BytecodeGameFile() {
     pack::GameDataWriter writer;
     pack::WriteHeaderChunk(writer, header);
     pack::WriteScriptChunk(writer,
-                           {{false, "scr_say", static_cast<uint32_t>(program.CodeIndex("say")), false}});
+                           {{false, "scr_say", static_cast<uint32_t>(program.CodeIndex("say")), false},
+                            {false, "scr_echo", static_cast<uint32_t>(program.CodeIndex("echo")), false}});
     pack::WriteAssembledProgram(writer, program);
     const pack::ObjectRecord object = tessel_test::ObjectWith(
         "oBytecode",
@@ -82,6 +89,15 @@ TEST_F(BytecodeGame, TraceNamesEveryRunAndScriptCall) {
     const std::vector<std::string> wanted = {"script = create", "1", "script = step", "script call = scr_say",
                                              "3"};
     EXPECT_EQ(Lines(game.Log(), wanted), wanted) << game.Log();
+}
+
+TEST_F(BytecodeGame, AScriptPrintsTheInstanceVariableItIsHanded) {
+    TESSEL_REQUIRE_DISPLAY();
+    tessel_test::GameProcess game(TESSEL_BYTECODE_GAME_PATH);
+    game.WriteFile("game.unx", BytecodeGameFile());
+    game.Start({});
+    EXPECT_EQ(game.Wait(20000), 0) << game.Output() << game.Log();
+    EXPECT_EQ(Lines(game.Log(), {"1", "3", "40"}), (std::vector<std::string>{"1", "3", "40"})) << game.Log();
 }
 
 }  // namespace

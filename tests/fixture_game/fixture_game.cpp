@@ -257,6 +257,44 @@ void KeyRecorderStep(CInstance* self, CInstance*) {
     if (Run_StepCounter == 99) Call(self, g_saveInputPlayback, {Text("replay.rec")});
 }
 
+// The audio object asks the audio family what it answers from its Create event, and logs the
+// "event_type" and "status" of every system asynchronous event it gets.
+GameCodeNameRecord g_audioSystem{"audio_system", -1};
+GameCodeNameRecord g_audioSystemIsAvailable{"audio_system_is_available", -1};
+GameCodeNameRecord g_audioSoundIsPlayable{"audio_sound_is_playable", -1};
+GameCodeNameRecord g_audioPlaySound{"audio_play_sound", -1};
+GameCodeNameRecord g_audioStopRecording{"audio_stop_recording", -1};
+std::string Shown(const RValue& value) {
+    if (value.Kind() != kValueNumber) return "untouched";
+    return std::to_string(static_cast<int>(value.real));
+}
+void AudioCreate(CInstance* self, CInstance*) {
+    DebugConsole().Output(
+        "audio: system %s available %s playable %s play %s stop_recording %s\n",
+        Shown(Call(self, g_audioSystem, {})).c_str(), Shown(Call(self, g_audioSystemIsAvailable, {})).c_str(),
+        Shown(Call(self, g_audioSoundIsPlayable, {RValue_Real(0)})).c_str(),
+        Shown(Call(self, g_audioPlaySound, {RValue_Real(0), RValue_Real(10), RValue_Real(0)})).c_str(),
+        Shown(Call(self, g_audioStopRecording, {RValue_Real(0)})).c_str());
+}
+void AudioSystemEvent(CInstance* self, CInstance*) {
+    std::string fields;
+    if (CDS_Map* map = DsMap_Get(AsyncLoadMapId)) {
+        for (const char* name : {"event_type", "status"}) {
+            for (const RValue* key = map->FindFirst(); key; key = map->FindNext(*key)) {
+                const char* text = RValue_StringText(key);
+                if (!text || std::string(text) != name) continue;
+                const char* value = RValue_StringText(&map->Find(*key)->value);
+                fields += std::string(" ") + name + " " + (value ? value : "");
+            }
+        }
+    }
+    DebugConsole().Output("audio: system event %d%s step %d\n", static_cast<int>(self->m_id), fields.c_str(),
+                          static_cast<int>(Run_StepCounter));
+}
+void AudioStep(CInstance*, CInstance*) {
+    if (Run_StepCounter >= 10) Game_End();
+}
+
 GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_fixture_PreCreate_0", reinterpret_cast<void*>(&PreCreate), nullptr},
     {"tsk_Object_fixture_Create_0", reinterpret_cast<void*>(&Create), nullptr},
@@ -281,6 +319,9 @@ GameCodeScriptEntry g_scripts[] = {
     {"tsk_Object_replayer_Other_75", reinterpret_cast<void*>(&ReplayerSystemEvent), nullptr},
     {"tsk_Object_keyrecorder_Create_0", reinterpret_cast<void*>(&KeyRecorderCreate), nullptr},
     {"tsk_Object_keyrecorder_Step_0", reinterpret_cast<void*>(&KeyRecorderStep), nullptr},
+    {"tsk_Object_audio_Create_0", reinterpret_cast<void*>(&AudioCreate), nullptr},
+    {"tsk_Object_audio_Other_75", reinterpret_cast<void*>(&AudioSystemEvent), nullptr},
+    {"tsk_Object_audio_Step_0", reinterpret_cast<void*>(&AudioStep), nullptr},
 };
 
 GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
@@ -299,6 +340,11 @@ GameCodeNameRecord* g_functions[] = {&g_instanceCreateDepth,
                                      &g_inputPlayback,
                                      &g_recordInputPlayback,
                                      &g_saveInputPlayback,
+                                     &g_audioSystem,
+                                     &g_audioSystemIsAvailable,
+                                     &g_audioSoundIsPlayable,
+                                     &g_audioPlaySound,
+                                     &g_audioStopRecording,
                                      nullptr};
 GameCodeNameRecord* g_variables[] = {&g_lives, nullptr};
 

@@ -619,6 +619,14 @@ void NetSeeds() {
     datagram(0, 0, {'u'});
     reliable.insert(reliable.end(), {4, 0xFF, 0xFF, 0xFF, 0xFF});
     Write("fuzz_net_frames", "reliable", reliable);
+
+    // A server's frames to our client: text, three fragments, a ping, an unknown opcode, a close.
+    Bytes server{3, 5};
+    for (const Bytes& f :
+         {Bytes{0x81, 2, 'h', 'i'}, Bytes{0x01, 1, 'a'}, Bytes{0x00, 1, 'b'}, Bytes{0x80, 1, 'c'},
+          Bytes{0x89, 1, 'p'}, Bytes{0x83, 0}, Bytes{0x82, 126, 0, 3, 1, 2, 3}, Bytes{0x88, 2, 0x03, 0xE8}})
+        server.insert(server.end(), f.begin(), f.end());
+    Write("fuzz_net_frames", "client", server);
 }
 
 int main(int argc, char** argv) {

@@ -104,6 +104,9 @@ struct GameLayout {
     std::function<void(pack::GameDataWriter&)> art;
     std::vector<std::pair<std::string, int32_t>> layers;
     std::map<int32_t, uint32_t> objectSprites;
+    // Objects placed in the game room's "Instances" layer, in this order (they come back when the
+    // room restarts).
+    std::vector<int32_t> roomObjects;
     // The game room's size, and the window's, when not 0 (the game's own screen is 256 x 224).
     int32_t roomWidth = 0, roomHeight = 0;
 };
@@ -213,7 +216,8 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
                            : layout.roomHeight ? layout.roomHeight
                                                : kRoomHeight;
     header.room_order = layout.title ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
-    header.last_instance_id = layout.title ? 100002 : 100000;
+    header.last_instance_id =
+        (layout.title ? 100002 : 100000) + static_cast<uint32_t>(layout.roomObjects.size());
 
     pack::CodeChunkInfo code;
     for (const std::string& name : scripts) code.records.push_back({name, {}, {}, 0, 0});
@@ -258,6 +262,15 @@ inline std::vector<uint8_t> GameFile(const GameLayout& layout = {}) {
         layer.id = static_cast<int32_t>(room.layers.size()) + 1;
         layer.type = 2;
         layer.depth = 100 * static_cast<int32_t>(room.layers.size());
+        if (std::string(name) == "Instances") {
+            for (size_t i = 0; i < layout.roomObjects.size(); ++i) {
+                pack::RoomInstanceEntry placed;
+                placed.object = layout.roomObjects[i];
+                placed.id = static_cast<int32_t>(header.last_instance_id - layout.roomObjects.size() + i + 1);
+                room.instances.push_back(placed);
+                layer.instances.push_back(placed.id);
+            }
+        }
         room.layers.push_back(layer);
     }
     for (const auto& [name, depth] : layout.layers) {

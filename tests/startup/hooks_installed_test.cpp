@@ -19,6 +19,7 @@
 #include "audio/audio_group.h"
 #include "audio/hooks.h"
 #include "builtins/hooks.h"
+#include "core/bad_refs_switch.h"
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
 #include "core/console.h"
@@ -120,6 +121,7 @@ const std::vector<Entry>& Entries() {
                      "InitGame (runner)"),
         HOOK(Method_Builtin, kInstalled, "the method built-in (builtins)"),
         HOOK(Asset_GetIndexByName, kInstalled, "asset lookup (builtins)"),
+        HOOK(VMBadRefsSwitch, kInstalled, "debug_event's switches (builtins)"),
         // data
         HOOK(RValue_Compare, kInstalled, "data"),
         HOOK(DsGrid_Create, kInstalled, "data"),
@@ -131,6 +133,11 @@ const std::vector<Entry>& Entries() {
         // audio
         HOOK(Audio_CreateMapWithPairs, kInstalled, "maps (data)"),
         HOOK(Audio_PostMapEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(Audio_PostMapBufferEvent, kInstalled, "asynchronous events (net)"),
+        HOOK(Audio_BufferGet, kInstalled, "buffers (data)"),
+        HOOK(Audio_BufferHold, kInstalled, "buffers (data)"),
+        HOOK(Audio_BufferRelease, kInstalled, "buffers (data)"),
+        HOOK(Audio_BufferCreate, kInstalled, "buffers (data)"),
         HOOK(Audio_SetOverlayAudioBits, kInstalled, "debug overlay bits (vm)"),
         HOOK(AudioGroup_StepHook, kDefault, "audio groups (audio; tests watch the loader)"),
         // input
@@ -345,7 +352,7 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
         HOOK(VM_StepRuleHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
-        HOOK(g_VMStoreLocalHandler, kWaiting, "interpreter variable instructions (subsystem 17)"),
+        HOOK(g_VMStoreLocalHandler, kInstalled, "interpreter variable instructions (vm)"),
         HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallBuiltinFastHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallScriptFastHandler, kInstalled, "the interpreter (vm)"),
@@ -355,7 +362,7 @@ const std::vector<Entry>& Entries() {
         HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Builtins_DebugStartThread, kWaiting, "debugger thread (subsystem 17)"),
         HOOK(Builtins_DebugStopThread, kWaiting, "debugger thread (subsystem 17)"),
-        HOOK(Physics_AssertHandler, kWaiting, "the physics assertion handler (subsystem 16)"),
+        HOOK(Physics_AssertHandler, kInstalled, "start-up (Physics_SetAssertHandler)"),
         HOOK(ProcessDebugPacket, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_SetConnected, kWaiting, "debugger link (subsystem 17)"),
         HOOK(Debug_ClientDisconnected, kWaiting, "debugger link (subsystem 17)"),

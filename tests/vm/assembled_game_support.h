@@ -11,6 +11,7 @@
 #include "core/hooks.h"
 #include "core/script.h"
 #include "pack/bytecode_assembler.h"
+#include "pack/object_chunk_writer.h"
 #include "runner/loader_test_support.h"
 #include "vm/predecode.h"
 
@@ -32,8 +33,9 @@ protected:
         LoaderTest::TearDown();
     }
 
-    // Packs the program with the scripts and loads it (header pre-pass and chunk walk).
-    void LoadAssembled(const std::string& text, const std::vector<pack::ScriptEntry>& scripts) {
+    // Packs the program with the scripts (and objects) and loads it (header pre-pass and chunk walk).
+    void LoadAssembled(const std::string& text, const std::vector<pack::ScriptEntry>& scripts,
+                       const std::vector<pack::ObjectRecord>& objects = {}) {
         pack::AssembledProgram program;
         std::string error;
         ASSERT_TRUE(pack::AssembleBytecode(text, &program, &error)) << error;
@@ -42,6 +44,7 @@ protected:
         header.bytecode_version = 17;
         pack::WriteHeaderChunk(w, header);
         if (!scripts.empty()) pack::WriteScriptChunk(w, scripts);
+        if (!objects.empty()) pack::WriteObjectChunk(w, objects, header.bytecode_version);
         pack::WriteAssembledProgram(w, program);
         WriteGame(w);
         ASSERT_TRUE(LoadAll()) << loader_test::Captured();

@@ -72,7 +72,12 @@ protected:
 
     // Loads the program with its scripts (named "scr_<code name>" for every code but the first,
     // which is the main program) and prepares the scripts.
-    void Load(const std::string& text, std::vector<std::string> script_codes = {}) {
+    // Code objects of an earlier load read its freed image: they go first, so that no decoded
+    // table keyed by their code address outlives them.
+    void Load(const std::string& text, std::vector<std::string> script_codes = {},
+              const std::vector<pack::ObjectRecord>& objects = {}) {
+        for (CCode* c : codes_) delete c;
+        codes_.clear();
         pack::AssembledProgram program;
         std::string error;
         ASSERT_TRUE(pack::AssembleBytecode(text, &program, &error)) << error;
@@ -82,7 +87,7 @@ protected:
             ASSERT_GE(index, 0) << name;
             scripts.push_back({false, "scr_" + name, static_cast<uint32_t>(index), false});
         }
-        LoadAssembled(text, scripts);
+        LoadAssembled(text, scripts, objects);
         ASSERT_TRUE(Script_Prepare());
     }
 

@@ -378,8 +378,10 @@ private:
         }
         if (ref && !p_.new_layout) throw AsmError("the old layout's use chains cover the reference flag");
         static const std::map<std::string, int> kInstances = {
-            {"self", -1},    {"other", -2}, {"all", -3},      {"noone", -4}, {"global", -5},
-            {"builtin", -6}, {"local", -7}, {"stacktop", -9}, {"keyed", -10}};
+            {"self", -1},     {"other", -2},   {"all", -3},     {"noone", -4},
+            {"global", -5},   {"builtin", -6}, {"local", -7},   {"localself", -8},
+            {"stacktop", -9}, {"keyed", -10},  {"scopes", -11}, {"enclosing", -12},
+            {"level", -13},   {"none", -14},   {"arg", -15},    {"static", -16}};
         int64_t number = 0;
         bool in_immediate = true, is_id = false;
         if (auto it = kInstances.find(instance); it != kInstances.end()) {

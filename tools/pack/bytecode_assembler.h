@@ -12,8 +12,9 @@
 //
 // Operands: numbers, true/false, "quoted strings" (push.s), built-in, script and extension function
 // names (call.i NAME ARGC), variables as INSTANCE.NAME with "[]" when an index is popped and "ref"
-// for the reference flag. Instances: self, other, all, noone, global, builtin, local, stacktop,
-// keyed, objN (object index N), instN (instance id N from 100000) and stack (popped).
+// for the reference flag. Instances: self, other, all, noone, global, builtin, local, localself,
+// stacktop, keyed, scopes, enclosing, level, none, arg, static, objN (object index N), instN
+// (instance id N from 100000) and stack (popped).
 #pragma once
 
 #include <cstdint>

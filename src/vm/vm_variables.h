@@ -1,0 +1,30 @@
+// The variable instructions: push and pop of a variable through the reference word (every instance
+// form), pushv and popv, push.l and push.g, the store-to-local fast form, dup and the stack move.
+// Reads and writes go through the run loop's variable operations (run/variable_access.h), so
+// interpreted and compiled code see the same variables with the same failure texts.
+//
+// Locals are numbered like every other user variable: a local's id is 100000 + its name's index,
+// as the loader links it, and a "Locals" struct holds it under that id. The locals count only
+// sizes the struct; the one place a slot number stands for an id is the level form (-13), whose
+// slot is id - 100000 and is bounded by the struct's slot count.
+#pragma once
+
+#include <cstdint>
+
+struct VMActivation;
+
+// Handler slot 0 for push with t1 = 5, and for pushv.
+uint8_t* DoPushVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+uint8_t* DoPushVariableStack(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// Slots 1 and 2.
+uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// Slot 5: pop with t1 = 2, 5 or 15, and popv.
+uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// The pre-decoded pop.v.v into a local.
+uint8_t* DoStoreLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// Slot 6.
+uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+
+// Fills slots 1, 2, 5 and 6 and the store-to-local fast form.
+void VM_InstallVariableHandlers();

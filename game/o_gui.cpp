@@ -115,17 +115,17 @@ void tsk_Object_oGUI_Alarm_0(CInstance* self, CInstance* other) {
     frame.Line(2);
     if (first) {
         frame.Line(3);
-        std::string text = "Game Over! Your score was " + Stringify(self, score) + ".";
+        std::string sentence = "Game Over! Your score was " + Stringify(self, score) + ".";
         if (!practice && !tutorial) {
             frame.Line(5);
-            text += " The high score is " + Stringify(self, high) + ".";
+            sentence += " The high score is " + Stringify(self, high) + ".";
             frame.Line(6);
-            if (Above(score, high)) text += " You beat the high score!";
+            if (Above(score, high)) sentence += " You beat the high score!";
         }
         frame.Line(8);
-        text += " Press left to retry and right to exit to the main menu.";
+        sentence += " Press left to retry and right to exit to the main menu.";
         frame.Line(9);
-        const Value spoken = Text(text.c_str());
+        const Value spoken = Text(sentence.c_str());
         Call(self, self, g_fn_Speak, spoken.v);
     }
 

@@ -32,7 +32,7 @@ int32_t& LastId() {
 
 // What the library's polygon set-up asserts on: 3 to 8 points that stay 3 after welding and span
 // an area. Its convexity test lets collinear and repeated points through.
-bool Physics_PolygonIsSound(const b2Vec2* points, int32_t count) {
+bool PolygonIsSound(const b2Vec2* points, int32_t count) {
     if (count < 3 || count > b2_maxPolygonVertices) return false;
     std::vector<b2Vec2> welded;
     for (int32_t i = 0; i < count; ++i) {
@@ -198,7 +198,7 @@ bool CPhysicsFixture::FinishShape(int32_t objectIndex) {
             Runtime_Error("Too few vertices in polygon shape fixture for %s", Object_Name(objectIndex));
             return false;
         }
-        if (!PHYSICS_CHECK(Physics_PolygonIsSound(m_points.get(), m_pointCount))) return false;
+        if (!PHYSICS_CHECK(PolygonIsSound(m_points.get(), m_pointCount))) return false;
         static_cast<b2PolygonShape*>(m_shape.get())->Set(m_points.get(), m_pointCount);
     }
     return true;

@@ -72,7 +72,7 @@ private:
 
 // What the library's polygon set-up asserts on: 3 to 8 valid points that stay 3 after welding and
 // span an area.
-bool Physics_PolygonIsSound(const b2Vec2* points, int32_t count);
+bool PolygonIsSound(const b2Vec2* points, int32_t count);
 
 // A new definition with the defaults and the next id (the first of a run is 1).
 CPhysicsFixture* PhysicsFixture_Create();

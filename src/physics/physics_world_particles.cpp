@@ -148,7 +148,7 @@ void CPhysicsWorld::DeleteParticlesInPolygon(const b2Vec2* points, int32_t count
     const int32_t n = points ? std::clamp(count, 0, b2_maxPolygonVertices) : 0;
     b2Vec2 scaled[b2_maxPolygonVertices];
     for (int32_t i = 0; i < n; ++i) scaled[i] = m_scale * points[i];
-    if (!PHYSICS_CHECK(Physics_PolygonIsSound(scaled, n))) return;
+    if (!PHYSICS_CHECK(PolygonIsSound(scaled, n))) return;
     b2PolygonShape polygon;
     polygon.Set(scaled, n);
     m_particles->DestroyParticlesInShape(polygon, Identity());
@@ -217,7 +217,7 @@ int32_t CPhysicsWorld::EndParticleGroup() {
         b2Vec2 points[b2_maxPolygonVertices];
         const int32_t n = polygon->m_count;
         std::copy(polygon->m_vertices, polygon->m_vertices + n, points);
-        if (!PHYSICS_CHECK(Physics_PolygonIsSound(points, n))) return -1;
+        if (!PHYSICS_CHECK(PolygonIsSound(points, n))) return -1;
         polygon->Set(points, n);
     }
     PhysicsParticleGroup* group = m_particles->CreateGroup(m_pendingGroup);

@@ -8,7 +8,6 @@
 #include "builtins/platform_functions.h"
 #include "builtins/platform_variables.h"
 #include "builtins/type_builtins.h"
-#include "core/bad_refs_switch.h"
 #include "core/hooks.h"
 #include "input/hooks.h"
 #include "run/hooks.h"

@@ -1,5 +1,4 @@
 #include "core/hooks.h"
-#include "core/bad_refs_switch.h"
 
 #include <cmath>
 #include <cstring>

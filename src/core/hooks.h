@@ -214,6 +214,10 @@ extern void (*g_DebuggerConsoleOutput)(const char* text);
 void Debug_NoConsoleOutput(const char* text);
 // debug_get_callstack's handler; by default the result stays undefined.
 extern void (*Debug_GetCallstack)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// debug_event's bad-reference switch, installed by the built-in library: "VMBadRefsIgnore" turns it
+// on, "VMBadRefsCrash" off. While on, the interpreter's unresolvable stack targets give undefined (or
+// store nothing) instead of an error. Off by default.
+extern bool (*VMBadRefsSwitch)();
 
 struct VMActivation;
 // Opens and closes a try block on the running interpreter call; by default there is none and

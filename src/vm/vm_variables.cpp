@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/array.h"
-#include "core/bad_refs_switch.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
 #include "core/conversions.h"

@@ -19,7 +19,6 @@
 #include "audio/audio_group.h"
 #include "audio/hooks.h"
 #include "builtins/hooks.h"
-#include "core/bad_refs_switch.h"
 #include "core/builtin_variables.h"
 #include "core/call_dispatch.h"
 #include "core/console.h"

@@ -582,7 +582,8 @@ Stored WriteStackTarget(const RValue& target, const Access& access, VMActivation
                 Variable_WriteGlobal(access.id, access.index, value);
                 return Stored::Yes;
             }
-            if (n < 0) {
+            // All writes every active instance, as compiled code's write does.
+            if (n < 0 && n != kAll) {
                 VM_Error(a, "Pop :: Execution Error - Variable references invalid object (%d).%s", n,
                          Variable_GetName(access.id));
                 return Stored::Reported;
@@ -706,7 +707,10 @@ Stored WriteScoped(const Access& access, VMActivation* a, RValue* value) {
         case kStatic:
             return Outcome(a->code &&
                            WriteMember(a->code->GetMethodPrototype(), access.id, access.index, value));
-        default:  // -3, -4, -14 and anything without a row
+        case kAll:  // every active instance, as compiled code's write does
+            return Variable_WriteToTargetChecked(instance, access.id, access.index, value) ? Stored::Yes
+                                                                                           : Stored::Reported;
+        default:  // -4, -14 and anything without a row
             VM_Error(a, "Pop :: Execution Error - Variable references invalid object (%d).%s", instance,
                      Variable_GetName(access.id));
             return Stored::Reported;

@@ -21,8 +21,10 @@
 #include "gfx/vertex_batch.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_debug_render.h"
+#include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
+#include "run/instance.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -331,6 +333,51 @@ TEST_F(WorldDebugTest, TheBuiltInDrawsTheCurrentRoomsWorld) {
     EXPECT_NE(Pixel(145, 45), 0u);
     EXPECT_NE(Pixel(120, 150) | Pixel(120, 149), 0u);
     RValue_Free(&result);
+    Run_Room = before;
+    room.m_physicsWorld = nullptr;
+    Builtin_ClearTable();
+}
+
+TEST_F(WorldDebugTest, TheBodyBuiltInDrawsTheCallersBodyAlone) {
+    Builtin_ClearTable();
+    Function_Physics_Register();
+    CRoom room;
+    room.m_physicsWorld = &world_;
+    CRoom* const before = Run_Room;
+    Run_Room = &room;
+    // A 2 x 2 m box at (10, 20) m: at 0.1 m a pixel, the square from (90, 190) to (110, 210).
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.position.Set(10, 20);
+    b2PolygonShape box;
+    box.SetAsBox(1, 1);
+    b2Body* body = world_.GetWorld()->CreateBody(&def);
+    body->CreateFixture(&box, 1);
+    auto* caller = new CInstance(100, 200, 100001, -1, false);
+    caller->m_physicsBody = new CPhysicsObject(&world_, body);
+
+    Clear();
+    RValue result = RValue_Unset();
+    tessel_test::CallBuiltin(caller, result, "physics_draw_debug", {});
+    const std::vector<ColourVertex> v = Batch();
+    ASSERT_EQ(v.size(), 8u) << "the four edges of the caller's box, nothing of the other bodies";
+    float low_x = 1e9f, high_x = -1e9f, low_y = 1e9f, high_y = -1e9f;
+    for (const ColourVertex& p : v) {
+        low_x = std::min(low_x, p.x - kNudge);
+        high_x = std::max(high_x, p.x - kNudge);
+        low_y = std::min(low_y, p.y - kNudge);
+        high_y = std::max(high_y, p.y - kNudge);
+    }
+    EXPECT_NEAR(low_x, 90, 1e-3);
+    EXPECT_NEAR(high_x, 110, 1e-3);
+    EXPECT_NEAR(low_y, 190, 1e-3);
+    EXPECT_NEAR(high_y, 210, 1e-3);
+    EXPECT_NE(Pixel(100, 190) | Pixel(100, 189) | Pixel(100, 191), 0u) << "the top edge";
+    EXPECT_EQ(Pixel(100, 200), 0u) << "an outline only";
+    EXPECT_EQ(Pixel(45, 45), 0u) << "the world's other bodies are not drawn";
+
+    RValue_Free(&result);
+    delete caller;  // its record destroys the body in its own world
     Run_Room = before;
     room.m_physicsWorld = nullptr;
     Builtin_ClearTable();

@@ -271,10 +271,13 @@ TEST_F(VariableWriteTest, WritesReachEveryInstanceTheFormNamesOrReportWhy) {
          "push.i.e 5\nconv.i.v\npush.i.e 1\nconv.i.v\npop.v.v stacktop.hp",
          {{kOtherId, 5}},
          ""},
-        {"all",
-         "push.i.e 5\nconv.i.v\npop.v.v all.hp",
-         {{kSelfId, 1}},
-         "Pop :: Execution Error - Variable references invalid object (-3).hp"},
+        // All writes every active instance, as compiled code's write does; as an operand and as
+        // the number of a stack target.
+        {"all", "push.i.e 5\nconv.i.v\npop.v.v all.hp", {{kSelfId, 5}, {kOtherId, 5}, {kThirdId, 5}}, ""},
+        {"stack target all",
+         "push.i.e 5\nconv.i.v\npush.i.e -3\nconv.i.v\npop.v.v stacktop.hp",
+         {{kSelfId, 5}, {kOtherId, 5}, {kThirdId, 5}},
+         ""},
         {"no instance",
          "push.i.e 5\nconv.i.v\npop.v.v noone.hp",
          {{kSelfId, 1}},
@@ -435,16 +438,30 @@ TEST_F(VariableWriteTest, DupAndVariablePushesLeaveTheCountsOfACopyAndARelease) 
 TEST_F(VariableWriteTest, ReadsAndWritesAgreeWithTheRunLoopsEntryPoints) {
     const struct {
         const char* instance;
-        int32_t target;  // -1 self, -2 other, -5 global, else an object index or instance id
+        int32_t target;         // -1 self, -2 other, -5 global, else an object index or instance id
+        const char* push = "";  // what a stack-target row pushes before the value's target
     } rows[] = {
         {"self", -1},
         {"other", -2},
-        {"obj0", 0},
-        {"obj1", 1},
-        {"obj2", 2},
+        {"obj0", 0},  // two instances
+        {"obj1", 1},  // three
+        {"obj2", 2},  // none
         {"inst100003", kThirdId},
         {"inst100099", 100099},
         {"global", -5},
+        {"all", -3},
+        {"stacktop", -3, "push.i.e -3\nconv.i.v\n"},  // all as the number of a stack target
+    };
+    // oB gets two more instances, so that one object has three.
+    constexpr int32_t kFourthId = 100004, kFifthId = 100005;
+    const auto reload = [&](const std::string& program) {
+        Reload(program);
+        Set(Make(1, kFourthId), "hp", 4);
+        Set(Make(1, kFifthId), "hp", 5);
+    };
+    const auto values = [&] {
+        return std::vector<double>{Hp(kSelfId),   Hp(kOtherId), Hp(kThirdId),
+                                   Hp(kFourthId), Hp(kFifthId), Hp(0)};
     };
     const auto error_of = [](const std::function<void()>& f) {
         try {
@@ -458,10 +475,11 @@ TEST_F(VariableWriteTest, ReadsAndWritesAgreeWithTheRunLoopsEntryPoints) {
         SCOPED_TRACE(row.instance);
         const std::string name = row.target == -5 ? "g" : "hp";
         // Writes: the value every instance and the global hold afterwards, and the failure text.
-        Reload(std::string("push.i.e 5\nconv.i.v\npop.v.v ") + row.instance + "." + name + "\nexit.i");
+        reload(std::string("push.i.e 5\nconv.i.v\n") + row.push + "pop.v.v " + row.instance + "." + name +
+               "\nexit.i");
         const std::string interpreted_error = Execute().error;
-        const double interpreted[] = {Hp(kSelfId), Hp(kOtherId), Hp(kThirdId), Hp(0)};
-        Reload("exit.i");
+        const std::vector<double> interpreted = values();
+        reload("exit.i");
         const std::string compiled_error = error_of([&] {
             RValue v = RValue_Real(5);
             const int32_t id = Id(name.c_str());
@@ -475,11 +493,10 @@ TEST_F(VariableWriteTest, ReadsAndWritesAgreeWithTheRunLoopsEntryPoints) {
                 Variable_WriteToTargetChecked(row.target, id, kNoIndex, &v);
         });
         EXPECT_EQ(interpreted_error, compiled_error);
-        const double compiled[] = {Hp(kSelfId), Hp(kOtherId), Hp(kThirdId), Hp(0)};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(interpreted[i], compiled[i]) << i;
+        EXPECT_EQ(interpreted, values());
 
         // Reads: the value and kind, or a failure on both sides.
-        Reload(std::string("push.v ") + row.instance + "." + name + "\nret.v");
+        reload(std::string(row.push) + "push.v " + row.instance + "." + name + "\nret.v");
         const Outcome read = Execute();
         RValue out = RValue_Unset();
         const int32_t id = Id(name.c_str());

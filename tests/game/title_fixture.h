@@ -48,12 +48,12 @@ protected:
         old_path_ = path ? path : "";
         bin_ = work_.Path() + "/bin";
         mkdir(bin_.c_str(), 0755);
-        // Each run notes its text (the last argument) and its id, then "speaks" until stopped.
-        tessel_test::WriteFileText(bin_ + "/espeak",
-                                   "#!/bin/sh\nfor a in \"$@\"; do last=$a; done\n"
-                                   "printf '%s\\n' \"$last\" >> '" +
-                                       work_.Path() + "/spoken'\necho $$ >> '" + work_.Path() +
-                                       "/pids'\nexec sleep 30\n");
+        // Each run notes its id and then its text (the last argument), so that a test that sees
+        // the text finds the id too, then "speaks" until stopped.
+        tessel_test::WriteFileText(
+            bin_ + "/espeak", "#!/bin/sh\nfor a in \"$@\"; do last=$a; done\necho $$ >> '" + work_.Path() +
+                                  "/pids'\nprintf '%s\\n' \"$last\" >> '" + work_.Path() +
+                                  "/spoken'\nexec sleep 30\n");
         chmod((bin_ + "/espeak").c_str(), 0755);
         setenv("PATH", (bin_ + ":" + old_path_).c_str(), 1);
         setenv("TESSEL_RANDOM_SEED", std::to_string(kSeed).c_str(), 1);

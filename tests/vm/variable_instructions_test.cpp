@@ -520,6 +520,88 @@ TEST_F(VariableWriteTest, ReadsAndWritesAgreeWithTheRunLoopsEntryPoints) {
     }
 }
 
+// Indexed stores and reads through bytecode against the array entry points compiled code calls,
+// with the interpreter's array owner (self): an array made in another scope and shared with a
+// global is copied before the write; one made in self's scope is written in place.
+TEST_F(VariableWriteTest, IndexedStoresAndReadsAgreeWithTheArrayEntryPoints) {
+    struct State {
+        double mine, shared;  // self.mp[1] and global g[1] afterwards
+        bool same_array;      // whether the two still hold one array
+        double read;          // self.mp[1] read back, or -1 when the read failed
+        bool out_of_range_failed;
+    };
+    // self.mp = [1, 2, 3], made in `owner`'s scope and also held by the global g.
+    const auto share = [&](bool own) {
+        CurrentArrayOwner = own ? reinterpret_cast<int64_t>(self_) : reinterpret_cast<int64_t>(other_);
+        RValue array = RValue_Unset();
+        for (int i = 0; i < 3; ++i) {
+            RValue v = RValue_Real(i + 1);
+            Array_SetElement(&array, &v, reinterpret_cast<HbObjectBase*>(self_), i);
+        }
+        Variable_WriteToObject(reinterpret_cast<HbObjectBase*>(self_), Id("mp"), kNoIndex, &array);
+        Variable_WriteGlobal(Id("g"), kNoIndex, &array);
+        RValue_Free(&array);
+        CurrentArrayOwner = 0;
+    };
+    const auto element = [&](HbObjectBase* object, const char* name, int32_t index) {
+        RValue out = RValue_Unset();
+        const bool ok = Variable_ReadFromObject(object, Id(name), index, &out, false, false);
+        const double v = ok && out.Kind() == kValueNumber ? out.real : -1;
+        RValue_Free(&out);
+        return v;
+    };
+    const auto same = [&] {
+        RValue a = RValue_Unset(), b = RValue_Unset();
+        Variable_ReadFromObject(reinterpret_cast<HbObjectBase*>(self_), Id("mp"), kNoIndex, &a, false, false);
+        Variable_ReadFromObject(g_pGlobalObject, Id("g"), kNoIndex, &b, false, false);
+        const bool one = a.Kind() == kValueArray && b.Kind() == kValueArray && a.arr == b.arr;
+        RValue_Free(&a);
+        RValue_Free(&b);
+        return one;
+    };
+    const auto self = [&] { return reinterpret_cast<HbObjectBase*>(self_); };  // each load makes it anew
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "made in self's scope" : "made in another scope");
+        // Through bytecode.
+        Reload("push.i.e 9\nconv.i.v\npush.i.e 1\npop.v.v self.mp[]\npush.i.e 1\npush.v self.mp[]\nret.v");
+        share(own);
+        const Outcome written = Execute();
+        ASSERT_EQ(written.error, "");
+        const State interpreted{element(self(), "mp", 1), element(g_pGlobalObject, "g", 1), same(),
+                                written.number, false};
+        Reload("push.i.e 7\npush.v self.mp[]\nret.v");
+        share(own);
+        const bool interpreted_failed = !Execute().error.empty();
+
+        // Through the entry points, with the owner the interpreter runs under.
+        Reload("exit.i");
+        share(own);
+        CurrentArrayOwner = reinterpret_cast<int64_t>(self_);
+        RValue* slot = self()->FindOrCreateProperty(Id("mp"));
+        RValue nine = RValue_Real(9);
+        Array_SetElement(slot, &nine, self(), 1);
+        RValue read = RValue_Unset();
+        const bool read_ok = Array_GetElementRef(&read, slot, self(), 1, false, false);
+        RValue past = RValue_Unset();
+        const bool past_ok = Array_GetElementRef(&past, slot, self(), 7, false, false);
+        CurrentArrayOwner = 0;
+        const State compiled{element(self(), "mp", 1), element(g_pGlobalObject, "g", 1), same(),
+                             read_ok && read.Kind() == kValueNumber ? read.real : -1, false};
+        RValue_Free(&read);
+        RValue_Free(&past);
+
+        EXPECT_EQ(interpreted.mine, 9);
+        EXPECT_EQ(interpreted.mine, compiled.mine);
+        EXPECT_EQ(interpreted.shared, own ? 9 : 2);
+        EXPECT_EQ(interpreted.shared, compiled.shared);
+        EXPECT_EQ(interpreted.same_array, own);
+        EXPECT_EQ(interpreted.same_array, compiled.same_array);
+        EXPECT_EQ(interpreted.read, compiled.read);
+        EXPECT_TRUE(interpreted_failed) << "index 7 of three elements";
+        EXPECT_FALSE(past_ok);
+    }
+}
+
 // The stack-target forms raise catchable script errors: a handler gets the error object.
 TEST_F(VariableWriteTest, StackTargetErrorsAreCaughtByATryHandler) {
     const struct {

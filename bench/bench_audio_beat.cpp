@@ -19,6 +19,7 @@
 #include "audio/audio_sound.h"
 #include "audio/audio_voice.h"
 #include "audio/mixer.h"
+#include "audio/sound_chunks.h"
 #include "core/game_header.h"
 #include "core/little_endian.h"
 #include "core/runner_options.h"
@@ -133,14 +134,7 @@ void BM_BeatFollowsTheClicks(benchmark::State& state) {
     pack::WriteSoundChunk(writer, {{false, "clicks", 0, "c.wav", 1, 0, 0}});
     pack::WriteAudioChunk(writer, {{false, pack::BuildWav(track, 1, kRate)}});
     const std::vector<uint8_t> file = writer.Build();
-    const GameDataImage image(file.data(), file.size());
-    std::vector<GameDataChunk> chunks;
-    std::string error;
-    image.Chunks(&chunks, &error);
-    for (const GameDataChunk& chunk : chunks) {
-        if (std::string(chunk.tag) == "SOND") Audio_Load(image, chunk, &error);
-        if (std::string(chunk.tag) == "AUDO") Audio_WAVs(image, chunk, 0, &error);
-    }
+    sound_test::LoadSoundChunks(file);
     Audio_PrepareAll();
 
     std::vector<Reading> readings;

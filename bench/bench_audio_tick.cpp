@@ -18,6 +18,7 @@
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_thread.h"
+#include "audio/sound_chunks.h"
 #include "core/buffer.h"
 #include "core/game_header.h"
 #include "core/runner_options.h"
@@ -54,14 +55,7 @@ struct Engine {
         pack::WriteSoundChunk(writer, {{false, "plain", 0, "p.wav", 1, 0, 0}});
         pack::WriteAudioChunk(writer, {{false, pack::BuildWav(std::vector<int16_t>(88200, 1000), 2, 44100)}});
         file = writer.Build();
-        const GameDataImage image(file.data(), file.size());
-        std::vector<GameDataChunk> chunks;
-        std::string error;
-        image.Chunks(&chunks, &error);
-        for (const GameDataChunk& chunk : chunks) {
-            if (std::string(chunk.tag) == "SOND") Audio_Load(image, chunk, &error);
-            if (std::string(chunk.tag) == "AUDO") Audio_WAVs(image, chunk, 0, &error);
-        }
+        sound_test::LoadSoundChunks(file);
         Audio_PrepareAll();
         for (int i = 0; i < kEmitters; ++i) emitters.push_back(Audio_CreateEmitter());
         for (int i = 0; i < kVoices; ++i) {

@@ -13,6 +13,7 @@
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_thread.h"
+#include "audio/sound_chunks.h"
 #include "core/game_header.h"
 #include "core/mutex.h"
 #include "core/runner_options.h"
@@ -53,14 +54,7 @@ struct Engine {
         pack::WriteAudioChunk(writer, {{false, pack::BuildWav(samples, 2, 44100)},
                                        {false, pack::EncodeVorbis(samples.data(), 44100, 2, 44100)}});
         file = writer.Build();
-        const GameDataImage image(file.data(), file.size());
-        std::vector<GameDataChunk> chunks;
-        std::string error;
-        image.Chunks(&chunks, &error);
-        for (const GameDataChunk& chunk : chunks) {
-            if (std::string(chunk.tag) == "SOND") Audio_Load(image, chunk, &error);
-            if (std::string(chunk.tag) == "AUDO") Audio_WAVs(image, chunk, 0, &error);
-        }
+        sound_test::LoadSoundChunks(file);
         Audio_PrepareAll();
         Audio_GetSoundLength(1);
     }

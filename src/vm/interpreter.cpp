@@ -28,8 +28,9 @@
 #include "vm/disassembler.h"
 #include "vm/predecode.h"
 #include "vm/source_lines.h"
-#include "vm/vm_variables.h"
+#include "vm/stack_items.h"
 #include "vm/vm_operators.h"
+#include "vm/vm_variables.h"
 
 VMActivation* g_VMCurrentActivation = nullptr;
 bool g_VMTrace = false;
@@ -39,6 +40,8 @@ bool (*VM_StepRuleHook)(VMActivation*) = [](VMActivation*) { return false; };
 uint32_t g_VMErrorPosition = 0;
 
 namespace {
+
+using namespace vm_stack;
 
 constexpr const char* kStackSource = "Files/Code/VM_Exec";
 constexpr int kItem = 16;
@@ -58,27 +61,6 @@ bool Decoded(VMBuffer* buffer, const char* name, VMActivation* activation) {
 
 // ---- Stack items ----
 
-RValue LoadValue(const uint8_t* p) {
-    RValue v;
-    std::memcpy(static_cast<void*>(&v), p, sizeof v);
-    return v;
-}
-void StoreValue(uint8_t* p, const RValue& v) {
-    std::memcpy(p, &v, sizeof v);
-}
-void StoreUndefined(uint8_t* p) {
-    StoreValue(p, RValue_Undefined());
-}
-template <typename T>
-T Load(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename T>
-void Store(uint8_t* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
 // Releases the item's reference and leaves undefined in its place.
 void ReleaseItem(uint8_t* p) {
     RValue v = LoadValue(p);

@@ -13,28 +13,14 @@
 #include "vm/bytecode.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
+#include "vm/stack_items.h"
 
 namespace {
 
+using namespace vm_stack;
+
 constexpr int kItem = 16;
 constexpr size_t kTextLimit = static_cast<size_t>(std::numeric_limits<int32_t>::max());
-
-template <typename T>
-T Load(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-RValue LoadValue(const uint8_t* p) {
-    RValue v;
-    std::memcpy(static_cast<void*>(&v), p, sizeof v);
-    return v;
-}
-
-void StoreValue(uint8_t* p, const RValue& v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 int Width(int type) {
     return VM_StackTypeSize(type);

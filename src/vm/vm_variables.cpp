@@ -24,8 +24,11 @@
 #include "vm/bytecode.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
+#include "vm/stack_items.h"
 
 namespace {
+
+using namespace vm_stack;
 
 constexpr int kItem = 16;
 constexpr int32_t kNoIndex = static_cast<int32_t>(kArrayNoIndex);
@@ -50,29 +53,6 @@ enum Instance : int32_t {
 };
 
 // ---- Stack items (4-byte aligned: byte copies) ----
-
-RValue LoadValue(const uint8_t* p) {
-    RValue v;
-    std::memcpy(static_cast<void*>(&v), p, sizeof v);
-    return v;
-}
-void StoreValue(uint8_t* p, const RValue& v) {
-    std::memcpy(p, &v, sizeof v);
-}
-// A plain 16-byte copy: RValue's assignment would take a reference and release the old content.
-void Put(RValue* to, const RValue& from) {
-    std::memcpy(static_cast<void*>(to), &from, sizeof from);
-}
-template <typename T>
-T Load(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename T>
-void Store(uint8_t* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 RefString* CopyString(const RefString* source) {
     auto* record =

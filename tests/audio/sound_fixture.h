@@ -17,25 +17,9 @@
 #include "core/runner_options.h"
 #include "mixer_fixture.h"
 #include "pack/audio_chunk_writer.h"
+#include "sound_chunks.h"
 
 namespace sound_test {
-
-// Reads the sound chunks of a game file, which must outlive the sounds; the first error, or empty.
-inline std::string LoadSoundChunks(const std::vector<uint8_t>& file) {
-    const GameDataImage image(file.data(), file.size());
-    std::vector<GameDataChunk> chunks;
-    std::string error;
-    if (!image.Chunks(&chunks, &error)) return error;
-    for (const GameDataChunk& chunk : chunks) {
-        const std::string tag = chunk.tag;
-        bool ok = true;
-        if (tag == "SOND") ok = Audio_Load(image, chunk, &error);
-        if (tag == "AUDO") ok = Audio_WAVs(image, chunk, 0, &error);
-        if (tag == "AGRP") ok = AudioGroup_Load(image, chunk, &error);
-        if (!ok) return error;
-    }
-    return "";
-}
 
 class SoundTest : public mixer_test::MixerTest {
 protected:

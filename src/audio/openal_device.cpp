@@ -256,8 +256,12 @@ void ALCdevice_capture_openal::StartCapture() {
 }
 
 void ALCdevice_capture_openal::StopCapture() {
+    {
+        // A chunk the thread is moving lands before this returns; none comes after.
+        MutexGuard hold(&captureLock);
+        capturing = false;
+    }
     OpenAL_alcCaptureStop(OpenAL_Handles().captureDevice);
-    capturing = false;
 }
 
 void ALCdevice_capture_openal::CaptureSamples(void* buffer, int samples) {
@@ -274,6 +278,7 @@ void ALCdevice_capture_openal::CaptureThread(Thread* thread) {
     int16_t chunk[kCaptureChunk];
     while (!thread->stop) {
         Thread_Sleep(10);
+        MutexGuard hold(&device->captureLock);
         if (!device->capturing || !OpenAL_IsLoaded()) continue;
         OpenALDeviceHandle capture = OpenAL_Handles().captureDevice;
         int ready = 0;

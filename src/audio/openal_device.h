@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/mixer.h"
+#include "core/mutex.h"
 #include "core/ring_buffer.h"
 
 // Hands every mixed block to one system source with four queued system buffers.
@@ -56,6 +57,8 @@ struct ALCdevice_capture_openal : ALCdevice_struct {
     bool recordingOpen = false;
     std::atomic<bool> capturing{false};
     RingBuffer ring;
+    // Held by the capture thread while it moves a chunk, so that no chunk lands after a stop.
+    Mutex captureLock{"CaptureMutex"};
 
 private:
     static void CaptureThread(Thread* thread);

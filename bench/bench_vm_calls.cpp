@@ -13,6 +13,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench_vm_code.h"
 #include "core/builtin_table.h"
 #include "core/code_object.h"
 #include "core/hooks.h"
@@ -28,17 +29,6 @@ void Arg0(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result = g_CurrentArgumentCount > 0 ? g_CurrentArguments[0] : RValue_Undefined();
 }
 
-CCode* MakeCode(const char* name, const std::vector<uint32_t>& words, int args, int flags) {
-    auto* code = new CCode(0x7FFFFFFF, 0);
-    auto* buffer = new VMWriteBuffer(static_cast<uint32_t>(words.size()) * 4);
-    for (uint32_t w : words) buffer->Write(w);
-    code->m_buffer = buffer;
-    code->m_name = name;
-    code->m_argumentCount = args;
-    code->m_flags = flags;
-    return code;
-}
-
 struct Setup {
     Setup() {
         VM_InstallHooks();
@@ -47,7 +37,7 @@ struct Setup {
         Builtin_FindId("vm_bench_arg0", &arg0);
         const ScriptRecord record{"empty", 0};
         Script_LoadRecords(&record, 1);
-        Script_Data(0)->m_code = MakeCode("empty", {0x9D000000u /* exit.i */}, 0, 4);
+        Script_Data(0)->m_code = BenchVM_MakeCode("empty", {0x9D000000u /* exit.i */}, 0, 4);
     }
     int32_t arg0 = 0;
 };
@@ -58,7 +48,8 @@ Setup& Once() {
 
 void BM_VMExecuteReturnsItsArgument(benchmark::State& state) {
     const Setup& s = Once();
-    CCode* code = MakeCode("identity", {0xD9020000u, static_cast<uint32_t>(s.arg0), 0x9C050000u}, 1, 4);
+    CCode* code =
+        BenchVM_MakeCode("identity", {0xD9020000u, static_cast<uint32_t>(s.arg0), 0x9C050000u}, 1, 4);
     RValue argument = RValue_Real(42);
     for (auto _ : state) {
         RValue result = RValue_Undefined();
@@ -92,7 +83,7 @@ void BM_VMThousandScriptCalls(benchmark::State& state) {
         words.push_back(0x9E050000u);  // popz.v
     }
     words.push_back(0x9D000000u);
-    CCode* code = MakeCode("caller", words, 0, 4);
+    CCode* code = BenchVM_MakeCode("caller", words, 0, 4);
     for (auto _ : state) {
         RValue result = RValue_Undefined();
         VM_Execute(code, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);

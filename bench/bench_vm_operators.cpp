@@ -13,6 +13,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench_vm_code.h"
 #include "core/code_object.h"
 #include "core/hooks.h"
 #include "core/memory_manager.h"
@@ -30,16 +31,6 @@ constexpr uint32_t kRetString = 0x9C060000u;
 
 const char* const kTexts[] = {"", "x"};
 
-CCode* MakeCode(const char* name, const std::vector<uint32_t>& words) {
-    auto* code = new CCode(0x7FFFFFFF, 0);
-    auto* buffer = new VMWriteBuffer(static_cast<uint32_t>(words.size()) * 4);
-    for (uint32_t w : words) buffer->Write(w);
-    code->m_buffer = buffer;
-    code->m_name = name;
-    code->m_flags = 4;
-    return code;
-}
-
 void BM_VMStringAppends(benchmark::State& state) {
     VM_InstallHooks();
     VM_SetDebuggerStrings(kTexts, 2);
@@ -50,7 +41,7 @@ void BM_VMStringAppends(benchmark::State& state) {
         words.push_back(kAddStrings);
     }
     words.push_back(kRetString);
-    CCode* code = MakeCode("appends", words);
+    CCode* code = BenchVM_MakeCode("appends", words);
     const int64_t allocations = MemoryManager_GetAllocationCount();
     for (auto _ : state) {
         RValue result = RValue_Undefined();
@@ -95,7 +86,7 @@ void BM_VMDoubleAdds(benchmark::State& state) {
         words.insert(words.end(), {kPushDouble, 0, 0x3FF00000u /* 1.0 */, kAddDoubles});
     }
     words.push_back(0x9C000000u);  // ret.d
-    CCode* code = MakeCode("adds", words);
+    CCode* code = BenchVM_MakeCode("adds", words);
     const int64_t allocations = MemoryManager_GetAllocationCount();
     for (auto _ : state) {
         RValue result = RValue_Undefined();

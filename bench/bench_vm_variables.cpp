@@ -14,6 +14,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench_vm_code.h"
 #include "core/code_object.h"
 #include "core/gc_roots.h"
 #include "core/hooks.h"
@@ -29,16 +30,6 @@ namespace {
 constexpr uint32_t kX = 100000;
 constexpr uint32_t kY = 100001;
 constexpr uint32_t kNoIndexImmediate = 0xA0000000u;  // no index, the instance in the immediate
-
-CCode* MakeCode(const char* name, const std::vector<uint32_t>& words) {
-    auto* code = new CCode(0x7FFFFFFF, 0);
-    auto* buffer = new VMWriteBuffer(static_cast<uint32_t>(words.size()) * 4);
-    for (uint32_t w : words) buffer->Write(w);
-    code->m_buffer = buffer;
-    code->m_name = name;
-    code->m_flags = 4;
-    return code;
-}
 
 struct Setup {
     Setup() {
@@ -69,7 +60,7 @@ void BM_VMThousandInstanceVariableCopies(benchmark::State& state) {
         words.insert(words.end(), {0x4555FFFFu, kNoIndexImmediate | kY});  // pop.v.v self.y
     }
     words.push_back(0x9D000000u);  // exit.i
-    CCode* code = MakeCode("instance_copies", words);
+    CCode* code = BenchVM_MakeCode("instance_copies", words);
     auto* as_instance = reinterpret_cast<CInstance*>(self);
     for (auto _ : state) {
         RValue result = RValue_Undefined();
@@ -90,7 +81,7 @@ void BM_VMThousandLocalCopies(benchmark::State& state) {
         words.insert(words.end(), {0x4555FFF9u, kNoIndexImmediate | kY});  // pop.v.v local.y
     }
     words.push_back(0x9D000000u);
-    CCode* code = MakeCode("local_copies", words);
+    CCode* code = BenchVM_MakeCode("local_copies", words);
     for (auto _ : state) {
         RValue result = RValue_Undefined();
         VM_Execute(code, nullptr, nullptr, &result, locals, 0, nullptr, 0, nullptr);

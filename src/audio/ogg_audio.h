@@ -67,6 +67,10 @@ struct SOggChannel {
     bool buffersMade = false;
     bool active = false;
     uint8_t command = 0;
+    // From the thread taking a play command until the source is started, under the group's lock;
+    // a pause asked for meanwhile is kept for the start.
+    bool starting = false;
+    bool pauseAfterStart = false;
     CSound* pendingSound = nullptr;
     CAudioVoice* pendingVoice = nullptr;
     uint32_t listenerMask = 0;

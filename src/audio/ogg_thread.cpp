@@ -150,10 +150,19 @@ void SOggThread::Stop(int slot) {
 void SOggThread::SetStartPaused(int slot, bool on) {
     if (slot < 0 || slot >= channelCount) return;
     MutexGuard guard(mutex);
-    uint8_t& command = channels[slot].command;
-    if (!(command & kOggCommandPlay)) return;
-    command =
-        static_cast<uint8_t>(on ? (command | kOggCommandStartPaused) : (command & ~kOggCommandStartPaused));
+    SOggChannel& channel = channels[slot];
+    uint8_t& command = channel.command;
+    if (command & kOggCommandPlay) {
+        command = static_cast<uint8_t>(on ? (command | kOggCommandStartPaused)
+                                          : (command & ~kOggCommandStartPaused));
+        return;
+    }
+    // The thread took the play before this: the start pauses the source, or, when the source has
+    // started since its state was asked, it is paused now.
+    if (channel.starting)
+        channel.pauseAfterStart = on;
+    else if (on && channel.streamState != 0 && OggSource_Int(channel.source, AL_SOURCE_STATE) == AL_PLAYING)
+        alSourcePause(channel.source);
 }
 
 void SOggThread::Seek(int slot, float seconds) {
@@ -221,6 +230,10 @@ void SOggThread::Service() {
         for (int k = 0; k < channelCount; ++k) {
             SOggChannel& channel = channels[k];
             snapshot[k * 16] = channel.command;
+            if ((channel.command & kOggCommandPlay) && !(channel.command & kOggCommandStop)) {
+                channel.starting = true;
+                channel.pauseAfterStart = false;
+            }
             channel.sound = channel.pendingSound;
             channel.voice = channel.pendingVoice;
             channel.seekMilliseconds = static_cast<int>(channel.seekSeconds * 1000.0f);
@@ -253,8 +266,13 @@ void SOggThread::ServiceChannel(SOggChannel& channel, uint8_t command) {
         return;
     }
     if (play) {
+        const auto started = [&] {
+            MutexGuard guard(mutex);
+            channel.starting = channel.pauseAfterStart = false;
+        };
         const int seek = (command & kOggCommandSeek) ? channel.seekMilliseconds : 0;
         if (!channel.sound || channel.OpenSound(channel.sound, this) != 0) {
+            started();
             Deactivate(channel);
             return;
         }
@@ -269,10 +287,17 @@ void SOggThread::ServiceChannel(SOggChannel& channel, uint8_t command) {
         if (const int error = alGetError(); error != AL_NO_ERROR)
             Log("AL Error %x set looping to false", error);
         if (seek > 0) ov_time_seek(&channel.decoder, seek / 1000.0);
-        if (!Prime(channel)) return;
+        if (!Prime(channel)) {
+            started();
+            return;
+        }
         Mixer_SetPlayListenerMask(channel.listenerMask);
         alSourcePlay(source);
-        if (command & kOggCommandStartPaused) alSourcePause(source);
+        {
+            MutexGuard guard(mutex);
+            if ((command & kOggCommandStartPaused) || channel.pauseAfterStart) alSourcePause(source);
+            channel.starting = channel.pauseAfterStart = false;
+        }
     } else if ((command & kOggCommandSeek) && channel.streamState != 0) {
         const int state = OggSource_Int(source, AL_SOURCE_STATE);
         alSourceStop(source);

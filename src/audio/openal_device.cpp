@@ -204,7 +204,10 @@ bool ALCdevice_openal::FeedProcessed() {
 // The system's count moves a whole output period at a time. Between its steps the clock runs on
 // with wall time; each new step pulls it a sixteenth of the way to the count, so the clock moves
 // smoothly at the output's rate instead of in period-sized jumps, and drift is still followed. A
-// reading more than a block away (the start, or a restart after running dry) is taken as it is.
+// reading more than a block away (the start, or a restart after running dry) is taken as it is;
+// it may fall anywhere within a period, so the steps right after it pull harder (the first one
+// all the way, then a half, a third, ...), a running mean of the steps that settles within a
+// few periods instead of carrying the first reading's error through the song's first beats.
 void ALCdevice_openal::UpdateClock(int64_t reading) {
     const int64_t now = Timing_Time();
     MixerLock lock;
@@ -214,7 +217,13 @@ void ALCdevice_openal::UpdateClock(int64_t reading) {
     const int64_t since = std::max<int64_t>(now - clockTime, 0);
     const int64_t predicted = clockPlayed + since * frequency / 1000000;
     const int64_t error = reading - predicted;
-    clockPlayed = clockKind == 2 && std::abs(error) <= kBlockFrames ? predicted + error / 16 : reading;
+    if (clockKind == 2 && std::abs(error) <= kBlockFrames) {
+        clockSteps = std::min(clockSteps + 1, 16);
+        clockPlayed = predicted + error / clockSteps;
+    } else {
+        clockPlayed = reading;
+        clockSteps = 0;
+    }
     clockTime = now;
     clockKind = 2;
 }

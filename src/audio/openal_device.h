@@ -29,6 +29,7 @@ struct ALCdevice_openal : ALCdevice_struct {
     int64_t framesHanded = 0;    // frames queued to the system source
     int64_t framesFinished = 0;  // frames of the system buffers it has processed
     int64_t lastReading = -1;    // the system's last played count, -1 before the first
+    int clockSteps = 0;          // steps of that count seen since the clock last took a reading as it is
 
 private:
     static void PlaybackThread(Thread* thread);

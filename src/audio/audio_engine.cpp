@@ -162,6 +162,15 @@ void Audio_PostSystemStatus() {
     Audio_PostMapEvent(map, kAsyncAudioSystemStatus);
 }
 
+void Audio_StopStreams() {
+    Audio_StopAll(true);
+    g_OggAudio.StopAll();
+    // Their channels are gone, so nothing will hand these voices back.
+    for (CAudioVoice* voice : g_AudioVoices)
+        if (voice && voice->active && voice->sound && (voice->sound->streamed || voice->sound->compressed))
+            Audio_ResetVoice(voice);
+}
+
 void Audio_Shutdown() {
     g_OggAudio.Shutdown();
     Audio_FreeRecorders();

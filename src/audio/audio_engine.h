@@ -29,6 +29,9 @@ bool Audio_IsNewEngine();
 const char* Audio_GetDeviceName();
 // Event 75 {"event_type": "audio_system_status", "status": "available"}, whatever the flags.
 void Audio_PostSystemStatus();
+// Stops every voice at once and ends every Ogg stream and sync group, waiting for their threads:
+// before the game data that compressed sounds decode from is freed.
+void Audio_StopStreams();
 // Once, when the process is about to exit: the Ogg and sync threads, then the output thread, so
 // none of them runs on during static destruction; then the output device is closed.
 void Audio_Shutdown();

@@ -330,6 +330,11 @@ void COggAudio::Shutdown() {
     g_OggPolling = false;
 }
 
+void COggAudio::StopAll() {
+    if (!groups) return;
+    Init(groupCount, channelCount);
+}
+
 SOggThread* COggAudio::StartedGroup(int sourceIndex) {
     if (!groups || sourceIndex < 0 || sourceIndex >= channelCount) return nullptr;
     SOggThread* group = &groups[sourceIndex % groupCount];

@@ -104,6 +104,9 @@ struct COggAudio {
     void Init(int groups, int voiceSources);
     // Ends every thread group and sync group; returns once their threads have ended.
     void Shutdown();
+    // Ends every stream the same way, so that none reads a sound after this returns; the thread
+    // groups start again on their next play.
+    void StopAll();
     // The slot (or sync-group member) the sound plays on; -1 on failure.
     int PlaySound(CSound* sound, CAudioVoice* voice, int syncGroup);
     void StopChannel(int sourceIndex);

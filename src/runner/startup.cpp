@@ -314,6 +314,8 @@ void EndGame() {
         Game_FreeEndCodeEntries();
         Game_FreeRunState();
         BuiltinVar_Clear();
+        // Compressed sounds decode from the game data on the Ogg threads.
+        Audio_StopStreams();
         Runner_FreeGameData();
         Http_Shutdown();
         VM_Shutdown();

@@ -398,6 +398,36 @@ TEST_F(OggStreamTest, SuspendWaitsForRunningWorkersAndShutdownEndsThem) {
     EXPECT_EQ(State(g_AudioSources[1]), AL_STOPPED);
 }
 
+// What runs before the game data goes: no stream or sync group may read a sound afterwards, and
+// the next play starts its group again.
+TEST_F(OggStreamTest, StopAllEndsEveryStreamBeforeItsBytesGo) {
+    std::unique_ptr<CSound> compressed = Compressed(EncodeClicks(2000, {}));
+    std::unique_ptr<CSound> streamed = Streamed(EncodeClicks(2 * kRate, {}));
+    CAudioVoice* looping = Play(compressed.get(), 1, true);
+    Play(streamed.get(), 6);
+    const int sync = g_OggAudio.CreateSyncGroup(true);
+    ASSERT_GE(sync, 0);
+    ASSERT_TRUE(RunUntil([&] { return Channel(1).streamState == 2 && Channel(6).streamState == 1; }, 1));
+
+    g_OggAudio.StopAll();
+    for (int g = 0; g < 4; ++g) EXPECT_FALSE(g_OggAudio.groups[g].started) << "group " << g;
+    EXPECT_EQ(g_OggAudio.SyncGroup(sync), nullptr);
+    EXPECT_EQ(State(g_AudioSources[1]), AL_STOPPED);
+    EXPECT_EQ(State(g_AudioSources[6]), AL_STOPPED);
+    // Poisoned and freed: a worker still decoding would read it (the sanitizer build sees that).
+    std::fill(held.back().begin(), held.back().end(), uint8_t{0xA5});
+    held.clear();
+    compressed.reset();
+    looping->sound = nullptr;
+    RunFor(0.1);
+
+    std::unique_ptr<CSound> again = Compressed(EncodeClicks(2000, {}));
+    CAudioVoice* voice = Play(again.get(), 1);
+    EXPECT_TRUE(g_OggAudio.groups[1].started);
+    ASSERT_TRUE(RunUntil([&] { return !voice->active; }, 2));
+    EXPECT_EQ(log->Text(), "");
+}
+
 TEST_F(OggStreamTest, ASourceThatRanDryIsRestarted) {
     std::unique_ptr<CSound> sound = Streamed(EncodeClicks(3 * kRate, {}));
     CAudioVoice* voice = Play(sound.get(), 7);

@@ -69,28 +69,35 @@ bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
         case 0x08:  // mul
             has = in(arithmetic) || in({0x06, 0x26});
             break;
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0D: {
-            // Their string operands are parsed and count as doubles.
+        default: {
+            // The others parse their string operands, which then count as doubles.
             const int l = left == 6 ? 0 : left, r = right == 6 ? 0 : right;
-            has = std::find(arithmetic.begin(), arithmetic.end(), l * 16 + r) != arithmetic.end();
-            break;
+            const int parsed = l * 16 + r;
+            const auto parsed_in = [parsed](std::initializer_list<int> pairs) {
+                return std::find(pairs.begin(), pairs.end(), parsed) != pairs.end();
+            };
+            switch (op) {
+                case 0x09:
+                case 0x0A:
+                case 0x0B:
+                case 0x0D:
+                case 0x13:
+                case 0x14:
+                    has = parsed_in(arithmetic);
+                    break;
+                case 0x0E:
+                case 0x0F:
+                    has = parsed_in(arithmetic) || parsed_in({0x04, 0x40, 0x44});
+                    break;
+                case 0x10:
+                    has = parsed_in(arithmetic) || parsed == 0x44;
+                    break;
+                default:
+                    break;
+            }
+            if (has) *width = parsed == 0x22 || parsed == 0x44 ? 4 : 8;
+            return has;
         }
-        case 0x13:
-        case 0x14:
-            has = in(arithmetic);
-            break;
-        case 0x0E:
-        case 0x0F:
-            has = in(arithmetic) || in({0x04, 0x40, 0x44});
-            break;
-        case 0x10:
-            has = in(arithmetic) || pair == 0x44;
-            break;
-        default:
-            break;
     }
     if (!has) return false;
     const bool narrow = pair == 0x22 || pair == 0x44 || (op == 0x0C && pair == 0x26);

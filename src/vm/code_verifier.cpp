@@ -56,6 +56,12 @@ bool IsEarlyExit(uint32_t word) {
 // result is: 4 bytes for a 32-bit integer or a boolean, else 8 (a double, a 64-bit integer or a
 // string).
 bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
+    // add and mul have string pairs of their own; the others parse their string operands, which
+    // then count as doubles.
+    if (op != 0x0C && op != 0x08) {
+        if (left == 6) left = 0;
+        if (right == 6) right = 0;
+    }
     const int pair = left * 16 + right;
     auto in = [pair](std::initializer_list<int> pairs) {
         return std::find(pairs.begin(), pairs.end(), pair) != pairs.end();
@@ -69,35 +75,23 @@ bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
         case 0x08:  // mul
             has = in(arithmetic) || in({0x06, 0x26});
             break;
-        default: {
-            // The others parse their string operands, which then count as doubles.
-            const int l = left == 6 ? 0 : left, r = right == 6 ? 0 : right;
-            const int parsed = l * 16 + r;
-            const auto parsed_in = [parsed](std::initializer_list<int> pairs) {
-                return std::find(pairs.begin(), pairs.end(), parsed) != pairs.end();
-            };
-            switch (op) {
-                case 0x09:
-                case 0x0A:
-                case 0x0B:
-                case 0x0D:
-                case 0x13:
-                case 0x14:
-                    has = parsed_in(arithmetic);
-                    break;
-                case 0x0E:
-                case 0x0F:
-                    has = parsed_in(arithmetic) || parsed_in({0x04, 0x40, 0x44});
-                    break;
-                case 0x10:
-                    has = parsed_in(arithmetic) || parsed == 0x44;
-                    break;
-                default:
-                    break;
-            }
-            if (has) *width = parsed == 0x22 || parsed == 0x44 ? 4 : 8;
-            return has;
-        }
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0D:
+        case 0x13:
+        case 0x14:
+            has = in(arithmetic);
+            break;
+        case 0x0E:
+        case 0x0F:
+            has = in(arithmetic) || in({0x04, 0x40, 0x44});
+            break;
+        case 0x10:
+            has = in(arithmetic) || pair == 0x44;
+            break;
+        default:
+            break;
     }
     if (!has) return false;
     const bool narrow = pair == 0x22 || pair == 0x44 || (op == 0x0C && pair == 0x26);

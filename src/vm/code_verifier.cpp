@@ -56,6 +56,12 @@ bool IsEarlyExit(uint32_t word) {
 // result is: 4 bytes for a 32-bit integer or a boolean, else 8 (a double, a 64-bit integer or a
 // string).
 bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
+    // add and mul have string pairs of their own; the others parse their string operands, which
+    // then count as doubles.
+    if (op != 0x0C && op != 0x08) {
+        if (left == 6) left = 0;
+        if (right == 6) right = 0;
+    }
     const int pair = left * 16 + right;
     auto in = [pair](std::initializer_list<int> pairs) {
         return std::find(pairs.begin(), pairs.end(), pair) != pairs.end();
@@ -72,12 +78,7 @@ bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
         case 0x09:
         case 0x0A:
         case 0x0B:
-        case 0x0D: {
-            // Their string operands are parsed and count as doubles.
-            const int l = left == 6 ? 0 : left, r = right == 6 ? 0 : right;
-            has = std::find(arithmetic.begin(), arithmetic.end(), l * 16 + r) != arithmetic.end();
-            break;
-        }
+        case 0x0D:
         case 0x13:
         case 0x14:
             has = in(arithmetic);

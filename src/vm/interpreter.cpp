@@ -29,6 +29,9 @@
 #include "vm/predecode.h"
 #include "vm/source_lines.h"
 #include "vm/stack_items.h"
+#include "vm/vm_bitwise.h"
+#include "vm/vm_compare.h"
+#include "vm/vm_conv.h"
 #include "vm/vm_operators.h"
 #include "vm/vm_variables.h"
 
@@ -1129,6 +1132,9 @@ void VM_InstallInterpreter() {
     g_VMHandlers[31] = DoPopNull;
     VM_InstallVariableHandlers();
     VM_InstallOperators();
+    VM_InstallBitwise();
+    VM_InstallConversion();
+    VM_InstallComparison();
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;
     g_VMCallScriptFastHandler = DoCallScriptFast;

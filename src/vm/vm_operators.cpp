@@ -323,61 +323,6 @@ uint8_t* ModTyped(uint32_t word, uint8_t* sp, VMActivation* a) {
 
 // ---- Script forms ----
 
-bool Unwinding() {
-    return g_PendingException.pending && g_PendingException.unwinding;
-}
-
-// The two operands read as values, with the temporaries the form makes; all released when it goes.
-class ScriptOperands {
-public:
-    ScriptOperands(uint32_t word, uint8_t* sp) {
-        const VMOpcode op{word};
-        end_ = VM_ReadStackItem(&right, op.T1(), sp);
-        end_ = VM_ReadStackItem(&left, op.T2(), end_);
-    }
-    ~ScriptOperands() {
-        for (RValue* v : {&left, &right, &leftTemp, &rightTemp, &leftText, &rightText}) RValue_Free(v);
-    }
-    ScriptOperands(const ScriptOperands&) = delete;
-    ScriptOperands& operator=(const ScriptOperands&) = delete;
-
-    // A result of kind real or string (its record moves to the stack) as a variable item.
-    uint8_t* Push(const RValue& result) {
-        uint8_t* at = end_ - kItem;
-        StoreValue(at, result);
-        return at;
-    }
-    // No result: a raise goes on to its handler; anything else leaves the stack an item short of
-    // what the verifier proved, so the code ends here as after a suppressed VM_Error.
-    uint8_t* Abandon(VMActivation* a) {
-        if (!Unwinding()) VM_StopActivation(a);
-        return end_;
-    }
-
-    RValue left = RValue_Unset();
-    RValue right = RValue_Unset();
-    RValue leftTemp = RValue_Undefined();
-    RValue rightTemp = RValue_Undefined();
-    RValue leftText = RValue_Undefined();
-    RValue rightText = RValue_Undefined();
-
-private:
-    uint8_t* end_;
-};
-
-// A converted number's value: NaN for what JS_ToNumber leaves without a number.
-double NumberOf(const RValue& v) {
-    switch (v.Kind()) {
-        case kValueNumber:
-        case kValueBool:
-        case kValueInt32:
-        case kValueInt64:
-            return RValue_NumericPayload(&v);
-        default:
-            return std::numeric_limits<double>::quiet_NaN();
-    }
-}
-
 // JS_ToNumber with the form's type error on a plain failure; false when the instruction ends.
 bool ToNumber(RValue* out, const RValue* value, const char* failure) {
     const int result = JS_ToNumber(out, value, false);
@@ -394,7 +339,7 @@ struct ScriptTexts {
 };
 
 // Reads both operands and converts them to numbers (L, then R); false when the instruction ended.
-bool ScriptNumbers(ScriptOperands& s, const ScriptTexts& texts, double* l, double* r) {
+bool ScriptNumbers(VMScriptOperands& s, const ScriptTexts& texts, double* l, double* r) {
     if (s.left.Kind() == kValueUnset) {
         JS_ThrowReferenceError(texts.leftUnset);
         return false;
@@ -405,13 +350,13 @@ bool ScriptNumbers(ScriptOperands& s, const ScriptTexts& texts, double* l, doubl
     }
     if (!ToNumber(&s.leftTemp, &s.left, texts.leftNumber)) return false;
     if (!ToNumber(&s.rightTemp, &s.right, texts.rightNumber)) return false;
-    *l = NumberOf(s.leftTemp);
-    *r = NumberOf(s.rightTemp);
+    *l = VM_NumberOf(s.leftTemp);
+    *r = VM_NumberOf(s.rightTemp);
     return true;
 }
 
 uint8_t* ScriptAdd(uint32_t word, uint8_t* sp, VMActivation* a) {
-    ScriptOperands s(word, sp);
+    VMScriptOperands s(word, sp);
     if (s.left.Kind() == kValueUnset) {
         JS_ThrowReferenceError("could not find variable before '+' operator");
         return s.Abandon(a);
@@ -453,7 +398,7 @@ uint8_t* ScriptAdd(uint32_t word, uint8_t* sp, VMActivation* a) {
     if (!ToNumber(&s.rightText, &s.rightTemp,
                   "Could not convert right-hand-side of add operator to a number"))
         return s.Abandon(a);
-    return s.Push(RValue_Real(NumberOf(s.leftText) + NumberOf(s.rightText)));
+    return s.Push(RValue_Real(VM_NumberOf(s.leftText) + VM_NumberOf(s.rightText)));
 }
 
 uint8_t* ScriptNumericAdd(uint32_t word, uint8_t* sp, VMActivation* a) {
@@ -461,7 +406,7 @@ uint8_t* ScriptNumericAdd(uint32_t word, uint8_t* sp, VMActivation* a) {
                                         "could not find variable after '+'",
                                         "Could not convert left-hand-side of add operator to a number # 2",
                                         "Could not convert right-hand-side of add operator to a number # 2"};
-    ScriptOperands s(word, sp);
+    VMScriptOperands s(word, sp);
     double l, r;
     if (!ScriptNumbers(s, kTexts, &l, &r)) return s.Abandon(a);
     return s.Push(RValue_Real(l + r));
@@ -497,7 +442,7 @@ uint8_t* ScriptArithmetic(ScriptOp op, uint32_t word, uint8_t* sp, VMActivation*
          "Could not convert left-hand-side of '%' operator to a number",
          "Could not convert right-hand-side of '%' operator to a number"},
     };
-    ScriptOperands s(word, sp);
+    VMScriptOperands s(word, sp);
     double l, r;
     if (!ScriptNumbers(s, kTexts[static_cast<int>(op)], &l, &r)) return s.Abandon(a);
     switch (op) {
@@ -551,6 +496,49 @@ uint8_t* DoMod(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
 }
 
 }  // namespace
+
+VMScriptOperands::VMScriptOperands(uint32_t word, uint8_t* sp) {
+    const VMOpcode op{word};
+    end_ = VM_ReadStackItem(&right, op.T1(), sp);
+    end_ = VM_ReadStackItem(&left, op.T2(), end_);
+}
+
+VMScriptOperands::~VMScriptOperands() {
+    for (RValue* v : {&left, &right, &leftTemp, &rightTemp, &leftText, &rightText}) RValue_Free(v);
+}
+
+uint8_t* VMScriptOperands::Push(const RValue& result) {
+    uint8_t* at = end_ - kItem;
+    StoreValue(at, result);
+    return at;
+}
+
+uint8_t* VMScriptOperands::PushBool(bool value) {
+    uint8_t* at = end_ - 4;
+    Store<int32_t>(at, value ? 1 : 0);
+    return at;
+}
+
+uint8_t* VMScriptOperands::Abandon(VMActivation* a) {
+    if (!VM_Unwinding()) VM_StopActivation(a);
+    return end_;
+}
+
+bool VM_Unwinding() {
+    return g_PendingException.pending && g_PendingException.unwinding;
+}
+
+double VM_NumberOf(const RValue& v) {
+    switch (v.Kind()) {
+        case kValueNumber:
+        case kValueBool:
+        case kValueInt32:
+        case kValueInt64:
+            return RValue_NumericPayload(&v);
+        default:
+            return std::numeric_limits<double>::quiet_NaN();
+    }
+}
 
 uint8_t* VM_ReadStackItem(RValue* value, int type, uint8_t* item) {
     // The value may hold anything: it is written whole, never assigned.
@@ -647,6 +635,8 @@ void VMOperatorFrame::Read(VMOperand* operand, int type, uint8_t* item, int numb
         if (error) {
             if (rules_.bareVariableErrors)
                 VM_Error(activation_, "%s", error);
+            else if (rules_.unnumberedRightErrors && number == 1)
+                VM_Error(activation_, "%s :: %s", rules_.name, error);
             else
                 VM_Error(activation_, "%s :%d: %s", rules_.name, number, error);
             return;

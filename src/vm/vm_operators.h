@@ -49,6 +49,8 @@ struct VMOperatorRules {
     bool parseStrings = false;
     // That second report reads "<name> :1: ..." for a right-hand variable holding a string.
     bool numberRightStringError = false;
+    // Right-hand variable errors read "<name> :: ..." (shl's texts).
+    bool unnumberedRightErrors = false;
 };
 
 // The typed frame: both operands read and resolved on construction (errors through VM_Error), the
@@ -94,6 +96,40 @@ private:
     uint8_t* end_;
     Owned owned_;
 };
+
+// The script forms' two operands read as values (R, then L), with the temporaries a form makes;
+// all released when it goes.
+class VMScriptOperands {
+public:
+    VMScriptOperands(uint32_t word, uint8_t* sp);
+    ~VMScriptOperands();
+    VMScriptOperands(const VMScriptOperands&) = delete;
+    VMScriptOperands& operator=(const VMScriptOperands&) = delete;
+
+    // A result of kind real or string (its record moves to the stack) as a variable item.
+    uint8_t* Push(const RValue& result);
+    // A 4-byte boolean item.
+    uint8_t* PushBool(bool value);
+    // No result: a raise goes on to its handler; anything else leaves the stack an item short of
+    // what the verifier proved, so the code ends here as after a suppressed VM_Error.
+    uint8_t* Abandon(VMActivation* a);
+
+    RValue left = RValue_Unset();
+    RValue right = RValue_Unset();
+    RValue leftTemp = RValue_Undefined();
+    RValue rightTemp = RValue_Undefined();
+    RValue leftText = RValue_Undefined();
+    RValue rightText = RValue_Undefined();
+
+private:
+    uint8_t* end_;
+};
+
+// Whether a script exception is unwinding to an interpreter handler.
+bool VM_Unwinding();
+
+// A converted number's value: NaN for what JS_ToNumber leaves without a number.
+double VM_NumberOf(const RValue& v);
 
 // A double truncated toward zero to 32 bits; NaN, the infinities and values outside the range give
 // the smallest 32-bit integer.

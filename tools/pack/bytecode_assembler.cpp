@@ -467,7 +467,13 @@ private:
                 if (mode < 0 || mode > 15) throw AsmError("mode outside 0 to 15");
                 word |= static_cast<uint32_t>(mode) << 8;
             }
-            no_more(2);
+            // shr's unsigned flag, bit 15.
+            if (byte == 0x14 && t.size() > 2 && t[2].text == "unsigned") {
+                word |= 0x8000u;
+                no_more(3);
+            } else {
+                no_more(2);
+            }
         } else if (!(byte & 0x40)) {
             if (t.size() > 1) word |= Immediate16(Integer(t[1], "the immediate"));
             no_more(2);

@@ -245,6 +245,7 @@ TEST_F(Bullets, LeavingTheRoomStopsTheBulletWhichGoesSevenFramesLater) {
     CInstance* bullet = Bullet(200, 112, 0);
     // Frame F: the Step moves it past the edge and the outside event stops it.
     Run_Frame();
+    EXPECT_EQ(Var(bullet, game::g_var_spd), 8) << BuiltinVar(bullet, game::g_var_x);
     Run_Frame();
     ASSERT_EQ(Var(bullet, game::g_var_spd), 0);
     const double x = BuiltinVar(bullet, game::g_var_x);
@@ -255,7 +256,8 @@ TEST_F(Bullets, LeavingTheRoomStopsTheBulletWhichGoesSevenFramesLater) {
         ASSERT_TRUE(Exists(bullet)) << "frame F + " << frame;
         EXPECT_EQ(BuiltinVar(bullet, game::g_var_x), x);
         EXPECT_LE(Trail(bullet).size(), points);
-        EXPECT_FALSE(Trail(bullet).empty()) << frame;
+        // The newest copies are drawn in frames F to F + 6 and removed in the last of those Draws.
+        EXPECT_EQ(Trail(bullet).empty(), frame == 6) << frame;
     }
     Run_Frame();
     EXPECT_TRUE(All(kBulletObject).empty());

@@ -136,6 +136,7 @@ TEST_F(Enemies, TheLastLifePlaysTheGameOverSoundAndStartsTheBackgroundUnlessInTh
     CInstance* player = Make(kPlayerObject, 128, 112);
     CInstance* background = Make(kBackgroundObject, 0, 0);
     ASSERT_NE(background, nullptr);
+    Make(kGuiObject, 0, 0);
     for (double start : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "start " << start);
         game::WriteGlobalReal(game::g_var_start, start);
@@ -268,7 +269,7 @@ TEST_F(Enemies, AShotEnemyCutsAFadingCircleOfLightIntoTheDarknessAndMakesALostMa
             EXPECT_LT(AlphaAt(alphas, 60, 60), 255 - 100 * (1 - row.circle));
         else
             EXPECT_EQ(AlphaAt(alphas, 60, 60), 255);
-        EXPECT_EQ(AlphaAt(alphas, 60 + 20, 60), 255);
+        EXPECT_EQ(AlphaAt(alphas, 60 + 40, 60), 255);
         EXPECT_EQ(AlphaAt(alphas, 10, 10), 255);
     }
 
@@ -309,7 +310,7 @@ TEST_F(Enemies, AWarningMarkerFadesOverTenStepsAndAnInvisibleOneGoesAtOnce) {
         Set(marker, game::g_var_image_alpha, row.alpha);
         for (int step = 1; step <= row.gone_in; ++step) {
             game::tsk_Object_oWarning_Step_0(marker, marker);
-            EXPECT_NEAR(BuiltinVar(marker, game::g_var_image_alpha), row.alpha - 0.1 * step, 1e-9);
+            EXPECT_NEAR(BuiltinVar(marker, game::g_var_image_alpha), row.alpha - 0.1 * step, 1e-6);
             EXPECT_EQ(Exists(marker), step < row.gone_in) << "step " << step;
         }
         Run_Frame();

@@ -177,11 +177,8 @@ protected:
         Set(bullet, game::g_var_amountOfPoints, points);
         return bullet;
     }
-    static bool Exists(CInstance* instance) {
-        for (CInstance* live : All(instance->m_objectIndex))
-            if (live == instance) return true;
-        return false;
-    }
+    // Not destroyed (a destroyed instance is freed at the end of the frame: ask before that).
+    static bool Exists(CInstance* instance) { return Instance_IsLive(instance); }
     static bool Flag(CInstance* instance, const GameCodeNameRecord& variable) {
         const game::Value value = game::Read(instance, variable);
         return RValue_ToBool(&value.v);

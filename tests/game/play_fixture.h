@@ -4,7 +4,8 @@
 // whole image), its corner piece (sprite 3: 2 x 2 white, centred), the bullet (sprite 5: 4 x 2
 // white, centred), the warning marker (sprite 9: 4 x 4 white), the player (sprite 7: 16 x 16 white,
 // centred) and the explosion's source (sprite 8: 16 x 16, each pixel its own colour: red 16c + 8,
-// green 16r + 8, blue 200 at column c, row r); fonts 0 and 1 of solid blocks. Calls of sounds are noted on
+// green 16r + 8, blue 200 at column c, row r); fonts 0 and 1 of solid blocks, and
+// the player's intro curve. Calls of sounds are noted on
 // their way to the mixer.
 #pragma once
 
@@ -76,6 +77,11 @@ inline void WritePlayArt(pack::GameDataWriter& writer) {
     }
     pack::WriteSpriteChunk(writer, 2, sprites);
     WriteBlockFonts(writer, 8);
+    pack::AnimCurveRecord curve;
+    curve.name = "acIntro";
+    curve.channels = {
+        {"scale", 0, 16, {{0, static_cast<float>(kCurveStart)}, {1, static_cast<float>(kCurveEnd)}}}};
+    pack::WriteAnimCurveChunk(writer, {curve});
 }
 
 inline GameLayout PlayGame() {

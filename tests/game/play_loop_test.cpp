@@ -28,8 +28,9 @@ TEST_F(PlayLoop, EnemiesComeBulletsScoreContactsCostLivesAndTheLastOneBurstsTheC
 
     // Shot on the way in: 100 points, a popup, and the enemy gone 20 frames later.
     CInstance* right = Enemy(278, 112, 0);
-    for (int i = 0; i < 10; ++i) Run_Frame();
-    ASSERT_DOUBLE_EQ(BuiltinVar(right, game::g_var_x), 248);
+    // Fired when the enemy is at 251: the fourth flying Step meets it at 243.
+    for (int i = 0; i < 9; ++i) Run_Frame();
+    ASSERT_DOUBLE_EQ(BuiltinVar(right, game::g_var_x), 251);
     Bullet(139, 112, 0, 100);
     int frames = 0;
     while (!Flag(right, game::g_var_dead) && frames < 10) {

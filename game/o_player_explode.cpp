@@ -46,8 +46,10 @@ void tsk_Object_oPlayerExplode_Create_0(CInstance* self, CInstance*) {
 
 void tsk_Object_oPlayerExplode_Draw_0(CInstance* self, CInstance* other) {
     EventFrame frame("tsk_Object_oPlayerExplode_Draw_0", self);
-    for (int32_t i = 0; i < Call(self, self, g_fn_array_length, Read(self, g_var_explodeArray).v).Real();
-         ++i) {
+    // Counted here rather than asked for each record: only this loop removes records.
+    int32_t count =
+        static_cast<int32_t>(Call(self, self, g_fn_array_length, Read(self, g_var_explodeArray).v).Real());
+    for (int32_t i = 0; i < count; ++i) {
         frame.Line(2);
         // The records belong to this instance: they change in place.
         RValue* particles = AsObject(self)->FindOrCreateProperty(g_var_explodeArray.id);
@@ -83,6 +85,7 @@ void tsk_Object_oPlayerExplode_Draw_0(CInstance* self, CInstance* other) {
             frame.Line(8);
             Call(self, self, g_fn_array_delete, Read(self, g_var_explodeArray).v, Num(i), Num(1));
             --i;
+            --count;
         }
     }
     frame.Line(12);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "builtins/math_builtins.h"
 #include "core/builtin_table.h"
 #include "core/call_dispatch.h"
 #include "core/code_object.h"
@@ -20,6 +21,7 @@
 #include "core/script.h"
 #include "core/script_objects.h"
 #include "core/value_operators.h"
+#include "core/with_iterator.h"
 #include "run/variable_access.h"
 
 struct GameCodeInfo;
@@ -296,6 +298,12 @@ inline int Compare(const RValue& a, const RValue& b) {
     return RValue_Compare(&a, &b, false, Math_GetEpsilon());
 }
 
+// a <= b and a < b of compiled code: false for a pair that cannot be ordered.
+inline bool AtMost(const RValue& a, double b) {
+    const int r = Compare(a, Num(b));
+    return r == 0 || r == -1;
+}
+
 // The floating remainder of the script language's `mod`.
 inline double Mod(double a, double b) {
     if (b == 0.0) {
@@ -303,6 +311,52 @@ inline double Mod(double a, double b) {
         return 0.0;
     }
     return std::fmod(a, b);
+}
+
+// A with block on the instances a value designates, the caller as other. The body returns false
+// to leave the whole event (the with's scope is restored first).
+template <typename Body>
+bool With(CInstance* caller, const RValue& target, Body body) {
+    CInstance* self = caller;
+    CInstance* other = caller;
+    WithIterator it{};
+    struct End {
+        WithIterator* it;
+        CInstance** self;
+        CInstance** other;
+        ~End() { WithIterator_End(it, self, other); }
+    };
+    const int32_t count = WithIterator_Begin(&it, &self, &other, &target);
+    End end{&it, &self, &other};
+    if (count <= 0) return true;
+    do {
+        if (!body(self, other)) return false;
+    } while (WithIterator_Next(&it, &self));
+    return true;
+}
+
+// A literal boolean (true and false are their own kind, not the numbers 1 and 0).
+inline RValue Boolean(bool value) {
+    RValue out = RValue_Real(value ? 1 : 0);
+    out.kind = kValueBool;
+    return out;
+}
+
+// min and max of two numbers through their direct entries.
+inline double MinOf(double a, double b) {
+    RValue values[2] = {Num(a), Num(b)};
+    RValue* argv[2] = {&values[0], &values[1]};
+    RValue out = RValue_Undefined();
+    Math_Min(out, 2, argv);
+    return out.real;
+}
+
+inline double MaxOf(double a, double b) {
+    RValue values[2] = {Num(a), Num(b)};
+    RValue* argv[2] = {&values[0], &values[1]};
+    RValue out = RValue_Undefined();
+    Math_Max(out, 2, argv);
+    return out.real;
 }
 
 }  // namespace game

@@ -4,7 +4,6 @@
 // have run out it spins, shakes and swells until it bursts and removes itself.
 #include "builtins/math_builtins.h"
 #include "builtins/misc_builtins.h"
-#include "core/with_iterator.h"
 #include "draw/graphics_builtins.h"
 #include "game/game_code.h"
 #include "game/game_functions.h"
@@ -32,22 +31,6 @@ double Var(CInstance* self, const GameCodeNameRecord& variable) {
     return Read(self, variable).Real();
 }
 
-double MinOf(double a, double b) {
-    RValue values[2] = {Num(a), Num(b)};
-    RValue* argv[2] = {&values[0], &values[1]};
-    RValue out = RValue_Undefined();
-    Math_Min(out, 2, argv);
-    return out.real;
-}
-
-double MaxOf(double a, double b) {
-    RValue values[2] = {Num(a), Num(b)};
-    RValue* argv[2] = {&values[0], &values[1]};
-    RValue out = RValue_Undefined();
-    Math_Max(out, 2, argv);
-    return out.real;
-}
-
 // A variable of the beat controller's first instance; the runtime reports a missing one.
 Value FromController(const GameCodeNameRecord& variable, int32_t index = kNoIndex) {
     Value out;
@@ -57,28 +40,6 @@ Value FromController(const GameCodeNameRecord& variable, int32_t index = kNoInde
 
 void ToController(const GameCodeNameRecord& variable, const RValue& value) {
     Variable_WriteToTarget(kBeatController, variable.id, kNoIndex, const_cast<RValue*>(&value));
-}
-
-// A with block on the instances a value designates, the caller as other. The body returns false
-// to leave the whole event (the with's scope is restored first).
-template <typename Body>
-bool With(CInstance* caller, const RValue& target, Body body) {
-    CInstance* self = caller;
-    CInstance* other = caller;
-    WithIterator it{};
-    struct End {
-        WithIterator* it;
-        CInstance** self;
-        CInstance** other;
-        ~End() { WithIterator_End(it, self, other); }
-    };
-    const int32_t count = WithIterator_Begin(&it, &self, &other, &target);
-    End end{&it, &self, &other};
-    if (count <= 0) return true;
-    do {
-        if (!body(self, other)) return false;
-    } while (WithIterator_Next(&it, &self));
-    return true;
 }
 
 void PlayPitched(CInstance* self, double sound, double low, double high) {

@@ -363,6 +363,120 @@ RValue RValue::operator-(int right) const {
     return CombinedCopy(this, right, [](RValue& r, const RValue& n) { r -= n; });
 }
 
+namespace {
+
+bool IsInteger(uint32_t kind) {
+    return kind == kValueInt32 || kind == kValueInt64;
+}
+
+bool IsNumeric(uint32_t kind) {
+    return kind == kValueNumber || kind == kValueBool || kind == kValueInt32 || kind == kValueInt64;
+}
+
+// The remainder's divisor as a number, raising for a zero one.
+bool Divisor(const RValue* right, double* divisor) {
+    *divisor = RightNumber(right);
+    if (*divisor != 0) return true;
+    Runtime_ErrorText("unable to mod by 0");
+    return false;
+}
+
+}  // namespace
+
+RValue& RValue_ModAssign(RValue* left, const RValue* right) {
+    const uint32_t l = left->Kind(), r = right->Kind();
+    if (!IsNumeric(l) && l != kValueString) {
+        RValue_TypeError("%=", left, right);
+        return *left;
+    }
+    if (r == kValuePtr && IsNumeric(l)) {
+        RValue_TypeError("%=", left, right);
+        return *left;
+    }
+    if (IsInteger(l) && IsInteger(r)) {
+        const int64_t divisor = RValue_ToInt64(right);
+        if (divisor == 0) {
+            Runtime_ErrorText("unable to mod by 0");
+            return *left;
+        }
+        // -1 divides everything: the most negative integer by it would fault.
+        if (l == kValueInt32 && r == kValueInt32) {
+            left->v32 = divisor == -1 ? 0 : left->v32 % static_cast<int32_t>(divisor);
+        } else {
+            const int64_t dividend = l == kValueInt32 ? left->v32 : left->v64;
+            SetInt64(left, divisor == -1 ? 0 : dividend % divisor);
+        }
+        return *left;
+    }
+    double divisor = 0;
+    if (!Divisor(right, &divisor)) return *left;
+    switch (l) {
+        case kValueNumber:
+        case kValueBool:
+            left->real = std::fmod(left->real, divisor);
+            break;
+        case kValueString:
+            StringToNumber(left);
+            left->real = std::fmod(left->real, divisor);
+            break;
+        case kValueInt32:
+            SetNumber(left, std::fmod(static_cast<double>(left->v32), divisor));
+            break;
+        default:
+            SetNumber(left, std::fmod(static_cast<double>(left->v64), divisor));
+            break;
+    }
+    return *left;
+}
+
+RValue& RValue_AddAssignReal(RValue* left, double right) {
+    switch (left->Kind()) {
+        case kValueNumber:
+        case kValueBool:
+            left->real += right;
+            break;
+        case kValueInt32:
+            SetNumber(left, left->v32 + right);
+            break;
+        case kValueInt64:
+            SetNumber(left, static_cast<double>(left->v64) + right);
+            break;
+        case kValueString:
+            Runtime_ErrorText("unable to add a number to string");
+            break;
+        default: {
+            const RValue number = RValue_Real(right);
+            RValue_TypeError("+=", left, &number);
+            break;
+        }
+    }
+    return *left;
+}
+
+RValue& RValue_AddAssignText(RValue* left, const char* text) {
+    RValue right = RValue_Undefined();
+    RValue_InitString(&right, text);
+    struct Release {
+        RValue* value;
+        ~Release() { RValue_Free(value); }
+    } release{&right};
+    if (left->Kind() == kValueString || IsNumeric(left->Kind()))
+        RValue_AddAssign(left, &right);
+    else
+        RValue_TypeError("+=", left, &right);
+    return *left;
+}
+
+bool RValue_EqualsReal(const RValue* value, double right) {
+    const RValue number = RValue_Real(right);
+    return RValue_Compare(value, &number, false, MathEpsilon) == 0;
+}
+
+bool RValue_GreaterThanReal(const RValue* value, double right) {
+    const RValue number = RValue_Real(right);
+    return RValue_Compare(value, &number, false, MathEpsilon) == 1;
+}
+
 int RValue_CompareWithInt(const RValue* value, int right, bool report_array_use) {
     const RValue number = RValue_Real(right);
     return RValue_Compare(value, &number, report_array_use, MathEpsilon);

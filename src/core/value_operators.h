@@ -52,6 +52,22 @@ RValue& RValue_SubtractAssign(RValue* left, const RValue* right);
 RValue& RValue_MultiplyAssign(RValue* left, const RValue* right);
 RValue& RValue_DivideAssign(RValue* left, const RValue* right);
 
+// The remainder of compiled code's `%=`: a real or boolean keeps its kind, a string becomes the
+// real remainder of its number, two 32-bit integers give a 32-bit one, any other pair of integers a
+// 64-bit one, an integer by anything else the real remainder. A zero divisor raises "unable to mod
+// by 0"; a left operand of another kind, or a pointer divisor of a number, the type error.
+RValue& RValue_ModAssign(RValue* left, const RValue* right);
+// `+=` of a real: a real or boolean adds in place, an integer becomes the real sum, a string raises
+// "unable to add a number to string" and stays, anything else raises the type error.
+RValue& RValue_AddAssignReal(RValue* left, double right);
+// `+=` of a text literal: a string is followed by it, a number, integer or boolean takes the general
+// `+=` of a string holding it, anything else raises the type error.
+RValue& RValue_AddAssignText(RValue* left, const char* text);
+// `==` and `>` of a real, through the comparison with the global tolerance: false for a value that
+// cannot be compared.
+bool RValue_EqualsReal(const RValue* value, double right);
+bool RValue_GreaterThanReal(const RValue* value, double right);
+
 inline RValue& RValue::operator+=(const RValue& right) {
     if (kind == kValueNumber && right.kind == kValueNumber) {
         real += right.real;

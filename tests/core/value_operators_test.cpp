@@ -273,3 +273,110 @@ TEST_F(ValueOperatorsTest, TextsPastTheStringLimitAreRefusedNotWrapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operators the compiled game relies on: `%=` of a value, `+=` of a real and of a text
+// literal, by the kind of each operand. "r" is a real right operand, "t" a text one.
+struct GameOperatorCase {
+    const char* name;
+    RValue left;
+    const char* op;    // "%=", "+=r", "+=t"
+    RValue right;      // for "%="
+    double real;       // for "+=r"
+    const char* text;  // for "+=t"
+    uint32_t kind;
+    const char* result;
+    const char* message;
+};
+
+TEST_F(ValueOperatorsTest, TheGameCodesRemainderRealAdditionAndTextAppendByKind) {
+    const std::vector<GameOperatorCase> cases = {
+        {"real mod real", Num(7.5), "%=", Num(2), 0, "", kValueNumber, "1.50", ""},
+        {"negative real mod", Num(-7), "%=", Num(3), 0, "", kValueNumber, "-1", ""},
+        {"bool keeps its kind", Bool(true), "%=", Num(2), 0, "", kValueBool, "1", ""},
+        {"text becomes a real", Str("7"), "%=", Num(4), 0, "", kValueNumber, "3", ""},
+        {"int32 mod int32", I32(-7), "%=", I32(3), 0, "", kValueInt32, "-1", ""},
+        {"int32 minimum mod -1", I32(INT32_MIN), "%=", I32(-1), 0, "", kValueInt32, "0", ""},
+        {"int64 mod int32", I64(10000000007), "%=", I32(10), 0, "", kValueInt64, "7", ""},
+        {"int32 mod int64", I32(9), "%=", I64(4), 0, "", kValueInt64, "1", ""},
+        {"int64 mod int64", I64(-9), "%=", I64(4), 0, "", kValueInt64, "-1", ""},
+        {"int32 mod real", I32(7), "%=", Num(2.5), 0, "", kValueNumber, "2", ""},
+        {"int64 mod text", I64(7), "%=", Str("4"), 0, "", kValueNumber, "3", ""},
+        {"real by zero", Num(3), "%=", Num(0), 0, "", kValueNumber, "3", "unable to mod by 0"},
+        {"int32 by zero", I32(3), "%=", I32(0), 0, "", kValueInt32, "3", "unable to mod by 0"},
+        {"int64 by zero real", I64(3), "%=", Num(0), 0, "", kValueInt64, "3", "unable to mod by 0"},
+        {"real by a pointer", Num(3), "%=", Ptr(nullptr), 0, "", kValueNumber, "3",
+         "invalid type for %= lhs=3 (type=0), rhs=null (type=3)"},
+        {"null left", OfKind(kValueNull), "%=", Num(2), 0, "", kValueNull, "",
+         "invalid type for %= lhs= (type=12), rhs=2 (type=0)"},
+
+        {"real plus real", Num(1.5), "+=r", Num(0), 2, "", kValueNumber, "3.50", ""},
+        {"bool plus real", Bool(false), "+=r", Num(0), 1, "", kValueBool, "1", ""},
+        {"int32 plus real", I32(2), "+=r", Num(0), 0.5, "", kValueNumber, "2.50", ""},
+        {"int64 plus real", I64(2), "+=r", Num(0), 1, "", kValueNumber, "3", ""},
+        {"text plus real", Str("ab"), "+=r", Num(0), 1, "", kValueString, "ab",
+         "unable to add a number to string"},
+        {"null plus real", OfKind(kValueNull), "+=r", Num(0), 1, "", kValueNull, "",
+         "invalid type for += lhs= (type=12), rhs=1 (type=0)"},
+
+        {"text plus text", Str("ab"), "+=t", Num(0), 0, "cd", kValueString, "abcd", ""},
+        {"empty text plus text", Str(""), "+=t", Num(0), 0, "cd", kValueString, "cd", ""},
+        {"real plus numeric text", Num(1), "+=t", Num(0), 0, "2", kValueNumber, "3", ""},
+        {"int32 plus numeric text", I32(1), "+=t", Num(0), 0, "2", kValueInt32, "3", ""},
+        {"null plus text", OfKind(kValueNull), "+=t", Num(0), 0, "cd", kValueNull, "",
+         "invalid type for += lhs= (type=12), rhs=cd (type=1)"},
+    };
+    for (const GameOperatorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RValue left = c.left;
+        RValue right = c.right;
+        const std::string op = c.op;
+        const std::string message = ScriptErrorOf([&] {
+            if (op == "%=")
+                RValue_ModAssign(&left, &right);
+            else if (op == "+=r")
+                RValue_AddAssignReal(&left, c.real);
+            else
+                RValue_AddAssignText(&left, c.text);
+        });
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(left.Kind(), c.kind);
+        EXPECT_EQ(Text(left), c.result);
+        RValue_Free(&left);
+        RValue_Free(&right);
+    }
+}
+
+TEST_F(ValueOperatorsTest, ComparisonsWithARealAndWithAnIntegerUseTheToleranceAndFailWhenUnordered) {
+    struct Row {
+        const char* name;
+        RValue value;
+        double right;
+        bool equal, greater, at_least_int, greater_int;
+    };
+    const RValue undefined = RValue_Undefined();
+    const std::vector<Row> rows = {
+        {"within the tolerance", Num(1.000004), 1, true, false, true, false},
+        {"just past it", Num(1.00002), 1, false, true, true, true},
+        {"below", Num(0.99), 1, false, false, false, false},
+        {"bool", Bool(true), 1, true, false, true, false},
+        {"int64", I64(2), 1, false, true, true, true},
+        {"numeric text", Str("1"), 1, false, false, false, false},
+        {"undefined", undefined, 1, false, false, false, false},
+    };
+    for (Row r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(RValue_EqualsReal(&r.value, r.right), r.equal);
+        EXPECT_EQ(RValue_GreaterThanReal(&r.value, r.right), r.greater);
+        EXPECT_EQ(r.value >= static_cast<int>(r.right), r.at_least_int);
+        EXPECT_EQ(r.value > static_cast<int>(r.right), r.greater_int);
+        RValue_Free(&r.value);
+    }
+    MathEpsilon = 0.5;
+    const RValue near = Num(1.4);
+    EXPECT_TRUE(RValue_EqualsReal(&near, 1));
+    EXPECT_FALSE(RValue_GreaterThanReal(&near, 1));
+}
+
+}  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "builtins/math_builtins.h"
+#include "canvas.h"
 #include "core/memory_manager.h"
-#include "gfx/buffer_surface.h"
 #include "player_fixture.h"
 #include "run/run_frame.h"
 
@@ -22,67 +22,10 @@ using game::Num;
 using game::Value;
 using namespace game_test;
 
-constexpr int kSize = 256;
 constexpr double kY = 100;
-
-// A surface's pixels as 0xAABBGGRR, with the lit runs of a row or a column.
-struct Canvas {
-    std::vector<uint32_t> pixels;
-
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * kSize + x)]; }
-    uint32_t Colour(int x, int y) const { return At(x, y) & 0xFFFFFF; }
-    bool Lit(int x, int y) const { return (At(x, y) & 0xFFFFFF) != 0; }
-    // [first, last] of each lit run along row y (or column x).
-    std::vector<std::pair<int, int>> Runs(int fixed, bool row) const {
-        std::vector<std::pair<int, int>> runs;
-        for (int i = 0; i < kSize; ++i) {
-            const bool lit = row ? Lit(i, fixed) : Lit(fixed, i);
-            if (!lit) continue;
-            if (!runs.empty() && runs.back().second == i - 1)
-                runs.back().second = i;
-            else
-                runs.push_back({i, i});
-        }
-        return runs;
-    }
-    std::vector<std::pair<int, int>> Row(int y) const { return Runs(y, true); }
-    std::vector<std::pair<int, int>> Column(int x) const { return Runs(x, false); }
-};
-
-// Each channel within `tolerance` of the other's.
-bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
-        if (std::abs(ca - cb) > tolerance) return false;
-    }
-    return true;
-}
 
 class Drawing : public PlayerRun {
 protected:
-    // The event drawn alone into a surface cleared to opaque black.
-    template <typename Draw>
-    static Canvas Render(Draw draw) {
-        const Value surface = CallBuiltin(nullptr, nullptr, "surface_create", Num(kSize), Num(kSize));
-        CallBuiltin(nullptr, nullptr, "surface_set_target", surface.v);
-        CallBuiltin(nullptr, nullptr, "draw_clear_alpha", Num(0), Num(1));
-        draw();
-        CallBuiltin(nullptr, nullptr, "surface_reset_target");
-        Canvas canvas;
-        uint8_t* rgba = Surface_ReadAllPixels(static_cast<int32_t>(surface.Real()));
-        EXPECT_NE(rgba, nullptr);
-        if (rgba) {
-            canvas.pixels.resize(kSize * kSize);
-            for (size_t i = 0; i < canvas.pixels.size(); ++i)
-                canvas.pixels[i] = static_cast<uint32_t>(rgba[4 * i]) |
-                                   static_cast<uint32_t>(rgba[4 * i + 1]) << 8 |
-                                   static_cast<uint32_t>(rgba[4 * i + 2]) << 16 |
-                                   static_cast<uint32_t>(rgba[4 * i + 3]) << 24;
-            MemoryManager::Free(rgba);
-        }
-        CallBuiltin(nullptr, nullptr, "surface_free", surface.v);
-        return canvas;
-    }
     static Canvas RenderPlayer(CInstance* p) {
         return Render([p] { game::tsk_Object_oPlayer_Draw_0(p, p); });
     }

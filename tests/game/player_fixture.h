@@ -28,6 +28,25 @@ constexpr int32_t kShadowDepth = 50;
 constexpr double kCurveStart = 0.5, kCurveEnd = 1.25;
 constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 
+// Fonts 0 and 1, every glyph the solid 8 x 8 block inside the page entry (a pixel of border).
+inline void WriteBlockFonts(pack::GameDataWriter& writer, int32_t page_entry) {
+    std::vector<pack::FontRecord> fonts(2);
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        fonts[i].name = "fnt" + std::to_string(i);
+        fonts[i].face = "Block";
+        fonts[i].page_entry = page_entry;
+        for (int code = 32; code <= 126; ++code) {
+            pack::FontGlyphRecord glyph;
+            glyph.code = static_cast<uint16_t>(code);
+            glyph.x = glyph.y = 1;
+            glyph.w = glyph.h = static_cast<int16_t>(kGlyph);
+            glyph.shift = static_cast<int16_t>(kGlyph);
+            fonts[i].glyphs.push_back(glyph);
+        }
+    }
+    pack::WriteFontChunk(writer, fonts, true);
+}
+
 inline void WritePlayerArt(pack::GameDataWriter& writer, bool with_curve) {
     std::vector<uint8_t> rgba(64 * 64 * 4, 0);
     FillRect(&rgba, 0, 0, kBarrelLength, kBarrelThickness, 0xFFFFFFFFu);
@@ -58,21 +77,7 @@ inline void WritePlayerArt(pack::GameDataWriter& writer, bool with_curve) {
         sprite.bbox_bottom = sprite.height - 1;
     }
     pack::WriteSpriteChunk(writer, 2, sprites);
-    std::vector<pack::FontRecord> fonts(2);
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        fonts[i].name = "fnt" + std::to_string(i);
-        fonts[i].face = "Block";
-        fonts[i].page_entry = 2;
-        for (int code = 32; code <= 126; ++code) {
-            pack::FontGlyphRecord glyph;
-            glyph.code = static_cast<uint16_t>(code);
-            glyph.x = glyph.y = 1;
-            glyph.w = glyph.h = static_cast<int16_t>(kGlyph);
-            glyph.shift = static_cast<int16_t>(kGlyph);
-            fonts[i].glyphs.push_back(glyph);
-        }
-    }
-    pack::WriteFontChunk(writer, fonts, true);
+    WriteBlockFonts(writer, 2);
     if (!with_curve) return;
     pack::AnimCurveRecord curve;
     curve.name = "acIntro";

@@ -154,6 +154,7 @@ int32_t PhysicsParticleSystem::FindPairs() {
     for (size_t i = 0; i < n; ++i) {
         m_proxies[i].key = CellKey(CellOf(m_positions[i].x, inverse), CellOf(m_positions[i].y, inverse));
         m_proxies[i].index = static_cast<int32_t>(i);
+        m_proxies[i].position = m_positions[i];
     }
     // Stable radix sort by byte, skipping the bytes every key shares.
     for (int shift = 0; shift < 64; shift += 8) {
@@ -173,13 +174,13 @@ int32_t PhysicsParticleSystem::FindPairs() {
     for (size_t s = 0; s < n; ++s) {
         const uint64_t key = m_proxies[s].key;
         const int32_t a = m_proxies[s].index;
-        const b2Vec2 pa = m_positions[static_cast<size_t>(a)];
+        const b2Vec2 pa = m_proxies[s].position;
         int32_t met = 0;
         auto meet = [&](size_t t) {
-            const int32_t b = m_proxies[t].index;
-            const b2Vec2 d = m_positions[static_cast<size_t>(b)] - pa;
+            const b2Vec2 d = m_proxies[t].position - pa;
             const float distSq = b2Dot(d, d);
             if (!(distSq < diameterSq)) return;
+            const int32_t b = m_proxies[t].index;
             const float dist = std::sqrt(distSq);
             PhysicsParticlePair pair;
             pair.a = a;
@@ -290,16 +291,10 @@ void PhysicsParticleSystem::CollideParticles() {
             b2AABB box = fixture->GetAABB(child);
             box.lowerBound -= b2Vec2(r, r);
             box.upperBound += b2Vec2(r, r);
-            for (size_t i = 0; i < m_flags.size(); ++i) {
-                if (m_flags[i] & kParticleWall) continue;
-                const PhysicsParticleGroup* group = m_groups[i];
-                if (group && (group->groupFlags & kParticleGroupRigid)) continue;
+            for (size_t i = 0; i < m_paths.size(); ++i) {
+                if (!Overlaps(m_paths[i], box)) continue;
                 const b2Vec2 p0 = m_positions[i];
                 b2Vec2& p1 = m_next[i];
-                b2AABB path;
-                path.lowerBound = b2Min(p0, p1);
-                path.upperBound = b2Max(p0, p1);
-                if (!Overlaps(path, box)) continue;
                 b2Vec2& v = m_velocities[i];
                 auto resolve = [&](b2Vec2 normal, b2Vec2 point) {
                     const float inward = b2Dot(v - body->GetLinearVelocityFromWorldPoint(point), normal);
@@ -326,6 +321,8 @@ void PhysicsParticleSystem::CollideParticles() {
                     p1 += (r - s.distance) * s.normal;
                     resolve(s.normal, s.point);
                 }
+                m_paths[i].lowerBound = b2Min(p0, p1);
+                m_paths[i].upperBound = b2Max(p0, p1);
             }
         }
     }
@@ -458,7 +455,18 @@ void PhysicsParticleSystem::SolveOnce(float dt, b2World* world) {
     MakeRigid();
 
     m_next.resize(n);
-    for (size_t i = 0; i < n; ++i) m_next[i] = m_positions[i] + dt * m_velocities[i];
+    m_paths.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_next[i] = m_positions[i] + dt * m_velocities[i];
+        const PhysicsParticleGroup* group = m_groups[i];
+        if ((m_flags[i] & kParticleWall) || (group && (group->groupFlags & kParticleGroupRigid))) {
+            m_paths[i].lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+            m_paths[i].upperBound = -m_paths[i].lowerBound;
+        } else {
+            m_paths[i].lowerBound = b2Min(m_positions[i], m_next[i]);
+            m_paths[i].upperBound = b2Max(m_positions[i], m_next[i]);
+        }
+    }
     m_fixtures.clear();
     m_fixtureSet.clear();
     if (world) {

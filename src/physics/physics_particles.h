@@ -5,6 +5,7 @@
 // rest keep their order, so later indexes shift down then. Main thread only.
 #pragma once
 
+#include <box2d/b2_collision.h>
 #include <box2d/b2_math.h>
 #include <box2d/b2_shape.h>
 #include <box2d/b2_world_callbacks.h>
@@ -178,6 +179,7 @@ private:
     struct CellProxy {
         uint64_t key;
         int32_t index;
+        b2Vec2 position;
     };
     struct RigidMotion {
         double cx = 0, cy = 0;
@@ -207,6 +209,8 @@ private:
     std::vector<PhysicsParticlePair> m_pairs;
     std::vector<float> m_weights;
     std::vector<b2Vec2> m_next;
+    // Each particle's path box this step; an empty box for those the contacts leave alone.
+    std::vector<b2AABB> m_paths;
     std::vector<RigidMotion> m_rigid;
     // The fixtures near the particles this step, in the order the world reports them, and the same
     // set sorted for the duplicate check. Never kept past the step.

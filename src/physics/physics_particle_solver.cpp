@@ -470,7 +470,7 @@ void PhysicsParticleSystem::SolveOnce(float dt, b2World* world) {
     m_fixtures.clear();
     m_fixtureSet.clear();
     if (world) {
-        // One query over every particle's path this step, a radius wider.
+        // One query over every particle's path this step, a diameter wider.
         b2AABB all;
         all.lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
         all.upperBound = -all.lowerBound;

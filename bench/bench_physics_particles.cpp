@@ -6,12 +6,16 @@
 // part of the frame only, with the rasterizer discarding, as the sprite benchmarks do.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bench_allocations.h"
+#include "core/memory_manager.h"
 #include "draw/sprite.h"
 #include "gfx/gl_draw.h"
 #include "gfx/graphics_core.h"
@@ -91,7 +95,7 @@ void RunFrames(benchmark::State& state, Frame frame) {
     }
     glDisable(kRasterizerDiscard);
     const double frames = static_cast<double>(state.iterations());
-    state.counters["ns_per_particle"] = cpuMs * 1e6 / frames / kSelected;
+    state.counters["per_particle"] = cpuMs * 1e6 / frames / kSelected;
     state.counters["share_of_frame"] = cpuMs / frames / kFrameMs;
     state.counters["draw_calls_per_frame"] = static_cast<double>(drawCalls) / frames;
 }
@@ -149,7 +153,71 @@ void BM_PhysicsParticleDrawPeer(benchmark::State& state) {
     });
 }
 
+// The step: 10 000 water particles settled in a closed static box with 20 dynamic boxes among them,
+// in world units at the default gravity. The goal is at most 4 ms per step (a quarter of a 60 Hz
+// frame); "pairs" is the neighbour pairs per step and "allocs" must be 0 once warm.
+void BM_PhysicsParticleStep(benchmark::State& state) {
+    MemoryManager_Init();
+    CPhysicsWorld world(60, 1.0f);
+    world.SetParticleRadius(0.05f);
+    b2World& b2 = *world.GetWorld();
+    auto box = [&](b2BodyType type, float x, float y, float hw, float hh) {
+        b2BodyDef def;
+        def.type = type;
+        def.position.Set(x, y);
+        b2Body* body = b2.CreateBody(&def);
+        b2PolygonShape shape;
+        shape.SetAsBox(hw, hh);
+        body->CreateFixture(&shape, 1.0f);
+    };
+    box(b2_staticBody, 8, -0.25f, 8.5f, 0.25f);
+    box(b2_staticBody, 8, 12.25f, 8.5f, 0.25f);
+    box(b2_staticBody, -0.25f, 6, 0.25f, 6.5f);
+    box(b2_staticBody, 16.25f, 6, 0.25f, 6.5f);
+    for (int i = 0; i < 20; ++i) box(b2_dynamicBody, 1.0f + 0.75f * static_cast<float>(i), 8.0f, 0.2f, 0.2f);
+    PhysicsParticleGroupDef def;
+    def.position.Set(8, 10.0f);
+    auto shape = std::make_unique<b2PolygonShape>();
+    shape->SetAsBox(7.45f, 1.95f);
+    def.shape = std::move(shape);
+    world.Particles().CreateGroup(def);
+    for (int i = 0; i < 240; ++i) world.PhysicsWorldUpdate(60, false);
+    int64_t pairs = 0;
+    {
+        Allocations allocations(state);
+        for (auto _ : state) {
+            world.PhysicsWorldUpdate(60, false);
+            pairs += static_cast<int64_t>(world.Particles().Pairs().size());
+        }
+    }
+    state.counters["particles"] = world.GetParticleCount();
+    state.counters["pairs"] = static_cast<double>(pairs) / static_cast<double>(state.iterations());
+}
+
+// The neighbour search alone at one density for 10^3, 10^4 and 10^5 particles: the cost per
+// particle should stay within 1.5 times across the sizes.
+void BM_PhysicsParticleNeighbours(benchmark::State& state) {
+    PhysicsParticleSystem particles;
+    particles.m_radius = 0.05f;
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    const int32_t side = static_cast<int32_t>(std::sqrt(static_cast<double>(n)));
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float jitter = static_cast<float>(seed >> 8) / 16777216.0f * 0.02f;
+        particles.CreateParticle(
+            0, b2Vec2(0.075f * static_cast<float>(i % side) + jitter, 0.075f * static_cast<float>(i / side)),
+            b2Vec2(0, 0), {}, 0);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(particles.FindPairs());
+    state.counters["per_particle"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PhysicsParticleStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsParticleNeighbours)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsParticleDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsParticleDrawPeer)->Unit(benchmark::kMicrosecond);

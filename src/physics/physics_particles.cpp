@@ -241,16 +241,3 @@ void PhysicsParticleSystem::DestroyGroup(PhysicsParticleGroup* group) {
                            [group](const auto& g) { return g.get() == group; });
     if (it != m_groupList.end()) m_groupList.erase(it);
 }
-
-void PhysicsParticleSystem::Step(float dt) {
-    (void)dt;  // the motion's
-    RemoveZombies();
-    for (size_t i = 0; i < m_groupList.size();) {
-        PhysicsParticleGroup* g = m_groupList[i].get();
-        if (g->toBeDestroyed) {
-            DestroyGroup(g);
-        } else {
-            ++i;
-        }
-    }
-}

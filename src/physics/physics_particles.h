@@ -5,13 +5,18 @@
 // rest keep their order, so later indexes shift down then. Main thread only.
 #pragma once
 
+#include <box2d/b2_collision.h>
 #include <box2d/b2_math.h>
 #include <box2d/b2_shape.h>
+#include <box2d/b2_world_callbacks.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class b2Fixture;
+class b2World;
 
 // Set on a particle marked for removal at the next step; scripts may set it themselves.
 constexpr uint32_t kParticleZombie = 1u << 1;
@@ -19,6 +24,37 @@ constexpr uint32_t kParticleZombie = 1u << 1;
 constexpr int32_t kPhysicsParticleLimit = 1 << 24;
 // The grid of a group's fill, as a share of the particle diameter.
 constexpr float kParticleStrideShare = 0.75f;
+// Never moves and keeps zero velocity; still presses on its neighbours.
+constexpr uint32_t kParticleWall = 1u << 2;
+// Blends its velocity with its neighbours'.
+constexpr uint32_t kParticleViscous = 1u << 5;
+// A group flag: the group moves as one rigid body.
+constexpr uint32_t kParticleGroupRigid = 1u << 1;
+
+// The solver's constants. A particle's weight is the sum of 1 - distance / diameter over its
+// neighbours; in the fill's grid it is 1, so pressure acts only where particles crowd closer.
+constexpr float kParticleRestWeight = 1.0f;
+// Crowding past this counts no further, so a pile cannot make an unbounded push.
+constexpr float kParticleMaxWeight = 5.0f;
+// The share of the crowding undone per step, as a separating speed.
+constexpr float kParticlePressureStrength = 0.05f;
+// The share of the velocity difference a viscous pair gives up per unit weight per step.
+constexpr float kParticleViscousStrength = 0.25f;
+// A step is split so that gravity moves a particle at most this share of its radius per solver
+// step, in at most kParticleMaxIterations solver steps.
+constexpr float kParticleStepTolerance = 0.01f;
+constexpr int kParticleMaxIterations = 8;
+// The pairs one particle meets in the forward cells: the bound that keeps a pile linear.
+constexpr int32_t kParticleMaxPairs = 12;
+
+// Two particles closer than one diameter: weight 1 - distance / diameter and the unit normal from a
+// to b (zero when they coincide, so no force acts along it).
+struct PhysicsParticlePair {
+    int32_t a = 0;
+    int32_t b = 0;
+    float weight = 0;
+    b2Vec2 normal{0, 0};
+};
 
 struct PhysicsParticleColour {
     uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -100,9 +136,11 @@ public:
     // The groups alive, in creation order.
     const std::vector<std::unique_ptr<PhysicsParticleGroup>>& Groups() const { return m_groupList; }
 
-    // One sub-step: removes the marked particles, then destroys the groups that are to go: those a
-    // script deleted and those the removal emptied (when they go automatically).
-    void Step(float dt);
+    // One sub-step of dt seconds (physics_particle_solver.cpp): removes the marked particles and
+    // destroys the groups that are to go (those a script deleted and those the removal emptied,
+    // when they go automatically); then gravity, neighbours, pressure, damping and viscosity,
+    // rigid groups, contacts with the world's bodies and the move. No world: no gravity, no bodies.
+    void Step(float dt, b2World* world = nullptr);
 
     // Told of every group just before it is destroyed.
     std::function<void(PhysicsParticleGroup*)> m_groupDestroyed;
@@ -122,6 +160,11 @@ public:
     std::vector<int32_t> m_userData;
     std::vector<PhysicsParticleGroup*> m_groups;  // null for a particle of no group
 
+    // The pairs of the particles as they stand, in grid order, at most kParticleMaxPairs met by
+    // each particle; their number. The step calls it; benchmarks and tests may too.
+    int32_t FindPairs();
+    const std::vector<PhysicsParticlePair>& Pairs() const { return m_pairs; }
+
 private:
     void RemoveZombies();
     // Moves [mid, end) in front of [start, mid), groups' ranges following.
@@ -131,4 +174,46 @@ private:
     std::vector<std::unique_ptr<PhysicsParticleGroup>> m_groupList;
     // Survivors before each index, kept between steps so that removals allocate nothing.
     std::vector<int32_t> m_kept;
+
+    // The solver's scratch, kept between steps so that a warm step allocates nothing.
+    struct CellProxy {
+        uint64_t key;
+        int32_t index;
+        b2Vec2 position;
+    };
+    struct RigidMotion {
+        double cx = 0, cy = 0;
+        b2Vec2 velocity{0, 0};
+        float angularVelocity = 0;
+        float mass = 0;
+        float inertia = 0;
+        b2Vec2 shift{0, 0};
+    };
+    class FixtureGather : public b2QueryCallback {
+    public:
+        explicit FixtureGather(PhysicsParticleSystem* system) : m_system(system) {}
+        bool ReportFixture(b2Fixture* fixture) override;
+
+    private:
+        PhysicsParticleSystem* m_system;
+    };
+    void SolveOnce(float dt, b2World* world);
+    void ApplyPairForces(float dt);
+    void MakeRigid();
+    void CollideParticles();
+    void CollideRigidGroups(float dt);
+    void Advance(float dt);
+
+    std::vector<CellProxy> m_proxies;
+    std::vector<CellProxy> m_proxiesSorted;
+    std::vector<PhysicsParticlePair> m_pairs;
+    std::vector<float> m_weights;
+    std::vector<b2Vec2> m_next;
+    // Each particle's path box this step; an empty box for those the contacts leave alone.
+    std::vector<b2AABB> m_paths;
+    std::vector<RigidMotion> m_rigid;
+    // The fixtures near the particles this step, in the order the world reports them, and the same
+    // set sorted for the duplicate check. Never kept past the step.
+    std::vector<b2Fixture*> m_fixtures;
+    std::vector<b2Fixture*> m_fixtureSet;
 };

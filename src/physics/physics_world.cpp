@@ -198,7 +198,7 @@ void CPhysicsWorld::PhysicsWorldUpdate(float frameRate, bool followPaths) {
     while (d > 0) {
         const float dt = d > 1 ? 1.0f / speed : d / speed;
         m_world->Step(dt, m_iterations, m_iterations);
-        m_particles->Step(dt);
+        m_particles->Step(dt, m_world.get());
         d -= 1;
     }
     m_world->ClearForces();

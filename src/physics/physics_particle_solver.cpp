@@ -1,0 +1,499 @@
+// The particles' motion, one step after each library sub-step. Every loop runs in a fixed order
+// (indexes, or the cell order of the neighbour grid), never in an order taken from pointers, so
+// the same scene always gives the same bytes.
+#include <box2d/b2_body.h>
+#include <box2d/b2_chain_shape.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_edge_shape.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_world.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "physics/physics_particles.h"
+
+namespace {
+
+// Cell coordinates stay this far inside 32 bits, so a neighbour's coordinate never wraps.
+constexpr int64_t kCellMin = std::numeric_limits<int32_t>::min() + 2;
+constexpr int64_t kCellMax = std::numeric_limits<int32_t>::max() - 2;
+// Contact passes of a rigid group: enough for a box resting on a corner or a slope.
+constexpr int kRigidContactPasses = 3;
+
+int64_t CellOf(float v, double inverseSize) {
+    const double c = std::floor(static_cast<double>(v) * inverseSize);
+    if (!(c == c)) return 0;
+    return std::clamp(static_cast<int64_t>(std::clamp(c, -4e18, 4e18)), kCellMin, kCellMax);
+}
+
+uint64_t CellKey(int64_t x, int64_t y) {
+    const uint64_t ux = static_cast<uint64_t>(x - std::numeric_limits<int32_t>::min());
+    const uint64_t uy = static_cast<uint64_t>(y - std::numeric_limits<int32_t>::min());
+    return (uy << 32) | ux;
+}
+
+bool Finite(b2Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+// Where a point stands against one child of a shape: signed distance to the surface (negative
+// inside), the outward normal there and the surface point.
+struct Surface {
+    float distance;
+    b2Vec2 normal;
+    b2Vec2 point;
+};
+
+Surface SegmentSurface(b2Vec2 p, b2Vec2 v1, b2Vec2 v2, float skin, b2Vec2 from) {
+    const b2Vec2 e = v2 - v1;
+    const float ee = b2Dot(e, e);
+    const float t = ee > 0 ? std::clamp(b2Dot(p - v1, e) / ee, 0.0f, 1.0f) : 0.0f;
+    const b2Vec2 c = v1 + t * e;
+    b2Vec2 d = p - c;
+    float len = d.Length();
+    b2Vec2 n;
+    if (len > b2_epsilon) {
+        n = (1.0f / len) * d;
+    } else {
+        // On the line: face the side the particle came from.
+        n = ee > 0 ? b2Vec2(e.y, -e.x) : b2Vec2(0, 1);
+        n.Normalize();
+        if (b2Dot(from - c, n) < 0) n = -n;
+        len = 0;
+    }
+    return {len - skin, n, c + skin * n};
+}
+
+Surface ShapeSurface(const b2Shape& shape, int32_t child, const b2Transform& xf, b2Vec2 p, b2Vec2 from) {
+    switch (shape.GetType()) {
+        case b2Shape::e_circle: {
+            const auto& circle = static_cast<const b2CircleShape&>(shape);
+            const b2Vec2 c = b2Mul(xf, circle.m_p);
+            b2Vec2 d = p - c;
+            const float len = d.Length();
+            const b2Vec2 n = len > b2_epsilon ? (1.0f / len) * d : b2Vec2(0, -1);
+            return {len - circle.m_radius, n, c + circle.m_radius * n};
+        }
+        case b2Shape::e_polygon: {
+            const auto& polygon = static_cast<const b2PolygonShape&>(shape);
+            const b2Vec2 local = b2MulT(xf, p);
+            int32_t best = 0;
+            float separation = -std::numeric_limits<float>::max();
+            for (int32_t i = 0; i < polygon.m_count; ++i) {
+                const float s = b2Dot(polygon.m_normals[i], local - polygon.m_vertices[i]);
+                if (s > separation) {
+                    separation = s;
+                    best = i;
+                }
+            }
+            if (separation <= 0) {
+                const b2Vec2 n = b2Mul(xf.q, polygon.m_normals[best]);
+                const float distance = separation - polygon.m_radius;
+                return {distance, n, p - distance * n};
+            }
+            Surface nearest{std::numeric_limits<float>::max(), b2Vec2(0, 1), p};
+            for (int32_t i = 0; i < polygon.m_count; ++i) {
+                const b2Vec2 v1 = b2Mul(xf, polygon.m_vertices[i]);
+                const b2Vec2 v2 = b2Mul(xf, polygon.m_vertices[i + 1 < polygon.m_count ? i + 1 : 0]);
+                const Surface s = SegmentSurface(p, v1, v2, polygon.m_radius, from);
+                if (s.distance < nearest.distance) nearest = s;
+            }
+            return nearest;
+        }
+        case b2Shape::e_edge: {
+            const auto& edge = static_cast<const b2EdgeShape&>(shape);
+            return SegmentSurface(p, b2Mul(xf, edge.m_vertex1), b2Mul(xf, edge.m_vertex2), edge.m_radius,
+                                  from);
+        }
+        case b2Shape::e_chain: {
+            b2EdgeShape edge;
+            static_cast<const b2ChainShape&>(shape).GetChildEdge(&edge, child);
+            return SegmentSurface(p, b2Mul(xf, edge.m_vertex1), b2Mul(xf, edge.m_vertex2), edge.m_radius,
+                                  from);
+        }
+        default:
+            return {std::numeric_limits<float>::max(), b2Vec2(0, 1), p};
+    }
+}
+
+bool Overlaps(const b2AABB& a, const b2AABB& b) {
+    return a.lowerBound.x <= b.upperBound.x && b.lowerBound.x <= a.upperBound.x &&
+           a.lowerBound.y <= b.upperBound.y && b.lowerBound.y <= a.upperBound.y;
+}
+
+// The fixtures a particle may touch: solid ones of enabled bodies.
+bool Collides(const b2Fixture* fixture) {
+    return !fixture->IsSensor() && fixture->GetBody()->IsEnabled();
+}
+
+}  // namespace
+
+bool PhysicsParticleSystem::FixtureGather::ReportFixture(b2Fixture* fixture) {
+    // A chain reports once per child box: keep the first report, in the world's order.
+    auto& set = m_system->m_fixtureSet;
+    auto at = std::lower_bound(set.begin(), set.end(), fixture);
+    if (at != set.end() && *at == fixture) return true;
+    set.insert(at, fixture);
+    m_system->m_fixtures.push_back(fixture);
+    return true;
+}
+
+int32_t PhysicsParticleSystem::FindPairs() {
+    const size_t n = m_flags.size();
+    m_pairs.clear();
+    if (n < 2) return 0;
+    const float diameter = 2 * m_radius;
+    const float diameterSq = diameter * diameter;
+    const double inverse = 1.0 / static_cast<double>(diameter);
+
+    m_proxies.resize(n);
+    m_proxiesSorted.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_proxies[i].key = CellKey(CellOf(m_positions[i].x, inverse), CellOf(m_positions[i].y, inverse));
+        m_proxies[i].index = static_cast<int32_t>(i);
+        m_proxies[i].position = m_positions[i];
+    }
+    // Stable radix sort by byte, skipping the bytes every key shares.
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (const CellProxy& p : m_proxies) ++counts[((p.key >> shift) & 0xFF) + 1];
+        if (counts[((m_proxies[0].key >> shift) & 0xFF) + 1] == n) continue;
+        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+        for (const CellProxy& p : m_proxies) m_proxiesSorted[counts[(p.key >> shift) & 0xFF]++] = p;
+        m_proxies.swap(m_proxiesSorted);
+    }
+
+    // Each particle meets the later ones of its own cell and the right cell, then the three cells
+    // of the row below; the lower row's start only ever moves forward.
+    const size_t bound = n * static_cast<size_t>(kParticleMaxPairs);
+    if (m_pairs.capacity() < bound) m_pairs.reserve(bound);
+    size_t below = 0;
+    for (size_t s = 0; s < n; ++s) {
+        const uint64_t key = m_proxies[s].key;
+        const int32_t a = m_proxies[s].index;
+        const b2Vec2 pa = m_proxies[s].position;
+        int32_t met = 0;
+        auto meet = [&](size_t t) {
+            const b2Vec2 d = m_proxies[t].position - pa;
+            const float distSq = b2Dot(d, d);
+            if (!(distSq < diameterSq)) return;
+            const int32_t b = m_proxies[t].index;
+            const float dist = std::sqrt(distSq);
+            PhysicsParticlePair pair;
+            pair.a = a;
+            pair.b = b;
+            pair.weight = 1 - dist / diameter;
+            if (dist > 0) pair.normal = (1 / dist) * d;
+            m_pairs.push_back(pair);
+            ++met;
+        };
+        for (size_t t = s + 1; t < n && m_proxies[t].key <= key + 1 && met < kParticleMaxPairs; ++t) meet(t);
+        const uint64_t low = key + (uint64_t{1} << 32) - 1;
+        const uint64_t high = key + (uint64_t{1} << 32) + 1;
+        while (below < n && m_proxies[below].key < low) ++below;
+        for (size_t t = below; t < n && m_proxies[t].key <= high && met < kParticleMaxPairs; ++t) meet(t);
+    }
+    return static_cast<int32_t>(m_pairs.size());
+}
+
+void PhysicsParticleSystem::ApplyPairForces(float dt) {
+    const size_t n = m_flags.size();
+    m_weights.assign(n, 0.0f);
+    for (const PhysicsParticlePair& p : m_pairs) {
+        m_weights[static_cast<size_t>(p.a)] += p.weight;
+        m_weights[static_cast<size_t>(p.b)] += p.weight;
+    }
+    // The crowding past rest becomes a separating speed: a share of the diameter per step.
+    const float speedPerWeight = kParticlePressureStrength * 2 * m_radius / dt;
+    for (float& w : m_weights)
+        w = speedPerWeight * std::max(0.0f, std::min(w, kParticleMaxWeight) - kParticleRestWeight);
+    const float damping = std::isfinite(m_damping) ? m_damping : 0.0f;
+    for (const PhysicsParticlePair& p : m_pairs) {
+        const size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+        const float ka = (m_flags[a] & kParticleWall) ? 0.0f : 1.0f;
+        const float kb = (m_flags[b] & kParticleWall) ? 0.0f : 1.0f;
+        b2Vec2& va = m_velocities[a];
+        b2Vec2& vb = m_velocities[b];
+        const b2Vec2 push = (p.weight * (m_weights[a] + m_weights[b])) * p.normal;
+        va -= ka * push;
+        vb += kb * push;
+        const float approach = b2Dot(vb - va, p.normal);
+        if (approach < 0) {
+            // Against a wall one side takes the whole share.
+            const float share = std::clamp(damping * p.weight, 0.0f, 0.5f) * (2 - ka * kb);
+            const b2Vec2 f = (share * approach) * p.normal;
+            va += ka * f;
+            vb -= kb * f;
+        }
+        if ((m_flags[a] | m_flags[b]) & kParticleViscous) {
+            const b2Vec2 f = (kParticleViscousStrength * p.weight) * (vb - va);
+            va += ka * f;
+            vb -= kb * f;
+        }
+    }
+}
+
+void PhysicsParticleSystem::MakeRigid() {
+    m_rigid.resize(m_groupList.size());
+    const float m = ParticleMass();
+    for (size_t g = 0; g < m_groupList.size(); ++g) {
+        const PhysicsParticleGroup& group = *m_groupList[g];
+        RigidMotion& r = m_rigid[g];
+        r = RigidMotion{};
+        if (!(group.groupFlags & kParticleGroupRigid) || group.Count() <= 0) continue;
+        double cx = 0, cy = 0, vx = 0, vy = 0;
+        for (int32_t i = group.first; i < group.last; ++i) {
+            cx += m_positions[static_cast<size_t>(i)].x;
+            cy += m_positions[static_cast<size_t>(i)].y;
+            vx += m_velocities[static_cast<size_t>(i)].x;
+            vy += m_velocities[static_cast<size_t>(i)].y;
+        }
+        const double count = group.Count();
+        cx /= count;
+        cy /= count;
+        vx /= count;
+        vy /= count;
+        double inertia = 0, momentum = 0;
+        for (int32_t i = group.first; i < group.last; ++i) {
+            const double dx = m_positions[static_cast<size_t>(i)].x - cx;
+            const double dy = m_positions[static_cast<size_t>(i)].y - cy;
+            inertia += dx * dx + dy * dy;
+            momentum += dx * (m_velocities[static_cast<size_t>(i)].y - vy) -
+                        dy * (m_velocities[static_cast<size_t>(i)].x - vx);
+        }
+        r.cx = cx;
+        r.cy = cy;
+        r.velocity.Set(static_cast<float>(vx), static_cast<float>(vy));
+        r.angularVelocity = inertia > 0 ? static_cast<float>(momentum / inertia) : 0.0f;
+        r.mass = static_cast<float>(m * count);
+        r.inertia = static_cast<float>(m * inertia);
+        for (int32_t i = group.first; i < group.last; ++i) {
+            const b2Vec2 arm(static_cast<float>(m_positions[static_cast<size_t>(i)].x - cx),
+                             static_cast<float>(m_positions[static_cast<size_t>(i)].y - cy));
+            m_velocities[static_cast<size_t>(i)] = r.velocity + b2Cross(r.angularVelocity, arm);
+        }
+    }
+}
+
+void PhysicsParticleSystem::CollideParticles() {
+    const float m = ParticleMass();
+    const float r = m_radius;
+    for (b2Fixture* fixture : m_fixtures) {
+        if (!Collides(fixture)) continue;
+        b2Body* body = fixture->GetBody();
+        const b2Shape& shape = *fixture->GetShape();
+        const b2Transform& xf = body->GetTransform();
+        const bool dynamic = body->GetType() == b2_dynamicBody;
+        for (int32_t child = 0; child < shape.GetChildCount(); ++child) {
+            b2AABB box = fixture->GetAABB(child);
+            box.lowerBound -= b2Vec2(r, r);
+            box.upperBound += b2Vec2(r, r);
+            for (size_t i = 0; i < m_paths.size(); ++i) {
+                if (!Overlaps(m_paths[i], box)) continue;
+                const b2Vec2 p0 = m_positions[i];
+                b2Vec2& p1 = m_next[i];
+                b2Vec2& v = m_velocities[i];
+                auto resolve = [&](b2Vec2 normal, b2Vec2 point) {
+                    const float inward = b2Dot(v - body->GetLinearVelocityFromWorldPoint(point), normal);
+                    if (!(inward < 0)) return;
+                    const b2Vec2 change = -inward * normal;
+                    v += change;
+                    if (dynamic) body->ApplyLinearImpulse(-m * change, point, true);
+                };
+                // A path that crosses the surface stops there; a still particle casts no ray.
+                if (p1.x != p0.x || p1.y != p0.y) {
+                    b2RayCastInput input;
+                    input.p1 = p0;
+                    input.p2 = p1;
+                    input.maxFraction = 1;
+                    b2RayCastOutput output;
+                    if (fixture->RayCast(&output, input, child)) {
+                        const b2Vec2 crossing = p0 + output.fraction * (p1 - p0);
+                        p1 = crossing + r * output.normal;
+                        resolve(output.normal, crossing);
+                    }
+                }
+                const Surface s = ShapeSurface(shape, child, xf, p1, p0);
+                if (s.distance < r) {
+                    p1 += (r - s.distance) * s.normal;
+                    resolve(s.normal, s.point);
+                }
+                m_paths[i].lowerBound = b2Min(p0, p1);
+                m_paths[i].upperBound = b2Max(p0, p1);
+            }
+        }
+    }
+}
+
+void PhysicsParticleSystem::CollideRigidGroups(float dt) {
+    for (size_t g = 0; g < m_groupList.size(); ++g) {
+        const PhysicsParticleGroup& group = *m_groupList[g];
+        RigidMotion& rm = m_rigid[g];
+        if (!(group.groupFlags & kParticleGroupRigid) || group.Count() <= 0) continue;
+        for (int pass = 0; pass < kRigidContactPasses; ++pass) {
+            for (b2Fixture* fixture : m_fixtures) {
+                if (!Collides(fixture)) continue;
+                b2Body* body = fixture->GetBody();
+                const b2Shape& shape = *fixture->GetShape();
+                const b2Transform& xf = body->GetTransform();
+                const bool dynamic = body->GetType() == b2_dynamicBody;
+                for (int32_t child = 0; child < shape.GetChildCount(); ++child) {
+                    const b2AABB& box = fixture->GetAABB(child);
+                    for (int32_t i = group.first; i < group.last; ++i) {
+                        const b2Vec2 p = m_positions[static_cast<size_t>(i)];
+                        const b2Vec2 arm(static_cast<float>(p.x - rm.cx), static_cast<float>(p.y - rm.cy));
+                        const b2Rot turn(dt * rm.angularVelocity);
+                        const b2Vec2 q = b2Vec2(static_cast<float>(rm.cx), static_cast<float>(rm.cy)) +
+                                         dt * rm.velocity + rm.shift + b2Mul(turn, arm);
+                        if (q.x + m_radius < box.lowerBound.x || q.x - m_radius > box.upperBound.x ||
+                            q.y + m_radius < box.lowerBound.y || q.y - m_radius > box.upperBound.y)
+                            continue;
+                        const Surface s = ShapeSurface(shape, child, xf, q, p);
+                        if (!(s.distance < m_radius)) continue;
+                        // Out of the surface as a whole, then the inward speed at that particle goes.
+                        rm.shift += (m_radius - s.distance) * s.normal;
+                        const b2Vec2 u = rm.velocity + b2Cross(rm.angularVelocity, arm);
+                        const float inward =
+                            b2Dot(u - body->GetLinearVelocityFromWorldPoint(s.point), s.normal);
+                        if (!(inward < 0)) continue;
+                        const float rn = b2Cross(arm, s.normal);
+                        const float k = 1 / rm.mass + (rm.inertia > 0 ? rn * rn / rm.inertia : 0.0f);
+                        const float j = -inward / k;
+                        rm.velocity += (j / rm.mass) * s.normal;
+                        if (rm.inertia > 0) rm.angularVelocity += j * rn / rm.inertia;
+                        if (dynamic) body->ApplyLinearImpulse(-j * s.normal, s.point, true);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void PhysicsParticleSystem::Advance(float dt) {
+    for (size_t i = 0; i < m_flags.size(); ++i) {
+        if (m_flags[i] & kParticleWall) continue;
+        const PhysicsParticleGroup* group = m_groups[i];
+        if (group && (group->groupFlags & kParticleGroupRigid)) continue;
+        if (Finite(m_next[i]) && Finite(m_velocities[i])) {
+            m_positions[i] = m_next[i];
+        } else {
+            m_velocities[i].SetZero();
+        }
+    }
+    for (size_t g = 0; g < m_groupList.size(); ++g) {
+        PhysicsParticleGroup& group = *m_groupList[g];
+        const RigidMotion& rm = m_rigid[g];
+        if (!(group.groupFlags & kParticleGroupRigid) || group.Count() <= 0) continue;
+        // The whole group turns about its centre and moves with it, in double so that the
+        // particles' mutual distances do not drift.
+        const double angle = static_cast<double>(dt) * rm.angularVelocity;
+        const double c = std::cos(angle), s = std::sin(angle);
+        const double ncx = rm.cx + static_cast<double>(dt) * rm.velocity.x + rm.shift.x;
+        const double ncy = rm.cy + static_cast<double>(dt) * rm.velocity.y + rm.shift.y;
+        if (!std::isfinite(ncx) || !std::isfinite(ncy) || !std::isfinite(angle)) {
+            for (int32_t i = group.first; i < group.last; ++i) m_velocities[static_cast<size_t>(i)].SetZero();
+            continue;
+        }
+        for (int32_t i = group.first; i < group.last; ++i) {
+            if (m_flags[static_cast<size_t>(i)] & kParticleWall) continue;
+            b2Vec2& p = m_positions[static_cast<size_t>(i)];
+            const double dx = p.x - rm.cx, dy = p.y - rm.cy;
+            const double rx = c * dx - s * dy, ry = s * dx + c * dy;
+            p.Set(static_cast<float>(ncx + rx), static_cast<float>(ncy + ry));
+            m_velocities[static_cast<size_t>(i)] =
+                rm.velocity +
+                b2Cross(rm.angularVelocity, b2Vec2(static_cast<float>(rx), static_cast<float>(ry)));
+        }
+        const double ox = group.transform.p.x - rm.cx, oy = group.transform.p.y - rm.cy;
+        group.transform.p.Set(static_cast<float>(ncx + c * ox - s * oy),
+                              static_cast<float>(ncy + s * ox + c * oy));
+        group.transform.q.Set(group.transform.q.GetAngle() + static_cast<float>(angle));
+    }
+}
+
+void PhysicsParticleSystem::Step(float dt, b2World* world) {
+    RemoveZombies();
+    for (size_t i = 0; i < m_groupList.size();) {
+        PhysicsParticleGroup* g = m_groupList[i].get();
+        if (g->toBeDestroyed) {
+            DestroyGroup(g);
+        } else {
+            ++i;
+        }
+    }
+    const size_t n = m_flags.size();
+    if (!(dt > 0) || !std::isfinite(dt) || n == 0) return;
+
+    // Gravity heavier than the pressure can carry in one step (a tall pile) is split into
+    // several shorter solver steps.
+    int iterations = 1;
+    if (world) {
+        const float g = (m_gravityScale * world->GetGravity()).Length();
+        const float need = std::sqrt(g * dt * dt / (kParticleStepTolerance * m_radius));
+        if (std::isfinite(need))
+            iterations = std::clamp(static_cast<int>(std::ceil(need)), 1, kParticleMaxIterations);
+    }
+    const float h = dt / static_cast<float>(iterations);
+    for (int k = 0; k < iterations; ++k) SolveOnce(h, world);
+}
+
+void PhysicsParticleSystem::SolveOnce(float dt, b2World* world) {
+    const size_t n = m_flags.size();
+    if (world) {
+        const b2Vec2 g = (dt * m_gravityScale) * world->GetGravity();
+        if (Finite(g))
+            for (size_t i = 0; i < n; ++i)
+                if (!(m_flags[i] & kParticleWall)) m_velocities[i] += g;
+    }
+    FindPairs();
+    ApplyPairForces(dt);
+    for (size_t i = 0; i < n; ++i)
+        if (m_flags[i] & kParticleWall) m_velocities[i].SetZero();
+    MakeRigid();
+
+    m_next.resize(n);
+    m_paths.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_next[i] = m_positions[i] + dt * m_velocities[i];
+        const PhysicsParticleGroup* group = m_groups[i];
+        if ((m_flags[i] & kParticleWall) || (group && (group->groupFlags & kParticleGroupRigid))) {
+            m_paths[i].lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+            m_paths[i].upperBound = -m_paths[i].lowerBound;
+        } else {
+            m_paths[i].lowerBound = b2Min(m_positions[i], m_next[i]);
+            m_paths[i].upperBound = b2Max(m_positions[i], m_next[i]);
+        }
+    }
+    m_fixtures.clear();
+    m_fixtureSet.clear();
+    if (world) {
+        // One query over every particle's path this step, a diameter wider.
+        b2AABB all;
+        all.lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+        all.upperBound = -all.lowerBound;
+        bool any = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (m_flags[i] & kParticleWall) continue;
+            const b2Vec2 end = m_next[i];
+            if (!Finite(end) || !Finite(m_positions[i])) continue;
+            all.lowerBound = b2Min(all.lowerBound, b2Min(m_positions[i], end));
+            all.upperBound = b2Max(all.upperBound, b2Max(m_positions[i], end));
+            any = true;
+        }
+        if (any) {
+            const b2Vec2 margin(2 * m_radius, 2 * m_radius);
+            all.lowerBound -= margin;
+            all.upperBound += margin;
+            FixtureGather gather(this);
+            world->QueryAABB(&gather, all);
+            CollideParticles();
+            CollideRigidGroups(dt);
+        }
+    }
+    Advance(dt);
+    m_fixtures.clear();
+    m_fixtureSet.clear();
+}

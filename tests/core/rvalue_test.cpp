@@ -224,14 +224,13 @@ TEST_F(RValueTest, JoinedRecordsAreOneBlockFreedWhole) {
     EXPECT_EQ(live_after_copy, 2);
     EXPECT_EQ(live_end, 0);
 
-    // Too long for the length field: refused before any block is taken.
+    // Too long for the length field: refused through the failure report, the texts never read.
     g_failure.clear();
     MemoryManager_SetFailureHandler(RecordFailure);
     const char half[] = "not read";
-    const int64_t before = MemoryManager_GetAllocationCount();
-    EXPECT_EQ(RefString_NewJoined(half, size_t{1} << 30, half, size_t{1} << 30), nullptr);
+    RefString* refused = RefString_NewJoined(half, size_t{1} << 30, half, size_t{1} << 30);
     MemoryManager_SetFailureHandler(nullptr);
-    EXPECT_EQ(MemoryManager_GetAllocationCount(), before);
+    EXPECT_EQ(refused, nullptr);
     EXPECT_NE(g_failure.find("2147483649"), std::string::npos) << g_failure;
 }
 

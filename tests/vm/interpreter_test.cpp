@@ -240,12 +240,15 @@ TEST_F(InterpreterRunTest, StringConstantsAreOneRecordForEveryPushWhileTheTableH
     RValue_Free(&second);
     EXPECT_EQ(first.str->m_refCount, 2);
     RValue_Free(&first);
-    // Pushes and drops of a constant allocate nothing once it is shared.
-    Load(".code main\n push.s \"constant\"\n popz.s\n push.s \"constant\"\n popz.s\n exit.i\n");
+    // Pushes and drops of a constant allocate nothing once it is shared: 20 of them a run, where
+    // copies would take 400 blocks in 10 runs.
+    std::string pushes = ".code main\n";
+    for (int i = 0; i < 20; ++i) pushes += " push.s \"constant\"\n popz.s\n";
+    Load(pushes + " exit.i\n");
     Run();
     const int64_t allocations = MemoryManager_GetAllocationCount();
     for (int i = 0; i < 10; ++i) Run();
-    EXPECT_LE(MemoryManager_GetAllocationCount() - allocations, 10) << "a run's own at most (copies: 40)";
+    EXPECT_LT(MemoryManager_GetAllocationCount() - allocations, 100) << "the runs' own only";
     // Another game file with another text at the same index (most likely at the same address):
     // the new text.
     Load(".code main\n push.s \"ho\"\n ret.s\n");

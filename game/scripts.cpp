@@ -60,10 +60,31 @@ bool Pressed(CInstance* self, double key) {
     return Call(self, self, g_fn_keyboard_check_pressed, Num(key)).Bool();
 }
 
+// A key variable of self as the pad loop uses it: its own slot, found once per Input() so each of
+// the pads' buttons costs no lookup; null when the variable is not a plain own value (a built-in,
+// inherited, unset or counted), which takes the general read and write.
+struct KeyFlag {
+    KeyFlag(CInstance* self, const GameCodeNameRecord& flag)
+        : variable(flag), slot(VariableAccess_PlainSlot(AsObject(self), flag.id, kNoIndex)) {}
+    const GameCodeNameRecord& variable;
+    RValue* slot;
+};
+
 // Sets a direction variable from a pad button unless it is 1 already.
-void PadDirection(CInstance* self, const GameCodeNameRecord& variable, const RValue& pad, double button) {
-    if (Read(self, variable).Bool()) return;
-    Write(self, variable, Call(self, self, g_fn_gamepad_button_check_pressed, pad, Num(button)).v);
+void PadDirection(CInstance* self, const KeyFlag& flag, const RValue& pad, double button) {
+    if (!flag.slot) {
+        if (Read(self, flag.variable).Bool()) return;
+        Write(self, flag.variable, Call(self, self, g_fn_gamepad_button_check_pressed, pad, Num(button)).v);
+        return;
+    }
+    // The read and the write Variable_ReadFromObject and Variable_WriteToObject make of a plain own
+    // slot, without the lookup.
+    if (RValue_ToBool(flag.slot)) return;
+    const Value pressed = Call(self, self, g_fn_gamepad_button_check_pressed, pad, Num(button));
+    if (VariableAccess_IsPlain(flag.slot->kind) && VariableAccess_IsPlain(pressed.v.kind))
+        VariableAccess_CopyPlain(flag.slot, &pressed.v);
+    else
+        Write(self, flag.variable, pressed.v);
 }
 
 // The stick edges of one axis map: element 0 of each entry's value, -1 toward `low`, 1 toward
@@ -227,14 +248,19 @@ RValue& tsk_Script_Input(CInstance* self, CInstance*, RValue& result, int, RValu
                         !Pressed(self, 27) && !any_direction;
     WriteReal(self, g_var_key_select, select ? 1 : 0);
     frame.Line(5);
+    // The five variables were written just above, so each has its slot now; nothing the pad loop
+    // calls adds variables to self, so the slots stay where they are.
+    const KeyFlag pad_flags[] = {{self, directions[0].variable},
+                                 {self, directions[1].variable},
+                                 {self, directions[2].variable},
+                                 {self, directions[3].variable}};
+    const KeyFlag select_flag(self, g_var_key_select);
     for (int32_t pad = 0; pad < Call(self, self, g_fn_gamepad_get_device_count).Real(); ++pad) {
         const RValue index = Num(pad);
         frame.Line(6);
-        for (const Direction& direction : directions)
-            PadDirection(self, direction.variable, index, direction.pad);
+        for (int i = 0; i < 4; ++i) PadDirection(self, pad_flags[i], index, directions[i].pad);
         frame.Line(7);
-        for (double button = 32769; button <= 32772; ++button)
-            PadDirection(self, g_var_key_select, index, button);
+        for (double button = 32769; button <= 32772; ++button) PadDirection(self, select_flag, index, button);
     }
     frame.Line(9);
     StickEdges(self, g_var_joystickPressedH, g_var_key_left_pressed, g_var_key_right_pressed);

@@ -8,6 +8,7 @@
 #include "core/mutex.h"
 #include "core/object_base.h"
 #include "core/ref_array.h"
+#include "core/string_join.h"
 
 int64_t CurrentArrayOwner = 0;
 
@@ -55,11 +56,46 @@ void RefString::InitJoined(const char* a, size_t a_length, const char* b, size_t
     m_length = static_cast<int32_t>(length);
 }
 
+namespace {
+
+// Where a record made by RefString_NewJoined keeps its text: one byte past the record, an odd offset at which
+// no block of the memory manager starts (every block is at least 8-byte aligned), so a release can
+// tell it from a text in a block of its own.
+constexpr size_t kOwnBlockTextOffset = sizeof(RefString) + 1;
+
+const char* OwnBlockText(const RefString* record) {
+    return reinterpret_cast<const char*>(record) + kOwnBlockTextOffset;
+}
+
+}  // namespace
+
+RefString* RefString_NewJoined(const char* a, size_t a_length, const char* b, size_t b_length) {
+    if (a_length > static_cast<size_t>(INT32_MAX) || b_length > static_cast<size_t>(INT32_MAX) - a_length) {
+        MemoryManager_ReportFailure(a_length + b_length + 1);
+        return nullptr;
+    }
+    const size_t length = a_length + b_length;
+    MemoryManager_PushContext("string copy");
+    auto* block =
+        static_cast<char*>(MemoryManager::Alloc(kOwnBlockTextOffset + length + 1, __FILE__, __LINE__, false));
+    MemoryManager_PopContext();
+    if (!block) return nullptr;
+    char* text = block + kOwnBlockTextOffset;
+    if (a_length) std::memcpy(text, a, a_length);
+    if (b_length) std::memcpy(text + a_length, b, b_length);
+    text[length] = '\0';
+    auto* record = reinterpret_cast<RefString*>(block);
+    record->m_text = text;
+    record->m_refCount = 1;
+    record->m_length = static_cast<int32_t>(length);
+    return record;
+}
+
 void RefString::Release(RefString* record) {
     // Counts change atomically, so only the release that takes the count to zero needs the lock.
     if (std::atomic_ref<int32_t>(record->m_refCount).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     RefStringLock_Acquire();
-    MemoryManager::Free(const_cast<char*>(record->m_text));
+    if (record->m_text != OwnBlockText(record)) MemoryManager::Free(const_cast<char*>(record->m_text));
     record->m_text = nullptr;
     record->m_length = 0;
     MemoryManager::Free(record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "core/arg_access.h"
 #include "core/builtin_table.h"
@@ -567,6 +568,36 @@ RefString* NewString(const char* text) {
     return record;
 }
 
+// The game's string constants as records shared by every push of them: a push takes a reference
+// instead of copying the text. Each entry holds a reference of its own, so a record never goes
+// while the table has it. An entry is used while the string table's text at its index reads the
+// same: a later game file may put another text there, even at the same address. Never freed, so
+// the records stay reachable to the end. Main thread only, as the interpreter is.
+struct SharedConstant {
+    const char* source = nullptr;
+    RefString* record = nullptr;
+};
+std::vector<SharedConstant>* g_sharedConstants = nullptr;
+
+RefString* GameConstant(uint32_t index) {
+    const char* text = VM_GameString(index);
+    if (!text) return NewString(nullptr);
+    if (!g_sharedConstants) g_sharedConstants = new std::vector<SharedConstant>();
+    std::vector<SharedConstant>& table = *g_sharedConstants;
+    if (index >= table.size()) table.resize(static_cast<size_t>(index) + 1);
+    SharedConstant& entry = table[index];
+    if (!entry.record || entry.source != text || std::strcmp(entry.record->m_text, text) != 0) {
+        if (entry.record) RefString::Release(entry.record);
+        entry = {};
+        RefString* record = NewString(text);
+        // A record whose copy failed holds no text: it goes to the stack alone, unshared.
+        if (!record || !record->m_text) return record;
+        entry = {text, record};
+    }
+    RefString::AddRef(entry.record);
+    return entry.record;
+}
+
 uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMOpcode op{word};
     if (op.Opcode() == 0x80) return DoPushVariableStack(word, sp, operand, a);
@@ -585,7 +616,7 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
             return sp;
         case 6:
             sp -= 8;
-            Store<RefString*>(sp, NewString(VM_GameString(LE_ReadU32(operand))));
+            Store<RefString*>(sp, GameConstant(LE_ReadU32(operand)));
             return sp;
         case 7: {
             const char* text = VM_DebuggerString(LE_ReadU32(operand));

@@ -12,6 +12,7 @@
 #include "core/mutex.h"
 #include "core/object_base.h"
 #include "core/ref_array.h"
+#include "core/string_join.h"
 
 namespace {
 
@@ -192,6 +193,45 @@ TEST_F(RValueTest, TextTooLongForTheLengthFieldIsRefused) {
     EXPECT_EQ(record.m_text, nullptr);
     EXPECT_EQ(record.m_length, 0);
     EXPECT_EQ(record.m_refCount, 1);
+}
+
+TEST_F(RValueTest, JoinedRecordsAreOneBlockFreedWhole) {
+    const int64_t live = LiveBlocks();
+    const int64_t allocations = MemoryManager_GetAllocationCount();
+    RefString* joined = RefString_NewJoined("ab", 2, "cde", 3);
+    RefString* empty = RefString_NewJoined(nullptr, 0, nullptr, 0);
+    const int64_t made = MemoryManager_GetAllocationCount() - allocations;
+    const int64_t live_two = LiveBlocks() - live;
+    ASSERT_NE(joined, nullptr);
+    ASSERT_NE(empty, nullptr);
+    const std::string text = joined->m_text;
+    const int32_t length = joined->m_length, count = joined->m_refCount;
+    const std::string empty_text = empty->m_text;
+    // Shared like any record: the last release frees the block.
+    RefString::AddRef(joined);
+    RefString::Release(joined);
+    const int64_t live_after_copy = LiveBlocks() - live;
+    RefString::Release(joined);
+    RefString::Release(empty);
+    const int64_t live_end = LiveBlocks() - live;
+
+    EXPECT_EQ(text, "abcde");
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(empty_text, "");
+    EXPECT_EQ(made, 2) << "one block each";
+    EXPECT_EQ(live_two, 2);
+    EXPECT_EQ(live_after_copy, 2);
+    EXPECT_EQ(live_end, 0);
+
+    // Too long for the length field: refused through the failure report, the texts never read.
+    g_failure.clear();
+    MemoryManager_SetFailureHandler(RecordFailure);
+    const char half[] = "not read";
+    RefString* refused = RefString_NewJoined(half, size_t{1} << 30, half, size_t{1} << 30);
+    MemoryManager_SetFailureHandler(nullptr);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(g_failure.find("2147483649"), std::string::npos) << g_failure;
 }
 
 TEST_F(RValueTest, ArrayCopiesCountAndReportToTheBarrier) {

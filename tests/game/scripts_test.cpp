@@ -15,6 +15,8 @@
 #include "game/game_code.h"
 #include "game/game_functions.h"
 #include "game_fixture.h"
+#include "input/gamepad.h"
+#include "input/gamepad_builtins.h"
 #include "input/io_state.h"
 #include "vibration_recorder.h"
 
@@ -191,6 +193,57 @@ TEST_F(Scripts, InputReadsPressedKeysInto5VariablesOfTheCaller) {
     Value result;
     game::tsk_Script_Input(player, player, result.v, 0, nullptr);
     EXPECT_EQ(Read(player, game::g_var_key_left_pressed).Real(), 0);
+}
+
+TEST_F(Scripts, InputTakesPadButtonsOfEveryPadUnlessTheVariableIsSetAlready) {
+    TESSEL_REQUIRE_DISPLAY();
+    ASSERT_TRUE(Start());
+    CInstance* player = Make();
+    ASSERT_NE(player, nullptr);
+    game::WriteGlobal(game::g_var_joystickPressedH, Call(nullptr, nullptr, game::g_fn_ds_map_create).v);
+    game::WriteGlobal(game::g_var_joystickPressedV, Call(nullptr, nullptr, game::g_fn_ds_map_create).v);
+    ASSERT_GT(Call(player, player, game::g_fn_gamepad_get_device_count).Real(), 1);
+    CGamepad* pad = Gamepad_Get(1);  // not the first: every pad is asked
+    ASSERT_NE(pad, nullptr);
+    const std::vector<float> rest(static_cast<size_t>(pad->buttonCount), 0.0f);
+    const std::vector<float> axes(static_cast<size_t>(pad->axisCount) + 1, 0.0f);
+    const std::vector<int32_t> hats(static_cast<size_t>(pad->hatCount) + 1, 0);
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::vector<int> buttons;  // the script's button codes, pressed in this step
+        double left, right, up, down, select;
+    };
+    const Case cases[] = {
+        {"pad left", {}, {32783}, 1, 0, 0, 0, 0},
+        {"pad right and down", {}, {32784, 32782}, 0, 1, 0, 1, 0},
+        {"pad up", {}, {32781}, 0, 0, 1, 0, 0},
+        {"face button 2", {}, {32770}, 0, 0, 0, 0, 1},
+        {"left key with the pad's right", {37}, {32784}, 1, 1, 0, 0, 0},
+        {"left key with the pad's left", {37}, {32783}, 1, 0, 0, 0, 0},
+        {"no button", {}, {}, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const GameCodeNameRecord* v :
+             {&game::g_var_key_left_pressed, &game::g_var_key_right_pressed, &game::g_var_key_up_pressed,
+              &game::g_var_key_down_pressed, &game::g_var_key_select})
+            game::WriteReal(player, *v, 1);
+        Press(c.keys);
+        std::vector<float> pressed = rest;
+        for (int code : c.buttons) pressed[static_cast<size_t>(Gamepad_ScriptButtonCode(code))] = 1;
+        pad->UpdateState(rest.data(), axes.data(), hats.data());
+        pad->UpdateState(pressed.data(), axes.data(), hats.data());
+        Value result;
+        game::tsk_Script_Input(player, player, result.v, 0, nullptr);
+        EXPECT_EQ(Read(player, game::g_var_key_left_pressed).Real(), c.left);
+        EXPECT_EQ(Read(player, game::g_var_key_right_pressed).Real(), c.right);
+        EXPECT_EQ(Read(player, game::g_var_key_up_pressed).Real(), c.up);
+        EXPECT_EQ(Read(player, game::g_var_key_down_pressed).Real(), c.down);
+        EXPECT_EQ(Read(player, game::g_var_key_select).Real(), c.select);
+    }
+    pad->UpdateState(rest.data(), axes.data(), hats.data());
+    pad->UpdateState(rest.data(), axes.data(), hats.data());
 }
 
 TEST_F(Scripts, InputTakesStickEdgesFromTheGlobalMaps) {

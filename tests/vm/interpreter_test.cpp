@@ -217,13 +217,45 @@ TEST_F(InterpreterRunTest, ReturnsHandTheCallerAWholeValueOfEveryWidth) {
     RValue top = Run();
     EXPECT_EQ(top.Kind(), kValueNumber);
     EXPECT_EQ(top.real, 1.25);
-    // A string result keeps its one reference.
-    Load(".code main\n call.i scr_callee 0\n ret.v\n.code callee\n push.s \"hi\"\n ret.s\n", {"callee"});
+    // A string result keeps its one reference (a joined text: constants are shared).
+    Load(
+        ".code main\n call.i scr_callee 0\n ret.v\n.code callee\n push.s \"h\"\n push.s \"i\"\n add.s.s\n"
+        " ret.s\n",
+        {"callee"});
     RValue text = Run();
     ASSERT_EQ(text.Kind(), kValueString);
     EXPECT_STREQ(text.str->m_text, "hi");
     EXPECT_EQ(text.str->m_refCount, 1);
     RValue_Free(&text);
+}
+
+TEST_F(InterpreterRunTest, StringConstantsAreOneRecordForEveryPushWhileTheTableHoldsTheirText) {
+    Load(".code main\n push.s \"hi\"\n ret.s\n");
+    RValue first = Run();
+    RValue second = Run();
+    ASSERT_EQ(first.Kind(), kValueString);
+    ASSERT_EQ(second.Kind(), kValueString);
+    EXPECT_EQ(second.str, first.str);
+    EXPECT_EQ(first.str->m_refCount, 3) << "each result's and the constant table's";
+    RValue_Free(&second);
+    EXPECT_EQ(first.str->m_refCount, 2);
+    RValue_Free(&first);
+    // Pushes and drops of a constant allocate nothing once it is shared: 20 of them a run, where
+    // copies would take 400 blocks in 10 runs.
+    std::string pushes = ".code main\n";
+    for (int i = 0; i < 20; ++i) pushes += " push.s \"constant\"\n popz.s\n";
+    Load(pushes + " exit.i\n");
+    Run();
+    const int64_t allocations = MemoryManager_GetAllocationCount();
+    for (int i = 0; i < 10; ++i) Run();
+    EXPECT_LT(MemoryManager_GetAllocationCount() - allocations, 100) << "the runs' own only";
+    // Another game file with another text at the same index (most likely at the same address):
+    // the new text.
+    Load(".code main\n push.s \"ho\"\n ret.s\n");
+    RValue other = Run();
+    ASSERT_EQ(other.Kind(), kValueString);
+    EXPECT_STREQ(other.str->m_text, "ho");
+    RValue_Free(&other);
 }
 
 TEST_F(InterpreterRunTest, ScriptCallsPadMissingArgumentsAndKeepExtraOnesVisible) {

@@ -8,7 +8,6 @@
 #include "core/mutex.h"
 #include "core/object_base.h"
 #include "core/ref_array.h"
-#include "core/string_join.h"
 
 int64_t CurrentArrayOwner = 0;
 
@@ -36,32 +35,11 @@ void RefString::Init(const char* text, size_t length) {
     m_length = static_cast<int32_t>(length);
 }
 
-void RefString::InitJoined(const char* a, size_t a_length, const char* b, size_t b_length) {
-    m_text = nullptr;
-    m_refCount = 1;
-    m_length = 0;
-    const size_t length = a_length + b_length;
-    if (length > static_cast<size_t>(INT32_MAX)) {
-        MemoryManager_ReportFailure(length + 1);
-        return;
-    }
-    MemoryManager_PushContext("string copy");
-    char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-    MemoryManager_PopContext();
-    if (!copy) return;
-    if (a_length) std::memcpy(copy, a, a_length);
-    if (b_length) std::memcpy(copy + a_length, b, b_length);
-    copy[length] = '\0';
-    m_text = copy;
-    m_length = static_cast<int32_t>(length);
-}
-
 namespace {
 
-// Where a record made by RefString_NewJoined keeps its text: one byte past the record, an odd offset at which
-// no block of the memory manager starts (every block is at least 8-byte aligned), so a release can
-// tell it from a text in a block of its own.
-constexpr size_t kOwnBlockTextOffset = sizeof(RefString) + 1;
+// A record made by NewJoined keeps its text right after itself, in its own block; no text in a
+// block of its own can start there, so the address tells a release which kind it frees.
+constexpr size_t kOwnBlockTextOffset = sizeof(RefString);
 
 const char* OwnBlockText(const RefString* record) {
     return reinterpret_cast<const char*>(record) + kOwnBlockTextOffset;
@@ -69,7 +47,7 @@ const char* OwnBlockText(const RefString* record) {
 
 }  // namespace
 
-RefString* RefString_NewJoined(const char* a, size_t a_length, const char* b, size_t b_length) {
+RefString* RefString::NewJoined(const char* a, size_t a_length, const char* b, size_t b_length) {
     if (a_length > static_cast<size_t>(INT32_MAX) || b_length > static_cast<size_t>(INT32_MAX) - a_length) {
         MemoryManager_ReportFailure(a_length + b_length + 1);
         return nullptr;

@@ -45,18 +45,20 @@ struct RefString {
     int32_t m_refCount;
     int32_t m_length;  // bytes of the text at creation
 
-    // Fills a new record with a copy of the text and one reference; a null text gives a null text
-    // of length 0. A text too long for the length field (2^31 bytes or more) is refused through
-    // the allocation-failure report and the record holds the null text.
     // One more reference; counts change atomically because the collector thread releases too.
     static void AddRef(RefString* record) {
         std::atomic_ref<int32_t>(record->m_refCount).fetch_add(1, std::memory_order_relaxed);
     }
+    // Fills a new record with a copy of the text and one reference; a null text gives a null text
+    // of length 0. A text too long for the length field (2^31 bytes or more) is refused through
+    // the allocation-failure report and the record holds the null text.
     void Init(const char* text);
     // As Init, for the first `length` bytes of the text.
     void Init(const char* text, size_t length);
-    // As Init, for the two texts joined (one block, one copy of each).
-    void InitJoined(const char* a, size_t a_length, const char* b, size_t b_length);
+    // A new record with one reference holding the two texts joined, its text in the record's own
+    // block: one allocation instead of two, freed whole by Release. Null when the block cannot be
+    // had, or (reported as Init reports it) when the text is too long for the length field.
+    static RefString* NewJoined(const char* a, size_t a_length, const char* b, size_t b_length);
     // Drops one reference under the string-record lock; the last frees the text and the record.
     static void Release(RefString* record);
 };

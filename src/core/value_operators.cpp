@@ -166,11 +166,9 @@ RValue& RValue_AddAssign(RValue* left, const RValue* right) {
             const RefString* b = right->str;
             const char* a_text = a && a->m_text ? a->m_text : "";
             const char* b_text = b && b->m_text ? b->m_text : "";
-            auto* joined =
-                static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
+            RefString* joined = RefString::NewJoined(a_text, a && a->m_text ? a->m_length : 0, b_text,
+                                                     b && b->m_text ? b->m_length : 0);
             if (!joined) break;
-            joined->InitJoined(a_text, a && a->m_text ? a->m_length : 0, b_text,
-                               b && b->m_text ? b->m_length : 0);
             RValue_Free(left);
             left->flags = 0;
             left->str = joined;

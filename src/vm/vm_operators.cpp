@@ -10,7 +10,6 @@
 #include "core/js_conversions.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
-#include "core/string_join.h"
 #include "vm/bytecode.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
@@ -561,7 +560,7 @@ RefString* VM_JoinStrings(const char* a, size_t a_length, const char* b, size_t 
         MemoryManager_ReportFailure(a_length + b_length + 1);
         return EmptyString();
     }
-    return RefString_NewJoined(a, a_length, b, b_length);
+    return RefString::NewJoined(a, a_length, b, b_length);
 }
 
 VMOperatorFrame::VMOperatorFrame(const VMOperatorRules& rules, uint32_t word, uint8_t* sp,

@@ -12,7 +12,6 @@
 #include "core/mutex.h"
 #include "core/object_base.h"
 #include "core/ref_array.h"
-#include "core/string_join.h"
 
 namespace {
 
@@ -198,8 +197,8 @@ TEST_F(RValueTest, TextTooLongForTheLengthFieldIsRefused) {
 TEST_F(RValueTest, JoinedRecordsAreOneBlockFreedWhole) {
     const int64_t live = LiveBlocks();
     const int64_t allocations = MemoryManager_GetAllocationCount();
-    RefString* joined = RefString_NewJoined("ab", 2, "cde", 3);
-    RefString* empty = RefString_NewJoined(nullptr, 0, nullptr, 0);
+    RefString* joined = RefString::NewJoined("ab", 2, "cde", 3);
+    RefString* empty = RefString::NewJoined(nullptr, 0, nullptr, 0);
     const int64_t made = MemoryManager_GetAllocationCount() - allocations;
     const int64_t live_two = LiveBlocks() - live;
     ASSERT_NE(joined, nullptr);
@@ -228,7 +227,7 @@ TEST_F(RValueTest, JoinedRecordsAreOneBlockFreedWhole) {
     g_failure.clear();
     MemoryManager_SetFailureHandler(RecordFailure);
     const char half[] = "not read";
-    RefString* refused = RefString_NewJoined(half, size_t{1} << 30, half, size_t{1} << 30);
+    RefString* refused = RefString::NewJoined(half, size_t{1} << 30, half, size_t{1} << 30);
     MemoryManager_SetFailureHandler(nullptr);
     EXPECT_EQ(refused, nullptr);
     EXPECT_NE(g_failure.find("2147483649"), std::string::npos) << g_failure;

@@ -590,6 +590,21 @@ TEST_F(CallWithBreakTest, CallValueRefusesWhatIsNoFunction) {
     }
 }
 
+TEST_F(CallWithBreakTest, ANativeCallReportsASelfNumberNamingNoInstance) {
+    LoadGame("push.i.e 3\nconv.i.v\npush.i 100099\nconv.i.v\npush.v self.f\ncall.v 1\nret.v");
+    SetValue("f", StructValue(JS_CreateBuiltinFunction(Native, 1, false)));
+    EXPECT_NE(Execute().find("Unable to get object for index 100099"), std::string::npos);
+    // Suppressed, the call goes on with the activation's self.
+    g_RuntimeErrorsSuppressed = true;
+    RValue result = RValue_Undefined();
+    EXPECT_EQ(Execute(&result), "");
+    g_RuntimeErrorsSuppressed = false;
+    EXPECT_EQ(AsNumber(result), 201);
+    ASSERT_FALSE(g_seen.empty());
+    EXPECT_EQ(g_seen.back().self, self_);
+    RValue_Free(&result);
+}
+
 // ---- break ----
 
 struct BreakRow {

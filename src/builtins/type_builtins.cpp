@@ -366,6 +366,8 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
         script->m_entry ? reinterpret_cast<CompiledScriptFunction>(script->m_entry->function) : nullptr;
     RValue_NewMethod(&result, function_pointer, bound);
     auto* method = static_cast<CScriptRef*>(result.obj);
+    // A bytecode script has no compiled function: the method runs its code.
+    if (!function_pointer) method->m_script = script;
     method->m_className = "method";
     method->m_static = script->GetStatic();
     method->m_name = script->m_name;

@@ -62,15 +62,28 @@ void StartIterator(WithIterator* it, CInstance* self, CInstance* other) {
 
 }  // namespace
 
+int32_t WithTargets_CollectObject(WithIterator* it, CInstance** self, CInstance** other,
+                                  int32_t object_index) {
+    int32_t count = 0;
+    CInstance* const* instances = Object_GetInstances(object_index, &count);
+    if (!instances || count <= 0) return 0;
+    // The last target goes straight to self; the list keeps the sentinel and the others.
+    CInstance** list = AllocList(count);
+    if (!list) return 0;
+    list[0] = nullptr;
+    std::memcpy(list + 1, instances, sizeof(CInstance*) * (count - 1));
+    it->list = list;
+    it->cursor = list + count;
+    *self = instances[count - 1];
+    *other = it->savedSelf;
+    return count;
+}
+
 int32_t WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance** other,
                                  int32_t object_index) {
     // Also a start of its own: an object with no instances must leave End nothing to free.
     StartIterator(it, *self, *other);
-    int32_t count = 0;
-    CInstance* const* instances = Object_GetInstances(object_index, &count);
-    if (!instances || count <= 0 || !AllocShaped(it, count)) return 0;
-    std::memcpy(it->list + 1, instances, sizeof(CInstance*) * count);
-    return FinishShaped(it, self, other, count);
+    return WithTargets_CollectObject(it, self, other, object_index);
 }
 
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, const RValue* target) {

@@ -35,6 +35,13 @@ inline bool WithIterator_Next(WithIterator* it, CInstance** self) {
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
 // The instances of an object index into the iterator's list.
 int32_t WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance** other, int32_t object_index);
+// The one collection of an object's targets, shared by compiled and interpreted with: the object's
+// unmarked instances and those queued to change object or activation, each once. With at least
+// one, the list holds the null sentinel and every target but the last, the cursor its end, self
+// the last target and other the iterator's saved self; the count. 0 with nothing changed for an
+// unknown object or one without instances. The iterator's saved self must be set.
+int32_t WithTargets_CollectObject(WithIterator* it, CInstance** self, CInstance** other,
+                                  int32_t object_index);
 
 // The failure report of a read of a variable through a dotted target: the array error when one is
 // recorded, else the no-instance message when no instance matched, else the general one.

@@ -31,10 +31,12 @@
 #include "vm/source_lines.h"
 #include "vm/stack_items.h"
 #include "vm/vm_bitwise.h"
+#include "vm/vm_calls.h"
 #include "vm/vm_compare.h"
 #include "vm/vm_conv.h"
 #include "vm/vm_operators.h"
 #include "vm/vm_variables.h"
+#include "vm/vm_with.h"
 
 VMActivation* g_VMCurrentActivation = nullptr;
 bool g_VMTrace = false;
@@ -224,6 +226,7 @@ uint8_t* PopFrame(VMActivation* a, bool marker_first) {
     }
     --a->depth;
     if (!marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
+    VM_FreeWithArraysBeyond(a, Distance(a, at));
     if (!FRAME_GET(at, callerBuffer)) return at + sizeof(VMCallFrame);
     if (static_cast<uint32_t>(a->code->m_flags) & 0x80000000u)
         Struct_SetPrototype(AsObject(FRAME_GET(at, self)), FRAME_GET(at, selfPrototype));
@@ -449,7 +452,7 @@ uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMOpcode op{word};
-    if (op.T1() == 5) return VM_UnhandledInstruction(word, sp, operand, a);
+    if (op.T1() == 5) return DoCallValue(word, sp, operand, a);
     if (op.T1() != 2) {
         VM_Error(a, "DoCall :: Execution Engine type error");
         return sp;
@@ -666,7 +669,7 @@ uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a)
 
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMOpcode op{word};
-    if (op.Opcode() == 0xFF) return VM_UnhandledInstruction(word, sp, operand, a);
+    if (op.Opcode() == 0xFF) return DoBreak(word, sp, operand, a);
     switch (op.T1()) {
         case 0:
         case 3:
@@ -780,6 +783,7 @@ bool UnwindToHandler() {
 
 // The pending exception resumes in this activation: its value on the stack at the handler.
 uint8_t* Resume(VMActivation* a) {
+    VM_FreeWithArraysBeyond(a, g_PendingException.resumeStack);
     uint8_t* sp = FromDistance(a, g_PendingException.resumeStack) - kItem;
     StoreValue(sp, g_PendingException.value);
     RValue_MakeUndefined(&g_PendingException.value);  // the reference moved to the stack
@@ -957,6 +961,7 @@ struct RunScope {
         g_CurrentArgumentCount = savedArgc;
         g_CurrentArguments = savedArgs;
         CloseAllCalls(a);  // the outermost frame's try records too
+        VM_FreeWithArraysBeyond(a, -1);
         TempString_Reset();
         GiveBack(a->stack);
         if (!a->localsBorrowed) FreeLocals(a->locals);
@@ -1166,6 +1171,7 @@ void VM_InstallInterpreter() {
     VM_InstallBitwise();
     VM_InstallConversion();
     VM_InstallComparison();
+    VM_InstallWithHandlers();
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;
     g_VMCallScriptFastHandler = DoCallScriptFast;

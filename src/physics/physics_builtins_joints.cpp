@@ -1,6 +1,6 @@
 // The joint members of the physics family: nine creators between the bodies of two instances, and
 // the motor switch, the value selectors and the delete of a joint named by its id.
-#include <iterator>
+#include <cstdint>
 
 #include "core/arg_access.h"
 #include "core/runtime_error.h"

@@ -9,6 +9,7 @@
 #include "core/runtime_error.h"
 #include "core/timing.h"
 #include "physics/physics_assert.h"
+#include "physics/physics_builtins_detail.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
@@ -35,18 +36,11 @@ CInstance* PhysicsBuiltin_Caller(CInstance* self) {
 
 namespace {
 
-// Every member has the built-in signature; most use only some of it.
-#define PHYSICS_HANDLER(name)                                                    \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+using physics_builtins::Member;
+using physics_builtins::SetReal;
 
 void Fail(const char* message) {
     Runtime_ErrorText(message);
-}
-
-void SetReal(RValue& result, double value) {
-    RValue_Free(&result);
-    result = RValue_Real(value);
 }
 
 int32_t Int(RValue* args, int index) {
@@ -356,14 +350,6 @@ PHYSICS_HANDLER(F_PhysicsSetFixtureValue) {
     (body->*Set)(Int(args, 0), value);
 }
 
-#undef PHYSICS_HANDLER
-
-struct Member {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-
 // In the family's order: world, fixture, then body members.
 const Member kMembers[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1},
@@ -415,4 +401,8 @@ const Member kMembers[] = {
 
 void Function_Physics_Register() {
     for (const Member& m : kMembers) Builtin_Register(m.name, m.handler, m.argumentCount);
+    for (const Member& m : physics_builtins::JointMembers())
+        Builtin_Register(m.name, m.handler, m.argumentCount);
+    for (const Member& m : physics_builtins::ParticleMembers())
+        Builtin_Register(m.name, m.handler, m.argumentCount);
 }

@@ -16,6 +16,7 @@
 #include "core/timing.h"
 #include "physics/physics_assert.h"
 #include "physics/physics_builtins.h"
+#include "physics_builtins_fixture.h"
 #include "physics_test_support.h"
 #include "room/room.h"
 #include "run/event_dispatch.h"
@@ -23,96 +24,7 @@
 
 namespace {
 
-using physics_test::PhysicsTest;
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr int32_t kBall = 0, kWall = 1;
-
-using Args = std::vector<double>;
-
-class PhysicsBuiltinsTest : public PhysicsTest {
-public:
-    void SetUp() override {
-        PhysicsTest::SetUp();
-        pack::ObjectRecord ball = run_test::Object("oBall"), wall = run_test::Object("oWall");
-        run_test::Handle(ball, kEventCollision, kWall, 0);
-        run_test::Handle(wall, kEventCollision, kBall, 0);
-        LoadObjectsWithPairs({ball, wall});
-        Builtin_ClearTable();
-        Function_Physics_Register();
-        Physics_SetAssertHandler();
-        NewWorld(60, 0.1f);
-    }
-    void TearDown() override {
-        Physics_AssertHandler = nullptr;
-        Builtin_ClearTable();
-        g_RuntimeErrorsSuppressed = false;
-        g_RuntimeErrorFlag = false;
-        PhysicsTest::TearDown();
-    }
-
-    static std::vector<RValue> Values(const Args& args) {
-        std::vector<RValue> values;
-        for (double a : args) values.push_back(RValue_Real(a));
-        return values;
-    }
-    // Errors raised: the message of the script error, "" when none was raised.
-    static std::string Raised(CInstance* self, const char* name, const Args& args) {
-        g_RuntimeErrorsSuppressed = false;
-        RValue result = RValue_Unset();
-        try {
-            tessel_test::CallBuiltin(self, result, name, Values(args));
-        } catch (const HbTSKException& e) {
-            RValue_Free(&result);
-            return e.Message();
-        }
-        RValue_Free(&result);
-        return "";
-    }
-    // Errors suppressed: the result as a number (NaN when the member left none); `reported` tells
-    // whether an error was reported.
-    static double Call(CInstance* self, const char* name, const Args& args, bool* reported = nullptr) {
-        g_RuntimeErrorsSuppressed = true;
-        g_RuntimeErrorFlag = false;
-        RValue result = RValue_Unset();
-        tessel_test::CallBuiltin(self, result, name, Values(args));
-        g_RuntimeErrorsSuppressed = false;
-        if (reported) *reported = g_RuntimeErrorFlag;
-        g_RuntimeErrorFlag = false;
-        const double value = result.kind == kValueNumber ? result.real : kNaN;
-        RValue_Free(&result);
-        return value;
-    }
-
-    // A 16 x 16 pixel box definition of the given density.
-    int32_t BoxFixture(double density = 1) {
-        const auto id = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
-        Call(nullptr, "physics_fixture_set_box_shape", {double(id), 8, 8});
-        Call(nullptr, "physics_fixture_set_density", {double(id), density});
-        return id;
-    }
-    // An instance with a body of one box fixture.
-    CInstance* WithBody(int32_t object, int32_t id, float x, float y, double density = 1) {
-        CInstance* instance = Make(object, id, x, y);
-        EXPECT_EQ(Call(instance, "physics_fixture_bind", {double(BoxFixture(density)), -1}), 0);
-        return instance;
-    }
-    // The current room without its world for the scope of a check (the room keeps the world).
-    struct WorldAway {
-        explicit WorldAway(CRoom& room) : room(room), world(room.m_physicsWorld) {
-            room.m_physicsWorld = nullptr;
-        }
-        ~WorldAway() { room.m_physicsWorld = world; }
-        CRoom& room;
-        CPhysicsWorld* world;
-    };
-    struct RoomAway {
-        RoomAway() : room(Run_Room) { Run_Room = nullptr; }
-        ~RoomAway() { Run_Room = room; }
-        CRoom* room;
-    };
-};
+using namespace physics_builtins_test;
 
 TEST_F(PhysicsBuiltinsTest, RegistrationGivesTheNamesInOrderWithTheirCounts) {
     struct Row {
@@ -161,7 +73,67 @@ TEST_F(PhysicsBuiltinsTest, RegistrationGivesTheNamesInOrderWithTheirCounts) {
         {"physics_set_friction", 2},
         {"physics_set_density", 2},
         {"physics_set_restitution", 2},
+
+        {"physics_joint_distance_create", 7},
+        {"physics_joint_rope_create", 8},
+        {"physics_joint_revolute_create", 11},
+        {"physics_joint_prismatic_create", 13},
+        {"physics_joint_pulley_create", 12},
+        {"physics_joint_wheel_create", 12},
+        {"physics_joint_gear_create", 5},
+        {"physics_joint_weld_create", 8},
+        {"physics_joint_friction_create", 7},
+        {"physics_joint_enable_motor", 2},
+        {"physics_joint_get_value", 2},
+        {"physics_joint_set_value", 3},
+        {"physics_joint_delete", 1},
+
+        {"physics_particle_create", 8},
+        {"physics_particle_delete", 1},
+        {"physics_particle_delete_region_circle", 3},
+        {"physics_particle_delete_region_box", 4},
+        {"physics_particle_delete_region_poly", 1},
+        {"physics_particle_set_flags", 2},
+        {"physics_particle_set_category_flags", 2},
+        {"physics_particle_draw", 4},
+        {"physics_particle_draw_ext", 9},
+        {"physics_particle_count", 0},
+        {"physics_particle_get_data", 2},
+        {"physics_particle_get_data_particle", 3},
+        {"physics_particle_group_begin", 12},
+        {"physics_particle_group_circle", 1},
+        {"physics_particle_group_box", 2},
+        {"physics_particle_group_polygon", 0},
+        {"physics_particle_group_add_point", 2},
+        {"physics_particle_group_end", 0},
+        {"physics_particle_group_join", 2},
+        {"physics_particle_group_delete", 1},
+        {"physics_particle_group_count", 1},
+        {"physics_particle_group_get_data", 3},
+        {"physics_particle_group_get_mass", 1},
+        {"physics_particle_group_get_inertia", 1},
+        {"physics_particle_group_get_centre_x", 1},
+        {"physics_particle_group_get_centre_y", 1},
+        {"physics_particle_group_get_vel_x", 1},
+        {"physics_particle_group_get_vel_y", 1},
+        {"physics_particle_group_get_ang_vel", 1},
+        {"physics_particle_group_get_x", 1},
+        {"physics_particle_group_get_y", 1},
+        {"physics_particle_group_get_angle", 1},
+        {"physics_particle_set_group_flags", 2},
+        {"physics_particle_get_group_flags", 1},
+        {"physics_particle_get_max_count", 0},
+        {"physics_particle_get_radius", 0},
+        {"physics_particle_get_density", 0},
+        {"physics_particle_get_damping", 0},
+        {"physics_particle_get_gravity_scale", 0},
+        {"physics_particle_set_max_count", 1},
+        {"physics_particle_set_radius", 1},
+        {"physics_particle_set_density", 1},
+        {"physics_particle_set_damping", 1},
+        {"physics_particle_set_gravity_scale", 1},
     };
+    static_assert(std::size(rows) == 98);
     ASSERT_EQ(g_BuiltinTable.count, static_cast<int32_t>(std::size(rows)));
     for (int32_t i = 0; i < g_BuiltinTable.count; ++i) {
         EXPECT_STREQ(g_BuiltinTable.entries[i].name, rows[i].name) << i;

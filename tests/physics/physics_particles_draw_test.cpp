@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/builtin_table.h"
 #include "core/path_text.h"
 #include "draw/sprite.h"
 #include "gfx/graphics_window_fixture.h"
@@ -16,7 +17,10 @@
 #include "gfx/vertex_batch.h"
 #include "pack/chunk_writers.h"
 #include "pack/sprite_chunk_writer.h"
+#include "physics/physics_builtins.h"
 #include "physics/physics_world.h"
+#include "room/room.h"
+#include "support/builtin_call.h"
 #include "support/test_support.h"
 
 namespace {
@@ -248,6 +252,70 @@ TEST_F(PhysicsParticleDrawTest, ManyParticlesAreDrawnInRunsWithinTheLargestBatch
         EXPECT_EQ(Pixel(20, 20), ext ? 0xFFFFFFu : kRed);
         EXPECT_EQ(Pixel(200, 150), ext ? 0xFFFFFFu : kBlue) << "the last particle is drawn";
     }
+}
+
+// The two draw built-ins on the current room's world: a sprite index the sprite table does not
+// hold draws nothing, an existing one draws what the world's own draw paths do, the extended one
+// turning by its angle in degrees.
+TEST_F(PhysicsParticleDrawTest, TheDrawBuiltinsDrawOnlyAnExistingSpriteAndTurnByDegrees) {
+    CRoom room;
+    room.m_physicsWorld = world_.release();
+    CPhysicsWorld& world = *room.m_physicsWorld;
+    CRoom* const was = Run_Room;
+    Run_Room = &room;
+    Builtin_ClearTable();
+    Function_Physics_Register();
+    world.CreateParticle(0, 40, 50, 0, 0, static_cast<int32_t>(kRed), 1, 0);
+    world.CreateParticle(0, 80, 50, 0, 0, static_cast<int32_t>(kBlue), 1, 0);
+    const double sprite = Sprite_Find("spr_drop");
+    const auto call = [](const char* name, const std::vector<double>& args) {
+        std::vector<RValue> values;
+        for (double a : args) values.push_back(RValue_Real(a));
+        RValue result = RValue_Unset();
+        tessel_test::CallBuiltin(nullptr, result, name, values);
+        RValue_Free(&result);
+    };
+    // The batch's vertices after `draw`, the batch emptied again.
+    const auto drawn = [](const std::function<void()>& draw) {
+        draw();
+        std::vector<TexturedVertex> vertices(Pending(), Pending() + PendingCount());
+        Graphics_ResetBatch();
+        return vertices;
+    };
+    const auto same = [](const std::vector<TexturedVertex>& a, const std::vector<TexturedVertex>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(a[i].x, b[i].x);
+            EXPECT_FLOAT_EQ(a[i].y, b[i].y);
+            EXPECT_FLOAT_EQ(a[i].u, b[i].u);
+            EXPECT_FLOAT_EQ(a[i].v, b[i].v);
+            EXPECT_EQ(a[i].colour, b[i].colour);
+        }
+    };
+
+    for (const double missing : {-1.0, sprite + 1, 999.0}) {
+        SCOPED_TRACE(missing);
+        EXPECT_TRUE(drawn([&] { call("physics_particle_draw", {0xFFFFFFFFu, 0, missing, 0}); }).empty());
+        EXPECT_TRUE(drawn([&] {
+                        call("physics_particle_draw_ext", {0xFFFFFFFFu, 0, missing, 0, 1, 1, 0, 0xFFFFFF, 1});
+                    }).empty());
+    }
+
+    const auto plain = drawn([&] { call("physics_particle_draw", {0xFFFFFFFFu, 0, sprite, 1}); });
+    EXPECT_EQ(plain.size(), 12u);
+    same(plain, drawn([&] { world.DrawParticles(0xFFFFFFFFu, 0, sprite_, 1); }));
+
+    const auto turned = drawn([&] {
+        call("physics_particle_draw_ext", {0xFFFFFFFFu, 0, sprite, 1, 2, 1, 90, 0x00FF00, 0.5});
+    });
+    EXPECT_EQ(turned.size(), 12u);
+    same(turned, drawn([&] {
+             world.DrawParticlesExt(0xFFFFFFFFu, 0, sprite_, 1, 2, 1, 1.5707964f, 0x00FF00, 0.5f);
+         }));
+
+    Run_Room = was;
+    Builtin_ClearTable();
 }
 
 }  // namespace

@@ -52,13 +52,17 @@ TEST_F(PhysicsStartUp, TheHandlerIsInstalledAfterTheOptionsAndAfterTheGameData) 
     EXPECT_EQ(Physics_AssertHandler, &Physics_ReportAssert) << "after the game data";
     EXPECT_STREQ(Physics_AssertContext, "");
 
-    // The family's 41 names follow one another in their order.
+    // The family's 98 names follow one another in their order: world, fixture and body members,
+    // then the joint and particle members.
     int32_t first = -1, last = -1;
     ASSERT_TRUE(Builtin_FindId("physics_world_create", &first));
     ASSERT_TRUE(Builtin_FindId("physics_set_restitution", &last));
     EXPECT_EQ(last, first + 40);
     EXPECT_STREQ(g_BuiltinTable.entries[first + 6].name, "physics_fixture_create");
     EXPECT_STREQ(g_BuiltinTable.entries[first + 25].name, "physics_apply_force");
+    EXPECT_STREQ(g_BuiltinTable.entries[first + 41].name, "physics_joint_distance_create");
+    EXPECT_STREQ(g_BuiltinTable.entries[first + 54].name, "physics_particle_create");
+    EXPECT_STREQ(g_BuiltinTable.entries[first + 97].name, "physics_particle_set_gravity_scale");
 
     tessel_test::EndGameInProcess();
 }

@@ -235,14 +235,21 @@ int32_t Network_NewDataBuffer(const void* payload, int32_t size) {
 }
 
 void Network_PostDataEvent(int socketId, int32_t bufferId, int32_t size, int messageType) {
+    // A busy connection posts thousands of these a frame: the keys are made once.
+    static const DsMapKey type("type"), id("id"), buffer("buffer"), size_key("size"), ip("ip"), port("port"),
+        message_type("message_type");
     SocketTableScope lock;
     EventMapScope scope;
     const PeerAddress peer(socketId);
-    const int map = DsMap_CreateWithPairs(
-        6, "type", static_cast<double>(kNetworkEventData), nullptr, "id", static_cast<double>(socketId),
-        nullptr, "buffer", static_cast<double>(bufferId), nullptr, "size", static_cast<double>(size), nullptr,
-        "ip", 0.0, peer.ip, "port", static_cast<double>(peer.port), nullptr);
-    if (messageType != kNoMessageType) DsMap_AddReal(map, "message_type", static_cast<double>(messageType));
+    const DsMapPair pairs[] = {{&type, static_cast<double>(kNetworkEventData), nullptr},
+                               {&id, static_cast<double>(socketId), nullptr},
+                               {&buffer, static_cast<double>(bufferId), nullptr},
+                               {&size_key, static_cast<double>(size), nullptr},
+                               {&ip, 0.0, peer.ip},
+                               {&port, static_cast<double>(peer.port), nullptr},
+                               {&message_type, static_cast<double>(messageType), nullptr}};
+    const int count = messageType != kNoMessageType ? 7 : 6;
+    const int map = DsMap_CreateWithPreparedPairs(pairs, count);
     Async_PostMapBufferEvent(map, bufferId, kAsyncNetworking);
 }
 

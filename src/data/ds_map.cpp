@@ -177,8 +177,10 @@ void CDS_Map::Append(const RValue& key, const RValue& value, uint32_t hash) {
     NodeBlock* block;
     if (m_table.arena && m_table.arenaUsed < kDsMapArenaEntries)
         block = static_cast<NodeBlock*>(m_table.arena) + m_table.arenaUsed++;
-    else
+    else {
         block = static_cast<NodeBlock*>(MemoryManager::Alloc(sizeof(NodeBlock), __FILE__, __LINE__, false));
+        m_table.arenaDense = false;
+    }
     if (!block) return;
     DsMapNode* node = &block->node;
     RValue_CopyConstruct(&block->entry.key, &key);
@@ -213,6 +215,7 @@ void CDS_Map::FreeNode(DsMapNode* node) {
 void CDS_Map::Unlink(DsMapNode* node) {
     const uint32_t index = node->hash & static_cast<uint32_t>(m_table.mask);
     DsMapBucket& bucket = m_table.buckets[index];
+    m_table.arenaDense = false;
     if (node->previous)
         node->previous->next = node->next;
     else
@@ -360,18 +363,30 @@ bool CDS_Map::AddStringKey(const char* key_text, const char* value_text, double 
     return added;
 }
 
-void CDS_Map::RemoveAll() {
+template <typename F>
+void CDS_Map::ForEachNodeForClear(F&& visit) {
+    if (m_table.arena && m_table.arenaDense) {
+        auto* arena = static_cast<NodeBlock*>(m_table.arena);
+        for (int32_t i = 0; i < m_table.count; ++i) visit(&arena[i].node);
+        return;
+    }
     for (int32_t b = m_table.count ? OccupiedFrom(0) : -1; b >= 0; b = OccupiedFrom(b + 1)) {
         DsMapNode* node = m_table.buckets[b].first;
         while (node) {
             DsMapNode* next = node->next;
-            FreeNode(node);
+            visit(node);
             node = next;
         }
     }
+}
+
+void CDS_Map::RemoveAll() {
+    ForEachNodeForClear([this](DsMapNode* node) { FreeNode(node); });
     std::memset(m_table.occupied, 0, OccupiedWords(m_table.mask + 1) * sizeof(uint64_t));
     m_table.count = 0;
     m_table.arenaUsed = 0;
+    m_table.arenaDense = true;
+    m_table.arenaDense = true;
 }
 
 void CDS_Map::Clear() {
@@ -382,8 +397,7 @@ void CDS_Map::Clear() {
 void CDS_Map::ClearEntries(bool in_destructor) {
     DsFlagScope destroying(&m_destroying, true);
     // Nested destruction only touches other containers, so the walk stays valid.
-    for (const DsMapNode* node = FirstNode(); node; node = NextNode(node))
-        DsNested_Destroy(node->entry->value, in_destructor);
+    ForEachNodeForClear([&](const DsMapNode* node) { DsNested_Destroy(node->entry->value, in_destructor); });
     RemoveAll();
     DsProxy_Detach(&m_proxy);
 }
@@ -509,15 +523,7 @@ DsMapKey::DsMapKey(const char* text) {
 
 int DsMap_CreateWithPreparedPairs(const DsMapPair* pairs, int n) {
     auto* map = new CDS_Map();
-    for (int i = 0; i < n; ++i) {
-        RValue value = RValue_Real(pairs[i].real);
-        if (pairs[i].text) {
-            RValue_InitString(&value, pairs[i].text);
-            value.flags = 0;
-        }
-        map->AddPrepared(*pairs[i].key, value);
-        RValue_Free(&value);
-    }
+    for (int i = 0; i < n; ++i) map->AddPrepared(*pairs[i].key, pairs[i].value);
     DsLockScope lock;
     const int32_t id = DsMap_ReserveSlot();
     if (id < 0) {

@@ -55,6 +55,7 @@ struct DsMapTable {
     uint64_t* occupied;  // one bit per bucket, after the buckets
     void* arena;         // kDsMapArenaEntries entry blocks after the bits, or null
     int32_t arenaUsed;   // arena blocks handed out since the table was last emptied
+    bool arenaDense;     // the entries are arena blocks 0 to count - 1: a clear walks them in place
     int32_t mask;        // bucket count - 1
     int32_t count;
 };
@@ -147,6 +148,10 @@ private:
     void Unlink(DsMapNode* node);
     // Releases the entry's values and its block (an arena block stays with the table).
     void FreeNode(DsMapNode* node);
+    // Calls visit(node) for every node, in iteration order or, while the arena is dense, in the
+    // arena's order, which reads no bucket.
+    template <typename F>
+    void ForEachNodeForClear(F&& visit);
     // The first and the following node in iteration order.
     const DsMapNode* FirstNode() const;
     const DsMapNode* NextNode(const DsMapNode* node) const;
@@ -168,11 +173,11 @@ private:
 // The map is built before the lock and stored under one hold of it. Its id, or -1 when no id can
 // be had. The reals are read as doubles: pass 5.0, not 5.
 int DsMap_CreateWithPairs(int n, ...);
-// DsMap_CreateWithPairs with prepared keys: the string `text` when given, otherwise `real`.
+// DsMap_CreateWithPairs with prepared keys. The values are copied in, so a string's record is
+// shared with the caller's; the first of two equal keys wins.
 struct DsMapPair {
     const DsMapKey* key;
-    double real;
-    const char* text;
+    RValue value;
 };
 int DsMap_CreateWithPreparedPairs(const DsMapPair* pairs, int n);
 // The map of a live id; null for a negative, too large or freed id.

@@ -389,9 +389,10 @@ TEST_F(MapTest, OrderHoldsThroughDeletesAndRefillsAtEveryTableSize) {
 // plain keys, the first of two equal keys winning.
 TEST_F(MapTest, PreparedPairsBuildTheSameMapAsPlainPairs) {
     static const DsMapKey type("type"), id("id"), buffer("buffer"), size("size"), ip("ip"), port("port");
-    const DsMapPair pairs[] = {{&type, 3.0, nullptr},  {&id, 5.0, nullptr},     {&buffer, 7.0, nullptr},
-                               {&size, 64.0, nullptr}, {&ip, 0.0, "127.0.0.1"}, {&port, 4000.0, nullptr},
-                               {&id, 9.0, "duplicate"}};
+    Held address(String("127.0.0.1")), duplicate(String("duplicate"));
+    const DsMapPair pairs[] = {{&type, Real(3)},      {&id, Real(5)},       {&buffer, Real(7)},
+                               {&size, Real(64)},     {&ip, address.value}, {&port, Real(4000)},
+                               {&id, duplicate.value}};
     const int prepared = DsMap_CreateWithPreparedPairs(pairs, 7);
     const int plain = DsMap_CreateWithPairs(
         6, "type", 3.0, static_cast<const char*>(nullptr), "id", 5.0, static_cast<const char*>(nullptr),
@@ -405,6 +406,8 @@ TEST_F(MapTest, PreparedPairsBuildTheSameMapAsPlainPairs) {
     Held key_id(String("id")), key_ip(String("ip"));
     EXPECT_EQ(made->Find(key_id)->value.real, 5);
     EXPECT_EQ(Text(&made->Find(key_ip)->value), "127.0.0.1");
+    // The string record is shared, not copied.
+    EXPECT_EQ(made->Find(key_ip)->value.str, address.value.str);
     DsMap_Destroy(prepared);
     DsMap_Destroy(plain);
     // The shared key texts outlive the maps.

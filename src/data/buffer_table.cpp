@@ -15,13 +15,17 @@ IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t{1});
 
 IBuffer** g_Buffers = nullptr;
 int32_t g_BufferCapacity = 0;
+// No slot below it is free, so a frame that makes a thousand buffers does not rescan the taken
+// ones for each.
+int32_t g_FirstMaybeFree = 0;
 
 // The first free id, reserved; the table starts at 32 slots and doubles when full.
 int32_t ReserveSlot() {
     MutexGuard guard(&BufferAllocMutex());
-    for (int32_t id = 0; id < g_BufferCapacity; ++id) {
+    for (int32_t id = g_FirstMaybeFree; id < g_BufferCapacity; ++id) {
         if (!g_Buffers[id]) {
             g_Buffers[id] = kReserved;
+            g_FirstMaybeFree = id + 1;
             return id;
         }
     }
@@ -35,12 +39,14 @@ int32_t ReserveSlot() {
     const int32_t id = g_BufferCapacity;
     g_BufferCapacity = grown;
     g_Buffers[id] = kReserved;
+    g_FirstMaybeFree = id + 1;
     return id;
 }
 
 void ReleaseSlot(int32_t id) {
     MutexGuard guard(&BufferAllocMutex());
     g_Buffers[id] = nullptr;
+    if (id < g_FirstMaybeFree) g_FirstMaybeFree = id;
 }
 
 // The buffer in a slot, freed-while-held ones included.

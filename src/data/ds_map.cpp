@@ -1,5 +1,6 @@
 #include "data/ds_map.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstring>
 
@@ -48,10 +49,12 @@ bool KeysMatch(const DsMapNode* node, const RValue& key, uint32_t hash) {
     return node->hash == hash && Value_Compare(&node->entry->key, &key, false, DsPrecision) == 0;
 }
 
-void FreeNode(DsMapNode* node) {
-    RValue_Free(&node->entry->key);
-    RValue_Free(&node->entry->value);
-    MemoryManager::Free(node);
+size_t OccupiedWords(int32_t buckets) {
+    return (static_cast<size_t>(buckets) + 63) / 64;
+}
+
+bool IsOccupied(const DsMapTable& table, uint32_t bucket) {
+    return (table.occupied[bucket >> 6] >> (bucket & 63)) & 1;
 }
 
 int HexDigit(char c) {
@@ -133,11 +136,20 @@ int32_t DsMap_BucketCount(int64_t requested) {
 CDS_Map::CDS_Map(int64_t buckets) {
     CRC32_InitTable();
     const int32_t count = DsMap_BucketCount(buckets);
-    m_table = static_cast<DsMapTable*>(MemoryManager::Alloc(sizeof(DsMapTable), __FILE__, __LINE__, true));
-    m_table->buckets = static_cast<DsMapBucket*>(
-        MemoryManager::Alloc(sizeof(DsMapBucket) * static_cast<size_t>(count), __FILE__, __LINE__, true));
-    m_table->mask = count - 1;
-    m_table->count = 0;
+    // Buckets, bits and arena in one block; only the bits need clearing. A smaller table stays
+    // small enough for the allocator's buckets.
+    const size_t words = OccupiedWords(count);
+    const size_t bucket_bytes = sizeof(DsMapBucket) * static_cast<size_t>(count);
+    const size_t arena_bytes = count >= kDsMapDefaultBuckets ? sizeof(NodeBlock) * kDsMapArenaEntries : 0;
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(
+        bucket_bytes + words * sizeof(uint64_t) + arena_bytes, __FILE__, __LINE__, false));
+    m_table.buckets = reinterpret_cast<DsMapBucket*>(block);
+    m_table.occupied = reinterpret_cast<uint64_t*>(block + bucket_bytes);
+    std::memset(m_table.occupied, 0, words * sizeof(uint64_t));
+    m_table.arena = arena_bytes ? block + bucket_bytes + words * sizeof(uint64_t) : nullptr;
+    m_table.arenaUsed = 0;
+    m_table.mask = count - 1;
+    m_table.count = 0;
 }
 
 CDS_Map::~CDS_Map() {
@@ -145,13 +157,13 @@ CDS_Map::~CDS_Map() {
         DsLockScope lock;
         ClearEntries(true);
     }
-    MemoryManager::Free(m_table->buckets);
-    MemoryManager::Free(m_table);
+    MemoryManager::Free(m_table.buckets);
 }
 
 DsMapNode* CDS_Map::FindNode(const RValue& key, uint32_t hash) const {
-    for (DsMapNode* node = m_table->buckets[hash & static_cast<uint32_t>(m_table->mask)].first; node;
-         node = node->next)
+    const uint32_t bucket = hash & static_cast<uint32_t>(m_table.mask);
+    if (!IsOccupied(m_table, bucket)) return nullptr;
+    for (DsMapNode* node = m_table.buckets[bucket].first; node; node = node->next)
         if (KeysMatch(node, key, hash)) return node;
     return nullptr;
 }
@@ -162,7 +174,13 @@ DsMapEntry* CDS_Map::Find(const RValue& key) const {
 }
 
 void CDS_Map::Append(const RValue& key, const RValue& value, uint32_t hash) {
-    auto* block = static_cast<NodeBlock*>(MemoryManager::Alloc(sizeof(NodeBlock), __FILE__, __LINE__, false));
+    NodeBlock* block;
+    if (m_table.arena && m_table.arenaUsed < kDsMapArenaEntries)
+        block = static_cast<NodeBlock*>(m_table.arena) + m_table.arenaUsed++;
+    else {
+        block = static_cast<NodeBlock*>(MemoryManager::Alloc(sizeof(NodeBlock), __FILE__, __LINE__, false));
+        m_table.arenaDense = false;
+    }
     if (!block) return;
     DsMapNode* node = &block->node;
     RValue_CopyConstruct(&block->entry.key, &key);
@@ -170,18 +188,34 @@ void CDS_Map::Append(const RValue& key, const RValue& value, uint32_t hash) {
     node->entry = &block->entry;
     node->hash = hash;
     node->next = nullptr;
-    DsMapBucket& bucket = m_table->buckets[hash & static_cast<uint32_t>(m_table->mask)];
-    node->previous = bucket.last;
-    if (bucket.last)
+    const uint32_t index = hash & static_cast<uint32_t>(m_table.mask);
+    DsMapBucket& bucket = m_table.buckets[index];
+    if (IsOccupied(m_table, index)) {
+        node->previous = bucket.last;
         bucket.last->next = node;
-    else
+    } else {
+        node->previous = nullptr;
         bucket.first = node;
+        m_table.occupied[index >> 6] |= uint64_t{1} << (index & 63);
+    }
     bucket.last = node;
-    ++m_table->count;
+    ++m_table.count;
+}
+
+void CDS_Map::FreeNode(DsMapNode* node) {
+    RValue_Free(&node->entry->key);
+    RValue_Free(&node->entry->value);
+    const auto* arena = static_cast<const NodeBlock*>(m_table.arena);
+    const auto* block = reinterpret_cast<const NodeBlock*>(node);
+    // An arena block is not handed out again until the table is emptied.
+    if (arena && block >= arena && block < arena + kDsMapArenaEntries) return;
+    MemoryManager::Free(node);
 }
 
 void CDS_Map::Unlink(DsMapNode* node) {
-    DsMapBucket& bucket = m_table->buckets[node->hash & static_cast<uint32_t>(m_table->mask)];
+    const uint32_t index = node->hash & static_cast<uint32_t>(m_table.mask);
+    DsMapBucket& bucket = m_table.buckets[index];
+    m_table.arenaDense = false;
     if (node->previous)
         node->previous->next = node->next;
     else
@@ -190,7 +224,8 @@ void CDS_Map::Unlink(DsMapNode* node) {
         node->next->previous = node->previous;
     else
         bucket.last = node->previous;
-    --m_table->count;
+    if (!bucket.first) m_table.occupied[index >> 6] &= ~(uint64_t{1} << (index & 63));
+    --m_table.count;
 }
 
 bool CDS_Map::Add(const RValue& key, const RValue& value) {
@@ -247,18 +282,29 @@ void CDS_Map::Delete(const RValue& key) {
     FreeNode(node);
 }
 
+int32_t CDS_Map::OccupiedFrom(int32_t from) const {
+    if (from > m_table.mask) return -1;
+    const size_t words = OccupiedWords(m_table.mask + 1);
+    size_t word = static_cast<size_t>(from) >> 6;
+    uint64_t bits = m_table.occupied[word] & (~uint64_t{0} << (from & 63));
+    while (!bits) {
+        if (++word == words) return -1;
+        bits = m_table.occupied[word];
+    }
+    return static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+}
+
 const DsMapNode* CDS_Map::FirstNode() const {
-    for (int32_t b = 0; b <= m_table->mask; ++b)
-        if (m_table->buckets[b].first) return m_table->buckets[b].first;
-    return nullptr;
+    if (m_table.count == 0) return nullptr;
+    const int32_t b = OccupiedFrom(0);
+    return b >= 0 ? m_table.buckets[b].first : nullptr;
 }
 
 const DsMapNode* CDS_Map::NextNode(const DsMapNode* node) const {
     if (node->next) return node->next;
-    for (int32_t b = static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_table->mask)) + 1;
-         b <= m_table->mask; ++b)
-        if (m_table->buckets[b].first) return m_table->buckets[b].first;
-    return nullptr;
+    const int32_t b =
+        OccupiedFrom(static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_table.mask)) + 1);
+    return b >= 0 ? m_table.buckets[b].first : nullptr;
 }
 
 const RValue* CDS_Map::FindFirst() const {
@@ -267,8 +313,12 @@ const RValue* CDS_Map::FindFirst() const {
 }
 
 const RValue* CDS_Map::FindLast() const {
-    for (int32_t b = m_table->mask; b >= 0; --b)
-        if (m_table->buckets[b].last) return &m_table->buckets[b].last->entry->key;
+    for (size_t word = OccupiedWords(m_table.mask + 1); word-- > 0;) {
+        const uint64_t bits = m_table.occupied[word];
+        if (!bits) continue;
+        const size_t b = word * 64 + 63 - static_cast<size_t>(std::countl_zero(bits));
+        return &m_table.buckets[b].last->entry->key;
+    }
     return nullptr;
 }
 
@@ -291,6 +341,13 @@ const RValue* CDS_Map::FindPrevious(const RValue& key) const {
     return nullptr;
 }
 
+bool CDS_Map::AddPrepared(const DsMapKey& key, const RValue& value) {
+    if (FindNode(key.key, key.hash)) return false;
+    DsStoreScope store_value(&m_proxy, kDsKindMap, this, value);
+    Append(key.key, value, key.hash);
+    return true;
+}
+
 bool CDS_Map::AddStringKey(const char* key_text, const char* value_text, double real) {
     RValue key;
     RValue_InitString(&key, key_text);
@@ -306,18 +363,30 @@ bool CDS_Map::AddStringKey(const char* key_text, const char* value_text, double 
     return added;
 }
 
-void CDS_Map::RemoveAll() {
-    for (int32_t b = 0; b <= m_table->mask; ++b) {
-        DsMapNode* node = m_table->buckets[b].first;
+template <typename F>
+void CDS_Map::ForEachNodeForClear(F&& visit) {
+    if (m_table.arena && m_table.arenaDense) {
+        auto* arena = static_cast<NodeBlock*>(m_table.arena);
+        for (int32_t i = 0; i < m_table.count; ++i) visit(&arena[i].node);
+        return;
+    }
+    for (int32_t b = m_table.count ? OccupiedFrom(0) : -1; b >= 0; b = OccupiedFrom(b + 1)) {
+        DsMapNode* node = m_table.buckets[b].first;
         while (node) {
             DsMapNode* next = node->next;
-            FreeNode(node);
+            visit(node);
             node = next;
         }
-        m_table->buckets[b].first = nullptr;
-        m_table->buckets[b].last = nullptr;
     }
-    m_table->count = 0;
+}
+
+void CDS_Map::RemoveAll() {
+    ForEachNodeForClear([this](DsMapNode* node) { FreeNode(node); });
+    std::memset(m_table.occupied, 0, OccupiedWords(m_table.mask + 1) * sizeof(uint64_t));
+    m_table.count = 0;
+    m_table.arenaUsed = 0;
+    m_table.arenaDense = true;
+    m_table.arenaDense = true;
 }
 
 void CDS_Map::Clear() {
@@ -328,8 +397,7 @@ void CDS_Map::Clear() {
 void CDS_Map::ClearEntries(bool in_destructor) {
     DsFlagScope destroying(&m_destroying, true);
     // Nested destruction only touches other containers, so the walk stays valid.
-    for (const DsMapNode* node = FirstNode(); node; node = NextNode(node))
-        DsNested_Destroy(node->entry->value, in_destructor);
+    ForEachNodeForClear([&](const DsMapNode* node) { DsNested_Destroy(node->entry->value, in_destructor); });
     RemoveAll();
     DsProxy_Detach(&m_proxy);
 }
@@ -347,7 +415,7 @@ void CDS_Map::CopyFrom(const CDS_Map* source) {
 char* CDS_Map::WriteText() const {
     CStream stream(0);
     stream.WriteInteger(kMapTextId);
-    stream.WriteInteger(m_table->count);
+    stream.WriteInteger(m_table.count);
     ForEach([&](const DsMapEntry& entry) {
         WriteValue(&stream, &entry.key);
         WriteValue(&stream, &entry.value);
@@ -436,6 +504,26 @@ int DsMap_CreateWithPairs(int n, ...) {
         map->AddStringKey(key, text, real);
     }
     va_end(args);
+    DsLockScope lock;
+    const int32_t id = DsMap_ReserveSlot();
+    if (id < 0) {
+        delete map;
+        return -1;
+    }
+    DsMapIdTable().Store(id, map);
+    return id;
+}
+
+DsMapKey::DsMapKey(const char* text) {
+    CRC32_InitTable();
+    RValue_InitString(&key, text);
+    key.flags = 0;
+    hash = DsMap_KeyHash(key);
+}
+
+int DsMap_CreateWithPreparedPairs(const DsMapPair* pairs, int n) {
+    auto* map = new CDS_Map();
+    for (int i = 0; i < n; ++i) map->AddPrepared(*pairs[i].key, pairs[i].value);
     DsLockScope lock;
     const int32_t id = DsMap_ReserveSlot();
     if (id < 0) {

@@ -17,6 +17,18 @@
 
 class DS_GCProxy;
 
+// A string key made once for maps that are built often (the records of asynchronous events): its
+// text record is shared by every map it goes into and its hash is computed once. It holds its
+// reference for ever, so make it a static.
+struct DsMapKey {
+    explicit DsMapKey(const char* text);
+    DsMapKey(const DsMapKey&) = delete;
+    DsMapKey& operator=(const DsMapKey&) = delete;
+
+    RValue key;
+    uint32_t hash;
+};
+
 struct DsMapEntry {
     RValue key;    // never marked
     RValue value;  // may carry kDsMarkMap or kDsMarkList
@@ -34,11 +46,20 @@ struct DsMapBucket {
     DsMapNode* last;
 };
 
+// A bucket is valid only while its bit in `occupied` is set, so a new table clears the bits
+// alone and a walk or a clear skips 64 empty buckets per word. A table of the default size or
+// more also carries room for its first few entries in the same block, so a small map (an event
+// record) is one allocation and its entries lie together.
 struct DsMapTable {
     DsMapBucket* buckets;
-    int32_t mask;  // bucket count - 1
+    uint64_t* occupied;  // one bit per bucket, after the buckets
+    void* arena;         // kDsMapArenaEntries entry blocks after the bits, or null
+    int32_t arenaUsed;   // arena blocks handed out since the table was last emptied
+    bool arenaDense;     // the entries are arena blocks 0 to count - 1: a clear walks them in place
+    int32_t mask;        // bucket count - 1
     int32_t count;
 };
+constexpr int32_t kDsMapArenaEntries = 8;
 
 constexpr int32_t kDsMapDefaultBuckets = 256;
 constexpr int32_t kDsMapMaxBuckets = 65536;
@@ -72,9 +93,9 @@ public:
     // Removes the entry; a nested container its value names stays alive.
     void Delete(const RValue& key);
     bool Exists(const RValue& key) const { return Find(key) != nullptr; }
-    int32_t Size() const { return m_table->count; }
-    bool Empty() const { return m_table->count == 0; }
-    int32_t BucketCount() const { return m_table->mask + 1; }
+    int32_t Size() const { return m_table.count; }
+    bool Empty() const { return m_table.count == 0; }
+    int32_t BucketCount() const { return m_table.mask + 1; }
 
     // Keys in iteration order; null when there is none. FindNext and FindPrevious walk from the
     // first entry on every call to the first key equal to the given one.
@@ -110,18 +131,27 @@ public:
     // Calls visit(entry) for every entry in iteration order.
     template <typename F>
     void ForEach(F&& visit) const {
-        for (int32_t b = 0; b <= m_table->mask; ++b)
-            for (const DsMapNode* node = m_table->buckets[b].first; node; node = node->next)
-                visit(*node->entry);
+        for (const DsMapNode* node = FirstNode(); node; node = NextNode(node)) visit(*node->entry);
     }
+
+    // Add of a prepared key: no text copy and no hash.
+    bool AddPrepared(const DsMapKey& key, const RValue& value);
 
 private:
     friend struct DsNestedAccess;
 
+    // The first occupied bucket at or after `from`, or -1.
+    int32_t OccupiedFrom(int32_t from) const;
     // Appends copies of key and value under the hash, without a duplicate check.
     void Append(const RValue& key, const RValue& value, uint32_t hash);
     DsMapNode* FindNode(const RValue& key, uint32_t hash) const;
     void Unlink(DsMapNode* node);
+    // Releases the entry's values and its block (an arena block stays with the table).
+    void FreeNode(DsMapNode* node);
+    // Calls visit(node) for every node, in iteration order or, while the arena is dense, in the
+    // arena's order, which reads no bucket.
+    template <typename F>
+    void ForEachNodeForClear(F&& visit);
     // The first and the following node in iteration order.
     const DsMapNode* FirstNode() const;
     const DsMapNode* NextNode(const DsMapNode* node) const;
@@ -131,7 +161,7 @@ private:
     void ClearEntries(bool in_destructor);
     bool ReadOlderText(const char* text);
 
-    DsMapTable* m_table;
+    DsMapTable m_table;
     bool m_destroying = false;
     DS_GCProxy* m_proxy = nullptr;
 };
@@ -143,6 +173,13 @@ private:
 // The map is built before the lock and stored under one hold of it. Its id, or -1 when no id can
 // be had. The reals are read as doubles: pass 5.0, not 5.
 int DsMap_CreateWithPairs(int n, ...);
+// DsMap_CreateWithPairs with prepared keys. The values are copied in, so a string's record is
+// shared with the caller's; the first of two equal keys wins.
+struct DsMapPair {
+    const DsMapKey* key;
+    RValue value;
+};
+int DsMap_CreateWithPreparedPairs(const DsMapPair* pairs, int n);
 // The map of a live id; null for a negative, too large or freed id.
 CDS_Map* DsMap_Get(int id);
 // Add of a string key and the real (bool: kind 13 holding 0 or 1) to the map of `id`: 1 when the

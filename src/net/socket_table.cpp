@@ -200,6 +200,18 @@ struct PeerAddress {
     int port = 0;
 };
 
+// The "ip" string of the last data event, shared by the next ones while the address is the same
+// (a connection's packets all name one peer). Guarded by "SocketMutex".
+RValue SharedAddressText(const char* ip) {
+    static RValue last = RValue_Undefined();
+    if (last.Kind() != kValueString || std::strcmp(RValue_StringText(&last), ip) != 0) {
+        RValue_Free(&last);
+        RValue_InitString(&last, ip);
+        last.flags = 0;
+    }
+    return last;
+}
+
 }  // namespace
 
 void Network_PostConnectEvent(int serverId, int socketId, int port, int otherPort, const char* ip,
@@ -235,14 +247,18 @@ int32_t Network_NewDataBuffer(const void* payload, int32_t size) {
 }
 
 void Network_PostDataEvent(int socketId, int32_t bufferId, int32_t size, int messageType) {
+    // A busy connection posts thousands of these a frame: the keys are made once.
+    static const DsMapKey type("type"), id("id"), buffer("buffer"), size_key("size"), ip("ip"), port("port"),
+        message_type("message_type");
     SocketTableScope lock;
     EventMapScope scope;
     const PeerAddress peer(socketId);
-    const int map = DsMap_CreateWithPairs(
-        6, "type", static_cast<double>(kNetworkEventData), nullptr, "id", static_cast<double>(socketId),
-        nullptr, "buffer", static_cast<double>(bufferId), nullptr, "size", static_cast<double>(size), nullptr,
-        "ip", 0.0, peer.ip, "port", static_cast<double>(peer.port), nullptr);
-    if (messageType != kNoMessageType) DsMap_AddReal(map, "message_type", static_cast<double>(messageType));
+    const DsMapPair pairs[] = {{&type, RValue_Real(kNetworkEventData)},  {&id, RValue_Real(socketId)},
+                               {&buffer, RValue_Real(bufferId)},         {&size_key, RValue_Real(size)},
+                               {&ip, SharedAddressText(peer.ip)},        {&port, RValue_Real(peer.port)},
+                               {&message_type, RValue_Real(messageType)}};
+    const int count = messageType != kNoMessageType ? 7 : 6;
+    const int map = DsMap_CreateWithPreparedPairs(pairs, count);
     Async_PostMapBufferEvent(map, bufferId, kAsyncNetworking);
 }
 

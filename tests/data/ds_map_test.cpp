@@ -2,6 +2,7 @@
 // destruction, and the module routines other subsystems build event maps with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -337,6 +338,80 @@ TEST_F(MapTest, CreateWithPairsBuildsEventMaps) {
     Held k(String("k"));
     EXPECT_EQ(Text(&DsMap_Get(second)->Find(k)->value), "first");
     EXPECT_EQ(DsMap_Get(second)->Size(), 1);
+}
+
+// Entries beyond the first few, deletes in the middle of chains and refills after a clear, at a
+// small, the default and the largest bucket count: the order stays buckets first, then insertion.
+TEST_F(MapTest, OrderHoldsThroughDeletesAndRefillsAtEveryTableSize) {
+    for (const int32_t buckets : {16, 256, 65536}) {
+        SCOPED_TRACE(buckets);
+        CDS_Map map(buckets);
+        std::vector<std::string> present;
+        // What the order must be: the present keys, stably sorted by bucket.
+        auto expected = [&] {
+            std::vector<std::string> order = present;
+            std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+                Held ka(String(a.c_str())), kb(String(b.c_str()));
+                const uint32_t mask = static_cast<uint32_t>(buckets - 1);
+                return (DsMap_KeyHash(ka) & mask) < (DsMap_KeyHash(kb) & mask);
+            });
+            return order;
+        };
+        auto add = [&](const std::string& key) {
+            map.AddStringKey(key.c_str(), nullptr, 1);
+            present.push_back(key);
+        };
+        for (int i = 0; i < 40; ++i) add("k" + std::to_string(i));
+        EXPECT_EQ(Keys(map), expected());
+        for (int i = 0; i < 40; i += 3) {
+            Held key(String(("k" + std::to_string(i)).c_str()));
+            map.Delete(key);
+            present.erase(std::find(present.begin(), present.end(), "k" + std::to_string(i)));
+        }
+        EXPECT_EQ(Keys(map), expected());
+        for (int i = 0; i < 40; i += 3) add("k" + std::to_string(i));
+        EXPECT_EQ(Keys(map), expected());
+        EXPECT_EQ(Text(map.FindLast()), expected().back());
+        EXPECT_EQ(map.Size(), 40);
+
+        map.Clear();
+        present.clear();
+        EXPECT_EQ(map.FindFirst(), nullptr);
+        EXPECT_EQ(map.FindLast(), nullptr);
+        for (int i = 0; i < 12; ++i) add("again" + std::to_string(i));
+        EXPECT_EQ(Keys(map), expected());
+        Held again(String("again11"));
+        EXPECT_TRUE(map.Exists(again));
+    }
+}
+
+// Prepared keys give the map that plain texts give: the same entries in the same order, found by
+// plain keys, the first of two equal keys winning.
+TEST_F(MapTest, PreparedPairsBuildTheSameMapAsPlainPairs) {
+    static const DsMapKey type("type"), id("id"), buffer("buffer"), size("size"), ip("ip"), port("port");
+    Held address(String("127.0.0.1")), duplicate(String("duplicate"));
+    const DsMapPair pairs[] = {{&type, Real(3)},      {&id, Real(5)},       {&buffer, Real(7)},
+                               {&size, Real(64)},     {&ip, address.value}, {&port, Real(4000)},
+                               {&id, duplicate.value}};
+    const int prepared = DsMap_CreateWithPreparedPairs(pairs, 7);
+    const int plain = DsMap_CreateWithPairs(
+        6, "type", 3.0, static_cast<const char*>(nullptr), "id", 5.0, static_cast<const char*>(nullptr),
+        "buffer", 7.0, static_cast<const char*>(nullptr), "size", 64.0, static_cast<const char*>(nullptr),
+        "ip", 0.0, "127.0.0.1", "port", 4000.0, static_cast<const char*>(nullptr));
+    CDS_Map* made = DsMap_Get(prepared);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(prepared, plain);
+    EXPECT_EQ(Keys(*made), Keys(*DsMap_Get(plain)));
+    EXPECT_EQ(TakeText(made->WriteText()), TakeText(DsMap_Get(plain)->WriteText()));
+    Held key_id(String("id")), key_ip(String("ip"));
+    EXPECT_EQ(made->Find(key_id)->value.real, 5);
+    EXPECT_EQ(Text(&made->Find(key_ip)->value), "127.0.0.1");
+    // The string record is shared, not copied.
+    EXPECT_EQ(made->Find(key_ip)->value.str, address.value.str);
+    DsMap_Destroy(prepared);
+    DsMap_Destroy(plain);
+    // The shared key texts outlive the maps.
+    EXPECT_STREQ(RValue_StringText(&id.key), "id");
 }
 
 TEST_F(MapTest, TheCheckedRoutinesAnswerForMissingMapsAndKeys) {

@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "builtins/platform_functions.h"
 #include "core/hooks.h"
+#include "core/memory_manager.h"
 #include "core/runtime_error.h"
+#include "core/script.h"
+#include "core/script_ref.h"
 #include "core/timing.h"
 #include "core/value_operators.h"
 #include "game/game_code.h"
 #include "game/game_functions.h"
 #include "game_fixture.h"
+#include "gfx/buffer_surface.h"
 #include "input/gamepad.h"
 #include "input/gamepad_builtins.h"
 #include "input/io_state.h"
@@ -35,9 +40,12 @@ int64_t PinnedClock() {
 
 using game_test::g_vibrations;
 
+constexpr double kWebPlatform = 24;
+
 class Scripts : public game_test::GameRun {
 protected:
     void TearDown() override {
+        OS_SetPlatformTypeForTests(-1);
         IO_ClearKeys();
         GameRun::TearDown();
     }
@@ -407,6 +415,112 @@ TEST_F(Scripts, DrawCircleGlowsSixRingsAroundACoreAndLeavesAlphaAt1) {
         EXPECT_EQ(pixel_alpha(127, 127 + 38), 0u);
         CallBuiltin(nullptr, nullptr, "surface_free", surface.v);
     }
+}
+
+// What the stand-in of the service client's global-scores request was given.
+struct ScoresRequest {
+    int argc = 0;
+    bool callback_undefined = false;
+    std::string class_name;
+    double challenge = -1, page_size = -1;
+};
+std::vector<ScoresRequest> g_requests;
+RValue& RecordScoresRequest(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    ScoresRequest r;
+    r.argc = argc;
+    r.callback_undefined = argc > 0 && args[0]->Kind() == kValueUndefined;
+    if (argc > 1 && args[1]->Kind() == kValueStruct) {
+        CInstance* options = reinterpret_cast<CInstance*>(args[1]->obj);
+        if (args[1]->obj->m_className) r.class_name = args[1]->obj->m_className;
+        r.challenge = Read(options, game::g_var_challengeId).Real();
+        r.page_size = Read(options, game::g_var_pageSize).Real();
+    }
+    g_requests.push_back(r);
+    return result;
+}
+
+// On the web the best score is the service's: the request goes out and the script returns at
+// once, leaving the score and any "save.ini" alone.
+TEST_F(Scripts, OnTheWebGetHighscoreAsksTheServiceForTheModesBestScore) {
+    TESSEL_REQUIRE_DISPLAY();
+    ASSERT_TRUE(Start());
+    const std::string area = SaveArea("Game Code");
+    ASSERT_EQ(std::system(("mkdir -p '" + area + "'").c_str()), 0);
+    std::ofstream(area + "save.ini") << "[scores]\nnormal=4321\nhard=99\n";
+    game::WriteGlobal(game::g_var_challengeID,
+                      Call(nullptr, nullptr, game::g_fn___NewTSKArray__, Num(501), Num(502)).v);
+    const Value normal = game::Text("normal"), hard = game::Text("hard");
+    game::WriteGlobal(game::g_var_modeName,
+                      Call(nullptr, nullptr, game::g_fn___NewTSKArray__, normal.v, hard.v).v);
+    Value request;
+    RValue_NewMethod(&request.v, RecordScoresRequest, nullptr);
+    game::WriteGlobal(game::g_var_nimbo_challenge_get_global_scores, request.v);
+    OS_SetPlatformTypeForTests(kWebPlatform);
+
+    for (bool hard_mode : {false, true}) {
+        SCOPED_TRACE(hard_mode ? "hard" : "normal");
+        g_requests.clear();
+        game::WriteGlobalReal(game::g_var_hardMode, hard_mode);
+        game::WriteGlobalReal(game::g_var_hiScore, -1);
+        Script(game::tsk_Script_GetHighscore, {});
+        ASSERT_EQ(g_requests.size(), 1u);
+        const ScoresRequest& r = g_requests[0];
+        EXPECT_EQ(r.argc, 2);
+        EXPECT_TRUE(r.callback_undefined);
+        EXPECT_NE(r.class_name.find("___struct___9_GetHighscore"), std::string::npos) << r.class_name;
+        EXPECT_EQ(r.challenge, hard_mode ? 502 : 501);
+        EXPECT_EQ(r.page_size, 1);
+        EXPECT_EQ(game::ReadGlobal(game::g_var_hiScore).Real(), -1)
+            << "no ini read, no waiting for the reply";
+    }
+
+    // The literal's constructor is kept at the script's site.
+    HbObjectBase* site = Script_GetStatic(game::g_script_tsk_Script_GetHighscore.id);
+    ASSERT_NE(site, nullptr);
+    const Value stored = Read(reinterpret_cast<CInstance*>(site), game::g_var____struct___9);
+    ASSERT_EQ(stored.v.Kind(), kValueStruct);
+    ASSERT_EQ(stored.v.obj->m_kind, kObjectMethod);
+    EXPECT_EQ(static_cast<const CScriptRef*>(stored.v.obj)->m_function,
+              game::tsk_Script____struct___9_GetHighscore_tsk_GlobalScript_Scripts);
+}
+
+// The glow sits one pixel up and left of its point on Linux and on it on the web: the web's
+// picture is the Linux one moved by (1, 1), pixel for pixel.
+TEST_F(Scripts, DrawCircleIsCentredOnItsPointOnlyOnTheWeb) {
+    TESSEL_REQUIRE_DISPLAY();
+    ASSERT_TRUE(Start());
+    using game::CallBuiltin;
+    constexpr int kSize = 128;
+    auto render = [&](double platform) {
+        OS_SetPlatformTypeForTests(platform);
+        const Value surface = CallBuiltin(nullptr, nullptr, "surface_create", Num(kSize), Num(kSize));
+        CallBuiltin(nullptr, nullptr, "surface_set_target", surface.v);
+        CallBuiltin(nullptr, nullptr, "draw_clear_alpha", Num(0), Num(0));
+        CallBuiltin(nullptr, nullptr, "draw_set_colour", Num(0xFFFFFF));
+        Script(game::tsk_Script_drawCircle, {Num(64), Num(64), Num(10), Num(1)});
+        CallBuiltin(nullptr, nullptr, "surface_reset_target");
+        std::vector<uint8_t> alpha;
+        uint8_t* rgba = Surface_ReadAllPixels(static_cast<int32_t>(surface.Real()));
+        EXPECT_NE(rgba, nullptr);
+        if (rgba) {
+            for (int i = 0; i < kSize * kSize; ++i) alpha.push_back(rgba[4 * i + 3]);
+            MemoryManager::Free(rgba);
+        }
+        CallBuiltin(nullptr, nullptr, "surface_free", surface.v);
+        return alpha;
+    };
+    const std::vector<uint8_t> on_linux = render(-1), web = render(kWebPlatform);
+    ASSERT_EQ(on_linux.size(), static_cast<size_t>(kSize * kSize));
+    ASSERT_EQ(web.size(), on_linux.size());
+    int lit = 0, differing = 0;
+    for (int y = 1; y < kSize; ++y)
+        for (int x = 1; x < kSize; ++x) {
+            lit += web[y * kSize + x] != 0;
+            differing += web[y * kSize + x] != on_linux[(y - 1) * kSize + x - 1];
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(web, on_linux) << "the two centres differ";
 }
 
 }  // namespace

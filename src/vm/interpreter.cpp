@@ -574,8 +574,8 @@ RefString* NewString(const char* text) {
 // The game's string constants as records shared by every push of them: a push takes a reference
 // instead of copying the text. Each entry holds a reference of its own, so a record never goes
 // while the table has it. An entry is used while the string table's text at its index reads the
-// same: a later game file may put another text there, even at the same address. Never freed, so
-// the records stay reachable to the end. Main thread only, as the interpreter is.
+// same: a later game file may put another text there, even at the same address. VM_Shutdown lets
+// go of them at the game's end. Main thread only, as the interpreter is.
 struct SharedConstant {
     const char* source = nullptr;
     RefString* record = nullptr;
@@ -1148,7 +1148,13 @@ void VM_Init() {
     g_VMTrace = RunnerOptions.trace || RunnerOptions.vmTrace;
 }
 
-void VM_Shutdown() {}
+void VM_Shutdown() {
+    if (!g_sharedConstants) return;
+    for (SharedConstant& entry : *g_sharedConstants)
+        if (entry.record) RefString::Release(entry.record);
+    delete g_sharedConstants;
+    g_sharedConstants = nullptr;
+}
 
 VMStackPoolStats VM_StackPoolStats() {
     return {g_pools.poolCount, g_pools.freeCount, g_pools.inUse};

@@ -126,7 +126,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* act
 uint8_t* VM_PopFrame(VMActivation* activation);
 
 // Start-up and shutdown. VM_Init also clears the interim breakpoint slots and takes the trace
-// switch from the options ("-trace", the ini's Trace key, "-vmtrace").
+// switch from the options ("-trace", the ini's Trace key, "-vmtrace"). VM_Shutdown lets go of the
+// string constants that pushes share.
 void VM_Init();
 void VM_Shutdown();
 

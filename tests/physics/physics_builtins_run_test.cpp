@@ -61,7 +61,7 @@ protected:
 TEST_F(PhysicsBuiltinsRunTest, AMotorTurnsAJointedWheelAndTheParticlesExportTheirPositions) {
     double joint = -1, buffer = -1, group = -1;
     std::vector<double> angles;
-    std::vector<float> exported;
+    std::vector<float> exported, stored;
 
     On(0, [&](CInstance* self) {
         Call(self, "physics_world_create", {0.1});
@@ -90,6 +90,13 @@ TEST_F(PhysicsBuiltinsRunTest, AMotorTurnsAJointedWheelAndTheParticlesExportThei
         for (int i = 0; i < 2 * count; ++i)
             exported.push_back(static_cast<float>(Call(self, "buffer_read", {buffer, kBufferF32})));
         Call(self, "buffer_seek", {buffer, 0, 0});
+        // What the world holds at the export; the frame's physics step moves them on afterwards.
+        const CPhysicsWorld& world = *Run_Room->m_physicsWorld;
+        stored.clear();
+        for (int32_t i = 0; i < world.GetParticleCount(); ++i) {
+            stored.push_back(world.Particles().m_positions[i].x / world.GetScale());
+            stored.push_back(world.Particles().m_positions[i].y / world.GetScale());
+        }
     });
 
     pack::ObjectRecord controller = run_test::Object("oController");
@@ -127,12 +134,13 @@ TEST_F(PhysicsBuiltinsRunTest, AMotorTurnsAJointedWheelAndTheParticlesExportThei
     // The particles rest on the base, none through it; the buffer reads back each position.
     ASSERT_EQ(exported.size(), 2u * static_cast<size_t>(world.GetParticleCount()));
     EXPECT_EQ(world.GetParticleCount(), poured) << "none lost";
-    const PhysicsParticleSystem& ps = world.Particles();
-    for (int32_t i = 0; i < world.GetParticleCount(); ++i) {
+    ASSERT_EQ(stored.size(), exported.size());
+    for (size_t i = 0; i < exported.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FLOAT_EQ(exported[2 * i], ps.m_positions[i].x / world.GetScale());
-        EXPECT_FLOAT_EQ(exported[2 * i + 1], ps.m_positions[i].y / world.GetScale());
-        EXPECT_LT(exported[2 * i + 1], kBaseTop);
+        EXPECT_FLOAT_EQ(exported[i], stored[i]);
+        if (i % 2) {
+            EXPECT_LT(exported[i], kBaseTop);
+        }
     }
 }
 

@@ -239,6 +239,8 @@ TEST_F(InterpreterRunTest, StringConstantsAreOneRecordForEveryPushWhileTheTableH
     EXPECT_EQ(first.str->m_refCount, 3) << "each result's and the constant table's";
     RValue_Free(&second);
     EXPECT_EQ(first.str->m_refCount, 2);
+    VM_Shutdown();
+    EXPECT_EQ(first.str->m_refCount, 1) << "the game's end lets go of the table's";
     RValue_Free(&first);
     // Pushes and drops of a constant allocate nothing once it is shared: 20 of them a run, where
     // copies would take 400 blocks in 10 runs.

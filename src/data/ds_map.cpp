@@ -148,6 +148,7 @@ CDS_Map::CDS_Map(int64_t buckets) {
     std::memset(m_table.occupied, 0, words * sizeof(uint64_t));
     m_table.arena = arena_bytes ? block + bucket_bytes + words * sizeof(uint64_t) : nullptr;
     m_table.arenaUsed = 0;
+    m_table.arenaDense = true;
     m_table.mask = count - 1;
     m_table.count = 0;
 }
@@ -385,7 +386,6 @@ void CDS_Map::RemoveAll() {
     std::memset(m_table.occupied, 0, OccupiedWords(m_table.mask + 1) * sizeof(uint64_t));
     m_table.count = 0;
     m_table.arenaUsed = 0;
-    m_table.arenaDense = true;
     m_table.arenaDense = true;
 }
 

@@ -202,6 +202,15 @@ uint8_t* DoCallValue(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     const RValue callee = LoadValue(sp);
     const RValue self_value = LoadValue(sp + kItem);
     uint8_t* const args = sp + 2 * kItem;
+    // The callee and self items go with the call whatever becomes of it; a counted kind (a string
+    // or an array given as either) is given back here, after its last use.
+    struct ReleasePopped {
+        RValue callee, self;
+        ~ReleasePopped() {
+            RValue_Free(&callee);
+            RValue_Free(&self);
+        }
+    } popped{callee, self_value};
     RValue made = RValue_Undefined();
     struct ReleaseMade {
         RValue* value;

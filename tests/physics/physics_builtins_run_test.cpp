@@ -3,6 +3,7 @@
 // revolute joint and pours a particle group between them; its Step event reads the joint's angle
 // and exports the particles into a buffer that it reads back, all through the built-in table,
 // while Run_Frame runs the frames.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 using physics_test::PhysicsTest;
 
 constexpr float kBaseTop = 192;  // the base stands at y 200 with a half height of 8 pixels
+constexpr double kParticleRadius = 2;
 
 class PhysicsBuiltinsRunTest : public PhysicsTest {
 protected:
@@ -76,7 +78,7 @@ TEST_F(PhysicsBuiltinsRunTest, AMotorTurnsAJointedWheelAndTheParticlesExportThei
         // The base holds the wheel at its centre; the motor turns it at 2 radians a second.
         joint =
             Call(self, "physics_joint_revolute_create", {100003, 100002, 160, 100, 0, 0, 0, 1000, 2, 1, 0});
-        Call(self, "physics_particle_set_radius", {2});
+        Call(self, "physics_particle_set_radius", {kParticleRadius});
         Call(self, "physics_particle_group_begin", {0, 0, 160, 170, 0, 0, 0, 0, 0xFF8000, 1, 1, 0});
         Call(self, "physics_particle_group_box", {40, 10});
         group = Call(self, "physics_particle_group_end", {});
@@ -134,6 +136,10 @@ TEST_F(PhysicsBuiltinsRunTest, AMotorTurnsAJointedWheelAndTheParticlesExportThei
     // The particles rest on the base, none through it; the buffer reads back each position.
     ASSERT_EQ(exported.size(), 2u * static_cast<size_t>(world.GetParticleCount()));
     EXPECT_EQ(world.GetParticleCount(), poured) << "none lost";
+    // The group, poured 12 pixels above the base, has come down and rests on it.
+    float lowest = 0;
+    for (size_t i = 1; i < stored.size(); i += 2) lowest = std::max(lowest, stored[i]);
+    EXPECT_NEAR(lowest, kBaseTop - kParticleRadius, 0.5);
     ASSERT_EQ(stored.size(), exported.size());
     for (size_t i = 0; i < exported.size(); ++i) {
         SCOPED_TRACE(i);

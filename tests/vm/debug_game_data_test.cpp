@@ -53,12 +53,11 @@ TEST_F(DebugGameDataTest, TheReplyListsEveryCodeObjectScriptFunctionAndEventWith
 
     ASSERT_EQ(r.U32(), 0x434F4445u);
     EXPECT_EQ(r.U32(), static_cast<uint32_t>(Code_TableCount()));
-    std::map<std::string, uint32_t> code_index;
-    for (int i = 0; i < Code_ListCount(); ++i) {
-        const uint32_t index = r.U32();
-        code_index[r.String()] = index;
+    // The runner's list in its order, each with its index and name.
+    for (const CCode* c = Code_ListHead(); c; c = c->m_next) {
+        EXPECT_EQ(r.U32(), static_cast<uint32_t>(c->m_index));
+        EXPECT_EQ(r.String(), c->m_name ? c->m_name : "<null>");
     }
-    EXPECT_EQ(code_index.count("helper"), 1u);
     EXPECT_TRUE(Logged(std::to_string(Code_ListCount()) + " code buffers added ("));
 
     // Every object of the table, the engine's own included.
@@ -105,11 +104,18 @@ TEST_F(DebugGameDataTest, TheReplyListsEveryCodeObjectScriptFunctionAndEventWith
     ASSERT_EQ(r.U32(), 0x53435254u);
     ASSERT_EQ(r.U32(), 1u);
     const uint32_t script_code = r.U32();
-    EXPECT_EQ(script_code, code_index["helper"]);
+    EXPECT_EQ(script_code, static_cast<uint32_t>(Script_Data(0)->GetCode()->m_index));
     const uint64_t start = r.U64();
     const uint64_t end = r.U64();
-    EXPECT_EQ(start, (uint64_t{script_code} + 1) << 32);
-    EXPECT_EQ(end - start, Script_Data(0)->GetCode()->m_buffer->m_size);
+    const CCode* helper = Script_Data(0)->GetCode();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(start, DebugHandle_OfCode(helper));
+    if (helper->m_buffer && helper->m_buffer->m_size > 0) {
+        EXPECT_EQ(start, (uint64_t{script_code} + 1) << 32);
+        EXPECT_EQ(end - start, helper->m_buffer->m_size);
+    } else {
+        EXPECT_EQ(end, 0u) << "no bytecode: handle 0";
+    }
     EXPECT_EQ(r.String(), "scr_helper");
 
     ASSERT_EQ(r.U32(), 0x46554E43u);

@@ -5,6 +5,7 @@
 
 #include "core/builtin_table.h"
 #include "core/code_object.h"
+#include "core/error_object.h"
 #include "core/gc_roots.h"
 #include "core/runtime_error.h"
 #include "core/variable_names.h"
@@ -191,14 +192,25 @@ void Debug_RunWatch(DebugWatch* watch, RValue* out) {
         g_watchInstructions = 0;
         g_VMCurrentActivation = nullptr;
 
+        const bool was_pending = g_PendingException.pending;
         CCode code(0x7FFFFFFF, 0);
         code.m_buffer = watch->code;
         code.m_name = "watch";
-        VM_ExecuteCode(&code, self, other, &result, locals, 0, nullptr, 0, nullptr);
+        try {
+            VM_ExecuteCode(&code, self, other, &result, locals, 0, nullptr, 0, nullptr);
+        } catch (const HbTSKException&) {
+            // A script exception nothing in the watch catches: it ends the watch, not the game.
+            JS_ResetPendingException();
+            g_RuntimeErrorFlag = true;
+        }
         code.m_buffer = nullptr;  // the watch keeps its buffer
+        if (g_PendingException.pending && !was_pending) {
+            // Raised in the watch and never caught there: the stopped code must not see it.
+            JS_ResetPendingException();
+            g_RuntimeErrorFlag = true;
+        }
 
         g_VMCurrentActivation = stopped;
-        if (stopped) stopped->inner = nullptr;
         VM_BreakpointHitHook = saved_hit;
         VM_StepRuleHook = saved_rule;
         g_VMDebugServer = saved_server;

@@ -9,6 +9,8 @@
 
 #include "builtins/builtins_install.h"
 #include "core/builtin_variables.h"
+#include "core/error_object.h"
+#include "core/runtime_builtins.h"
 #include "core/runtime_error.h"
 #include "core/variable_names.h"
 #include "pack/bytecode_assembler.h"
@@ -150,6 +152,19 @@ TEST_F(DebugWatchTest, ConditionsAnswerTheirValueOrAnError) {
         EXPECT_FALSE(g_RuntimeErrorsSuppressed) << c.what << ": suppression restored";
         EXPECT_EQ(g_VMCurrentActivation, nullptr) << c.what;
     }
+
+    // A script exception nothing catches ends the watch alone.
+    vm_test::EnsureBuiltin("@@throw@@", F_Throw, 1);
+    WatchBlock throws;
+    throws.code = Words(" push.d 1\n conv.d.v\n call.i @@throw@@ 1\n ret.v\n");
+    throws.functions = {{"@@throw@@", {{0, 16}}}};
+    RValue thrown = Condition(throws);
+    EXPECT_TRUE(g_RuntimeErrorFlag);
+    EXPECT_EQ(TextOf(thrown), "Unable to evaluate");
+    EXPECT_FALSE(g_PendingException.pending) << "the exception stays inside the watch";
+    EXPECT_FALSE(g_RuntimeErrorsSuppressed);
+    EXPECT_EQ(g_VMCurrentActivation, nullptr);
+    RValue_Free(&thrown);
 
     RValue text = Condition(pushes_ds);
     EXPECT_FALSE(g_RuntimeErrorFlag);

@@ -23,10 +23,18 @@ struct Registry {
     std::unordered_map<uint64_t, CWeakRef*> by_id;
     std::unordered_map<const CWeakRef*, uint64_t> id_of;
     uint64_t next_id = 1;
+    const void* container = nullptr;  // the object container that pins the weak references
 };
 
 Registry& Handles() {
     static Registry registry;
+    // A new game's collector: the old references went with the old one's objects.
+    if (registry.container != g_pObjectContainer) {
+        registry.entries.clear();
+        registry.by_id.clear();
+        registry.id_of.clear();
+        registry.container = g_pObjectContainer;
+    }
     return registry;
 }
 

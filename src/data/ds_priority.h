@@ -31,6 +31,11 @@ public:
     void DeleteMin(RValue* out);
     void DeleteMax(RValue* out);
     int32_t Size() const { return m_count; }
+    // Entry `index` in storage order, for the debugger's views; null outside 0 to size - 1.
+    RValue* ValueAt(int32_t index) { return index >= 0 && index < m_count ? &m_values[index] : nullptr; }
+    const RValue* PriorityAt(int32_t index) const {
+        return index >= 0 && index < m_count ? &m_priorities[index] : nullptr;
+    }
     bool Empty() const { return m_count == 0; }
     int32_t ValueCapacity() const { return m_valueCapacity; }
 

@@ -123,6 +123,14 @@ bool Surface_Exists(int32_t id) {
     return Surface_Find(id) != nullptr;
 }
 
+std::vector<Surface> Surface_List() {
+    std::vector<Surface> list;
+    for (const auto& bucket : g.buckets)
+        for (const auto& s : bucket) list.push_back(*s);
+    std::sort(list.begin(), list.end(), [](const Surface& a, const Surface& b) { return a.id < b.id; });
+    return list;
+}
+
 int32_t Surface_Count() {
     size_t count = 0;
     for (const auto& bucket : g.buckets) count += bucket.size();

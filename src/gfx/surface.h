@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gfx/matrix.h"
 
@@ -61,6 +62,8 @@ Surface* Surface_Find(int32_t id);
 bool Surface_Exists(int32_t id);
 // The number of surfaces that exist (the application surface included).
 int32_t Surface_Count();
+// Copies of every surface record in id order (the debugger's view of them).
+std::vector<Surface> Surface_List();
 // id < 0: a new surface with a fresh id; id >= 0: a new texture for that surface. On failure the
 // record is removed and the answer is -1.
 int32_t Surface_Create(int width, int height, int32_t id);

@@ -168,8 +168,10 @@ void ReadDebugFile(const std::string& game_path) {
                 g_Debug.texts = chunk.offset + r.Position();
             }
         } else if (TagIs(chunk, "INST")) {
-            g_Debug.instanceCount = r.U32();
+            const uint32_t n = r.U32();
             g_Debug.instances = chunk.offset + r.Position();
+            // A count the chunk cannot hold names nothing: every look-up answers none.
+            g_Debug.instanceCount = r.Ok() && uint64_t{n} * 4 <= r.Remaining() ? n : 0;
         } else if (TagIs(chunk, "SCPT")) {
             g_Debug.scripts = chunk.offset;
         }
@@ -486,6 +488,14 @@ void Runner_FreeGameData() {
     Variable_SetMaxLocals(0);
     // The next pass asks the program again.
     g_CompiledMode = true;
+}
+
+const char* Debug_GetInstanceCodeName(int32_t n) {
+    if (!g_Debug.image || n < 0 || static_cast<uint32_t>(n) >= g_Debug.instanceCount) return nullptr;
+    const uint32_t offset = LE_ReadU32(g_Debug.image + g_Debug.instances + 4 * static_cast<uint64_t>(n));
+    if (offset == 0 || offset >= g_Debug.size) return nullptr;
+    if (!std::memchr(g_Debug.image + offset, 0, g_Debug.size - offset)) return nullptr;
+    return reinterpret_cast<const char*>(g_Debug.image + offset);
 }
 
 const char* Debug_GetSourceText(int32_t index) {

@@ -25,3 +25,6 @@ void Runner_FreeGameData();
 
 // The text of debug-information entry `index`; null out of range.
 const char* Debug_GetSourceText(int32_t index);
+// The side file's name of instance creation code n ("INST"); null when the file, the entry or a
+// whole zero-terminated text at its offset is missing.
+const char* Debug_GetInstanceCodeName(int32_t n);

@@ -18,8 +18,10 @@
 #include "runner/asset_tags.h"
 #include "runner/command_line.h"
 #include "runner/dialog_queue.h"
+#include "runner/game_data.h"
 #include "runner/main_loop.h"
 #include "seq/seq_install.h"
+#include "vm/debug_game_data.h"
 #include "vm/vm_install.h"
 
 void Runner_InstallHooks() {
@@ -50,6 +52,7 @@ void Runner_InstallHooks() {
     Builtins_QueueLogin = InputQuery_AddLogin;
     Tags_InstallBuiltinHooks();
     VM_InstallHooks();
+    DebugGameData_InstanceCodeName = Debug_GetInstanceCodeName;
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it
     // just before the window is made, so that start-up messages before it reach the console.

@@ -1,5 +1,6 @@
 // Finding, reading and walking the game-data file: the file choice, the side files, the frame
 // checks and the chunk dispatch.
+#include <algorithm>
 #include <cstring>
 
 #include "audio/audio_sound.h"
@@ -404,4 +405,40 @@ TEST_F(GameDataTest, TheLayerFamilyIsRegisteredLastAndSilently) {
     loader_test::Captured().clear();
     InitLayerFunctions();
     EXPECT_EQ(loader_test::Captured(), "");
+}
+
+TEST_F(GameDataTest, DebugSideFileNamesInstanceCreationCodesWithinItsBounds) {
+    pack::GameDataWriter w;
+    pack::WriteHeaderChunk(w, pack::HeaderInfo{});
+    WriteGame(w);
+    pack::DebugFileInfo info;
+    info.instance_names = {"inst_first", "inst_second"};
+    std::vector<uint8_t> debug = pack::BuildDebugFile(info);
+    tessel_test::WriteFileBytes("assets/game.hbdebug", debug);
+    ASSERT_TRUE(LoadAndPrePass());
+    EXPECT_STREQ(Debug_GetInstanceCodeName(0), "inst_first");
+    EXPECT_STREQ(Debug_GetInstanceCodeName(1), "inst_second");
+    EXPECT_EQ(Debug_GetInstanceCodeName(2), nullptr);
+    EXPECT_EQ(Debug_GetInstanceCodeName(-1), nullptr);
+
+    // A count the chunk cannot hold, and an entry pointing past the file: nothing is read there.
+    Runner_FreeGameData();
+    const uint8_t tag[4] = {'I', 'N', 'S', 'T'};
+    const auto at = std::search(debug.begin(), debug.end(), tag, tag + 4) - debug.begin();
+    ASSERT_LT(static_cast<size_t>(at), debug.size());
+    std::vector<uint8_t> past_end = debug;
+    const uint32_t outside = static_cast<uint32_t>(debug.size()) + 16;
+    std::memcpy(past_end.data() + at + 16, &outside, 4);
+    tessel_test::WriteFileBytes("assets/game.hbdebug", past_end);
+    ASSERT_TRUE(LoadAndPrePass());
+    EXPECT_STREQ(Debug_GetInstanceCodeName(0), "inst_first");
+    EXPECT_EQ(Debug_GetInstanceCodeName(1), nullptr) << "an offset outside the side file";
+
+    Runner_FreeGameData();
+    const uint32_t huge = 1000000;
+    std::memcpy(debug.data() + at + 8, &huge, 4);
+    tessel_test::WriteFileBytes("assets/game.hbdebug", debug);
+    ASSERT_TRUE(LoadAndPrePass());
+    EXPECT_EQ(Debug_GetInstanceCodeName(0), nullptr) << "the count is refused whole";
+    EXPECT_EQ(Debug_GetInstanceCodeName(999999), nullptr);
 }

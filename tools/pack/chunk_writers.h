@@ -172,6 +172,8 @@ struct DebugFileInfo {
     std::vector<uint32_t> entries;
     std::vector<std::string> texts;
     std::vector<uint32_t> instances;
+    // When given, "INST" holds these names (string offsets) in place of the raw entries above.
+    std::vector<std::string> instance_names;
     std::vector<uint8_t> scripts;
 };
 std::vector<uint8_t> BuildDebugFile(const DebugFileInfo& info);

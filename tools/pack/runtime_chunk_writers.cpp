@@ -242,8 +242,13 @@ std::vector<uint8_t> BuildDebugFile(const DebugFileInfo& info) {
     d.U32(static_cast<uint32_t>(info.texts.size()));
     for (const std::string& text : info.texts) d.String(text);
     ChunkBuilder& inst = writer.AddChunk("INST");
-    inst.U32(static_cast<uint32_t>(info.instances.size()));
-    for (uint32_t e : info.instances) inst.U32(e);
+    if (info.instance_names.empty()) {
+        inst.U32(static_cast<uint32_t>(info.instances.size()));
+        for (uint32_t e : info.instances) inst.U32(e);
+    } else {
+        inst.U32(static_cast<uint32_t>(info.instance_names.size()));
+        for (const std::string& name : info.instance_names) inst.String(name);
+    }
     writer.AddRawChunk("SCPT", info.scripts);
     return writer.Build();
 }

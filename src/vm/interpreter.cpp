@@ -56,7 +56,7 @@ constexpr uint32_t kBreakpointWord = 0xFF0F0000u;
 // Bytes of an instruction as the loop steps over it (VM_InstructionSize with debugger strings),
 // without a call per instruction.
 inline uint32_t StepSize(uint32_t word) {
-    constexpr uint8_t kWidths[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    static constexpr uint8_t kWidths[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
     return 4 + ((word & kVMOperandFlag) ? kWidths[(word >> 16) & 0x0F] : 0);
 }
 
@@ -249,7 +249,8 @@ uint8_t* PopFrame(VMActivation* a, bool marker_first) {
     a->length = a->buffer->m_size;
     a->handlers = a->buffer->m_pConvertedBuffer;
     a->jumps = a->buffer->m_pJumpBuffer;
-    SetNextIndex(a);
+    // The index the caller's loop held at the call: no lookup through the caller's tables.
+    a->nextIndex = static_cast<int32_t>(FRAME_GET(at, reserved0));
     FreeTryList(FRAME_GET(at, tryList));
     for (int32_t i = 0; i < callee_argc; ++i) ReleaseItem(callee_args + i * kItem);
     a->args = FromDistance(a, FRAME_GET(at, callerArgs));
@@ -1108,7 +1109,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
     FRAME_SET(frame, callerName, a->name);
     FRAME_SET(frame, callerLocals, a->locals);
     FRAME_SET(frame, tryList, nullptr);
-    FRAME_SET(frame, reserved0, 0);
+    FRAME_SET(frame, reserved0, static_cast<uint32_t>(a->nextIndex));
     FRAME_SET(frame, reserved1, nullptr);
     const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
     FRAME_SET(frame, selfPrototype, constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr);
@@ -1120,7 +1121,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
     a->args = sp;
     a->argCount = argc;
     if (constructing) Struct_SetPrototype(AsObject(a->self), code->GetMethodPrototype());
-    SetNextIndex(a);
+    // Offset 0 is always the first decoded instruction.
+    a->nextIndex = a->pc == 0 ? 0 : a->jumps[a->pc / 4];
     g_CurrentArgumentCount = argc;
     g_CurrentArguments = reinterpret_cast<RValue*>(sp);
     CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);

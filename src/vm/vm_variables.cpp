@@ -1028,11 +1028,14 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     uint8_t* to = sp - bytes;
     std::memmove(to, sp, bytes);
     if (type == 5) {
+        // The move already put each copy's bytes in place (a copy keeps the payload, flags and
+        // kind); counted kinds still take their reference. Writing a copy built field by field
+        // back with one 16-byte move would stall on the store forwarding.
         for (int i = 0; i < n; ++i) {
+            if (!RValue_IsManaged(Load<uint32_t>(sp + i * kItem + offsetof(RValue, kind)))) continue;
             const RValue source = LoadValue(sp + i * kItem);
-            RValue copy;
-            RValue_CopyConstruct(&copy, &source);
-            StoreValue(to + i * kItem, copy);
+            RValue referenced;
+            RValue_CopyConstruct(&referenced, &source);
         }
     } else if (type == 6) {
         for (int i = 0; i < n; ++i) {

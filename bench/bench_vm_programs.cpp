@@ -22,7 +22,9 @@ extern "C" {
 
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
+#include "core/gc_roots.h"
 #include "core/hooks.h"
+#include "core/object_base.h"
 #include "core/real_array.h"
 #include "core/runner_options.h"
 #include "core/runtime_error.h"
@@ -171,11 +173,16 @@ struct Game {
         std::vector<double> values(kSumCount);
         for (int i = 0; i < kSumCount; ++i) values[i] = (i % 1000) * 0.5;
         RValue_CreateRealArrayFrom(&numbers, kSumCount, values.data());
+        owner = HbObjectBase::Alloc(0, kValueUnset, kObjectStruct, false);
+        GC_AddGlobalObject(owner);
     }
 
+    // Run as a method of a struct, as game code runs with an instance: arrays copied into the
+    // program's variables take it as their owner.
     RValue Run(CCode* code, std::vector<RValue> args) const {
         RValue result = RValue_Undefined();
-        VM_Execute(code, nullptr, nullptr, &result, nullptr, static_cast<int>(args.size()), args.data(), 0,
+        auto* self = reinterpret_cast<CInstance*>(owner);
+        VM_Execute(code, self, self, &result, nullptr, static_cast<int>(args.size()), args.data(), 0,
                    nullptr);
         return result;
     }
@@ -184,6 +191,7 @@ struct Game {
     CCode* sum = nullptr;
     CCode* append = nullptr;
     RValue numbers = RValue_Undefined();
+    HbObjectBase* owner = nullptr;
 };
 
 Game& TheGame() {

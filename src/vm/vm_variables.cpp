@@ -477,11 +477,47 @@ const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
     return VariableAccess_IsPlain(kind) && (kind & kValueKindMask) != kValueUnset ? item : nullptr;
 }
 
+// The plain element at `index` of an array the object holds itself under the id; else null.
+const RValue* PlainElement(HbObjectBase* object, int32_t id, int32_t index) {
+    if (!object || !object->m_map) return nullptr;
+    if (static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount) &&
+        object->m_kind == kObjectInstance)
+        return nullptr;
+    const PropertyMap::Slot* entry = object->m_map->Find(id);
+    const RValue* slot = entry ? entry->value : nullptr;
+    if (!slot || slot->Kind() != kValueArray || !slot->arr || slot->arr->m_owner == 0 ||
+        static_cast<uint32_t>(index) >= static_cast<uint32_t>(slot->arr->m_length))
+        return nullptr;
+    const RValue* element = slot->arr->m_items + index;
+    return RValue_IsManaged(element->kind) || element->Kind() == kValueUnset ? nullptr : element;
+}
+
+// push.v self.name[] or local.name[] of a plain element: the index replaced by a copy of it.
+bool PushPlainElement(uint32_t word, VMVariableRef ref, uint8_t** sp, VMActivation* a) {
+    HbObjectBase* object;
+    switch (static_cast<int16_t>(word & 0xFFFF)) {
+        case kSelf:
+            object = AsObject(a->self);
+            break;
+        case kLocal:
+            object = a->locals;
+            break;
+        default:
+            return false;
+    }
+    const RValue* element = PlainElement(object, ref.Id(), Load<int32_t>(*sp));
+    if (!element) return false;
+    *sp += 4 - kItem;
+    std::memcpy(*sp, static_cast<const void*>(element), kItem);
+    return true;
+}
+
 // push.v self.name, local.name or arg.argumentN of a plain value that is set: a copy of it and
 // nothing more.
 bool PushPlain(uint32_t word, const uint8_t* operand, uint8_t** sp, VMActivation* a) {
     if (!operand) return false;
     const VMVariableRef ref{LE_ReadU32(operand)};
+    if ((ref.word & 0xF0000000u) == 0x20000000u) return PushPlainElement(word, ref, sp, a);
     if ((ref.word & 0xF0000000u) != 0xA0000000u) return false;
     const void* from;
     switch (static_cast<int16_t>(word & 0xFFFF)) {

@@ -56,7 +56,7 @@ constexpr uint32_t kBreakpointWord = 0xFF0F0000u;
 // Bytes of an instruction as the loop steps over it (VM_InstructionSize with debugger strings),
 // without a call per instruction.
 inline uint32_t StepSize(uint32_t word) {
-    constexpr uint8_t kWidths[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    static constexpr uint8_t kWidths[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
     return 4 + ((word & kVMOperandFlag) ? kWidths[(word >> 16) & 0x0F] : 0);
 }
 
@@ -249,7 +249,8 @@ uint8_t* PopFrame(VMActivation* a, bool marker_first) {
     a->length = a->buffer->m_size;
     a->handlers = a->buffer->m_pConvertedBuffer;
     a->jumps = a->buffer->m_pJumpBuffer;
-    SetNextIndex(a);
+    // The index the caller's loop held at the call: no lookup through the caller's tables.
+    a->nextIndex = static_cast<int32_t>(FRAME_GET(at, callerNextIndex));
     FreeTryList(FRAME_GET(at, tryList));
     for (int32_t i = 0; i < callee_argc; ++i) ReleaseItem(callee_args + i * kItem);
     a->args = FromDistance(a, FRAME_GET(at, callerArgs));
@@ -265,12 +266,10 @@ void CloseAllCalls(VMActivation* a) {
     while (a->depth > 0) {
         PopFrame(a, true);
     }
-    if (a->frame) {
-        VMCallFrame outer = LoadFrame(a->frame);
-        if (outer.magic == kVMFrameMagic && outer.tryList) {
-            FreeTryList(outer.tryList);
-            outer.tryList = nullptr;
-            StoreFrame(a->frame, outer);
+    if (a->frame && FRAME_GET(a->frame, magic) == kVMFrameMagic) {
+        if (VMTryRecord* records = FRAME_GET(a->frame, tryList)) {
+            FreeTryList(records);
+            FRAME_SET(a->frame, tryList, nullptr);
         }
     }
 }
@@ -1012,7 +1011,13 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
         return;
     }
 
-    VMActivation a{};
+    // Every field is set below, none through a clear of the whole: that becomes a string store,
+    // which costs more than the rest of a short run's set-up.
+    VMActivation a;
+    a.inner = nullptr;
+    a.savedWord = 0;
+    a.nextIndex = 0;
+    a.current = 0;
     a.stack = block;
     a.stackSize = size;
     a.args = a.StackEnd() - kItem - static_cast<size_t>(n) * kItem;
@@ -1026,11 +1031,27 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     CurrentArrayOwner = reinterpret_cast<int64_t>(self);
 
     a.frame = a.args - sizeof(VMCallFrame);
-    VMCallFrame outermost{};
-    outermost.magic = kVMFrameMagic;
-    outermost.callerArgCount = n;
-    outermost.callerFrame = -1;
-    StoreFrame(a.frame, outermost);
+    // Field by field, as a call writes its frame: a block clear of 120 bytes becomes a string store.
+    uint8_t* const outermost = a.frame;
+    FRAME_SET(outermost, magic, kVMFrameMagic);
+    FRAME_SET(outermost, returnPc, 0);
+    FRAME_SET(outermost, savedWord, 0);
+    FRAME_SET(outermost, callerArgCount, n);
+    FRAME_SET(outermost, callerFrame, -1);
+    FRAME_SET(outermost, callerLocalsBorrowed, 0);
+    FRAME_SET(outermost, callerArgs, 0);
+    FRAME_SET(outermost, callerNextIndex, 0);
+    FRAME_SET(outermost, self, nullptr);
+    FRAME_SET(outermost, other, nullptr);
+    FRAME_SET(outermost, callerCode, nullptr);
+    FRAME_SET(outermost, callerBuffer, nullptr);
+    FRAME_SET(outermost, callerLineTable, nullptr);
+    FRAME_SET(outermost, callerSource, nullptr);
+    FRAME_SET(outermost, callerName, nullptr);
+    FRAME_SET(outermost, tryList, nullptr);
+    FRAME_SET(outermost, callerLocals, nullptr);
+    FRAME_SET(outermost, reserved1, nullptr);
+    FRAME_SET(outermost, selfPrototype, nullptr);
     a.self = self;
     a.other = other;
     TakeCode(&a, code);
@@ -1108,7 +1129,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
     FRAME_SET(frame, callerName, a->name);
     FRAME_SET(frame, callerLocals, a->locals);
     FRAME_SET(frame, tryList, nullptr);
-    FRAME_SET(frame, reserved0, 0);
+    FRAME_SET(frame, callerNextIndex, static_cast<uint32_t>(a->nextIndex));
     FRAME_SET(frame, reserved1, nullptr);
     const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
     FRAME_SET(frame, selfPrototype, constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr);
@@ -1120,7 +1141,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
     a->args = sp;
     a->argCount = argc;
     if (constructing) Struct_SetPrototype(AsObject(a->self), code->GetMethodPrototype());
-    SetNextIndex(a);
+    // Offset 0 is always the first decoded instruction.
+    a->nextIndex = a->pc == 0 ? 0 : a->jumps[a->pc / 4];
     g_CurrentArgumentCount = argc;
     g_CurrentArguments = reinterpret_cast<RValue*>(sp);
     CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);

@@ -37,8 +37,8 @@ struct VMCallFrame {
     int32_t callerArgCount;
     int32_t callerFrame;  // distance below the block's end; -1: none
     int32_t callerLocalsBorrowed;
-    int32_t callerArgs;  // distance below the block's end
-    uint32_t reserved0;
+    int32_t callerArgs;        // distance below the block's end
+    uint32_t callerNextIndex;  // the caller's next decoded instruction (the loop's index at the call)
     CInstance* self;
     CInstance* other;
     CCode* callerCode;

@@ -199,18 +199,19 @@ uint8_t* InvalidCallee(const RValue& callee, int argc, uint8_t* args) {
 
 uint8_t* DoCallValue(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     const int argc = VMOpcode{word}.Immediate();
-    const RValue callee = LoadValue(sp);
-    const RValue self_value = LoadValue(sp + kItem);
     uint8_t* const args = sp + 2 * kItem;
     // The callee and self items go with the call whatever becomes of it; a counted kind (a string
-    // or an array given as either) is given back here, after its last use.
+    // or an array given as either) is given back here, after its last use. Read from the stack
+    // once, straight into their holder: a second copy of a value held in two words stalls.
     struct ReleasePopped {
         RValue callee, self;
         ~ReleasePopped() {
             RValue_Free(&callee);
             RValue_Free(&self);
         }
-    } popped{callee, self_value};
+    } popped{LoadValue(sp), LoadValue(sp + kItem)};
+    const RValue& callee = popped.callee;
+    const RValue& self_value = popped.self;
     RValue made = RValue_Undefined();
     struct ReleaseMade {
         RValue* value;

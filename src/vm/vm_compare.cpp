@@ -244,6 +244,15 @@ bool Test(int kind, double d, double e) {
 }
 
 uint8_t* SetTyped(int kind, uint32_t word, uint8_t* sp, VMActivation* a) {
+    {
+        // Numbers with a plain difference; a NaN one keeps the rules below.
+        double left, right;
+        uint8_t* past;
+        if (VM_QuickReals(word, sp, &left, &right, &past) && !std::isnan(left - right)) {
+            Store<int32_t>(past - 4, Test(kind, left - right, MathEpsilon) ? 1 : 0);
+            return past - 4;
+        }
+    }
     const VMOpcode op{word};
     const int t1 = op.T1();
     const int t2 = op.T2();

@@ -133,6 +133,9 @@ const VMOperatorRules kRemRules{"DoRem", false, true, true};
 const VMOperatorRules kModRules{"DoMod", false, true, false};
 
 uint8_t* AddTyped(uint32_t word, uint8_t* sp, VMActivation* a) {
+    double left, right;
+    uint8_t* past;
+    if (VM_QuickReals(word, sp, &left, &right, &past)) return VM_PlaceQuickReal(word, past, left + right);
     VMOperatorFrame f(kAddRules, word, sp, a);
     const VMOperand& l = f.left;
     const VMOperand& r = f.right;
@@ -180,6 +183,9 @@ int NumberClass(const VMOperatorFrame& f) {
 }
 
 uint8_t* SubTyped(uint32_t word, uint8_t* sp, VMActivation* a) {
+    double left, right;
+    uint8_t* past;
+    if (VM_QuickReals(word, sp, &left, &right, &past)) return VM_PlaceQuickReal(word, past, left - right);
     VMOperatorFrame f(kSubRules, word, sp, a);
     switch (NumberClass(f)) {
         case 0:

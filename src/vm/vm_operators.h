@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/rvalue.h"
 
@@ -17,6 +18,63 @@ struct VMActivation;
 // the integers as reals, a boolean item as a bool value, a variable as its value, a string item as a
 // string value, type 9 as undefined, any other code unset. Answers the address past the item.
 uint8_t* VM_ReadStackItem(RValue* value, int type, uint8_t* item);
+
+// The operands most arithmetic meets, read without the operator frame: a double item (t 0), a
+// 32-bit integer item (t 2) or a variable holding a number (t 5). False for anything else.
+// `*is_real` tells a double from an integer.
+inline bool VM_QuickNumber(int type, const uint8_t* item, double* value, bool* is_real) {
+    switch (type) {
+        case 0:
+            std::memcpy(value, item, sizeof *value);
+            *is_real = true;
+            return true;
+        case 2: {
+            int32_t v;
+            std::memcpy(&v, item, sizeof v);
+            *value = v;
+            *is_real = false;
+            return true;
+        }
+        case 5: {
+            uint32_t kind;
+            std::memcpy(&kind, item + 12, sizeof kind);
+            if ((kind & kValueKindMask) != kValueNumber) return false;
+            std::memcpy(value, item, sizeof *value);
+            *is_real = true;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Both operands of a typed binary instruction as quick numbers, at least one of them a double
+// (two integers keep their integer arithmetic); `*end` is the stack pointer past both items.
+inline bool VM_QuickReals(uint32_t word, uint8_t* sp, double* left, double* right, uint8_t** end) {
+    const int t1 = static_cast<int>((word >> 16) & 0x0F);
+    const int t2 = static_cast<int>((word >> 20) & 0x0F);
+    const int w1 = t1 == 5 ? 16 : t1 == 2 ? 4 : 8;
+    const int w2 = t2 == 5 ? 16 : t2 == 2 ? 4 : 8;
+    bool right_real, left_real;
+    if (!VM_QuickNumber(t1, sp, right, &right_real) || !VM_QuickNumber(t2, sp + w1, left, &left_real) ||
+        !(right_real || left_real))
+        return false;
+    *end = sp + w1 + w2;
+    return true;
+}
+
+// A typed real result over the operands: a number variable when either operand was one.
+inline uint8_t* VM_PlaceQuickReal(uint32_t word, uint8_t* end, double value) {
+    const int t1 = static_cast<int>((word >> 16) & 0x0F);
+    const int t2 = static_cast<int>((word >> 20) & 0x0F);
+    if (t1 == 5 || t2 == 5) {
+        const RValue v = RValue_Real(value);
+        std::memcpy(end - 16, &v, sizeof v);
+        return end - 16;
+    }
+    std::memcpy(end - 8, &value, sizeof value);
+    return end - 8;
+}
 
 // A typed operand after resolution: type 0 double, 2 int32, 3 int64 or 6 string with its payload;
 // any other type (1, 4, a variable that failed to resolve as 5, the codes without bytes) has no

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -436,6 +437,8 @@ bool ReadScoped(const Access& access, VMActivation* a, RValue* out) {
 
 // The read's checks, in order; each ends the run unless errors are suppressed.
 void CheckRead(const RValue& result, bool ok, const Access& access, VMActivation* a) {
+    if (ok && result.Kind() != kValueUnset) return;
+    // The name only for the message: a read that succeeds never looks it up.
     const char* name = Variable_GetName(access.id);
     if (result.Kind() == kValueUnset) {
         const RValue target = TargetNumber(access.instance);
@@ -464,20 +467,80 @@ void ClearSignals() {
     g_ArrayError.error = 0;
 }
 
-// push.v self.name of a plain value set on self: a copy of the slot and nothing more.
-bool PushPlainOfSelf(uint32_t word, const uint8_t* operand, uint8_t** sp, VMActivation* a) {
-    if (!operand || (word & 0xFFFF) != 0xFFFF) return false;
+// The argument item that push.v arg.argumentN reads when it holds a plain value; else null.
+const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
+    const int32_t base = ArgumentBaseId();
+    if (base < 0 || id <= base || id >= kFirstUserVariableId) return nullptr;
+    const uint8_t* item = ArgumentItem(const_cast<VMActivation*>(a), id - (base + 1));
+    if (!item) return nullptr;
+    const uint32_t kind = Load<uint32_t>(item + offsetof(RValue, kind));
+    return VariableAccess_IsPlain(kind) && (kind & kValueKindMask) != kValueUnset ? item : nullptr;
+}
+
+// The plain element at `index` of an array the object holds itself under the id; else null.
+const RValue* PlainElement(HbObjectBase* object, int32_t id, int32_t index) {
+    if (!object || !object->m_map) return nullptr;
+    if (static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount) &&
+        object->m_kind == kObjectInstance)
+        return nullptr;
+    const PropertyMap::Slot* entry = object->m_map->Find(id);
+    const RValue* slot = entry ? entry->value : nullptr;
+    if (!slot || slot->Kind() != kValueArray || !slot->arr || slot->arr->m_owner == 0 ||
+        static_cast<uint32_t>(index) >= static_cast<uint32_t>(slot->arr->m_length))
+        return nullptr;
+    const RValue* element = slot->arr->m_items + index;
+    return RValue_IsManaged(element->kind) || element->Kind() == kValueUnset ? nullptr : element;
+}
+
+// push.v self.name[] or local.name[] of a plain element: the index replaced by a copy of it.
+bool PushPlainElement(uint32_t word, VMVariableRef ref, uint8_t** sp, VMActivation* a) {
+    HbObjectBase* object;
+    switch (static_cast<int16_t>(word & 0xFFFF)) {
+        case kSelf:
+            object = AsObject(a->self);
+            break;
+        case kLocal:
+            object = a->locals;
+            break;
+        default:
+            return false;
+    }
+    const RValue* element = PlainElement(object, ref.Id(), Load<int32_t>(*sp));
+    if (!element) return false;
+    *sp += 4 - kItem;
+    std::memcpy(*sp, static_cast<const void*>(element), kItem);
+    return true;
+}
+
+// push.v self.name, local.name or arg.argumentN of a plain value that is set: a copy of it and
+// nothing more.
+bool PushPlain(uint32_t word, const uint8_t* operand, uint8_t** sp, VMActivation* a) {
+    if (!operand) return false;
     const VMVariableRef ref{LE_ReadU32(operand)};
+    if ((ref.word & 0xF0000000u) == 0x20000000u) return PushPlainElement(word, ref, sp, a);
     if ((ref.word & 0xF0000000u) != 0xA0000000u) return false;
-    const RValue* slot = VariableAccess_PlainSlot(AsObject(a->self), ref.Id(), kNoIndex);
-    if (!slot) return false;
+    const void* from;
+    switch (static_cast<int16_t>(word & 0xFFFF)) {
+        case kSelf:
+            from = VariableAccess_PlainSlot(AsObject(a->self), ref.Id(), kNoIndex);
+            break;
+        case kLocal:
+            from = VariableAccess_PlainSlot(a->locals, ref.Id(), kNoIndex);
+            break;
+        case kArgument:
+            from = PlainArgument(ref.Id(), a);
+            break;
+        default:
+            return false;
+    }
+    if (!from) return false;
     *sp -= kItem;
-    std::memcpy(*sp, static_cast<const void*>(slot), kItem);
+    std::memcpy(*sp, from, kItem);
     return true;
 }
 
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMActivation* a) {
-    if (PushPlainOfSelf(word, operand, &sp, a)) return sp;
+    if (PushPlain(word, operand, &sp, a)) return sp;
     GCRoot_Push(nullptr);
     struct PopRoot {
         ~PopRoot() { GCRoot_Pop(1); }
@@ -1001,11 +1064,14 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     uint8_t* to = sp - bytes;
     std::memmove(to, sp, bytes);
     if (type == 5) {
+        // The move already put each copy's bytes in place (a copy keeps the payload, flags and
+        // kind); counted kinds still take their reference. Writing a copy built field by field
+        // back with one 16-byte move would stall on the store forwarding.
         for (int i = 0; i < n; ++i) {
+            if (!RValue_IsManaged(Load<uint32_t>(sp + i * kItem + offsetof(RValue, kind)))) continue;
             const RValue source = LoadValue(sp + i * kItem);
-            RValue copy;
-            RValue_CopyConstruct(&copy, &source);
-            StoreValue(to + i * kItem, copy);
+            RValue referenced;
+            RValue_CopyConstruct(&referenced, &source);
         }
     } else if (type == 6) {
         for (int i = 0; i < n; ++i) {

@@ -142,7 +142,10 @@ std::vector<std::string> PlayerRun::SavedFiles(const std::string& extension) con
             name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
             files.push_back(name);
     }
-    std::sort(files.begin(), files.end());
+    // In the order written: a second file of the same second is named "-2" and sorts first.
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
+    });
     return files;
 }
 

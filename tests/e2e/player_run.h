@@ -41,7 +41,7 @@ protected:
 
     std::string SaveDir() const { return SaveArea("Vespertune"); }
     void SeedSave(const std::string& name, const std::string& text) const;
-    // Files of the save area whose names end in `extension`, sorted by name.
+    // Files of the save area whose names end in `extension`, in the order they were written.
     std::vector<std::string> SavedFiles(const std::string& extension) const;
     // The texts that reached the speech program, in order.
     std::vector<std::string> Spoken() const;

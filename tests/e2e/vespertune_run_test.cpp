@@ -27,6 +27,11 @@ const char kRetryPrompt[] = " Press left to retry and right to exit to the main 
 // The step in which the menu shows: the intro's stars, logo and subtitle take 142 steps.
 constexpr int kMenu = 142;
 
+// The game-over screen's "GAME OVER" lies in the centre band, white on the dark play room.
+int GameOverPixels(const Picture& shot) {
+    return shot.CountBrighterThan(0.3, 0.28, 0.7, 0.4, 200);
+}
+
 class GameRun : public e2e::PlayerRun {
 protected:
     // What every run's log and output must hold, and must not.
@@ -70,14 +75,85 @@ TEST_F(GameRun, TitleWelcomesTheScreenshotShowsLogoAndMenuAndEscapeEnds) {
     EXPECT_GT(shot.CountBrighterThan(0.38, 0.53, 0.72, 0.80, 150), 1500) << "the menu region is black";
 }
 
+// Firing in rotation, one direction a step, clears every enemy of the tutorial and the start
+// sequence before it arrives (the misses' penalties keep the score at 0); once firing stops, the
+// play room's enemies end the run, so the game over falls in play and beats the seeded -1.
+TEST_F(GameRun, ANewHighScoreIsSpokenSavedAndShownAsANewRecord) {
+    SeedSave("save.ini", "[scores]\nnormal=-1\n");
+    Script script;
+    script.Repeat(kMenu + 30, "Up", 3, 20);
+    // The room changes 80 steps after the pick. The 66-beat tutorial track (30.5 s of audio) and
+    // the 270-step start sequence after it are over within 35 s of the change at 60 steps a second.
+    const int room_change = kMenu + 30 + 80;
+    const int first_shot = room_change + 60;
+    const int last_shot = room_change + 60 * (35 + 10);
+    const char* directions[] = {"Left", "Up", "Right", "Down"};
+    for (int frame = first_shot; frame < last_shot; ++frame) script.Tap(frame, directions[frame % 4]);
+    // Unshot, the play room's enemies take the 12 lives within 25 s.
+    const int game_over_screen = last_shot + 60 * (25 + 10);
+    script.Tap(game_over_screen, "P").Tap(game_over_screen + 30, "P");
+    script.Tap(game_over_screen + 100, "Left").Tap(game_over_screen + 220, "P");
+    script.Tap(game_over_screen + 280, "Escape");
+    EXPECT_EQ(Play(script.Text()), 0);
+    ExpectCleanRun();
+
+    const std::vector<std::string> spoken = Spoken();
+    ASSERT_EQ(spoken.size(), 3u) << Joined(spoken);
+    const std::string& sentence = spoken[2];
+    std::smatch score;
+    ASSERT_TRUE(std::regex_match(sentence, score,
+                                 std::regex("Game Over! Your score was ([0-9]+)\\. The high "
+                                            "score is -1\\. You beat the high score!" +
+                                            std::string(kRetryPrompt))))
+        << sentence;
+    char written[64];
+    std::snprintf(written, sizeof written, "%f", std::stod(score[1].str()));
+    const std::string ini = tessel_test::ReadFileText(SaveDir() + "save.ini");
+    EXPECT_TRUE(
+        std::regex_search(ini, std::regex("\\[scores\\]\\r?\\nnormal=\"?" + std::string(written) + "\"?")))
+        << ini;
+
+    const std::vector<std::string> shots = SavedFiles(".png");
+    ASSERT_EQ(shots.size(), 3u) << Log();
+    int showing_record = 0;
+    for (int i = 0; i < 2; ++i) {
+        const Picture shot = e2e::ReadPng(shots[i]);
+        EXPECT_GT(GameOverPixels(shot), 1500) << shots[i];
+        if (shot.CountRed(0.35, 0.1, 0.65, 0.17) > 300) ++showing_record;
+    }
+    EXPECT_EQ(showing_record, 1) << "NEW RECORD blinks: shown in one of two shots 30 steps apart";
+    const Picture retried = e2e::ReadPng(shots[2]);
+    EXPECT_LT(GameOverPixels(retried), 100) << "Left did not retry";
+}
+
+// G, 120 frames, G: the recording holds one frame per step of the room's size (the title room is
+// 256 x 224).
+TEST_F(GameRun, GRecordsTheTitleAsAGifOfTheRoomsSize) {
+    Script script;
+    script.Tap(kMenu + 10, "G").Tap(kMenu + 130, "G").Tap(kMenu + 190, "Escape");
+    EXPECT_EQ(Play(script.Text()), 0);
+    ExpectCleanRun();
+    const std::vector<std::string> gifs = SavedFiles(".gif");
+    ASSERT_EQ(gifs.size(), 1u) << Log();
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(gifs[0].c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, 256);
+    EXPECT_EQ(gif->SHeight, 224);
+    EXPECT_EQ(gif->ImageCount, 120);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const GifImageDesc& frame = gif->SavedImages[i].ImageDesc;
+        ASSERT_TRUE(frame.Left == 0 && frame.Top == 0 && frame.Width == 256 && frame.Height == 224)
+            << "frame " << i << ": " << frame.Width << "x" << frame.Height << " at " << frame.Left << ","
+            << frame.Top;
+    }
+    DGifCloseFile(gif, &error);
+}
+
 // Without a shot the tutorial's enemies take every life, 12 or 24, about half a minute into the
 // 66-beat tutorial track; its end bounds the moment.
 constexpr int kLatestGameOverSeconds = 40;
-
-// The game-over screen's "GAME OVER" lies in the centre band, white on the dark play room.
-int GameOverPixels(const Picture& shot) {
-    return shot.CountBrighterThan(0.3, 0.28, 0.7, 0.4, 200);
-}
 
 // A mode picked from the menu and played without a shot until its lives run out.
 struct ModeRun {

@@ -3,10 +3,16 @@
 // suite's time limit, so a wait that sat out its deadline fails the test by its timeout.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/game_process.h"
+#include "support/test_support.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -40,6 +46,24 @@ TEST(GameProcessHarness, AWaitOnTheLogEndsWithTheProgramAndGivesItsStatusOrSigna
         EXPECT_NE(std::string(waited.message()).find(c.ending), std::string::npos) << waited.message();
         EXPECT_EQ(game.Wait(), c.status);
     }
+}
+
+// A program past its time limit is killed with everything it started in its group, so that no
+// helper of a hung run outlives the test.
+TEST(GameProcessHarness, AWaitPastItsLimitKillsTheProgramsWholeGroup) {
+    tessel_test::TempDir work;
+    const std::string pid_file = work.File("child");
+    GameProcess game("/bin/sh");
+    game.Start({"-c", "sleep 600 & echo $! > '" + pid_file + "'; wait", "--"});
+    pid_t child = 0;
+    ASSERT_TRUE(tessel_test::WaitUntil([&] {
+        child = static_cast<pid_t>(std::atoi(tessel_test::ReadFileText(pid_file).c_str()));
+        return child > 0;
+    }));
+    EXPECT_EQ(game.Wait(200), -1);
+    // The killed child is reaped by init once its parent has gone.
+    EXPECT_TRUE(tessel_test::WaitUntil([&] { return kill(child, 0) == -1 && errno == ESRCH; }))
+        << "the program's child " << child << " outlived it";
 }
 
 }  // namespace

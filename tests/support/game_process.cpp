@@ -63,6 +63,10 @@ GameProcess::~GameProcess() {
     if (pid_ > 0) Wait(0);
 }
 
+void GameProcess::KillGroup() const {
+    if (pid_ > 0) kill(-pid_, SIGKILL);
+}
+
 void GameProcess::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
     WriteFileBytes(dir_.File(name), bytes);
 }
@@ -100,8 +104,14 @@ void GameProcess::Start(const std::vector<std::string>& args) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    // A group of its own, so that whatever it starts ends with it when the test kills it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     pid_t pid = 0;
-    int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start the game program");
     pid_ = pid;
@@ -148,7 +158,7 @@ int GameProcess::Wait(int timeout_ms) {
         pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done == pid_) break;
         if (!Before(end)) {
-            kill(pid_, SIGKILL);
+            KillGroup();
             waitpid(pid_, &status, 0);
             pid_ = -1;
             return -1;

@@ -38,8 +38,11 @@ public:
     std::string Log() const;
     // Standard output and error so far.
     std::string Output() const;
-    // Waits for the end (killing the program after the time limit: -1) and gives its exit status.
+    // Waits for the end (killing the program and its process group after the time limit: -1) and
+    // gives its exit status.
     int Wait(int timeout_ms = kWaitLimit.count());
+    // Kills the program's process group (it runs in a group of its own), leaving the end to Wait.
+    void KillGroup() const;
 
     // The program's game window (the mapped top-level window named `caption`), 0 when none.
     unsigned long FindWindow(const std::string& caption, int timeout_ms = kWaitLimit.count()) const;

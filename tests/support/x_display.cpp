@@ -56,7 +56,7 @@ int FreeDisplayNumber(int from) {
 
 }  // namespace
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const std::string& screen) {
     // Several test programs start servers at once: spread their first tries apart.
     const int display = FreeDisplayNumber(200 + static_cast<int>(getpid() % 50) * 4);
     if (display < 0) return;
@@ -67,7 +67,7 @@ PrivateXServer::PrivateXServer() {
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
         const std::string name = ":" + std::to_string(display);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+        execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

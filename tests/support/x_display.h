@@ -21,7 +21,8 @@ Display* KeepGLDriverLoaded();
 // or act as its window manager use one, so they cannot disturb suites that share the test server.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    // `screen` as Xvfb's "-screen 0" takes it.
+    explicit PrivateXServer(const std::string& screen = "640x480x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -66,6 +66,7 @@
 #include "support/one_room_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
+#include "vm/breakpoints.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
 #include "vm/vm_with.h"
@@ -350,8 +351,7 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_UnwindToHandler, kInstalled, "the interpreter (vm)"),
         HOOK(VM_StopActivation, kInstalled, "the interpreter (vm)"),
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
-        HOOK(VM_StepRuleHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
-        HOOK(VM_BreakpointHitHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
+        HOOK(Debug_WaitWhilePaused, kWaiting, "debugger link (subsystem 17)"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
         HOOK(g_VMStoreLocalHandler, kInstalled, "interpreter variable instructions (vm)"),
         HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),

@@ -4,12 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/ogg_audio.h"
+#include "core/game_header.h"
+#include "core/timing.h"
 #include "gfx/gl_backend.h"
+#include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
 #include "gfx/matrix.h"
+#include "gfx/overlay_flags.h"
 #include "gfx/vertex_batch.h"
 #include "platform/linux_window.h"
+#include "run/object_chunk.h"
+#include "run/run_frame.h"
+#include "vm/audio_debug.h"
 
 namespace {
 
@@ -47,6 +55,9 @@ bool DebugOverlay_SetupRender() {
     Matrix4x4 projection;
     Matrix_BuildOrtho(projection, w, -h * static_cast<float>(Graphics_GetYFlipMode()), 1.0f, 32000.0f);
     Graphics_SetMatrices(&world, &view, &projection);
+    // No z test, culling, lighting or fog; blended. The pushed stack gives the old values back.
+    for (int state : {8, 1, 21, 13}) GPUState::SetRenderState(state, 0);
+    GPUState::SetRenderState(12, 1);
     g_RenderSetUp = true;
     return true;
 }
@@ -61,17 +72,163 @@ void DebugOverlay_RestoreRender() {
     Graphics_SetViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
 }
 
-void VMOverlay_Start() {}
+int64_t (*DebugOverlay_Clock)() = Timing_Time;
 
-int64_t VMOverlay_FrameStart() {
-    return 0;
+namespace {
+
+struct Overlay {
+    OverlayMarker markers[kOverlayMarkerCount];
+    int32_t markerCount = 0;
+    OverlayMarker* open[kOverlayMarkerCount];
+    int32_t depth = 0;
+    int32_t refused = 0;  // begins refused at the limit and not yet ended
+    bool frameStarted = false;
+    int32_t frameCounter = 0;
+};
+Overlay g_overlay;
+
+uint32_t VertexColour(uint32_t argb) {
+    return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
 }
 
-void VMOverlay_FrameEnd() {}
+void Quad(ColourVertex* v, float x1, float y1, float x2, float y2, float z, uint32_t colour) {
+    const ColourVertex a{x1, y1, z, colour}, b{x2, y1, z, colour}, c{x1, y2, z, colour}, d{x2, y2, z, colour};
+    v[0] = a;
+    v[1] = b;
+    v[2] = c;
+    v[3] = b;
+    v[4] = d;
+    v[5] = c;
+}
 
-void VMOverlay_BeginMarker(uint32_t, const char*) {}
+void DrawBars() {
+    Overlay& o = g_overlay;
+    const float w = static_cast<float>(Window_GetRenderWidth());
+    const int64_t root = o.markers[0].start;
+    auto* v = static_cast<ColourVertex*>(
+        Graphics_ReserveVertices(kPrimTriangleList, nullptr, sizeof(ColourVertex), 6 * o.markerCount));
+    for (int i = 0; i < o.markerCount; ++i) {
+        const OverlayMarker& m = o.markers[i];
+        const float x1 = static_cast<float>(m.start - root) / kOverlayBarSpan * w;
+        const float x2 = static_cast<float>(m.end - root) / kOverlayBarSpan * w;
+        Quad(v + 6 * i, x1, 10.0f, x2, 20.0f, 0.5f, VertexColour(m.colour));
+    }
+    auto* t = static_cast<ColourVertex*>(
+        Graphics_ReserveVertices(kPrimLineList, nullptr, sizeof(ColourVertex), 10));
+    const float q = static_cast<float>(static_cast<int>(w / 4.0f));
+    for (int i = 0; i < 5; ++i) {
+        t[2 * i] = {q * static_cast<float>(i), 8.0f, 0.4f, 0xffffffffu};
+        t[2 * i + 1] = {q * static_cast<float>(i), 20.0f, 0.4f, 0xffffffffu};
+    }
+}
 
-void VMOverlay_EndMarker() {}
+void FillBand(float x1, float y1, float x2, float y2, uint32_t colour) {
+    auto* v = static_cast<ColourVertex*>(
+        Graphics_ReserveVertices(kPrimTriangleList, nullptr, sizeof(ColourVertex), 6));
+    Quad(v, x1, y1, x2, y2, 0.5f, VertexColour(colour));
+}
+
+void DrawHeader() {
+    const int w = Window_GetRenderWidth();
+    constexpr uint32_t kWhite = 0xffffffffu;
+    FillBand(0.0f, 0.0f, static_cast<float>(w), 100.0f, 0xc0000000u);
+    DebugOverlay_PrintCentred(kWhite, 40.0f, w, "Hobbworks Runner v%d.%d(%d)[%s]%c", 1, 0, 999,
+                              kOverlayBuildTag, Object_SpriteOverlayMarker() ? '*' : ' ');
+    if (g_GameHeader.headerFormat != 0)
+        DebugOverlay_PrintCentred(kWhite, 54.0f, w, "Game : %s v%d.%d", g_GameHeader.displayName.c_str(),
+                                  g_GameOptions.versionMajor, g_GameOptions.versionMinor);
+    DebugOverlay_Print(kWhite, static_cast<float>(w - 80), 80.0f, "CLOSE");
+    if (overlayFlags & kDebugOverlayMenu) {
+        DebugOverlay_Print(kWhite, 10.0f, 10.0f,
+                           (overlayFlags & kDebugOverlayFrameRate) ? "FPS : ON" : "FPS : OFF");
+        DebugOverlay_Print(kWhite, 10.0f, 30.0f,
+                           (overlayFlags & kDebugOverlayAudio) ? "AUDIO : ON" : "AUDIO : OFF");
+    }
+}
+
+}  // namespace
+
+void VMOverlay_Init() {
+    g_overlay.depth = 0;
+    g_overlay.refused = 0;
+    g_overlay.frameStarted = false;
+}
+
+void VMOverlay_BeginFrame() {
+    Overlay& o = g_overlay;
+    o.depth = o.markerCount = o.refused = 0;
+    o.frameStarted = true;
+    Graphics_ResetTextureBindCount();
+    g_VertexBatch.batchCount = 0;
+    VMOverlay_BeginMarker(kOverlayRootColour, "Total");
+}
+
+void VMOverlay_BeginMarker(uint32_t colour, const char* label) {
+    Overlay& o = g_overlay;
+    if (!o.frameStarted) VMOverlay_BeginFrame();
+    if (o.markerCount >= kOverlayMarkerCount) {
+        ++o.refused;
+        return;
+    }
+    OverlayMarker* m = &o.markers[o.markerCount++];
+    const int64_t now = DebugOverlay_Clock();
+    *m = {now, now, colour, label};
+    o.open[o.depth++] = m;
+}
+
+void VMOverlay_EndMarker() {
+    Overlay& o = g_overlay;
+    if (!o.frameStarted) VMOverlay_BeginFrame();
+    if (o.refused > 0) {
+        --o.refused;
+        return;
+    }
+    if (o.depth < 1) return;
+    o.open[--o.depth]->end = DebugOverlay_Clock();
+}
+
+void VMOverlay_EndFrame() {
+    Overlay& o = g_overlay;
+    if (!o.frameStarted) VMOverlay_BeginFrame();
+    // Every marker left open ends with the frame, so the root always has its end.
+    const int64_t now = DebugOverlay_Clock();
+    while (o.depth > 0) o.open[--o.depth]->end = now;
+    o.refused = 0;
+    const int64_t root_time = o.markers[0].end - o.markers[0].start;
+    ++o.frameCounter;
+    const bool render = DebugOverlay_SetupRender();
+    const float previous = currentFps;
+    // A clock that did not advance keeps the last rate rather than an infinite one.
+    if (root_time > 0) currentFps = 1000000.0f / static_cast<float>(root_time);
+    if (render) {
+        if (overlayFlags & kDebugOverlayFrameRate) {
+            if (!Run_WaitingForDebugger) DrawBars();
+            DebugOverlay_PrintOutlined(0.0f, 0.0f, 0xffffffffu, 0xff000000u, "%dfps\t\t(%d)(%d)",
+                                       static_cast<int>(previous), Graphics_GetTextureBindCount(), g_VertexBatch.batchCount);
+        }
+        if (overlayFlags & kDebugOverlayHeader) DrawHeader();
+        if (overlayFlags & kDebugOverlayAudio) Audio_DrawDebug();
+        if (overlayFlags & kDebugOverlaySyncGroups) g_OggAudio.DrawSyncGroupDebug();
+        DebugOverlay_RestoreRender();
+    }
+    o.frameStarted = false;
+}
+
+const OverlayMarker* DebugOverlay_Markers() {
+    return g_overlay.markers;
+}
+int32_t DebugOverlay_MarkerCount() {
+    return g_overlay.markerCount;
+}
+int32_t DebugOverlay_Depth() {
+    return g_overlay.depth;
+}
+bool DebugOverlay_FrameStarted() {
+    return g_overlay.frameStarted;
+}
+int32_t DebugOverlay_FrameCounter() {
+    return g_overlay.frameCounter;
+}
 
 std::vector<DebugOverlayCall>& DebugOverlay_RecordedCalls() {
     static std::vector<DebugOverlayCall> calls;
@@ -80,12 +237,31 @@ std::vector<DebugOverlayCall>& DebugOverlay_RecordedCalls() {
 
 void DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format,
                                 ...) {
-    char text[1024];
+    char text[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, outline, text});
+}
+
+void DebugOverlay_Print(uint32_t colour, float x, float y, const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, 0, text});
+}
+
+void DebugOverlay_PrintCentred(uint32_t colour, float y, int width, const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const float x = static_cast<float>((width + 1 - DebugOverlay_TextWidth(text)) / 2);
+    DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, 0, text});
 }
 
 void DebugOverlay_FillRect(float x1, float y1, float x2, float y2, uint32_t colour) {

@@ -1,0 +1,230 @@
+// The debug overlay's markers, frame end and drawing, on a real window under Xvfb with a stepped
+// overlay clock, so that frames last exactly the stepped time.
+
+#include "gfx/graphics_window_fixture.h"
+// After the fixture: it brings in the test framework before Xlib.
+#include <string>
+#include <vector>
+
+#include "core/game_header.h"
+#include "gfx/overlay_flags.h"
+#include "run/run_frame.h"
+#include "vm/debug_overlay.h"
+
+namespace {
+
+int64_t g_now = 0;
+
+class OverlayMarkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_clock_ = DebugOverlay_Clock;
+        DebugOverlay_Clock = [] { return g_now; };
+        g_now = 1000000;
+        saved_flags_ = overlayFlags;
+        saved_fps_ = currentFps;
+        overlayFlags = 0;
+        VMOverlay_Init();
+        DebugOverlay_RecordedCalls().clear();
+    }
+    void TearDown() override {
+        if (DebugOverlay_FrameStarted()) VMOverlay_EndFrame();
+        DebugOverlay_Clock = saved_clock_;
+        overlayFlags = saved_flags_;
+        currentFps = saved_fps_;
+        Run_WaitingForDebugger = false;
+        DebugOverlay_RecordedCalls().clear();
+    }
+    static void Begin(const char* label, int64_t step = 0) {
+        g_now += step;
+        VMOverlay_BeginMarker(0xff123456u, label);
+    }
+    static void End(int64_t step = 0) {
+        g_now += step;
+        VMOverlay_EndMarker();
+    }
+
+    int64_t (*saved_clock_)() = nullptr;
+    uint32_t saved_flags_ = 0;
+    float saved_fps_ = 0;
+};
+
+TEST_F(OverlayMarkerTest, AFrameKeepsItsMarkersInBeginOrderUnderTheRoot) {
+    VMOverlay_BeginFrame();
+    Begin("Update", 100);
+    Begin("Inner", 50);
+    End(25);
+    End(25);
+    g_now += 800;
+    const int32_t frames = DebugOverlay_FrameCounter();
+    VMOverlay_EndFrame();
+    ASSERT_EQ(DebugOverlay_MarkerCount(), 3);
+    const OverlayMarker* m = DebugOverlay_Markers();
+    struct Row {
+        const char* label;
+        int64_t start, end;
+    };
+    const Row rows[] = {
+        {"Total", 1000000, 1001000}, {"Update", 1000100, 1000200}, {"Inner", 1000150, 1000175}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(m[i].label, rows[i].label);
+        EXPECT_EQ(m[i].start, rows[i].start) << rows[i].label;
+        EXPECT_EQ(m[i].end, rows[i].end) << rows[i].label;
+    }
+    EXPECT_EQ(m[0].colour, kOverlayRootColour);
+    EXPECT_FLOAT_EQ(currentFps, 1000.0f) << "1,000,000 / 1000 microseconds";
+    EXPECT_EQ(DebugOverlay_FrameCounter(), frames + 1);
+    EXPECT_FALSE(DebugOverlay_FrameStarted());
+}
+
+TEST_F(OverlayMarkerTest, MarkersLeftOpenAllEndWithTheFrame) {
+    VMOverlay_BeginFrame();
+    Begin("Left open", 10);
+    Begin("Also open", 10);
+    g_now += 980;
+    VMOverlay_EndFrame();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(DebugOverlay_Markers()[i].end, 1001000) << i;
+    EXPECT_EQ(DebugOverlay_Depth(), 0);
+    EXPECT_FLOAT_EQ(currentFps, 1000.0f);
+}
+
+TEST_F(OverlayMarkerTest, BeginsPastTheLimitAreRefusedAndTheirEndsCountedOff) {
+    VMOverlay_BeginFrame();
+    for (int i = 1; i < 1100; ++i) Begin("deep", 1);
+    EXPECT_EQ(DebugOverlay_MarkerCount(), kOverlayMarkerCount);
+    EXPECT_EQ(DebugOverlay_Depth(), kOverlayMarkerCount);
+    for (int i = 1; i < 1100; ++i) End(1);
+    EXPECT_EQ(DebugOverlay_Depth(), 1) << "every end paired with its own begin: the root stays open";
+    // The innermost record was the 1023rd begin; it was ended by the 1023rd end from the outside in.
+    const OverlayMarker& innermost = DebugOverlay_Markers()[kOverlayMarkerCount - 1];
+    EXPECT_EQ(innermost.end - innermost.start, 1 + 2 * (1099 - (kOverlayMarkerCount - 1))) << innermost.start;
+}
+
+TEST_F(OverlayMarkerTest, WithoutAStartedFrameBeginAndEndStartOneAndAnEndAtDepthZeroDoesNothing) {
+    EXPECT_FALSE(DebugOverlay_FrameStarted());
+    VMOverlay_EndMarker();
+    EXPECT_TRUE(DebugOverlay_FrameStarted());
+    EXPECT_EQ(DebugOverlay_MarkerCount(), 1);
+    EXPECT_EQ(DebugOverlay_Depth(), 0) << "the end closed the root it began";
+    g_now += 7;
+    VMOverlay_EndMarker();
+    EXPECT_EQ(DebugOverlay_Markers()[0].end, 1000000) << "nothing open: nothing changes";
+    VMOverlay_EndFrame();
+
+    VMOverlay_BeginMarker(0xff00ff00u, "IO&Hobb");
+    EXPECT_EQ(DebugOverlay_MarkerCount(), 2);
+    EXPECT_STREQ(DebugOverlay_Markers()[0].label, "Total");
+}
+
+TEST_F(OverlayMarkerTest, AClockThatDidNotAdvanceKeepsTheLastRate) {
+    currentFps = 59.0f;
+    VMOverlay_BeginFrame();
+    VMOverlay_EndFrame();
+    EXPECT_FLOAT_EQ(currentFps, 59.0f);
+}
+
+class OverlayDrawTest : public gfx_test::GraphicsWindowTest {
+protected:
+    void SetUp() override {
+        GraphicsWindowTest::SetUp();
+        saved_clock_ = DebugOverlay_Clock;
+        DebugOverlay_Clock = [] { return g_now; };
+        g_now = 5000000;
+        saved_flags_ = overlayFlags;
+        saved_fps_ = currentFps;
+        VMOverlay_Init();
+        DebugOverlay_RecordedCalls().clear();
+    }
+    void TearDown() override {
+        DebugOverlay_Clock = saved_clock_;
+        overlayFlags = saved_flags_;
+        currentFps = saved_fps_;
+        Run_WaitingForDebugger = false;
+        DebugOverlay_RecordedCalls().clear();
+        GraphicsWindowTest::TearDown();
+    }
+    // One frame of `micros` with only the root marker, on a cleared window.
+    void Frame(int64_t micros, uint32_t clear = 0xff000000u) {
+        Graphics_Clear(clear, 0, 3, 1.0f);
+        VMOverlay_BeginFrame();
+        g_now += micros;
+        VMOverlay_EndFrame();
+    }
+    std::vector<DebugOverlayCall> Texts() const { return DebugOverlay_RecordedCalls(); }
+
+    int64_t (*saved_clock_)() = nullptr;
+    uint32_t saved_flags_ = 0;
+    float saved_fps_ = 0;
+};
+
+TEST_F(OverlayDrawTest, AFrameWithOnlyTheRootShowsOneDarkBlueBarAndTheTicks) {
+    overlayFlags = kDebugOverlayFrameRate;
+    currentFps = 30.0f;
+    // Half the bar span: the bar covers half the width.
+    Frame(33333);
+    const int w = kWidth;
+    EXPECT_EQ(Pixel(w / 4, 15), 0x800000u) << std::hex << Pixel(w / 4, 15);
+    EXPECT_EQ(Pixel(w / 2 - 3, 15), 0x800000u);
+    EXPECT_EQ(Pixel(w / 2 + 3, 15), 0u) << "past the frame's end";
+    EXPECT_EQ(Pixel(w / 4, 25), 0u) << "the bar row ends at 20";
+    // A line on a pixel edge lands in the column on either side of it.
+    EXPECT_TRUE(Pixel(w / 4 - 1, 9) == 0xffffffu || Pixel(w / 4, 9) == 0xffffffu)
+        << "a tick at q = W / 4, above the bar: " << std::hex << Pixel(w / 4 - 1, 9) << " "
+        << Pixel(w / 4, 9);
+    EXPECT_EQ(Pixel(w / 4 + 3, 9), 0u);
+    EXPECT_EQ(Pixel(w / 8, 9), 0u) << "no tick between the stops";
+
+    const std::vector<DebugOverlayCall> calls = Texts();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].text.substr(0, 8), "30fps\t\t(") << "the previous frame's rate";
+    EXPECT_EQ(calls[0].colour, 0xffffffffu);
+    EXPECT_EQ(calls[0].outline, 0xff000000u);
+    EXPECT_NEAR(currentFps, 30.0f, 0.01f);
+}
+
+TEST_F(OverlayDrawTest, NoBarsWhileTheRunWaitsForTheDebugger) {
+    overlayFlags = kDebugOverlayFrameRate;
+    Run_WaitingForDebugger = true;
+    Frame(33333);
+    EXPECT_EQ(Pixel(kWidth / 8, 15), 0u);
+    EXPECT_EQ(Texts().size(), 1u) << "the rate text still shows";
+}
+
+TEST_F(OverlayDrawTest, TheHeaderBandItsTextsAndTheMenu) {
+    struct Case {
+        uint32_t flags;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {kDebugOverlayHeader, {"Hobbworks Runner v1.0(999)[r32908] ", "CLOSE"}},
+        {kDebugOverlayHeader | kDebugOverlayMenu | kDebugOverlayAudio,
+         {"Hobbworks Runner v1.0(999)[r32908] ", "CLOSE", "FPS : OFF", "AUDIO : ON"}},
+        {kDebugOverlayMenu, {}},
+    };
+    g_GameHeader.headerFormat = 0;
+    for (const Case& c : cases) {
+        DebugOverlay_RecordedCalls().clear();
+        overlayFlags = c.flags;
+        Frame(16666, 0xffffffffu);
+        std::vector<std::string> texts;
+        for (const DebugOverlayCall& call : Texts()) {
+            texts.push_back(call.text);
+            EXPECT_EQ(call.colour, 0xffffffffu) << call.text;
+            if (call.text == "CLOSE") {
+                EXPECT_EQ(call.x, kWidth - 80);
+                EXPECT_EQ(call.y, 80);
+            }
+        }
+        EXPECT_EQ(texts, c.texts) << c.flags;
+        // A quarter-opaque white shows through the band; without the band the window stays white.
+        const uint32_t inside = Pixel(kWidth / 2, 90), below = Pixel(kWidth / 2, 110);
+        if (c.flags & kDebugOverlayHeader) {
+            EXPECT_NEAR(static_cast<int>(inside & 0xff), 0x3f, 2) << std::hex << inside;
+        } else {
+            EXPECT_EQ(inside, 0xffffffu);
+        }
+        EXPECT_EQ(below, 0xffffffu) << "the band ends at 100";
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/ogg_audio.h"
@@ -14,7 +15,9 @@
 #include "gfx/matrix.h"
 #include "gfx/overlay_flags.h"
 #include "gfx/vertex_batch.h"
+#include "input/io_state.h"
 #include "platform/linux_window.h"
+#include "room/room.h"
 #include "run/object_chunk.h"
 #include "run/run_frame.h"
 #include "vm/audio_debug.h"
@@ -84,6 +87,7 @@ struct Overlay {
     int32_t refused = 0;  // begins refused at the limit and not yet ended
     bool frameStarted = false;
     int32_t frameCounter = 0;
+    int32_t tapIndex = 0;
 };
 Overlay g_overlay;
 
@@ -146,6 +150,64 @@ void DrawHeader() {
     }
 }
 
+// The mouse of the frame in room units, or in the first view's port when that view shows.
+void MouseInRoom(int* x, int* y) {
+    float w = static_cast<float>(Window_GetRenderWidth()), h = static_cast<float>(Window_GetRenderHeight());
+    if (const CRoom* room = Run_Room) {
+        w = static_cast<float>(room->m_width);
+        h = static_cast<float>(room->m_height);
+        if (room->m_viewsEnabled && room->m_views[0] && room->m_views[0]->visible) {
+            w = static_cast<float>(room->m_views[0]->portWidth);
+            h = static_cast<float>(room->m_views[0]->portHeight);
+        }
+    }
+    const float cw = static_cast<float>(g_ClientWidth > 0 ? g_ClientWidth : 1);
+    const float ch = static_cast<float>(g_ClientHeight > 0 ? g_ClientHeight : 1);
+    *x = static_cast<int>(static_cast<float>(IO_GetSingleMouseX()) * w / cw);
+    *y = static_cast<int>(static_cast<float>(IO_GetSingleMouseY()) * h / ch);
+}
+
+// Advances through the sequence on a release in its next cell; a release on the grid elsewhere
+// starts again, one off the grid changes nothing. True when the sequence was completed.
+bool Tap(const OverlayTapCell* cells, int count, int x, int y) {
+    const int w = Window_GetRenderWidth(), h = Window_GetRenderHeight();
+    if (w <= 0 || h <= 0) return false;
+    const int column = static_cast<int>(static_cast<float>(x) / static_cast<float>(w) * 10.0f);
+    const int row = static_cast<int>(static_cast<float>(y) / static_cast<float>(h) * 10.0f);
+    if (x < 0 || y < 0 || column > 9 || row > 9) return false;
+    int32_t& index = g_overlay.tapIndex;
+    if (index >= count) index = 0;
+    const OverlayTapCell& cell = cells[index];
+    if (std::abs(column - cell.column) > cell.tolerance || std::abs(row - cell.row) > cell.tolerance) {
+        index = 0;
+        return false;
+    }
+    if (++index < count) return false;
+    index = 0;
+    return true;
+}
+
+void HandleHiddenControls() {
+    if (!IO_ButtonReleased(1, 0)) return;
+    int x = 0, y = 0;
+    MouseInRoom(&x, &y);
+    const int w = Window_GetRenderWidth();
+    if (!(overlayFlags & kDebugOverlayHeader)) {
+        if (Tap(kOverlayHeaderTaps, kOverlayHeaderTapCount, x, y)) overlayFlags |= kDebugOverlayHeader;
+        return;
+    }
+    if (x > w - 80 && x < w - 16 && y >= 81 && y <= 95)
+        overlayFlags &= ~(kDebugOverlayHeader | kDebugOverlayMenu);
+    if (overlayFlags & kDebugOverlayMenu) {
+        if (x >= 11 && x <= 73) {
+            if (y >= 11 && y <= 25) overlayFlags ^= kDebugOverlayFrameRate;
+            if (y >= 31 && y <= 45) overlayFlags ^= kDebugOverlayAudio;
+        }
+        return;
+    }
+    if (Tap(kOverlayMenuTaps, kOverlayMenuTapCount, x, y)) overlayFlags |= kDebugOverlayMenu;
+}
+
 }  // namespace
 
 void VMOverlay_Init() {
@@ -196,6 +258,7 @@ void VMOverlay_EndFrame() {
     o.refused = 0;
     const int64_t root_time = o.markers[0].end - o.markers[0].start;
     ++o.frameCounter;
+    HandleHiddenControls();
     const bool render = DebugOverlay_SetupRender();
     const float previous = currentFps;
     // A clock that did not advance keeps the last rate rather than an infinite one.
@@ -204,7 +267,8 @@ void VMOverlay_EndFrame() {
         if (overlayFlags & kDebugOverlayFrameRate) {
             if (!Run_WaitingForDebugger) DrawBars();
             DebugOverlay_PrintOutlined(0.0f, 0.0f, 0xffffffffu, 0xff000000u, "%dfps\t\t(%d)(%d)",
-                                       static_cast<int>(previous), Graphics_GetTextureBindCount(), g_VertexBatch.batchCount);
+                                       static_cast<int>(previous), Graphics_GetTextureBindCount(),
+                                       g_VertexBatch.batchCount);
         }
         if (overlayFlags & kDebugOverlayHeader) DrawHeader();
         if (overlayFlags & kDebugOverlayAudio) Audio_DrawDebug();
@@ -228,6 +292,9 @@ bool DebugOverlay_FrameStarted() {
 }
 int32_t DebugOverlay_FrameCounter() {
     return g_overlay.frameCounter;
+}
+int32_t DebugOverlay_TapIndex() {
+    return g_overlay.tapIndex;
 }
 
 std::vector<DebugOverlayCall>& DebugOverlay_RecordedCalls() {

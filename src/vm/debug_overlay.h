@@ -21,6 +21,21 @@ constexpr uint32_t kOverlayRootColour = 0xff000080u;
 // The runner's build tag, shown in the header.
 constexpr const char* kOverlayBuildTag = "r32908";
 
+// The hidden tap sequences on a 10 x 10 grid over the window: released in order, the first shows
+// the header, the second (with the header shown) its menu. A cell matches within `tolerance`
+// cells in each direction.
+struct OverlayTapCell {
+    int8_t column, row, tolerance;
+};
+constexpr int kOverlayHeaderTapCount = 7;
+constexpr OverlayTapCell kOverlayHeaderTaps[kOverlayHeaderTapCount] = {
+    {0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1}, {0, 0, 1}, {9, 9, 1}, {5, 5, 1},
+};
+constexpr int kOverlayMenuTapCount = 8;
+constexpr OverlayTapCell kOverlayMenuTaps[kOverlayMenuTapCount] = {
+    {5, 5, 1}, {0, 5, 1}, {9, 5, 1}, {5, 5, 1}, {5, 0, 1}, {5, 9, 1}, {5, 5, 1}, {9, 9, 1},
+};
+
 // The markers' clock: Timing_Time, unless a test steps its own.
 extern int64_t (*DebugOverlay_Clock)();
 
@@ -39,6 +54,7 @@ int32_t DebugOverlay_MarkerCount();
 int32_t DebugOverlay_Depth();
 bool DebugOverlay_FrameStarted();
 int32_t DebugOverlay_FrameCounter();
+int32_t DebugOverlay_TapIndex();
 
 // Window-space drawing: pushes the GPU state and the matrices and sets a projection of the window
 // in pixels (y down, depth 0..1 usable), with no texture; false (nothing set) before the back end

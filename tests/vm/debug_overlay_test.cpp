@@ -8,6 +8,8 @@
 
 #include "core/game_header.h"
 #include "gfx/overlay_flags.h"
+#include "input/io_state.h"
+#include "input/io_x11.h"
 #include "run/run_frame.h"
 #include "vm/debug_overlay.h"
 
@@ -225,6 +227,76 @@ TEST_F(OverlayDrawTest, TheHeaderBandItsTextsAndTheMenu) {
         }
         EXPECT_EQ(below, 0xffffffu) << "the band ends at 100";
     }
+}
+
+class OverlayControlsTest : public OverlayDrawTest {
+protected:
+    void SetUp() override {
+        OverlayDrawTest::SetUp();
+        // Without a room the overlay's units are the render size: one window pixel each here.
+        Window_SetRenderSize(g_ClientWidth, g_ClientHeight);
+        ASSERT_EQ(g_ClientWidth, kWidth);
+        IO_Update();  // the first poll seeds the pending input from the step's
+    }
+    // A release of the left button at window pixel (x, y), then a frame.
+    void Release(int x, int y) {
+        IO_WindowMouseX = x;
+        IO_WindowMouseY = y;
+        IO_X11ButtonDown(1);
+        IO_X11ButtonUp(1);
+        IO_Update();
+        Frame(16666);
+        IO_Update();
+    }
+    void Tap(const OverlayTapCell& cell) {
+        Release(cell.column * kWidth / 10 + kWidth / 20, cell.row * kHeight / 10 + kHeight / 20);
+    }
+};
+
+TEST_F(OverlayControlsTest, TheCloseBoxAndTheMenuEntries) {
+    struct Case {
+        const char* what;
+        uint32_t before;
+        int x, y;
+        uint32_t after;
+    };
+    const uint32_t header = kDebugOverlayHeader, menu = kDebugOverlayMenu;
+    const uint32_t fps = kDebugOverlayFrameRate, audio = kDebugOverlayAudio;
+    const Case cases[] = {
+        {"CLOSE hides the header and its menu", header | menu | fps, kWidth - 50, 88, fps},
+        {"the close box's left edge is outside", header | menu, kWidth - 80, 88, header | menu},
+        {"the close box ends at y 95", header | menu, kWidth - 50, 96, header | menu},
+        {"FPS toggles the bars", header | menu | fps, 11, 11, header | menu},
+        {"and back on", header | menu, 73, 25, header | menu | fps},
+        {"AUDIO toggles the mixer display", header | menu, 40, 31, header | menu | audio},
+        {"between the entries nothing", header | menu, 40, 28, header | menu},
+    };
+    for (const Case& c : cases) {
+        overlayFlags = c.before;
+        Release(c.x, c.y);
+        EXPECT_EQ(overlayFlags, c.after) << c.what;
+    }
+}
+
+TEST_F(OverlayControlsTest, TheTapSequencesShowTheHeaderThenTheMenu) {
+    overlayFlags = 0;
+    for (int i = 0; i < kOverlayHeaderTapCount; ++i) {
+        EXPECT_EQ(DebugOverlay_TapIndex(), i);
+        EXPECT_FALSE(overlayFlags & kDebugOverlayHeader) << i;
+        Tap(kOverlayHeaderTaps[i]);
+    }
+    EXPECT_TRUE(overlayFlags & kDebugOverlayHeader);
+    EXPECT_EQ(DebugOverlay_TapIndex(), 0);
+
+    Tap(kOverlayMenuTaps[0]);
+    Tap(kOverlayMenuTaps[1]);
+    EXPECT_EQ(DebugOverlay_TapIndex(), 2);
+    Release(kWidth / 2, kHeight + 40);  // off the grid
+    EXPECT_EQ(DebugOverlay_TapIndex(), 2) << "a release off the grid leaves the sequence";
+    Tap({9, 0, 0});  // a wrong cell
+    EXPECT_EQ(DebugOverlay_TapIndex(), 0);
+    for (const OverlayTapCell& cell : kOverlayMenuTaps) Tap(cell);
+    EXPECT_TRUE(overlayFlags & kDebugOverlayMenu);
 }
 
 }  // namespace

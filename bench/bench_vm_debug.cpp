@@ -15,6 +15,7 @@
 #include "bench_allocations.h"
 #include "bench_vm_code.h"
 #include "core/code_object.h"
+#include "core/hooks.h"
 #include "core/timing.h"
 #include "gfx/graphics_core.h"
 #include "gfx/overlay_flags.h"

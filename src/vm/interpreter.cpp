@@ -873,8 +873,8 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 uint8_t* operand = const_cast<uint8_t*>(a->codeBytes) + a->pc + 4;
                 a->pc += StepSize(word);
                 if constexpr (Debug) {
-                    // By the word, not the decoded table; the fast forms are the slots' own cases.
-                    handler = VM_ChooseHandler(word, operand);
+                    // Only a patched breakpoint differs from the decoded table.
+                    if (VM_IsBreakpointWord(word)) handler = g_VMHandlers[31];
                     if (g_VMDebugServer && VM_StepRule(a)) {
                         a->pc = a->current + 4;
                         word = kVMStepBreakWord;

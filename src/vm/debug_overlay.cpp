@@ -1,5 +1,6 @@
 #include "vm/debug_overlay.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "audio/ogg_audio.h"
 #include "core/game_header.h"
 #include "core/timing.h"
+#include "gfx/builtin_image.h"
 #include "gfx/gl_backend.h"
 #include "gfx/gl_texture.h"
 #include "gfx/gpu_state.h"
@@ -35,6 +37,18 @@ Matrix4x4 IdentityMatrix() {
     Matrix4x4 m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
     return m;
+}
+
+constexpr int kMaxText = 2048;
+constexpr unsigned kFirstGlyph = 32;
+GLTexture* g_fontTexture = nullptr;
+
+const uint8_t* Glyph(unsigned code) {
+    return g_BuiltinDebugFontGlyphs + 4 * code;
+}
+
+uint32_t VertexColour(uint32_t argb) {
+    return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
 }
 
 }  // namespace
@@ -90,10 +104,6 @@ struct Overlay {
     int32_t tapIndex = 0;
 };
 Overlay g_overlay;
-
-uint32_t VertexColour(uint32_t argb) {
-    return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
-}
 
 void Quad(ColourVertex* v, float x1, float y1, float x2, float y2, float z, uint32_t colour) {
     const ColourVertex a{x1, y1, z, colour}, b{x2, y1, z, colour}, c{x1, y2, z, colour}, d{x2, y2, z, colour};
@@ -211,6 +221,8 @@ void HandleHiddenControls() {
 }  // namespace
 
 void VMOverlay_Init() {
+    // Graphics start-up: a texture from an earlier start is gone with it.
+    g_fontTexture = nullptr;
     g_overlay.depth = 0;
     g_overlay.refused = 0;
     g_overlay.frameStarted = false;
@@ -302,14 +314,16 @@ std::vector<DebugOverlayCall>& DebugOverlay_RecordedCalls() {
     return calls;
 }
 
-void DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format,
-                                ...) {
+int DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format, ...) {
     char text[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, outline, text});
+    constexpr float kOffsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const auto& d : kOffsets) DebugOverlay_DrawText(outline, text, kMaxText, x + d[0], y + d[1], 1, 1);
+    return DebugOverlay_DrawText(colour, text, kMaxText, x, y, 1, 1) + 2;
 }
 
 void DebugOverlay_Print(uint32_t colour, float x, float y, const char* format, ...) {
@@ -319,6 +333,7 @@ void DebugOverlay_Print(uint32_t colour, float x, float y, const char* format, .
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, 0, text});
+    DebugOverlay_DrawText(colour, text, kMaxText, x, y, 1, 1);
 }
 
 void DebugOverlay_PrintCentred(uint32_t colour, float y, int width, const char* format, ...) {
@@ -329,16 +344,80 @@ void DebugOverlay_PrintCentred(uint32_t colour, float y, int width, const char* 
     va_end(args);
     const float x = static_cast<float>((width + 1 - DebugOverlay_TextWidth(text)) / 2);
     DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, 0, text});
+    DebugOverlay_DrawText(colour, text, kMaxText, x, y, 1, 1);
 }
 
 void DebugOverlay_FillRect(float x1, float y1, float x2, float y2, uint32_t colour) {
     DebugOverlay_RecordedCalls().push_back({'R', x1, y1, x2, y2, colour, 0, {}});
+    if (!Graphics_IsInitialised()) return;
+    auto* v = static_cast<ColourVertex*>(
+        Graphics_ReserveVertices(kPrimTriangleStrip, nullptr, sizeof(ColourVertex), 4));
+    const uint32_t c = VertexColour(colour);
+    v[0] = {x1, y1, 0.5f, c};
+    v[1] = {x2, y1, 0.5f, c};
+    v[2] = {x1, y2, 0.5f, c};
+    v[3] = {x2, y2, 0.5f, c};
 }
 
-int DebugOverlay_TextWidth(const char* text) {
-    return 8 * static_cast<int>(std::strlen(text));
+int DebugOverlay_TextWidth(const char* text, int max_chars) {
+    int width = 0;
+    for (int i = 0; i < max_chars && text[i]; ++i) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        if (code >= kFirstGlyph && code <= kBuiltinDebugFontLastCode) width += Glyph(code)[2];
+    }
+    return width;
 }
 
 int DebugOverlay_LineHeight() {
-    return 16;
+    return Glyph('@')[3] + 2;
+}
+
+int DebugOverlay_DrawText(uint32_t colour, const char* text, int max_chars, float x, float y, float x_scale,
+                          float y_scale) {
+    int n = 0;
+    while (n < max_chars && text[n]) ++n;
+    const float start = std::trunc(x);
+    float pen = start;
+    const float top = std::trunc(y);
+    if (n == 0) return 0;
+    // Without the graphics core the text is only measured.
+    TexturedVertex* v = nullptr;
+    if (Graphics_IsInitialised()) {
+        if (!g_fontTexture) g_fontTexture = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
+        v = static_cast<TexturedVertex*>(
+            Graphics_ReserveVertices(kPrimTriangleList, g_fontTexture, sizeof(TexturedVertex), 6 * n));
+    }
+    const uint32_t c = VertexColour(colour);
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        if (code == '\t') {
+            pen = std::trunc((pen + 63.0f) / 64.0f) * 64.0f;
+            continue;
+        }
+        if (code < kFirstGlyph || code > kBuiltinDebugFontLastCode) continue;
+        const uint8_t* g = Glyph(code);
+        const float w = static_cast<float>(g[2]) * x_scale;
+        if (code == ' ') {
+            pen += w;
+            continue;
+        }
+        const float x2 = pen + w, y2 = top + static_cast<float>(g[3]) * y_scale;
+        if (!v) {
+            pen = x2;
+            continue;
+        }
+        const float u1 = g[0] / 256.0f, v1 = g[1] / 128.0f;
+        const float u2 = (g[0] + g[2]) / 256.0f, v2 = (g[1] + g[3]) / 128.0f;
+        TexturedVertex* q = v + 6 * written++;
+        q[0] = {u1, v1, c, pen, top, 0.7f};
+        q[1] = {u2, v1, c, x2, top, 0.7f};
+        q[2] = {u1, v2, c, pen, y2, 0.7f};
+        q[3] = q[1];
+        q[4] = {u2, v2, c, x2, y2, 0.7f};
+        q[5] = q[2];
+        pen = x2;
+    }
+    if (v) Graphics_ReturnVertices(6 * (n - written));
+    return static_cast<int>(pen - start);
 }

@@ -62,9 +62,10 @@ int32_t DebugOverlay_TapIndex();
 bool DebugOverlay_SetupRender();
 void DebugOverlay_RestoreRender();
 
-// Interim drawing entries for the overlay's displays: they only record their calls, so tests can
-// read what was drawn, until the debug overlay draws them in its font.
-void DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format, ...)
+// Text in the built-in debug font, formatted into at most 2048 bytes, and filled rectangles. Each
+// call is also kept in DebugOverlay_RecordedCalls, so tests can read what was drawn.
+// PrintOutlined draws four outline copies around the text and returns its width + 2.
+int DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 void DebugOverlay_Print(uint32_t colour, float x, float y, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -72,9 +73,14 @@ void DebugOverlay_Print(uint32_t colour, float x, float y, const char* format, .
 void DebugOverlay_PrintCentred(uint32_t colour, float y, int width, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void DebugOverlay_FillRect(float x1, float y1, float x2, float y2, uint32_t colour);
-// Width and line height of the overlay font: 8 pixels a character, 16 a line, for now.
-int DebugOverlay_TextWidth(const char* text);
+// The sum of the glyph widths of up to `max_chars` characters, stopping at the terminator.
+int DebugOverlay_TextWidth(const char* text, int max_chars = 0x7fffffff);
+// The '@' glyph's height plus 2: the line spacing of every debug display.
 int DebugOverlay_LineHeight();
+// The glyph drawer under every text call: from x truncated, a tab moves to the next multiple of 64,
+// a space advances, other codes outside 33 to 136 neither draw nor move. Returns the drawn width.
+int DebugOverlay_DrawText(uint32_t colour, const char* text, int max_chars, float x, float y, float x_scale,
+                          float y_scale);
 
 struct DebugOverlayCall {
     char kind;  // 'T' text, 'R' rectangle

@@ -3,6 +3,7 @@
 
 #include "gfx/graphics_window_fixture.h"
 // After the fixture: it brings in the test framework before Xlib.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,16 +166,13 @@ TEST_F(OverlayDrawTest, AFrameWithOnlyTheRootShowsOneDarkBlueBarAndTheTicks) {
     // Half the bar span: the bar covers half the width.
     Frame(33333);
     const int w = kWidth;
-    EXPECT_EQ(Pixel(w / 4, 15), 0x800000u) << std::hex << Pixel(w / 4, 15);
-    EXPECT_EQ(Pixel(w / 2 - 3, 15), 0x800000u);
-    EXPECT_EQ(Pixel(w / 2 + 3, 15), 0u) << "past the frame's end";
+    EXPECT_EQ(Pixel(w / 2 - 20, 17), 0x800000u) << std::hex << Pixel(w / 2 - 20, 17);
+    EXPECT_EQ(Pixel(w / 2 - 3, 19), 0x800000u);
+    EXPECT_EQ(Pixel(w / 2 + 3, 19), 0u) << "past the frame's end";
     EXPECT_EQ(Pixel(w / 4, 25), 0u) << "the bar row ends at 20";
-    // A line on a pixel edge lands in the column on either side of it.
-    EXPECT_TRUE(Pixel(w / 4 - 1, 9) == 0xffffffu || Pixel(w / 4, 9) == 0xffffffu)
-        << "a tick at q = W / 4, above the bar: " << std::hex << Pixel(w / 4 - 1, 9) << " "
-        << Pixel(w / 4, 9);
-    EXPECT_EQ(Pixel(w / 4 + 3, 9), 0u);
-    EXPECT_EQ(Pixel(w / 8, 9), 0u) << "no tick between the stops";
+    // A tick at 3q, past the rate text; a line on a pixel edge lands in the column either side.
+    EXPECT_TRUE(Pixel(3 * w / 4 - 1, 9) == 0xffffffu || Pixel(3 * w / 4, 9) == 0xffffffu);
+    EXPECT_EQ(Pixel(3 * w / 4 + 5, 9), 0u) << "no tick between the stops";
 
     const std::vector<DebugOverlayCall> calls = Texts();
     ASSERT_FALSE(calls.empty());
@@ -188,7 +186,7 @@ TEST_F(OverlayDrawTest, NoBarsWhileTheRunWaitsForTheDebugger) {
     overlayFlags = kDebugOverlayFrameRate;
     Run_WaitingForDebugger = true;
     Frame(33333);
-    EXPECT_EQ(Pixel(kWidth / 8, 15), 0u);
+    EXPECT_EQ(Pixel(kWidth / 8, 18), 0u);
     EXPECT_EQ(Texts().size(), 1u) << "the rate text still shows";
 }
 
@@ -227,6 +225,66 @@ TEST_F(OverlayDrawTest, TheHeaderBandItsTextsAndTheMenu) {
         }
         EXPECT_EQ(below, 0xffffffu) << "the band ends at 100";
     }
+}
+
+TEST_F(OverlayDrawTest, TheGlyphDrawerMeasuresMovesAndHandsBackWhatItDidNotWrite) {
+    EXPECT_EQ(DebugOverlay_TextWidth("!0@", 3), 31);
+    EXPECT_EQ(DebugOverlay_TextWidth("!0@", 2), 18) << "at most the given count";
+    EXPECT_EQ(DebugOverlay_LineHeight(), 15);
+    struct Case {
+        const char* text;
+        float x;
+        int width;
+        int quads;
+    };
+    const Case cases[] = {
+        {"\t!", 0.0f, 7, 1},          // a tab on a stop does not move
+        {"\t!", 1.0f, 63 + 7, 1},     // from 1 to the next stop at 64
+        {"\t!", 64.9f, 7, 1},         // x truncated first: 64 is a stop
+        {" !", 0.0f, 14, 1},          // a space advances by 7 and draws nothing
+        {"!\x01\x89!", 0.0f, 14, 2},  // 1 and 137 neither draw nor move
+        {"", 5.0f, 0, 0},
+    };
+    ASSERT_TRUE(DebugOverlay_SetupRender());
+    for (const Case& c : cases) {
+        Graphics_FlushBatch();
+        const int before = PendingCount();
+        EXPECT_EQ(DebugOverlay_DrawText(0xffffffffu, c.text, 100, c.x, 3.5f, 1, 1), c.width) << c.text;
+        EXPECT_EQ(PendingCount() - before, 6 * c.quads) << c.text;
+        if (c.quads == 0) continue;
+        const TexturedVertex& first = Pending()[before];
+        EXPECT_FLOAT_EQ(first.z, 0.7f);
+        EXPECT_FLOAT_EQ(first.y, 3.0f) << "y truncated";
+        EXPECT_FLOAT_EQ(first.u, 7 / 256.0f) << "'!' sits at (7, 2) in the font";
+        EXPECT_FLOAT_EQ(first.v, 2 / 128.0f);
+        EXPECT_FLOAT_EQ(Pending()[before + 4].u, 14 / 256.0f);
+        EXPECT_FLOAT_EQ(Pending()[before + 4].y, 3.0f + 13.0f);
+    }
+    EXPECT_EQ(DebugOverlay_DrawText(0xffffffffu, "!0@", 2, 0, 0, 2, 1), 36) << "x scale 2, two glyphs";
+    DebugOverlay_RestoreRender();
+}
+
+TEST_F(OverlayDrawTest, OutlinedTextShowsOnTheWindow) {
+    Graphics_Clear(0xff000000u, 0, 3, 1.0f);
+    ASSERT_TRUE(DebugOverlay_SetupRender());
+    EXPECT_EQ(DebugOverlay_PrintOutlined(20, 40, 0xffffffffu, 0xff0000ffu, "%s", "@@"), 26 + 2);
+    DebugOverlay_RestoreRender();
+    // The font is smoothed: count lit pixels, and the brightest of them for the white glyphs.
+    int lit = 0, outside = 0;
+    uint32_t brightest = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 10; x < 60; ++x) {
+            const uint32_t p = Pixel(x, y);
+            const bool inside = x >= 19 && x <= 47 && y >= 39 && y <= 54;
+            if (!inside && p != 0) ++outside;
+            if (p == 0) continue;
+            ++lit;
+            const uint32_t low = std::min({p & 0xffu, (p >> 8) & 0xffu, p >> 16});
+            brightest = std::max(brightest, low);
+        }
+    EXPECT_GT(lit, 100) << "two '@' glyphs with their outlines";
+    EXPECT_GT(brightest, 0x60u) << "white shows in the glyphs";
+    EXPECT_EQ(outside, 0);
 }
 
 class OverlayControlsTest : public OverlayDrawTest {

@@ -131,10 +131,6 @@ void BM_OverlayEndFrame64Markers(benchmark::State& state) {
             VMOverlay_EndMarker();
         }
         VMOverlay_EndFrame();
-        // The interim text entries keep what they were asked to draw.
-        state.PauseTiming();
-        DebugOverlay_RecordedCalls().clear();
-        state.ResumeTiming();
     }
     overlayFlags = saved;
 }

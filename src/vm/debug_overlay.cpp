@@ -309,9 +309,22 @@ int32_t DebugOverlay_TapIndex() {
     return g_overlay.tapIndex;
 }
 
-std::vector<DebugOverlayCall>& DebugOverlay_RecordedCalls() {
+namespace {
+// Off until someone asks for the calls, so a game's frames allocate nothing for them.
+bool g_recording = false;
+std::vector<DebugOverlayCall>& Calls() {
     static std::vector<DebugOverlayCall> calls;
     return calls;
+}
+void Record(char kind, float x, float y, float x2, float y2, uint32_t colour, uint32_t outline,
+            const char* text = "") {
+    if (g_recording) Calls().push_back({kind, x, y, x2, y2, colour, outline, text});
+}
+}  // namespace
+
+std::vector<DebugOverlayCall>& DebugOverlay_RecordedCalls() {
+    g_recording = true;
+    return Calls();
 }
 
 int DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format, ...) {
@@ -320,7 +333,7 @@ int DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outli
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, outline, text});
+    Record('T', x, y, 0.0f, 0.0f, colour, outline, text);
     constexpr float kOffsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const auto& d : kOffsets) DebugOverlay_DrawText(outline, text, kMaxText, x + d[0], y + d[1], 1, 1);
     return DebugOverlay_DrawText(colour, text, kMaxText, x, y, 1, 1) + 2;
@@ -332,7 +345,7 @@ void DebugOverlay_Print(uint32_t colour, float x, float y, const char* format, .
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, 0, text});
+    Record('T', x, y, 0.0f, 0.0f, colour, 0, text);
     DebugOverlay_DrawText(colour, text, kMaxText, x, y, 1, 1);
 }
 
@@ -343,12 +356,12 @@ void DebugOverlay_PrintCentred(uint32_t colour, float y, int width, const char* 
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     const float x = static_cast<float>((width + 1 - DebugOverlay_TextWidth(text)) / 2);
-    DebugOverlay_RecordedCalls().push_back({'T', x, y, 0.0f, 0.0f, colour, 0, text});
+    Record('T', x, y, 0.0f, 0.0f, colour, 0, text);
     DebugOverlay_DrawText(colour, text, kMaxText, x, y, 1, 1);
 }
 
 void DebugOverlay_FillRect(float x1, float y1, float x2, float y2, uint32_t colour) {
-    DebugOverlay_RecordedCalls().push_back({'R', x1, y1, x2, y2, colour, 0, {}});
+    Record('R', x1, y1, x2, y2, colour, 0);
     if (!Graphics_IsInitialised()) return;
     auto* v = static_cast<ColourVertex*>(
         Graphics_ReserveVertices(kPrimTriangleStrip, nullptr, sizeof(ColourVertex), 4));

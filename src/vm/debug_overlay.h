@@ -62,8 +62,8 @@ int32_t DebugOverlay_TapIndex();
 bool DebugOverlay_SetupRender();
 void DebugOverlay_RestoreRender();
 
-// Text in the built-in debug font, formatted into at most 2048 bytes, and filled rectangles. Each
-// call is also kept in DebugOverlay_RecordedCalls, so tests can read what was drawn.
+// Text in the built-in debug font, formatted into at most 2048 bytes, and filled rectangles. Once
+// DebugOverlay_RecordedCalls has been asked for, each call is also kept there for tests to read.
 // PrintOutlined draws four outline copies around the text and returns its width + 2.
 int DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -34,6 +34,7 @@ extern "C" {
 #include "run/run_install.h"
 #include "runner/game_data.h"
 #include "runner/header_options.h"
+#include "vm/breakpoints.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
 #include "vm/vm_install.h"
@@ -212,22 +213,18 @@ lua_State* LuaWithPrograms() {
     return L;
 }
 
-// The instructions one run executes, counted through the debug loop's step rule.
-int64_t g_steps = 0;
+// The instructions one run executes, counted down by the debug loop as a debugger-code budget.
 int64_t CountInstructions(CCode* code, std::vector<RValue> args) {
+    constexpr int64_t kBudget = int64_t{1} << 62;
     const bool saved_server = g_VMDebugServer;
-    auto* const saved_rule = VM_StepRuleHook;
-    g_steps = 0;
     g_VMDebugServer = true;
-    VM_StepRuleHook = [](VMActivation*) {
-        ++g_steps;
-        return false;
-    };
+    g_VMStep.budget = kBudget;
     RValue result = TheGame().Run(code, std::move(args));
     RValue_Free(&result);
+    const int64_t steps = kBudget - g_VMStep.budget;
+    g_VMStep.budget = -1;
     g_VMDebugServer = saved_server;
-    VM_StepRuleHook = saved_rule;
-    return g_steps;
+    return steps;
 }
 
 // The three results of each side, compared once before any timing.

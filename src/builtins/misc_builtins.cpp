@@ -122,9 +122,9 @@ void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int, RValue* args) {
 
 void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (Arg_GetBool(args, 0))
-        DebugOverlayFlags |= kDebugOverlayFrameRate;
+        overlayFlags |= kDebugOverlayFrameRate;
     else
-        DebugOverlayFlags &= ~kDebugOverlayFrameRate;
+        overlayFlags &= ~kDebugOverlayFrameRate;
 }
 
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {

@@ -219,8 +219,6 @@ void (*Debug_GetCallstack)(RValue&, CInstance*, CInstance*, int, RValue*) = [](R
 
 void Debug_NoConsoleOutput(const char*) {}
 
-int32_t g_VMBreakpoints[kVMBreakpointSlots];
-
 void (*VM_TryHook)(int32_t, int32_t) = [](int32_t, int32_t) {};
 void (*VM_TryUnhook)() = [] {};
 bool (*VM_UnwindToHandler)() = [] { return false; };

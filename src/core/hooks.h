@@ -237,9 +237,6 @@ struct VMErrorPlace {
     const char* lineText = "";
 };
 extern bool (*VM_CurrentErrorPlace)(VMErrorPlace* out);
-// The interim breakpoint slots, cleared by VM_Init (vm/interpreter.h).
-constexpr int kVMBreakpointSlots = 128;
-extern int32_t g_VMBreakpoints[kVMBreakpointSlots];
 class VMBuffer;
 // Frees a bytecode buffer's decoded tables (when it owns them) and clears its two table pointers.
 // Until the pre-decoder lands nothing is decoded, so by default there is nothing to free.

@@ -362,14 +362,14 @@ void Graphics_BeginFrameBackEnd() {
     BackEnd& s = State();
     if (s.inFrame || !s.initialised) return;
     s.inFrame = true;
-    DebugOverlay_FrameStart();
+    DebugOverlay_BeginFrame();
     BindDefaultTexture();
 }
 
 void Graphics_EndFrameBackEnd() {
     BackEnd& s = State();
     if (!s.inFrame) return;
-    DebugOverlay_FrameEnd();
+    DebugOverlay_EndFrame();
     if (s.initialised) {
         Graphics_FlushBatch();
         Graphics_ResetBatch();
@@ -662,7 +662,7 @@ void Graphics_SetTargetSize(int width, int height) {
 }
 
 void Graphics_ResetTargetSize() {
-    DebugOverlay_Start();
+    DebugOverlay_Init();
     int width = 0;
     int height = 0;
     Window_Size(&width, &height);

@@ -27,9 +27,9 @@ void NoLogEvent(int, const char*, ...) {}
 
 }  // namespace
 
-void (*DebugOverlay_Start)() = [] {};
-int64_t (*DebugOverlay_FrameStart)() = [] { return int64_t{0}; };
-void (*DebugOverlay_FrameEnd)() = [] {};
+void (*DebugOverlay_Init)() = [] {};
+void (*DebugOverlay_BeginFrame)() = [] {};
+void (*DebugOverlay_EndFrame)() = [] {};
 void (*DebugOverlay_BeginMarker)(uint32_t, const char*) = [](uint32_t, const char*) {};
 void (*DebugOverlay_EndMarker)() = [] {};
 bool (*Debug_EventLogActive)() = [] { return false; };

@@ -40,12 +40,19 @@ extern bool (*Gfx_MapForEach)(int32_t id,
                               void* context);
 
 // VM (VM_InstallHooks): the debug overlay's frame hooks and timing markers, and the debugger's
-// event list (category 4: surfaces and textures). FrameStart answers the frame's start time.
-extern void (*DebugOverlay_Start)();
-extern int64_t (*DebugOverlay_FrameStart)();
-extern void (*DebugOverlay_FrameEnd)();
+// event list (category 4: surfaces and textures).
+extern void (*DebugOverlay_Init)();
+extern void (*DebugOverlay_BeginFrame)();
+extern void (*DebugOverlay_EndFrame)();
 extern void (*DebugOverlay_BeginMarker)(uint32_t colour, const char* label);
 extern void (*DebugOverlay_EndMarker)();
+// A marker around a scope: closed on every way out of it.
+struct OverlayMarkerScope {
+    OverlayMarkerScope(uint32_t colour, const char* label) { DebugOverlay_BeginMarker(colour, label); }
+    ~OverlayMarkerScope() { DebugOverlay_EndMarker(); }
+    OverlayMarkerScope(const OverlayMarkerScope&) = delete;
+    OverlayMarkerScope& operator=(const OverlayMarkerScope&) = delete;
+};
 // The one condition every caller tests before adding an event.
 extern bool (*Debug_EventLogActive)();
 extern void (*Debug_LogEvent)(int category, const char* format, ...) __attribute__((format(printf, 2, 3)));

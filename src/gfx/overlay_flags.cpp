@@ -1,3 +1,4 @@
 #include "gfx/overlay_flags.h"
 
-uint32_t DebugOverlayFlags = 0;
+uint32_t overlayFlags = kDebugOverlayFrameRate;
+float currentFps = 0.0f;

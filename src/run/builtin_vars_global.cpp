@@ -22,6 +22,7 @@
 #include "core/script.h"
 #include "core/timing.h"
 #include "core/utf8.h"
+#include "gfx/overlay_flags.h"
 #include "gfx/surface.h"
 #include "input/io_state.h"
 #include "room/room.h"
@@ -380,7 +381,7 @@ void Run_RegisterGlobalVars() {
     BuiltinVar_Register(
         "fps", [](CInstance*, int32_t, RValue* o) { return Out(o, Run_FramesLastSecond); }, nullptr);
     BuiltinVar_Register(
-        "fps_real", [](CInstance*, int32_t, RValue* o) { return Out(o, g_FpsReal); }, nullptr);
+        "fps_real", [](CInstance*, int32_t, RValue* o) { return Out(o, currentFps); }, nullptr);
     BuiltinVar_Register(
         "current_time",
         [](CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(Timing_Time() / 1000)); },

@@ -21,6 +21,7 @@
 #include "gfx/effects_manager.h"
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
+#include "gfx/hooks.h"
 #include "input/gamepad.h"
 #include "input/input_seam.h"
 #include "input/io_state.h"
@@ -41,8 +42,6 @@
 #include "run/room_flow.h"
 #include "run/saved_game.h"
 #include "seq/sequence_manager.h"
-
-float g_FpsReal = 60.0f;
 
 int32_t DisplayResetCountdown = 0;
 bool Run_FramePacing = true;
@@ -103,62 +102,78 @@ void PrepareInstances(bool* any_timeline, bool* any_on_path) {
     }
 }
 
-// Everything after input polling, up to the collector step, for a step with a current room.
-void RunRoomStages() {
+// The update stages after input polling, for a step with a current room; false when a room change
+// cut the step short.
+bool UpdateStages() {
+    const OverlayMarkerScope marker(0xff0000ffu, "Update");
     bool any_timeline = false, any_on_path = false;
     PrepareInstances(&any_timeline, &any_on_path);
-    if (!Run_Room) return;
+    if (!Run_Room) return false;
     Run_Room->UpdateLayers();
 
     CSequenceManager::PerformEvent(Run_Room, kEventStep, 1);
     HandleStep(1);
-    if (Deferred()) return;
+    if (Deferred()) return false;
     Network_Process();
-    if (Deferred()) return;
+    if (Deferred()) return false;
     if (any_timeline) {
         HandleTimelines();
-        if (Deferred()) return;
+        if (Deferred()) return false;
     }
     HandleAlarm();
-    if (Deferred()) return;
+    if (Deferred()) return false;
     HandleKeyboard();
-    if (Deferred()) return;
+    if (Deferred()) return false;
     HandleMouse();
-    if (Deferred()) return;
+    if (Deferred()) return false;
     CSequenceManager::UpdateSequences(Run_Room);
-    if (Deferred()) return;
+    if (Deferred()) return false;
     CSequenceManager::PerformEvent(Run_Room, kEventStep, 0);
     HandleStep(0);
-    if (Deferred()) return;
+    if (Deferred()) return false;
     CSequenceManager::BroadcastSpriteMessages();
     CSequenceManager::ClearSpriteMessages();
-    if (Deferred()) return;
+    if (Deferred()) return false;
     const bool world_stepped = HandleInstanceMovement(any_on_path);
-    if (Deferred()) return;
+    if (Deferred()) return false;
     HandleOther();
-    if (Deferred()) return;
+    if (Deferred()) return false;
     HandleAsyncRequests();
-    if (Deferred()) return;
+    if (Deferred()) return false;
     if (!world_stepped) {
         HandleCollision();
-        if (Deferred()) return;
+        if (Deferred()) return false;
     }
     CSequenceManager::PerformEvent(Run_Room, kEventStep, 2);
     HandleStep(2);
-    if (Deferred()) return;
+    if (Deferred()) return false;
     ParticleSystem_UpdateAll();
+    return true;
+}
 
+void CollectorStep() {
+    const OverlayMarkerScope marker(0xffff0000u, "Garbage Collector");
+    GC_Collect(-1);
+}
+
+void DrawAndScroll() {
     if (!Run_Room) return;
-    Run_Room->RemoveMarkedInstances();
-    if (Run_DrawEnabled) {
-        DrawRoom();
-        UpdateActiveLists();
+    {
+        const OverlayMarkerScope marker(0xff00ffffu, "Draw");
+        Run_Room->RemoveMarkedInstances();
+        if (Run_DrawEnabled) {
+            DrawRoom();
+            UpdateActiveLists();
+        }
     }
     if (!Run_Room) return;
-    Run_Room->ScrollBackgrounds();
-    UpdateActiveLists();
-    ++Run_StepCounter;
-    GC_Collect(-1);
+    {
+        const OverlayMarkerScope marker(0xff008080u, "Scroll");
+        Run_Room->ScrollBackgrounds();
+        UpdateActiveLists();
+        ++Run_StepCounter;
+    }
+    CollectorStep();
 }
 
 }  // namespace
@@ -213,17 +228,20 @@ void Run_Step() {
     g_stepStart = now;
     GPUState::FlushAll();
     Game_RunQueuedLoad();
-    IO_Update();
-    Run_PauseEventUpdate();
+    {
+        const OverlayMarkerScope marker(0xff00ff00u, "IO&Hobb");
+        IO_Update();
+        Run_PauseEventUpdate();
+    }
     if (!Run_Room) {
         // Without a room (extension initialisers that failed) only the room-independent work runs.
         HandleAsyncRequests();
-        GC_Collect(-1);
+        CollectorStep();
         return;
     }
     // Before the drawing stage, so a work surface drawn with this frame dates from this frame.
     EffectsManager::Step();
-    RunRoomStages();
+    if (UpdateStages()) DrawAndScroll();
 }
 
 float Run_PhysicsStepRate() {
@@ -267,6 +285,7 @@ int Run_Frame() {
     const int64_t overhead = g_Profiler.active ? g_Profiler.publishedOverhead : 0;
     const int64_t budget = Run_FrameBudget(rate, now - g_lastFrameEnd - overhead);
     if (Run_FramePacing && budget > 0) {
+        const OverlayMarkerScope marker(0xff804040u, "TimingWait");
         const ProfilerSection section(kProfilerRoomSpeedSync);
         const int64_t start = Timing_Time();
         Run_FreePooledObjects(start, budget);

@@ -39,7 +39,3 @@ int64_t Run_FrameBudget(int32_t rate, int64_t elapsed);
 // Destroys pooled script objects until the budget is spent, checking the clock after every 8th;
 // the objects destroyed.
 int32_t Run_FreePooledObjects(int64_t start, int64_t budget);
-
-// The frame rate of the last frame as the frame statistics measure it: a fixed 60 until the
-// profiler's statistics keep it.
-extern float g_FpsReal;

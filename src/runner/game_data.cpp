@@ -45,6 +45,7 @@
 #include "runner/startup.h"
 #include "seq/sequence_manager.h"
 #include "seq/timeline.h"
+#include "vm/breakpoints.h"
 
 namespace {
 
@@ -479,6 +480,8 @@ void Runner_FreeGameData() {
     GameDataState& state = Runner_GameData();
     // The path and timeline lists go with their readers' resets (scripts may have added to them).
     for (const char* tag : {"PATH", "TMLN"}) ChunkRegistry_RunReset(tag);
+    // The patched words go with the image: nothing may write into it afterwards.
+    Breakpoints_Forget();
     if (state.ownsImage) MemoryManager::Free(state.image);
     delete state.codeInfo;
     std::string first = std::move(state.firstPath);

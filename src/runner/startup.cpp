@@ -54,6 +54,7 @@
 #include "gfx/gpu_state.h"
 #include "gfx/graphics_core.h"
 #include "gfx/matrix_light_builtins.h"
+#include "gfx/overlay_flags.h"
 #include "gfx/shader.h"
 #include "gfx/shader_builtins.h"
 #include "gfx/texture_group.h"
@@ -195,6 +196,7 @@ void Runner_Init() {
         out.Output("Debug Init Remote Interface\n");
         out.Output("VM Init\n");
         VM_Init();
+        overlayFlags = static_cast<uint32_t>(RunnerOptions.debugOverlayFlags);
         out.Output("Create Load Form\n");
         out.Output("Do The Work\n");
         PrepareGame();

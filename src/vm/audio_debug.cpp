@@ -137,5 +137,5 @@ void COggAudio::DrawSyncGroupDebug() {
 
 void VMOverlay_SetAudioBits(uint32_t bits) {
     constexpr uint32_t kAudioPair = 16 | 32;
-    DebugOverlayFlags = (DebugOverlayFlags & ~kAudioPair) | (bits & kAudioPair);
+    overlayFlags = (overlayFlags & ~kAudioPair) | (bits & kAudioPair);
 }

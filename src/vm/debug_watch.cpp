@@ -10,14 +10,13 @@
 #include "core/runtime_error.h"
 #include "core/variable_names.h"
 #include "run/instance.h"
+#include "vm/breakpoints.h"
 #include "vm/bytecode.h"
 #include "vm/debug_values.h"
 #include "vm/disassembler.h"
 #include "vm/interpreter.h"
 #include "vm/vm_with.h"
 #include "vm/vm_write_buffer.h"
-
-int32_t (*DebugWatch_SetStepMode)(int32_t mode) = nullptr;
 
 namespace {
 
@@ -59,18 +58,6 @@ bool HasBreakpoint(const VMBuffer* code) {
         at += VM_InstructionSize(word, true);
     }
     return false;
-}
-
-// The watch's own step rule: never a stop, and an end to code that runs too long.
-int64_t g_watchInstructions = 0;
-
-bool WatchStepRule(VMActivation*) {
-    return ++g_watchInstructions > kDebugWatchMaxInstructions;
-}
-
-uint8_t* WatchBreakpointHit(VMActivation* a, uint8_t* sp) {
-    VM_Error(a, "watch ran too long");
-    return sp;
 }
 
 }  // namespace
@@ -182,14 +169,12 @@ void Debug_RunWatch(DebugWatch* watch, RValue* out) {
         CInstance* other = stopped ? stopped->other : Debug_WatchInstance();
         HbObjectBase* locals = stopped ? stopped->locals : nullptr;
 
-        const int32_t saved_mode = DebugWatch_SetStepMode ? DebugWatch_SetStepMode(-1) : 0;
+        const VMStepState saved_step = g_VMStep;
         const bool saved_server = g_VMDebugServer;
-        auto* const saved_rule = VM_StepRuleHook;
-        auto* const saved_hit = VM_BreakpointHitHook;
-        g_VMDebugServer = true;  // the debug loop, which asks the step rule
-        VM_StepRuleHook = WatchStepRule;
-        VM_BreakpointHitHook = WatchBreakpointHit;
-        g_watchInstructions = 0;
+        g_VMDebugServer = true;  // the debug loop, which counts the budget down
+        g_VMStep.mode = -1;
+        g_VMStep.stopRequested = false;
+        g_VMStep.budget = kDebugWatchMaxInstructions;
         g_VMCurrentActivation = nullptr;
 
         const bool was_pending = g_PendingException.pending;
@@ -211,10 +196,8 @@ void Debug_RunWatch(DebugWatch* watch, RValue* out) {
         }
 
         g_VMCurrentActivation = stopped;
-        VM_BreakpointHitHook = saved_hit;
-        VM_StepRuleHook = saved_rule;
         g_VMDebugServer = saved_server;
-        if (DebugWatch_SetStepMode) DebugWatch_SetStepMode(saved_mode);
+        g_VMStep = saved_step;
     }
     VM_SetDebuggerStrings(nullptr, 0);
 

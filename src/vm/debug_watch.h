@@ -39,9 +39,6 @@ void Debug_EvaluateWatches(IBuffer* request, IBuffer* reply);
 // g_RuntimeErrorFlag.
 RValue Debug_EvaluateCondition(Buffer_Standard& condition);
 
-// The step mode while a watch runs (-1: no stepping); the step state installs it and answers
-// the mode it replaced. Null until then.
-extern int32_t (*DebugWatch_SetStepMode)(int32_t mode);
 // The instance that is self and other of watches run while no code is stopped; made on first use.
 CInstance* Debug_WatchInstance();
 // Lets the instance go (at disconnect, and before the game data it was made for goes).

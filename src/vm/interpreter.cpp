@@ -25,6 +25,7 @@
 #include "core/variable_names.h"
 #include "core/vm_buffer.h"
 #include "ext/extension_calls.h"
+#include "vm/breakpoints.h"
 #include "vm/bytecode.h"
 #include "vm/disassembler.h"
 #include "vm/predecode.h"
@@ -42,7 +43,6 @@ VMActivation* g_VMCurrentActivation = nullptr;
 bool g_VMTrace = false;
 bool g_VMDisassemble = false;
 bool g_VMDebugServer = false;
-bool (*VM_StepRuleHook)(VMActivation*) = [](VMActivation*) { return false; };
 uint32_t g_VMErrorPosition = 0;
 
 namespace {
@@ -51,7 +51,6 @@ using namespace vm_stack;
 
 constexpr const char* kStackSource = "Files/Code/VM_Exec";
 constexpr int kItem = 16;
-constexpr uint32_t kBreakpointWord = 0xFF0F0000u;
 
 // Bytes of an instruction as the loop steps over it (VM_InstructionSize with debugger strings),
 // without a call per instruction.
@@ -873,11 +872,11 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 uint8_t* operand = const_cast<uint8_t*>(a->codeBytes) + a->pc + 4;
                 a->pc += StepSize(word);
                 if constexpr (Debug) {
-                    // By the word, not the decoded table; the fast forms are the slots' own cases.
-                    handler = VM_ChooseHandler(word, operand);
-                    if (g_VMDebugServer && VM_StepRuleHook(a)) {
+                    // Only a patched breakpoint differs from the decoded table.
+                    if (VM_IsBreakpointWord(word)) handler = g_VMHandlers[31];
+                    if (g_VMDebugServer && VM_StepRule(a)) {
                         a->pc = a->current + 4;
-                        word = kBreakpointWord;
+                        word = kVMStepBreakWord;
                         handler = g_VMHandlers[VMOpcode{word}.HandlerIndex()];
                     }
                 }
@@ -1166,7 +1165,7 @@ uint8_t* VM_PopFrame(VMActivation* activation) {
 }
 
 void VM_Init() {
-    std::memset(g_VMBreakpoints, 0, sizeof g_VMBreakpoints);
+    Breakpoints_Forget();  // no write: a previous game's code may be gone
     g_VMTrace = RunnerOptions.trace || RunnerOptions.vmTrace;
 }
 

@@ -105,9 +105,6 @@ extern bool g_VMTrace;
 extern bool g_VMDisassemble;
 // While set (a debugger server exists) runs go through VM_ExecLoopDebug.
 extern bool g_VMDebugServer;
-// The debugger's step rule, asked before every instruction of the debug loop; true asks for a stop.
-// Interim: never asks.
-extern bool (*VM_StepRuleHook)(VMActivation* activation);
 // Where the last error stopped a run while errors were suppressed.
 extern uint32_t g_VMErrorPosition;
 
@@ -125,7 +122,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* act
 // Closes the innermost call; the stack pointer just above the callee's arguments.
 uint8_t* VM_PopFrame(VMActivation* activation);
 
-// Start-up and shutdown. VM_Init also clears the interim breakpoint slots and takes the trace
+// Start-up and shutdown. VM_Init also empties the breakpoint table and takes the trace
 // switch from the options ("-trace", the ini's Trace key, "-vmtrace"). VM_Shutdown lets go of the
 // string constants that pushes share.
 void VM_Init();

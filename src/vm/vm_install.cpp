@@ -12,9 +12,9 @@
 #include "vm/predecode.h"
 
 void VM_InstallHooks() {
-    DebugOverlay_Start = VMOverlay_Start;
-    DebugOverlay_FrameStart = VMOverlay_FrameStart;
-    DebugOverlay_FrameEnd = VMOverlay_FrameEnd;
+    DebugOverlay_Init = VMOverlay_Init;
+    DebugOverlay_BeginFrame = VMOverlay_BeginFrame;
+    DebugOverlay_EndFrame = VMOverlay_EndFrame;
     DebugOverlay_BeginMarker = VMOverlay_BeginMarker;
     DebugOverlay_EndMarker = VMOverlay_EndMarker;
     Debug_EventLogActive = VMEventLog_Active;

@@ -14,6 +14,7 @@
 #include "core/runtime_error.h"
 #include "core/value_kinds.h"
 #include "core/with_iterator.h"
+#include "vm/breakpoints.h"
 #include "vm/bytecode.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
@@ -31,11 +32,6 @@ constexpr int32_t kFirstInstanceId = 100000;
 // The slot id the core reserves in static structs for "statics copied / initialised".
 constexpr int32_t kStaticMarkerSlot = 99999;
 constexpr int32_t kMaxArrayIndex = 32000;
-
-uint8_t* DefaultBreakpointHit(VMActivation* a, uint8_t* sp) {
-    VM_Error(a, "Unhandled break instruction %08x", 0u);
-    return sp;
-}
 
 // ---- Open with-arrays ----
 
@@ -295,8 +291,6 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
 
 }  // namespace
 
-uint8_t* (*VM_BreakpointHitHook)(VMActivation*, uint8_t*) = DefaultBreakpointHit;
-
 void VM_FreeWithArraysBeyond(const VMActivation* a, int64_t distance) {
     if (g_openArrays.empty()) return;
     auto keep = [&](const OpenArray& o) {
@@ -442,8 +436,8 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
                 VM_Error(a, "Array index must be < %d", kMaxArrayIndex);
             return sp;
         }
-        case 0:
-            return VM_BreakpointHitHook(a, sp);
+        case 0:  // every break arrives through slot 31, which steps back onto the word
+            return VM_BreakpointHit(a, sp, true);
         default:
             VM_Error(a, "Unhandled break instruction %08x", word & 0xFFFFu);
             return sp;

@@ -1,6 +1,6 @@
 // The with instructions (pushenv, popenv) and the sub-operations of break: nested array building
 // (pushac, popaf, pushaf and the saved array reference), static-initialisation marks, the index
-// check and the breakpoint.
+// check and the breakpoint (vm/breakpoints.h).
 //
 // With-frames lie on the value stack as 8-byte words, top first: the next target (or 0 when none
 // is left), ..., the saved other, the saved self; three or more targets use the array form: -1, the
@@ -18,11 +18,6 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 // The 0xFF words of slots 30 and 31.
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
-
-// A breakpoint was hit: (activation, stack pointer) -> the stack pointer to go on with. Interim:
-// ends the run through VM_Error "Unhandled break instruction %08x" until the breakpoint issue
-// installs its handler.
-extern uint8_t* (*VM_BreakpointHitHook)(VMActivation* activation, uint8_t* sp);
 
 // Frees the target arrays of the activation's with-frames lying further than `distance` below
 // its stack block's end (-1: every one).

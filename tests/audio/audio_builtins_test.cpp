@@ -31,13 +31,13 @@ protected:
         AudioFunctions_Register();
         savedOverlay = Audio_SetOverlayAudioBits;
         Audio_SetOverlayAudioBits = VMOverlay_SetAudioBits;
-        savedFlags = DebugOverlayFlags;
+        savedFlags = overlayFlags;
     }
     void TearDown() override {
         RValue_Free(&result);
         Builtin_ClearTable();
         Audio_SetOverlayAudioBits = savedOverlay;
-        DebugOverlayFlags = savedFlags;
+        overlayFlags = savedFlags;
         g_AudioSourceCount = kAudioStartSources;
         SoundTest::TearDown();
     }
@@ -209,9 +209,9 @@ TEST_F(AudioBuiltinsTest, DebugCallsChangeOnlyTheAudioPairOfOverlayBits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.before));
-        DebugOverlayFlags = c.before;
+        overlayFlags = c.before;
         Call(c.name, {N(c.arg)});
-        EXPECT_EQ(DebugOverlayFlags, c.after);
+        EXPECT_EQ(overlayFlags, c.after);
     }
 }
 

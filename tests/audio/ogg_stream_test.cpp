@@ -662,11 +662,11 @@ TEST_F(OggSyncTest, DebugDisplayShowsTheSelectedGroup) {
     EXPECT_EQ(calls[0].colour, 0xffffffffu);
     EXPECT_EQ(calls[0].outline, 0xff000000u);
     EXPECT_EQ(calls[1].text, "0 buffers queued");
-    EXPECT_EQ(calls[1].y, 132);
+    EXPECT_EQ(calls[1].y, 100 + 2 * DebugOverlay_LineHeight());
     EXPECT_EQ(calls[2].text,
               "Channel 0 : member.ogg : 0 bytes 1 channels 48000 hz synclen 9223372036854775807 (0)");
     EXPECT_EQ(calls[2].colour, 0xff00ffffu);
-    EXPECT_EQ(calls[2].y, 164);
+    EXPECT_EQ(calls[2].y, 100 + 4 * DebugOverlay_LineHeight());
 
     g_OggAudio.PlaySyncGroup(index);
     SOggSyncGroup* group = Group(index);

@@ -272,15 +272,15 @@ TEST_F(MiscBuiltinsTest, DebugTextsReachTheDebuggerEventListWhenAllowed) {
 }
 
 TEST_F(MiscBuiltinsTest, OverlayFlagClearsOnlyTheFrameRateBit) {
-    DebugOverlayFlags = 0xFF;
+    overlayFlags = 0xFF;
     CallOn(nullptr, "show_debug_overlay", {0});
-    EXPECT_EQ(DebugOverlayFlags, 0xFDu);
+    EXPECT_EQ(overlayFlags, 0xFDu);
     CallOn(nullptr, "show_debug_overlay", {1});
-    EXPECT_EQ(DebugOverlayFlags, 0xFFu);
-    DebugOverlayFlags = 0;
+    EXPECT_EQ(overlayFlags, 0xFFu);
+    overlayFlags = 0;
     CallOn(nullptr, "show_debug_overlay", {1});
-    EXPECT_EQ(DebugOverlayFlags, kDebugOverlayFrameRate);
-    DebugOverlayFlags = 0;
+    EXPECT_EQ(overlayFlags, kDebugOverlayFrameRate);
+    overlayFlags = 0;
     VM_InstallHooks();
     // The compiled frames, innermost first, then the number 0.
     const V stack = CallOn(nullptr, "debug_get_callstack");

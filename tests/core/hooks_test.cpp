@@ -98,10 +98,6 @@ TEST(CoreHooksTest, InterimServicesAnswerAsWithoutADebuggerOrProfiler) {
     ErrorForm form;
     EXPECT_TRUE(form.Show("fatal", true));
     EXPECT_TRUE(form.Show("fatal", false));
-
-    for (int i = 0; i < kVMBreakpointSlots; ++i) g_VMBreakpoints[i] = i + 1;
-    VM_Init();
-    for (int i = 0; i < kVMBreakpointSlots; ++i) EXPECT_EQ(g_VMBreakpoints[i], 0) << i;
 }
 
 }  // namespace

@@ -66,6 +66,8 @@
 #include "support/one_room_game.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
+#include "vm/breakpoints.h"
+#include "vm/debug_overlay.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
 #include "vm/vm_with.h"
@@ -182,9 +184,9 @@ const std::vector<Entry>& Entries() {
         HOOK(Gfx_MapCreate, kInstalled, "maps (data)"),
         HOOK(Gfx_MapAddReal, kInstalled, "maps (data)"),
         HOOK(Gfx_MapForEach, kInstalled, "maps (data)"),
-        HOOK(DebugOverlay_Start, kInstalled, "debug overlay (vm)"),
-        HOOK(DebugOverlay_FrameStart, kInstalled, "debug overlay (vm)"),
-        HOOK(DebugOverlay_FrameEnd, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_Init, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_BeginFrame, kInstalled, "debug overlay (vm)"),
+        HOOK(DebugOverlay_EndFrame, kInstalled, "debug overlay (vm)"),
         HOOK(DebugOverlay_BeginMarker, kInstalled, "debug overlay (vm)"),
         HOOK(DebugOverlay_EndMarker, kInstalled, "debug overlay (vm)"),
         HOOK(Debug_EventLogActive, kInstalled, "debug event log (vm)"),
@@ -350,8 +352,8 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_UnwindToHandler, kInstalled, "the interpreter (vm)"),
         HOOK(VM_StopActivation, kInstalled, "the interpreter (vm)"),
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
-        HOOK(VM_StepRuleHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
-        HOOK(VM_BreakpointHitHook, kWaiting, "breakpoints and stepping (subsystem 17)"),
+        HOOK(Debug_WaitWhilePaused, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(DebugOverlay_Clock, kDefault, "debug overlay (vm): Timing_Time, a seam for tests"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
         HOOK(g_VMStoreLocalHandler, kInstalled, "interpreter variable instructions (vm)"),
         HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),

@@ -13,6 +13,7 @@
 #include "core/gc_collector.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
+#include "vm/breakpoints.h"
 #include "vm/interpreter_support.h"
 
 namespace {
@@ -461,12 +462,12 @@ TEST_F(InterpreterRunTest, TraceLinesNameEveryRunAndCall) {
     RValue_Free(&result);
 }
 
-TEST_F(InterpreterRunTest, TheDebugLoopAsksTheStepRuleBeforeEveryInstruction) {
-    static int asked;
+TEST_F(InterpreterRunTest, TheDebugLoopRunsTheStepBreakInPlaceOfTheNextInstruction) {
+    static int breaks;
     static uint32_t break_word, break_pc;
-    asked = 0;
-    VM_StepRuleHook = [](VMActivation*) { return ++asked == 2; };
+    breaks = 0;
     g_VMHandlers[31] = [](uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+        ++breaks;
         break_word = word;
         break_pc = a->pc;
         a->pc = a->current;  // the instruction itself runs next
@@ -475,12 +476,14 @@ TEST_F(InterpreterRunTest, TheDebugLoopAsksTheStepRuleBeforeEveryInstruction) {
     };
     Load(".code main\n push.i.e 4\n conv.i.v\n ret.v\n");
     g_VMDebugServer = true;
+    g_VMStep.stopRequested = true;
     RValue result = Run();
     EXPECT_EQ(result.real, 4);
-    EXPECT_EQ(asked, 4) << "three instructions and the one repeated after the stop";
+    EXPECT_EQ(breaks, 1) << "the request is cleared by the stop";
+    EXPECT_FALSE(g_VMStep.stopRequested);
+    EXPECT_EQ(g_VMStep.mode, -1);
     EXPECT_EQ(break_word, 0xFF0F0000u);
-    EXPECT_EQ(break_pc, 8u) << "the stop came before the second instruction, its pc advanced by 4";
-    VM_StepRuleHook = [](VMActivation*) { return false; };
+    EXPECT_EQ(break_pc, 4u) << "the stop came before the first instruction, its pc advanced by 4";
 }
 
 }  // namespace

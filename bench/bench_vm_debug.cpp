@@ -1,0 +1,139 @@
+// The debugging aids on the frame's and the interpreter's paths, each against its baseline in the
+// same run:
+// - a DebugOverlay_BeginMarker/EndMarker pair against a loop doing the same work by hand (two
+//   Timing_Time reads and a record written into a fixed array with a depth stack). Goal: 1.3x.
+// - the debug loop (VM_ExecLoopDebug, step mode -1, empty breakpoint table) against VM_ExecLoop on
+//   the same code, and the same with a step-over request pending in code without source text.
+//   Goal: 1.5x.
+// - DebugOverlay_EndFrame with 64 markers, the frame-rate text and the header, on a window under
+//   Xvfb: no allocation per frame, under 0.1 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench_allocations.h"
+#include "bench_vm_code.h"
+#include "core/code_object.h"
+#include "core/hooks.h"
+#include "core/timing.h"
+#include "gfx/graphics_core.h"
+#include "gfx/overlay_flags.h"
+#include "platform/linux_window.h"
+#include "vm/breakpoints.h"
+#include "vm/debug_overlay.h"
+#include "vm/interpreter.h"
+#include "vm/vm_install.h"
+
+namespace {
+
+void BM_OverlayMarkerPair(benchmark::State& state) {
+    VMOverlay_BeginFrame();
+    for (auto _ : state) {
+        VMOverlay_BeginMarker(0x00ffff00u, "Text");
+        VMOverlay_EndMarker();
+        // A frame holds 1024 records: start a new one before they run out.
+        if (DebugOverlay_MarkerCount() == kOverlayMarkerCount) {
+            state.PauseTiming();
+            VMOverlay_BeginFrame();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_OverlayMarkerPair);
+
+struct HandRecord {
+    int64_t start, end;
+    uint32_t colour;
+    const char* label;
+};
+HandRecord g_records[kOverlayMarkerCount];
+HandRecord* g_stack[kOverlayMarkerCount];
+
+void BM_HandMarkerPair(benchmark::State& state) {
+    int count = 0, depth = 0;
+    for (auto _ : state) {
+        HandRecord* r = &g_records[count++];
+        *r = {Timing_Time(), 0, 0x00ffff00u, "Text"};
+        g_stack[depth++] = r;
+        g_stack[--depth]->end = Timing_Time();
+        benchmark::DoNotOptimize(r);
+        if (count == kOverlayMarkerCount) count = 0;
+    }
+}
+BENCHMARK(BM_HandMarkerPair);
+
+// 1000 rounds of push.i.e 1, conv.i.v, popz.v: the loop's per-instruction cost.
+CCode* StraightCode() {
+    static CCode* code = [] {
+        VM_InstallHooks();
+        std::vector<uint32_t> words;
+        for (int i = 0; i < 1000; ++i) {
+            words.push_back(0x840F0001u);
+            words.push_back(0x07520000u);
+            words.push_back(0x9E050000u);
+        }
+        words.push_back(0x9D000000u);
+        return BenchVM_MakeCode("straight", words, 0, 4);
+    }();
+    return code;
+}
+
+void RunLoop(benchmark::State& state, bool debug, int32_t step_mode) {
+    CCode* code = StraightCode();
+    g_VMDebugServer = debug;
+    g_VMStep = VMStepState{};
+    g_VMStep.mode = step_mode;
+    for (auto _ : state) {
+        RValue result = RValue_Undefined();
+        VM_Execute(code, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    }
+    g_VMDebugServer = false;
+    g_VMStep = VMStepState{};
+    state.SetItemsProcessed(state.iterations() * 3001);
+}
+
+void BM_ExecLoop(benchmark::State& state) {
+    RunLoop(state, false, -1);
+}
+BENCHMARK(BM_ExecLoop);
+
+void BM_ExecLoopDebug(benchmark::State& state) {
+    RunLoop(state, true, -1);
+}
+BENCHMARK(BM_ExecLoopDebug);
+
+void BM_ExecLoopDebugStepOverPending(benchmark::State& state) {
+    RunLoop(state, true, 1);
+}
+BENCHMARK(BM_ExecLoopDebugStepOverPending);
+
+bool StartWindow() {
+    static const bool ok = [] {
+        CreateDesktopWindow(640, 480);
+        return Window_GetDisplay() && GR_D3D_Init(nullptr, 640, 480, 0);
+    }();
+    return ok;
+}
+
+void BM_OverlayEndFrame64Markers(benchmark::State& state) {
+    if (!StartWindow()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const uint32_t saved = overlayFlags;
+    overlayFlags = kDebugOverlayFrameRate | kDebugOverlayHeader;
+    const Allocations allocations(state);
+    for (auto _ : state) {
+        VMOverlay_BeginFrame();
+        for (int i = 0; i < 63; ++i) {
+            VMOverlay_BeginMarker(0xff00ff00u, "Update");
+            VMOverlay_EndMarker();
+        }
+        VMOverlay_EndFrame();
+    }
+    overlayFlags = saved;
+}
+BENCHMARK(BM_OverlayEndFrame64Markers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -233,14 +233,13 @@ void PhysicsParticleSystem::ApplyPairForces(float dt) {
         const b2Vec2 push = (p->weight * (weights[p->a] + weights[p->b])) * p->normal;
         va -= ka * push;
         vb += kb * push;
-        const float approach = b2Dot(vb - va, p->normal);
-        if (approach < 0) {
-            // Against a wall one side takes the whole share.
-            const float share = std::clamp(damping * p->weight, 0.0f, 0.5f) * (2 - ka * kb);
-            const b2Vec2 f = (share * approach) * p->normal;
-            va += ka * f;
-            vb -= kb * f;
-        }
+        // Only an approach is damped; against a wall one side takes the whole share. No branch:
+        // approaching and parting pairs come in no pattern a predictor could learn.
+        const float approach = std::min(b2Dot(vb - va, p->normal), 0.0f);
+        const float share = std::clamp(damping * p->weight, 0.0f, 0.5f) * (2 - ka * kb);
+        const b2Vec2 f = (share * approach) * p->normal;
+        va += ka * f;
+        vb -= kb * f;
         if (m_anyViscous &&
             ((m_flags[static_cast<size_t>(p->a)] | m_flags[static_cast<size_t>(p->b)]) & kParticleViscous)) {
             const b2Vec2 f = (kParticleViscousStrength * p->weight) * (vb - va);

@@ -236,7 +236,8 @@ void PhysicsParticleSystem::ApplyPairForces(float dt) {
         // Only an approach is damped; against a wall one side takes the whole share. No branch:
         // approaching and parting pairs come in no pattern a predictor could learn.
         const float approach = std::min(b2Dot(vb - va, p->normal), 0.0f);
-        const float share = std::clamp(damping * p->weight, 0.0f, 0.5f) * (2 - ka * kb);
+        const float share =
+            std::clamp(kParticleDampingStrength * damping * p->weight, 0.0f, 0.5f) * (2 - ka * kb);
         const b2Vec2 f = (share * approach) * p->normal;
         va += ka * f;
         vb -= kb * f;

@@ -39,6 +39,9 @@ constexpr float kParticleRestWeight = 1.0f;
 constexpr float kParticleMaxWeight = 5.0f;
 // The share of the crowding undone per step, as a separating speed.
 constexpr float kParticlePressureStrength = 0.05f;
+// The share of a pair's approaching speed the system damping of 1 takes per unit weight per step
+// (at most half each step): a pile then comes to rest within a few seconds.
+constexpr float kParticleDampingStrength = 2.0f;
 // The share of the velocity difference a viscous pair gives up per unit weight per step.
 constexpr float kParticleViscousStrength = 0.25f;
 // A step is split so that gravity moves a particle at most this share of its radius per solver

@@ -141,12 +141,31 @@ bool PhysicsParticleSystem::FixtureGather::ReportFixture(b2Fixture* fixture) {
     return true;
 }
 
+int32_t PhysicsParticleSystem::MeetRange(const CellProxy& self, const CellProxy* t, const CellProxy* end,
+                                         uint64_t lastKey, int32_t room, float diameterSq,
+                                         float inverseDiameter, PhysicsParticlePair* out) {
+    int32_t met = 0;
+    for (; t != end && t->key <= lastKey && met < room; ++t) {
+        const b2Vec2 d = t->position - self.position;
+        const float distSq = d.x * d.x + d.y * d.y;
+        if (!(distSq < diameterSq)) continue;
+        const float dist = std::sqrt(distSq);
+        PhysicsParticlePair& pair = out[met++];
+        pair.a = self.index;
+        pair.b = t->index;
+        pair.weight = 1 - dist * inverseDiameter;
+        pair.normal = dist > 0 ? (1 / dist) * d : b2Vec2(0, 0);
+    }
+    return met;
+}
+
 int32_t PhysicsParticleSystem::FindPairs() {
     const size_t n = m_flags.size();
-    m_pairs.clear();
+    m_pairCount = 0;
     if (n < 2) return 0;
     const float diameter = 2 * m_radius;
     const float diameterSq = diameter * diameter;
+    const float inverseDiameter = 1 / diameter;
     const double inverse = 1.0 / static_cast<double>(diameter);
 
     m_proxies.resize(n);
@@ -169,67 +188,62 @@ int32_t PhysicsParticleSystem::FindPairs() {
     // Each particle meets the later ones of its own cell and the right cell, then the three cells
     // of the row below; the lower row's start only ever moves forward.
     const size_t bound = n * static_cast<size_t>(kParticleMaxPairs);
-    if (m_pairs.capacity() < bound) m_pairs.reserve(bound);
-    size_t below = 0;
-    for (size_t s = 0; s < n; ++s) {
-        const uint64_t key = m_proxies[s].key;
-        const int32_t a = m_proxies[s].index;
-        const b2Vec2 pa = m_proxies[s].position;
-        int32_t met = 0;
-        auto meet = [&](size_t t) {
-            const b2Vec2 d = m_proxies[t].position - pa;
-            const float distSq = b2Dot(d, d);
-            if (!(distSq < diameterSq)) return;
-            const int32_t b = m_proxies[t].index;
-            const float dist = std::sqrt(distSq);
-            PhysicsParticlePair pair;
-            pair.a = a;
-            pair.b = b;
-            pair.weight = 1 - dist / diameter;
-            if (dist > 0) pair.normal = (1 / dist) * d;
-            m_pairs.push_back(pair);
-            ++met;
-        };
-        for (size_t t = s + 1; t < n && m_proxies[t].key <= key + 1 && met < kParticleMaxPairs; ++t) meet(t);
+    if (m_pairs.size() < bound) m_pairs.resize(bound);
+    PhysicsParticlePair* out = m_pairs.data();
+    const CellProxy* proxies = m_proxies.data();
+    const CellProxy* end = proxies + n;
+    const CellProxy* below = proxies;
+    for (const CellProxy* s = proxies; s != end; ++s) {
+        const uint64_t key = s->key;
+        int32_t met = MeetRange(*s, s + 1, end, key + 1, kParticleMaxPairs, diameterSq, inverseDiameter, out);
         const uint64_t low = key + (uint64_t{1} << 32) - 1;
         const uint64_t high = key + (uint64_t{1} << 32) + 1;
-        while (below < n && m_proxies[below].key < low) ++below;
-        for (size_t t = below; t < n && m_proxies[t].key <= high && met < kParticleMaxPairs; ++t) meet(t);
+        while (below != end && below->key < low) ++below;
+        met +=
+            MeetRange(*s, below, end, high, kParticleMaxPairs - met, diameterSq, inverseDiameter, out + met);
+        out += met;
     }
-    return static_cast<int32_t>(m_pairs.size());
+    m_pairCount = static_cast<size_t>(out - m_pairs.data());
+    return static_cast<int32_t>(m_pairCount);
 }
 
 void PhysicsParticleSystem::ApplyPairForces(float dt) {
     const size_t n = m_flags.size();
+    const PhysicsParticlePair* pairs = m_pairs.data();
+    const PhysicsParticlePair* pairsEnd = pairs + m_pairCount;
     m_weights.assign(n, 0.0f);
-    for (const PhysicsParticlePair& p : m_pairs) {
-        m_weights[static_cast<size_t>(p.a)] += p.weight;
-        m_weights[static_cast<size_t>(p.b)] += p.weight;
+    float* weights = m_weights.data();
+    for (const PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
+        weights[p->a] += p->weight;
+        weights[p->b] += p->weight;
     }
     // The crowding past rest becomes a separating speed: a share of the diameter per step.
     const float speedPerWeight = kParticlePressureStrength * 2 * m_radius / dt;
-    for (float& w : m_weights)
-        w = speedPerWeight * std::max(0.0f, std::min(w, kParticleMaxWeight) - kParticleRestWeight);
+    for (size_t i = 0; i < n; ++i)
+        weights[i] =
+            speedPerWeight * std::max(0.0f, std::min(weights[i], kParticleMaxWeight) - kParticleRestWeight);
     const float damping = std::isfinite(m_damping) ? m_damping : 0.0f;
-    for (const PhysicsParticlePair& p : m_pairs) {
-        const size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
-        const float ka = (m_flags[a] & kParticleWall) ? 0.0f : 1.0f;
-        const float kb = (m_flags[b] & kParticleWall) ? 0.0f : 1.0f;
-        b2Vec2& va = m_velocities[a];
-        b2Vec2& vb = m_velocities[b];
-        const b2Vec2 push = (p.weight * (m_weights[a] + m_weights[b])) * p.normal;
+    const float* mobility = m_mobility.data();
+    b2Vec2* velocities = m_velocities.data();
+    for (const PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
+        const float ka = mobility[p->a];
+        const float kb = mobility[p->b];
+        b2Vec2& va = velocities[p->a];
+        b2Vec2& vb = velocities[p->b];
+        const b2Vec2 push = (p->weight * (weights[p->a] + weights[p->b])) * p->normal;
         va -= ka * push;
         vb += kb * push;
-        const float approach = b2Dot(vb - va, p.normal);
-        if (approach < 0) {
-            // Against a wall one side takes the whole share.
-            const float share = std::clamp(damping * p.weight, 0.0f, 0.5f) * (2 - ka * kb);
-            const b2Vec2 f = (share * approach) * p.normal;
-            va += ka * f;
-            vb -= kb * f;
-        }
-        if ((m_flags[a] | m_flags[b]) & kParticleViscous) {
-            const b2Vec2 f = (kParticleViscousStrength * p.weight) * (vb - va);
+        // Only an approach is damped; against a wall one side takes the whole share. No branch:
+        // approaching and parting pairs come in no pattern a predictor could learn.
+        const float approach = std::min(b2Dot(vb - va, p->normal), 0.0f);
+        const float share =
+            std::clamp(kParticleDampingStrength * damping * p->weight, 0.0f, 0.5f) * (2 - ka * kb);
+        const b2Vec2 f = (share * approach) * p->normal;
+        va += ka * f;
+        vb -= kb * f;
+        if (m_anyViscous &&
+            ((m_flags[static_cast<size_t>(p->a)] | m_flags[static_cast<size_t>(p->b)]) & kParticleViscous)) {
+            const b2Vec2 f = (kParticleViscousStrength * p->weight) * (vb - va);
             va += ka * f;
             vb -= kb * f;
         }
@@ -278,52 +292,118 @@ void PhysicsParticleSystem::MakeRigid() {
     }
 }
 
-void PhysicsParticleSystem::CollideParticles() {
-    const float m = ParticleMass();
+void PhysicsParticleSystem::CollideParticle(size_t i, const ChildBox& child) {
+    b2Fixture* fixture = child.fixture;
+    b2Body* body = fixture->GetBody();
+    const b2Shape& shape = *fixture->GetShape();
     const float r = m_radius;
+    const b2Vec2 p0 = m_positions[i];
+    b2Vec2& p1 = m_next[i];
+    b2Vec2& v = m_velocities[i];
+    auto resolve = [&](b2Vec2 normal, b2Vec2 point) {
+        const float inward = b2Dot(v - body->GetLinearVelocityFromWorldPoint(point), normal);
+        if (!(inward < 0)) return;
+        const b2Vec2 change = -inward * normal;
+        v += change;
+        if (body->GetType() == b2_dynamicBody)
+            body->ApplyLinearImpulse(-ParticleMass() * change, point, true);
+    };
+    // A path that crosses the surface stops there; a still particle casts no ray.
+    if (p1.x != p0.x || p1.y != p0.y) {
+        b2RayCastInput input;
+        input.p1 = p0;
+        input.p2 = p1;
+        input.maxFraction = 1;
+        b2RayCastOutput output;
+        if (fixture->RayCast(&output, input, child.child)) {
+            const b2Vec2 crossing = p0 + output.fraction * (p1 - p0);
+            p1 = crossing + r * output.normal;
+            resolve(output.normal, crossing);
+        }
+    }
+    const Surface s = ShapeSurface(shape, child.child, body->GetTransform(), p1, p0);
+    if (s.distance < r) {
+        p1 += (r - s.distance) * s.normal;
+        resolve(s.normal, s.point);
+    }
+    m_paths[i].lowerBound = b2Min(p0, p1);
+    m_paths[i].upperBound = b2Max(p0, p1);
+}
+
+void PhysicsParticleSystem::CollideParticles() {
+    // The fixtures' children, each box a radius wider, binned on a coarse grid over them all so
+    // that a particle meets only the children near its path.
+    const float r = m_radius;
+    m_childBoxes.clear();
+    b2AABB all;
+    all.lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    all.upperBound = -all.lowerBound;
     for (b2Fixture* fixture : m_fixtures) {
         if (!Collides(fixture)) continue;
-        b2Body* body = fixture->GetBody();
-        const b2Shape& shape = *fixture->GetShape();
-        const b2Transform& xf = body->GetTransform();
-        const bool dynamic = body->GetType() == b2_dynamicBody;
-        for (int32_t child = 0; child < shape.GetChildCount(); ++child) {
+        for (int32_t child = 0; child < fixture->GetShape()->GetChildCount(); ++child) {
             b2AABB box = fixture->GetAABB(child);
             box.lowerBound -= b2Vec2(r, r);
             box.upperBound += b2Vec2(r, r);
-            for (size_t i = 0; i < m_paths.size(); ++i) {
-                if (!Overlaps(m_paths[i], box)) continue;
-                const b2Vec2 p0 = m_positions[i];
-                b2Vec2& p1 = m_next[i];
-                b2Vec2& v = m_velocities[i];
-                auto resolve = [&](b2Vec2 normal, b2Vec2 point) {
-                    const float inward = b2Dot(v - body->GetLinearVelocityFromWorldPoint(point), normal);
-                    if (!(inward < 0)) return;
-                    const b2Vec2 change = -inward * normal;
-                    v += change;
-                    if (dynamic) body->ApplyLinearImpulse(-m * change, point, true);
-                };
-                // A path that crosses the surface stops there; a still particle casts no ray.
-                if (p1.x != p0.x || p1.y != p0.y) {
-                    b2RayCastInput input;
-                    input.p1 = p0;
-                    input.p2 = p1;
-                    input.maxFraction = 1;
-                    b2RayCastOutput output;
-                    if (fixture->RayCast(&output, input, child)) {
-                        const b2Vec2 crossing = p0 + output.fraction * (p1 - p0);
-                        p1 = crossing + r * output.normal;
-                        resolve(output.normal, crossing);
-                    }
+            m_childBoxes.push_back({box, fixture, child});
+            all.lowerBound = b2Min(all.lowerBound, box.lowerBound);
+            all.upperBound = b2Max(all.upperBound, box.upperBound);
+        }
+    }
+    if (m_childBoxes.empty()) return;
+    const double x0 = all.lowerBound.x, y0 = all.lowerBound.y;
+    const double extent = std::max(
+        {static_cast<double>(all.upperBound.x) - x0, static_cast<double>(all.upperBound.y) - y0, 1e-6});
+    const double inverse = kParticleContactCells / extent;
+    const int32_t nx =
+        std::clamp(static_cast<int32_t>((all.upperBound.x - x0) * inverse) + 1, 1, kParticleContactCells);
+    const int32_t ny =
+        std::clamp(static_cast<int32_t>((all.upperBound.y - y0) * inverse) + 1, 1, kParticleContactCells);
+    auto cellX = [&](float x) {
+        return std::clamp(static_cast<int32_t>(std::clamp((x - x0) * inverse, -1.0, 1e9)), 0, nx - 1);
+    };
+    auto cellY = [&](float y) {
+        return std::clamp(static_cast<int32_t>(std::clamp((y - y0) * inverse, -1.0, 1e9)), 0, ny - 1);
+    };
+    m_cellStart.assign(static_cast<size_t>(nx) * static_cast<size_t>(ny) + 1, 0);
+    for (const ChildBox& c : m_childBoxes)
+        for (int32_t y = cellY(c.box.lowerBound.y); y <= cellY(c.box.upperBound.y); ++y)
+            for (int32_t x = cellX(c.box.lowerBound.x); x <= cellX(c.box.upperBound.x); ++x)
+                ++m_cellStart[static_cast<size_t>(y) * static_cast<size_t>(nx) + static_cast<size_t>(x) + 1];
+    for (size_t k = 1; k < m_cellStart.size(); ++k) m_cellStart[k] += m_cellStart[k - 1];
+    m_cellItems.resize(static_cast<size_t>(m_cellStart.back()));
+    m_cellFill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+    for (size_t c = 0; c < m_childBoxes.size(); ++c) {
+        const b2AABB& box = m_childBoxes[c].box;
+        for (int32_t y = cellY(box.lowerBound.y); y <= cellY(box.upperBound.y); ++y)
+            for (int32_t x = cellX(box.lowerBound.x); x <= cellX(box.upperBound.x); ++x)
+                m_cellItems[static_cast<size_t>(m_cellFill[static_cast<size_t>(y) * static_cast<size_t>(nx) +
+                                                           static_cast<size_t>(x)]++)] =
+                    static_cast<int32_t>(c);
+    }
+
+    // Each particle meets the children near its path in fixture order, each once.
+    m_childSeen.assign(m_childBoxes.size(), -1);
+    m_candidates.reserve(m_childBoxes.size());
+    for (size_t i = 0; i < m_paths.size(); ++i) {
+        const b2AABB path = m_paths[i];
+        if (!Overlaps(path, all)) continue;
+        const int32_t cx0 = cellX(path.lowerBound.x), cx1 = cellX(path.upperBound.x);
+        const int32_t cy0 = cellY(path.lowerBound.y), cy1 = cellY(path.upperBound.y);
+        m_candidates.clear();
+        for (int32_t y = cy0; y <= cy1; ++y)
+            for (int32_t x = cx0; x <= cx1; ++x) {
+                const size_t cell = static_cast<size_t>(y) * static_cast<size_t>(nx) + static_cast<size_t>(x);
+                for (int32_t k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                    const int32_t c = m_cellItems[static_cast<size_t>(k)];
+                    if (m_childSeen[static_cast<size_t>(c)] == static_cast<int32_t>(i)) continue;
+                    m_childSeen[static_cast<size_t>(c)] = static_cast<int32_t>(i);
+                    m_candidates.push_back(c);
                 }
-                const Surface s = ShapeSurface(shape, child, xf, p1, p0);
-                if (s.distance < r) {
-                    p1 += (r - s.distance) * s.normal;
-                    resolve(s.normal, s.point);
-                }
-                m_paths[i].lowerBound = b2Min(p0, p1);
-                m_paths[i].upperBound = b2Max(p0, p1);
             }
+        if (m_candidates.size() > 1) std::sort(m_candidates.begin(), m_candidates.end());
+        for (const int32_t c : m_candidates) {
+            const ChildBox& child = m_childBoxes[static_cast<size_t>(c)];
+            if (Overlaps(m_paths[i], child.box)) CollideParticle(i, child);
         }
     }
 }
@@ -424,6 +504,7 @@ void PhysicsParticleSystem::Step(float dt, b2World* world) {
             ++i;
         }
     }
+    m_pairCount = 0;
     const size_t n = m_flags.size();
     if (!(dt > 0) || !std::isfinite(dt) || n == 0) return;
 
@@ -435,6 +516,12 @@ void PhysicsParticleSystem::Step(float dt, b2World* world) {
         const float need = std::sqrt(g * dt * dt / (kParticleStepTolerance * m_radius));
         if (std::isfinite(need))
             iterations = std::clamp(static_cast<int>(std::ceil(need)), 1, kParticleMaxIterations);
+    }
+    m_mobility.resize(n);
+    m_anyViscous = false;
+    for (size_t i = 0; i < n; ++i) {
+        m_mobility[i] = (m_flags[i] & kParticleWall) ? 0.0f : 1.0f;
+        m_anyViscous = m_anyViscous || (m_flags[i] & kParticleViscous);
     }
     const float h = dt / static_cast<float>(iterations);
     for (int k = 0; k < iterations; ++k) SolveOnce(h, world);

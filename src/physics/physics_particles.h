@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class b2Fixture;
@@ -38,6 +39,9 @@ constexpr float kParticleRestWeight = 1.0f;
 constexpr float kParticleMaxWeight = 5.0f;
 // The share of the crowding undone per step, as a separating speed.
 constexpr float kParticlePressureStrength = 0.05f;
+// The share of a pair's approaching speed the system damping of 1 takes per unit weight per step
+// (at most half each step): a pile then comes to rest within a few seconds.
+constexpr float kParticleDampingStrength = 2.0f;
 // The share of the velocity difference a viscous pair gives up per unit weight per step.
 constexpr float kParticleViscousStrength = 0.25f;
 // A step is split so that gravity moves a particle at most this share of its radius per solver
@@ -46,6 +50,8 @@ constexpr float kParticleStepTolerance = 0.01f;
 constexpr int kParticleMaxIterations = 8;
 // The pairs one particle meets in the forward cells: the bound that keeps a pile linear.
 constexpr int32_t kParticleMaxPairs = 12;
+// The cells along the longer side of the grid that sorts the fixtures for the contacts.
+constexpr int32_t kParticleContactCells = 64;
 
 // Two particles closer than one diameter: weight 1 - distance / diameter and the unit normal from a
 // to b (zero when they coincide, so no force acts along it).
@@ -163,7 +169,7 @@ public:
     // The pairs of the particles as they stand, in grid order, at most kParticleMaxPairs met by
     // each particle; their number. The step calls it; benchmarks and tests may too.
     int32_t FindPairs();
-    const std::vector<PhysicsParticlePair>& Pairs() const { return m_pairs; }
+    std::span<const PhysicsParticlePair> Pairs() const { return {m_pairs.data(), m_pairCount}; }
 
 private:
     void RemoveZombies();
@@ -197,16 +203,32 @@ private:
     private:
         PhysicsParticleSystem* m_system;
     };
+    // Meets `self` with the proxies of [t, end) up to lastKey closer than one diameter, at most
+    // `room` of them; the number written to `out`.
+    static int32_t MeetRange(const CellProxy& self, const CellProxy* t, const CellProxy* end,
+                             uint64_t lastKey, int32_t room, float diameterSq, float inverseDiameter,
+                             PhysicsParticlePair* out);
     void SolveOnce(float dt, b2World* world);
     void ApplyPairForces(float dt);
     void MakeRigid();
+    struct ChildBox {
+        b2AABB box;
+        b2Fixture* fixture;
+        int32_t child;
+    };
     void CollideParticles();
+    void CollideParticle(size_t i, const ChildBox& child);
     void CollideRigidGroups(float dt);
     void Advance(float dt);
 
     std::vector<CellProxy> m_proxies;
     std::vector<CellProxy> m_proxiesSorted;
+    // Room for the bound of pairs; the first m_pairCount are this step's.
     std::vector<PhysicsParticlePair> m_pairs;
+    size_t m_pairCount = 0;
+    // 0 for a wall particle, else 1: how much of a pair's change a particle takes.
+    std::vector<float> m_mobility;
+    bool m_anyViscous = false;
     std::vector<float> m_weights;
     std::vector<b2Vec2> m_next;
     // Each particle's path box this step; an empty box for those the contacts leave alone.
@@ -216,4 +238,12 @@ private:
     // set sorted for the duplicate check. Never kept past the step.
     std::vector<b2Fixture*> m_fixtures;
     std::vector<b2Fixture*> m_fixtureSet;
+    // The contacts' coarse grid: the children's boxes, each cell's children (cell c's are
+    // m_cellItems[m_cellStart[c] .. m_cellStart[c + 1])), and one particle's candidates.
+    std::vector<ChildBox> m_childBoxes;
+    std::vector<int32_t> m_cellStart;
+    std::vector<int32_t> m_cellFill;
+    std::vector<int32_t> m_cellItems;
+    std::vector<int32_t> m_childSeen;
+    std::vector<int32_t> m_candidates;
 };

@@ -267,9 +267,9 @@ TEST_F(ParticleSolverTest, AColumnSettlesAtRestOnTheFloor) {
         energies.push_back(e);
         if (frame == 240) topAt4 = top();
     }
-    // Most of the fall's energy is gone; a slow settling of the top rows is left.
+    // Nearly all of the fall's energy is gone; the pile's jitter is what is left.
     const double last = energies.back();
-    EXPECT_LT(last, 0.1 * peak);
+    EXPECT_LT(last, 0.05 * peak);
     // Still falling: the last half second holds less than the half second before it.
     double early = 0, late = 0;
     for (int i = 0; i < 30; ++i) {
@@ -277,7 +277,7 @@ TEST_F(ParticleSolverTest, AColumnSettlesAtRestOnTheFloor) {
         late += energies[270 + static_cast<size_t>(i)];
     }
     EXPECT_LT(late, early);
-    EXPECT_LT(std::fabs(top() - topAt4), 2 * kRadius);
+    EXPECT_LT(std::fabs(top() - topAt4), kRadius);
     for (const b2Vec2& p : P().m_positions) ASSERT_LT(p.y, 12.0f);
 }
 

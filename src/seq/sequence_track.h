@@ -228,11 +228,26 @@ public:
 
 using CSequenceGraphicTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackGraphic, CGraphicTrackKey>;
 using CSequenceAudioTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackAudio, CAudioTrackKey>;
+// Enabled and holding keyframes: what any value of a parameter track needs.
+template <typename Track>
+bool ParameterTrack_HasValues(const Track* track) {
+    return !track->GetTag(kTagDisable) && track->m_keyframeStore->GetKeyframeCount() != 0;
+}
+
 class CSequenceRealTrack : public CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal, CRealTrackKey> {
 public:
     bool Evaluate(int32_t row, uint32_t* out, float head, float length) override;
     void RebuildRow(int32_t row, float length) override;
 };
+
+// A colour component in 0..1 as its byte: truncated toward zero; negative components give 0 (a
+// curve overshooting below 0 must not flash the channel to full), 255 and above give 255.
+inline uint32_t ColourTrack_PackComponent(float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint32_t>(scaled);
+}
 
 class CSequenceColorTrack
     : public CSequenceStoreTrack<CSequenceParameterTrack, kTrackColour, CColorTrackKey> {
@@ -240,6 +255,17 @@ public:
     // Rows 0 to 3 (alpha, red, green, blue) packed into a colour word; the row is not used.
     bool Evaluate(int32_t row, uint32_t* out, float head, float length) override;
     void RebuildRow(int32_t row, float length) override;
+
+    // Evaluate's colour word, called without the virtual step by the per-frame evaluation.
+    bool EvaluateColour(uint32_t* out, float head, float length) {
+        if (!out || !ParameterTrack_HasValues(this)) return false;
+        float component[4];
+        for (int32_t row = 0; row < 4; ++row)
+            if (!EvaluateRow(row, &component[row], head, length)) return false;
+        *out = ColourTrack_PackComponent(component[1]) | ColourTrack_PackComponent(component[2]) << 8 |
+               ColourTrack_PackComponent(component[3]) << 16 | ColourTrack_PackComponent(component[0]) << 24;
+        return true;
+    }
 };
 
 using CSequenceBoolTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackBool, CBoolTrackKey>;

@@ -165,7 +165,7 @@ public:
     // The row's value at the head, its cache brought up to date first. False for a null out or
     // an empty row. Runs every frame for every parameter track: an up-to-date row is one
     // comparison and a halving away.
-    bool EvaluateRow(int32_t row, float* out, float head, float length) {
+    [[gnu::always_inline]] bool EvaluateRow(int32_t row, float* out, float head, float length) {
         if (out && row >= 0 && static_cast<size_t>(row) < m_rows.size() && m_rows[row].count > 0 &&
             m_cacheStamp >= SequenceChangeSerial_Get()) {
             *out = LookUp(m_rows[row], head);
@@ -191,7 +191,7 @@ public:
 private:
     bool RefreshAndEvaluateRow(int32_t row, float* out, float head, float length);
     // The value at the head in a row of points.
-    float LookUp(const ParamTrackRow& row, float head) const {
+    [[gnu::always_inline]] float LookUp(const ParamTrackRow& row, float head) const {
         const ParamTrackPoint* p = row.points.data();
         const int32_t n = row.count;
         if (head < p[0].position) return p[0].value;
@@ -230,8 +230,11 @@ using CSequenceGraphicTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackGrap
 using CSequenceAudioTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackAudio, CAudioTrackKey>;
 // Enabled and holding keyframes: what any value of a parameter track needs.
 template <typename Track>
-bool ParameterTrack_HasValues(const Track* track) {
-    return !track->GetTag(kTagDisable) && track->m_keyframeStore->GetKeyframeCount() != 0;
+[[gnu::always_inline]] inline bool ParameterTrack_HasValues(const Track* track) {
+    // Every store is a CKeyFrameStoreBase: its count without the virtual step and the store's
+    // first cache line.
+    return !track->GetTag(kTagDisable) &&
+           static_cast<const CKeyFrameStoreBase*>(track->m_keyframeStore)->m_count != 0;
 }
 
 class CSequenceRealTrack : public CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal, CRealTrackKey> {

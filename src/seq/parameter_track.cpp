@@ -32,15 +32,6 @@ float ColourComponent(uint32_t colour, int32_t row) {
     return static_cast<float>((colour >> kShift[row]) & 0xFFu) / 255.0f;
 }
 
-// Truncated toward zero; negative components give 0 (a curve overshooting below 0 must not flash
-// the channel to full), 255 and above give 255.
-uint32_t PackComponent(float value) {
-    const float scaled = value * 255.0f;
-    if (!(scaled > 0)) return 0;
-    if (scaled >= 255.0f) return 255;
-    return static_cast<uint32_t>(scaled);
-}
-
 struct RebuildRules {
     float valueScale;  // curve samples times this
     float holdEnd;     // hold points end this much earlier (not for the last stretched keyframe)
@@ -159,7 +150,7 @@ bool CSequenceParameterTrack::EvaluateReal(int32_t row, float* out, float head, 
 }
 
 bool CSequenceRealTrack::Evaluate(int32_t row, uint32_t* out, float head, float length) {
-    if (!out || GetTag(kTagDisable) || m_keyframeStore->GetKeyframeCount() == 0) return false;
+    if (!out || !ParameterTrack_HasValues(this)) return false;
     float value = 0;
     if (!EvaluateRow(row, &value, head, length)) return false;
     std::memcpy(out, &value, sizeof value);
@@ -173,13 +164,7 @@ void CSequenceRealTrack::RebuildRow(int32_t row, float length) {
 }
 
 bool CSequenceColorTrack::Evaluate(int32_t, uint32_t* out, float head, float length) {
-    if (!out || GetTag(kTagDisable) || m_keyframeStore->GetKeyframeCount() == 0) return false;
-    float component[4];
-    for (int32_t row = 0; row < 4; ++row)
-        if (!EvaluateRow(row, &component[row], head, length)) return false;
-    *out = PackComponent(component[1]) | PackComponent(component[2]) << 8 |
-           PackComponent(component[3]) << 16 | PackComponent(component[0]) << 24;
-    return true;
+    return EvaluateColour(out, head, length);
 }
 
 void CSequenceColorTrack::RebuildRow(int32_t row, float length) {

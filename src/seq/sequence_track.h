@@ -165,7 +165,7 @@ public:
     // The row's value at the head, its cache brought up to date first. False for a null out or
     // an empty row. Runs every frame for every parameter track: an up-to-date row is one
     // comparison and a halving away.
-    bool EvaluateRow(int32_t row, float* out, float head, float length) {
+    [[gnu::always_inline]] bool EvaluateRow(int32_t row, float* out, float head, float length) {
         if (out && row >= 0 && static_cast<size_t>(row) < m_rows.size() && m_rows[row].count > 0 &&
             m_cacheStamp >= SequenceChangeSerial_Get()) {
             *out = LookUp(m_rows[row], head);
@@ -191,7 +191,7 @@ public:
 private:
     bool RefreshAndEvaluateRow(int32_t row, float* out, float head, float length);
     // The value at the head in a row of points.
-    float LookUp(const ParamTrackRow& row, float head) const {
+    [[gnu::always_inline]] float LookUp(const ParamTrackRow& row, float head) const {
         const ParamTrackPoint* p = row.points.data();
         const int32_t n = row.count;
         if (head < p[0].position) return p[0].value;
@@ -228,11 +228,29 @@ public:
 
 using CSequenceGraphicTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackGraphic, CGraphicTrackKey>;
 using CSequenceAudioTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackAudio, CAudioTrackKey>;
+// Enabled and holding keyframes: what any value of a parameter track needs.
+template <typename Track>
+[[gnu::always_inline]] inline bool ParameterTrack_HasValues(const Track* track) {
+    // Every store is a CKeyFrameStoreBase: its count without the virtual step and the store's
+    // first cache line.
+    return !track->GetTag(kTagDisable) &&
+           static_cast<const CKeyFrameStoreBase*>(track->m_keyframeStore)->m_count != 0;
+}
+
 class CSequenceRealTrack : public CSequenceStoreTrack<CSequenceParameterTrack, kTrackReal, CRealTrackKey> {
 public:
     bool Evaluate(int32_t row, uint32_t* out, float head, float length) override;
     void RebuildRow(int32_t row, float length) override;
 };
+
+// A colour component in 0..1 as its byte: truncated toward zero; negative components give 0 (a
+// curve overshooting below 0 must not flash the channel to full), 255 and above give 255.
+inline uint32_t ColourTrack_PackComponent(float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint32_t>(scaled);
+}
 
 class CSequenceColorTrack
     : public CSequenceStoreTrack<CSequenceParameterTrack, kTrackColour, CColorTrackKey> {
@@ -240,6 +258,17 @@ public:
     // Rows 0 to 3 (alpha, red, green, blue) packed into a colour word; the row is not used.
     bool Evaluate(int32_t row, uint32_t* out, float head, float length) override;
     void RebuildRow(int32_t row, float length) override;
+
+    // Evaluate's colour word, called without the virtual step by the per-frame evaluation.
+    bool EvaluateColour(uint32_t* out, float head, float length) {
+        if (!out || !ParameterTrack_HasValues(this)) return false;
+        float component[4];
+        for (int32_t row = 0; row < 4; ++row)
+            if (!EvaluateRow(row, &component[row], head, length)) return false;
+        *out = ColourTrack_PackComponent(component[1]) | ColourTrack_PackComponent(component[2]) << 8 |
+               ColourTrack_PackComponent(component[3]) << 16 | ColourTrack_PackComponent(component[0]) << 24;
+        return true;
+    }
 };
 
 using CSequenceBoolTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackBool, CBoolTrackKey>;

@@ -63,6 +63,13 @@ bool IsParameterTrack(int32_t type) {
     return type == kTrackReal || type == kTrackColour || type == kTrackBool || type == kTrackString;
 }
 
+// Parameter tracks make no node, so sub-tracks that are all parameters have no child list to walk.
+bool HasNodeTracks(const CSequenceBaseTrack* first) {
+    for (const CSequenceBaseTrack* t = first; t; t = t->m_next)
+        if (!IsParameterTrack(t->m_type)) return true;
+    return false;
+}
+
 }  // namespace
 
 void SeqMatrix_Build(Matrix4x4& out, float origin_x, float origin_y, float scale_x, float scale_y,
@@ -154,8 +161,9 @@ void CSequenceManager::EvaluateTracks(SequenceElementData* element, const Sequen
             default:
                 break;
         }
-        EvaluateTracks(element, layer, sequence, instance, &n->m_firstChild, n, head, previous_head,
-                       direction, world, track, track->m_subTracksFirst, evaluated);
+        if (HasNodeTracks(track->m_subTracksFirst))
+            EvaluateTracks(element, layer, sequence, instance, &n->m_firstChild, n, head, previous_head,
+                           direction, world, track, track->m_subTracksFirst, evaluated);
         world = saved;
     }
 }

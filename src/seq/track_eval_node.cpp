@@ -61,14 +61,31 @@ CSequenceParameterTrack* FinalParameterTrack(CSequenceBaseTrack* track) {
     return static_cast<CSequenceParameterTrack*>(final_track);
 }
 
-// A failed evaluation leaves the field as it was.
-void EvaluateInto(CSequenceParameterTrack* p, int32_t channel, float* field, float head, float length) {
+// A failed evaluation leaves the fields as they were. Real tracks, nearly every sub-track, take
+// the rows straight: the track's checks once for both rows and no virtual step.
+[[gnu::always_inline]] inline void EvaluateInto(CSequenceParameterTrack* p, float* first, float* second,
+                                                float head, float length) {
+    if (!p) return;
+    if (p->m_type == kTrackReal) {
+        auto* real = static_cast<CSequenceRealTrack*>(p);
+        if (!ParameterTrack_HasValues(real)) return;
+        float value;
+        if (real->EvaluateRow(0, &value, head, length)) *first = value;
+        if (second && real->EvaluateRow(1, &value, head, length)) *second = value;
+        return;
+    }
     uint32_t bits = 0;
-    if (p && p->Evaluate(channel, &bits, head, length)) std::memcpy(field, &bits, sizeof bits);
+    if (p->Evaluate(0, &bits, head, length)) std::memcpy(first, &bits, sizeof bits);
+    if (second && p->Evaluate(1, &bits, head, length)) std::memcpy(second, &bits, sizeof bits);
 }
 
-void ColourInto(CSequenceParameterTrack* p, uint32_t colour, float rgba[4], float head, float length) {
-    if (p) p->Evaluate(0, &colour, head, length);
+// The colour word's bytes, red first, in 0..1.
+[[gnu::always_inline]] inline void ColourInto(CSequenceParameterTrack* p, uint32_t colour, float rgba[4],
+                                              float head, float length) {
+    if (p && p->m_type == kTrackColour)
+        static_cast<CSequenceColorTrack*>(p)->EvaluateColour(&colour, head, length);
+    else if (p)
+        p->Evaluate(0, &colour, head, length);
     for (int i = 0; i < 4; ++i) rgba[i] = static_cast<float>((colour >> (8 * i)) & 0xFFu) / 255.0f;
 }
 
@@ -152,11 +169,10 @@ void EvaluateSubTracks(CSequenceBaseTrack* track, TrackEvalNode* node, int32_t m
         CSequenceParameterTrack* p = FinalParameterTrack(s);
         switch (row.drives) {
             case Drives::kOne:
-                EvaluateInto(p, 0, &(node->*row.first), head, length);
+                EvaluateInto(p, &(node->*row.first), nullptr, head, length);
                 break;
             case Drives::kTwo:
-                EvaluateInto(p, 0, &(node->*row.first), head, length);
-                EvaluateInto(p, 1, &(node->*row.second), head, length);
+                EvaluateInto(p, &(node->*row.first), &(node->*row.second), head, length);
                 break;
             case Drives::kColour:
                 if (s->m_subType == kSubTypeColourAdd)

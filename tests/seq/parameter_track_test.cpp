@@ -459,3 +459,29 @@ TEST_F(SubTrackTest, ImageSpeedGivesTheOffsetFromTheActiveKeyframe) {
 }
 
 }  // namespace
+
+TEST_F(SubTrackTest, LinkedSubTracksTakeTheFinalTracksValuesAndItsDisabledTag) {
+    struct Case {
+        bool colour;
+        bool disabled;
+        float expected;  // position x, or the multiply's green
+    };
+    const Case cases[] = {{false, false, 5}, {false, true, 7}, {true, false, 0}, {true, true, 1}};
+    for (const Case& c : cases) {
+        Fresh();
+        node_->m_posX = 7;
+        CSequenceParameterTrack* source =
+            c.colour
+                ? static_cast<CSequenceParameterTrack*>(Colour({{0, 1, false, 0, -1, nullptr, 0xFF0000FFu}}))
+                : Real({{0, 1, false, 5}});
+        if (c.disabled) source->SetTag(new TagDisable);
+        CSequenceParameterTrack* linked =
+            c.colour ? static_cast<CSequenceParameterTrack*>(Colour({}, 1)) : Real({}, 1);
+        linked->m_subType = c.colour ? kSubTypeColourMultiply : kSubTypePosition;
+        linked->SetTag(new TagLink(source->m_id));
+        AddSub(parent_, linked);
+        Run(0);
+        const float got = c.colour ? node_->m_colourMultiply[1] : node_->m_posX;
+        EXPECT_FLOAT_EQ(got, c.expected) << c.colour << c.disabled;
+    }
+}

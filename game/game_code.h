@@ -41,6 +41,12 @@ inline HbObjectBase* AsObject(CInstance* instance) {
     return reinterpret_cast<HbObjectBase*>(instance);
 }
 
+// A condition: the value's boolean form (a number above 0.5), numbers without the call.
+inline bool Truthy(const RValue& value) {
+    const uint32_t kind = value.Kind();
+    return kind == kValueNumber || kind == kValueBool ? value.real > 0.5 : RValue_ToBool(&value);
+}
+
 // A value the function owns (a local or an intermediate): released when its scope ends, also when
 // an exception unwinds through it.
 struct Value {
@@ -64,8 +70,7 @@ struct Value {
 
     bool IsNumber() const { return v.Kind() == kValueNumber; }
     double Real() const { return IsNumber() ? v.real : RValue_ToReal(&v); }
-    // A condition: the value's boolean form (a real above 0.5).
-    bool Bool() const { return RValue_ToBool(&v); }
+    bool Bool() const { return Truthy(v); }
 
     RValue v;
 };

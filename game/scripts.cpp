@@ -86,11 +86,15 @@ void PadDirection(CInstance* self, const KeyFlag& flag, const RValue& pad, doubl
     }
     // The read and the write Variable_ReadFromObject and Variable_WriteToObject make of a plain own
     // slot, without the lookup.
-    if (RValue_ToBool(flag.slot)) return;
+    if (Truthy(*flag.slot)) return;
     const Value pressed = Call(self, self, g_fn_gamepad_button_check_pressed, pad, Num(button));
-    if (VariableAccess_IsPlain(flag.slot->kind) && VariableAccess_IsPlain(pressed.v.kind))
-        VariableAccess_CopyPlain(flag.slot, &pressed.v);
-    else
+    if (VariableAccess_IsPlain(flag.slot->kind) && VariableAccess_IsPlain(pressed.v.kind)) {
+        // Field by field, as the built-in stored its result: a wider load of the fresh result
+        // would wait for its stores instead of taking them forwarded.
+        flag.slot->v64 = pressed.v.v64;
+        flag.slot->flags = pressed.v.flags;
+        flag.slot->kind = pressed.v.kind;
+    } else
         Write(self, flag.variable, pressed.v);
 }
 

@@ -1,25 +1,47 @@
 // The play's shots and the cannon's burst in the running game (the play tests' game, started under
 // the X display of DISPLAY with the mixer writing to a file), drawn into a surface of their own:
 // - the darkness overlay's Draw with 0, 1, 4 and 8 bullets in flight at darkness 1 (each bullet's
-//   Step and Draw: sub-steps, hit tests, trail and its light cuts); goal: under the 16.67 ms frame;
+//   Step and Draw: sub-steps, hit tests, trail and its light cuts); goal: under the 16.67 ms frame,
+//   with at most 2 batch flushes per bullet beyond the frame without bullets (the counters give
+//   flushes and texture switches per frame);
 // - the burst's Draw with its 1024 particles (drawn, moved, aged, slowed); goal: under 0.3 ms;
-// - the same 1024 draw_sprite_part calls through Builtin_Call with the same arguments, the peer of
-//   the burst's drawing half (goal: the burst within 1.5 times of it).
+// - the same 1024 draw_sprite_part calls through Builtin_Call with the same arguments (those of a
+//   burst's Draws in turn), the peer of the burst's drawing half (goal: the burst within 1.5 times
+//   of it).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "core/array.h"
 #include "core/builtin_table.h"
+#include "core/conversions.h"
 #include "game/game_code.h"
 #include "game/game_functions.h"
 #include "game/play_fixture.h"
+#include "gfx/gl_texture.h"
+#include "gfx/vertex_batch.h"
 #include "room/room.h"
 #include "run/instance_destroy.h"
 
 namespace {
 
 constexpr double kFlightEnd = 230;
+
+// Batch flushes and texture switches per iteration, counted over the whole run.
+class DrawCounts {
+public:
+    DrawCounts() : m_batches(g_VertexBatch.batchCount), m_binds(Graphics_GetTextureBindCount()) {}
+    void Report(benchmark::State& state) const {
+        const auto per_iteration = benchmark::Counter::kAvgIterations;
+        state.counters["flushes"] = benchmark::Counter(g_VertexBatch.batchCount - m_batches, per_iteration);
+        state.counters["binds"] = benchmark::Counter(Graphics_GetTextureBindCount() - m_binds, per_iteration);
+    }
+
+private:
+    int m_batches;
+    int m_binds;
+};
 
 int32_t Id(const char* name) {
     int32_t id = -1;
@@ -78,6 +100,7 @@ void BM_DarknessFrameWithBulletsInFlight(benchmark::State& state) {
     if (!shadow) return state.SkipWithError("no X display");
     const int count = static_cast<int>(state.range(0));
     std::vector<CInstance*> bullets = Fire(count);
+    const DrawCounts counts;
     for (auto _ : state) {
         game::tsk_Object_oShadow_Draw_0(shadow, shadow);
         for (CInstance* bullet : bullets) {
@@ -92,6 +115,7 @@ void BM_DarknessFrameWithBulletsInFlight(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    counts.Report(state);
     Clear(game_test::kBulletObject);
     state.counters["bullets"] = count;
 }
@@ -104,6 +128,7 @@ void BM_ExplosionFrame(benchmark::State& state) {
     if (!Shadow()) return state.SkipWithError("no X display");
     CInstance* burst = Create(game_test::kExplosionObject, 128, 112, "Instances");
     int draws = 0;
+    const DrawCounts counts;
     for (auto _ : state) {
         game::tsk_Object_oPlayerExplode_Draw_0(burst, burst);
         if (++draws == kDrawsPerBurst) {
@@ -114,6 +139,7 @@ void BM_ExplosionFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    counts.Report(state);
     Clear(game_test::kExplosionObject);
 }
 BENCHMARK(BM_ExplosionFrame);
@@ -121,17 +147,35 @@ BENCHMARK(BM_ExplosionFrame);
 void BM_ExplosionDrawingThroughBuiltinCall(benchmark::State& state) {
     if (!Shadow()) return state.SkipWithError("no X display");
     const int32_t part = Id("draw_sprite_part");
-    std::vector<RValue> args;
-    for (int i = 0; i < 32; ++i)
-        for (int j = 0; j < 32; ++j)
-            for (double v : {8.0, 0.0, double(i / 2), double(j / 2), 1.0, 1.0, 128.0 + i, 112.0 + j})
+    // The arguments of the burst's own calls, frame by frame over its kDrawsPerBurst Draws: the
+    // particles spread as they fly, and the GL back end's cost depends on where they are.
+    std::vector<std::vector<RValue>> frames;
+    CInstance* burst = Create(game_test::kExplosionObject, 128, 112, "Instances");
+    for (int f = 0; f < kDrawsPerBurst; ++f) {
+        std::vector<RValue>& args = frames.emplace_back();
+        const game::Value records = game::Read(burst, game::g_var_explodeArray);
+        for (int32_t r = 0; r < records.v.arr->m_length; ++r) {
+            const RValue* p = records.v.arr->m_items[r].arr->m_items;
+            for (double v : {8.0, 0.0, RValue_ToReal(&p[0]), RValue_ToReal(&p[1]), 1.0, 1.0,
+                             RValue_ToReal(&p[2]), RValue_ToReal(&p[3])})
                 args.push_back(RValue_Real(v));
-    std::vector<RValue*> argv(args.size());
-    for (size_t k = 0; k < args.size(); ++k) argv[k] = &args[k];
-    RValue out = RValue_Undefined();
-    for (auto _ : state) {
-        for (size_t r = 0; r < 1024; ++r) Builtin_Call(nullptr, nullptr, out, 8, part, &argv[r * 8]);
+        }
+        game::tsk_Object_oPlayerExplode_Draw_0(burst, burst);
     }
+    Clear(game_test::kExplosionObject);
+    std::vector<std::vector<RValue*>> argv(frames.size());
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (RValue& value : frames[f]) argv[f].push_back(&value);
+    RValue out = RValue_Undefined();
+    const DrawCounts counts;
+    size_t frame = 0;
+    for (auto _ : state) {
+        RValue** at = argv[frame].data();
+        for (size_t r = 0; r < argv[frame].size() / 8; ++r)
+            Builtin_Call(nullptr, nullptr, out, 8, part, at + r * 8);
+        frame = (frame + 1) % argv.size();
+    }
+    counts.Report(state);
     RValue_Free(&out);
 }
 BENCHMARK(BM_ExplosionDrawingThroughBuiltinCall);

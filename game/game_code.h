@@ -41,6 +41,12 @@ inline HbObjectBase* AsObject(CInstance* instance) {
     return reinterpret_cast<HbObjectBase*>(instance);
 }
 
+// A condition: the value's boolean form (a number above 0.5), numbers without the call.
+inline bool Truthy(const RValue& value) {
+    const uint32_t kind = value.Kind();
+    return kind == kValueNumber || kind == kValueBool ? value.real > 0.5 : RValue_ToBool(&value);
+}
+
 // A value the function owns (a local or an intermediate): released when its scope ends, also when
 // an exception unwinds through it.
 struct Value {
@@ -64,8 +70,7 @@ struct Value {
 
     bool IsNumber() const { return v.Kind() == kValueNumber; }
     double Real() const { return IsNumber() ? v.real : RValue_ToReal(&v); }
-    // A condition: the value's boolean form (a real above 0.5).
-    bool Bool() const { return RValue_ToBool(&v); }
+    bool Bool() const { return Truthy(v); }
 
     RValue v;
 };
@@ -132,7 +137,8 @@ inline const RValue& Argument(int argc, RValue** args, int i) {
 class ArgumentCopies {
 public:
     ArgumentCopies(int argc, RValue** args, int declared)
-        : m_count(argc > declared ? argc : declared), m_values(new RValue[m_count > 0 ? m_count : 1]) {
+        : m_count(argc > declared ? argc : declared),
+          m_values(m_count <= kInline ? m_inline : new RValue[m_count]) {
         for (int i = 0; i < m_count; ++i) {
             if (i < argc)
                 RValue_CopyConstruct(&m_values[i], args[i]);
@@ -144,13 +150,16 @@ public:
     ArgumentCopies& operator=(const ArgumentCopies&) = delete;
     ~ArgumentCopies() {
         for (int i = 0; i < m_count; ++i) RValue_Free(&m_values[i]);
-        delete[] m_values;
+        if (m_values != m_inline) delete[] m_values;
     }
     int Count() const { return m_count; }
     RValue& operator[](int i) { return m_values[i]; }
 
 private:
+    // The game's scripts take at most four: their copies stay on the stack.
+    static constexpr int kInline = 8;
     int m_count;
+    RValue m_inline[kInline];
     RValue* m_values;
 };
 

@@ -91,19 +91,17 @@ bool ScoreTheBullet(CInstance* bullet, CInstance* player) {
     Write(bullet, g_var_direction, dir.v);
     Write(bullet, g_var_image_angle, dir.v);
     const double time = ReadGlobal(g_var_time).Real();
-    WriteReal(bullet, g_var_amountOfPoints,
-              Call(bullet, player, g_fn_round, Num(Math_Abs(Mod(time, 1) - 0.5) * 200)).Real());
+    // round, floor and median of numbers through their direct entries: the same results, no
+    // built-in dispatch.
+    WriteReal(bullet, g_var_amountOfPoints, Math_Round(Math_Abs(Mod(time, 1) - 0.5) * 200));
     for (int i = 0; i < 3; ++i) {
         const double count = FromController(g_var_numberOfBeats).Real();
-        const double slot =
-            Call(bullet, player, g_fn_floor, Num(2 * Mod(time, count) + (i - 1) * 0.5)).Real() - count;
-        const Value m = Call(bullet, player, g_fn_median, Num(0), Num(slot), Num(count));
+        const double slot = std::floor(2 * Mod(time, count) + (i - 1) * 0.5) - count;
+        const double m = Math_Median3(0, slot, count);
         // The parity first: even slots, N among them, are never read.
-        if (Compare(Num(Mod(m.Real(), 2)), Num(0)) == 0) continue;
-        if (Compare(FromController(g_var_beats, static_cast<int32_t>(m.Real())).v, Num(kEmptySlot)) == 0)
-            continue;
-        WriteReal(bullet, g_var_amountOfPoints,
-                  Call(bullet, player, g_fn_round, Num(Math_Abs(2 * Mod(time, 0.5) - 0.5) * 200)).Real());
+        if (Compare(Num(Mod(m, 2)), Num(0)) == 0) continue;
+        if (Compare(FromController(g_var_beats, static_cast<int32_t>(m)).v, Num(kEmptySlot)) == 0) continue;
+        WriteReal(bullet, g_var_amountOfPoints, Math_Round(Math_Abs(2 * Mod(time, 0.5) - 0.5) * 200));
         return false;
     }
     return true;
@@ -201,6 +199,12 @@ void StartTheMusic(CInstance* self) {
     Math_Choose(start.v, 3, argv);
     ToController(g_var_startTime, start.v);
     Call(self, self, g_fn_audio_sound_set_track_position, song.v, start.v);
+}
+
+// lerp: a number amount directly, any other kind through the built-in and its conversion.
+double Lerp(CInstance* self, double a, double b, const Value& amount) {
+    if (amount.IsNumber()) return a + (b - a) * amount.v.real;
+    return Call(self, self, g_fn_lerp, Num(a), Num(b), amount.v).Real();
 }
 
 // One axis of the body's scale: back to 1, pulsed while not squashed, swelling while dying.
@@ -312,12 +316,12 @@ void tsk_Object_oPlayer_Draw_0(CInstance* self, CInstance*) {
     frame.Line(3);
     const double length = Var(self, g_var_cannonLength);
     const Value recoil = Read(self, g_var_shootPercent);
-    const double reach = Call(self, self, g_fn_lerp, Num(length - 1), Num(length), recoil.v).Real();
+    const double reach = Lerp(self, length - 1, length, recoil);
     const double xscale = ReadBuiltin(self, g_var_image_xscale).Real();
     const double yscale = ReadBuiltin(self, g_var_image_yscale).Real();
     const double pull = Var(self, g_var_cannonMove) * 1.1;
     const float angle = static_cast<float>(Var(self, g_var_drawDir));
-    const double stretch = Call(self, self, g_fn_lerp, Num(0.1), Num(1), recoil.v).Real();
+    const double stretch = Lerp(self, 0.1, 1, recoil);
     DrawSpriteExt(
         self, kBarrel, 0, colour,
         static_cast<float>(barrel_x + Math_LengthDirX(static_cast<float>(reach * xscale - pull), angle)),

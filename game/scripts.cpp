@@ -1,5 +1,6 @@
 // The script file "Scripts": the routines the objects share, bound to global names by the file's
 // global script.
+#include "builtins/math_builtins.h"
 #include "core/hooks.h"
 #include "core/value_operators.h"
 #include "game/game_code.h"
@@ -39,6 +40,12 @@ constexpr double kTwoPi = 6.283185307179586;
 // value + median(-maxStep, maxStep, (1 - fade) * distance).
 Value Eased(CInstance* self, const RValue& value, const RValue& max_step, const RValue& fade,
             const Value& distance) {
+    // Numbers (what the game passes) take the operators' real arithmetic and median's order
+    // directly; other kinds take the operators and the built-in, with their errors.
+    if (value.Kind() == kValueNumber && max_step.Kind() == kValueNumber && fade.Kind() == kValueNumber &&
+        distance.IsNumber())
+        return Value(value.real +
+                     Math_Median3(0.0 - max_step.real, max_step.real, (1.0 - fade.real) * distance.v.real));
     Value low(0.0);
     RValue_SubtractAssign(&low.v, &max_step);
     Value share(1.0);
@@ -79,11 +86,15 @@ void PadDirection(CInstance* self, const KeyFlag& flag, const RValue& pad, doubl
     }
     // The read and the write Variable_ReadFromObject and Variable_WriteToObject make of a plain own
     // slot, without the lookup.
-    if (RValue_ToBool(flag.slot)) return;
+    if (Truthy(*flag.slot)) return;
     const Value pressed = Call(self, self, g_fn_gamepad_button_check_pressed, pad, Num(button));
-    if (VariableAccess_IsPlain(flag.slot->kind) && VariableAccess_IsPlain(pressed.v.kind))
-        VariableAccess_CopyPlain(flag.slot, &pressed.v);
-    else
+    if (VariableAccess_IsPlain(flag.slot->kind) && VariableAccess_IsPlain(pressed.v.kind)) {
+        // Field by field, as the built-in stored its result: a wider load of the fresh result
+        // would wait for its stores instead of taking them forwarded.
+        flag.slot->v64 = pressed.v.v64;
+        flag.slot->flags = pressed.v.flags;
+        flag.slot->kind = pressed.v.kind;
+    } else
         Write(self, flag.variable, pressed.v);
 }
 

@@ -179,13 +179,7 @@ TESSEL_MATH_HANDLER(F_Abs) {
 }
 
 TESSEL_MATH_HANDLER(F_Round) {
-    const double x = Arg_GetReal(args, 0);
-    // Ties to even; beyond the 64-bit range (and for NaN) the value rounds as a double instead of
-    // collapsing to the most negative integer.
-    if (x > -9223372036854775808.0 && x < 9223372036854775808.0)
-        SetReal(result, static_cast<double>(std::llrint(x)));
-    else
-        SetReal(result, std::nearbyint(x));
+    SetReal(result, Math_Round(Arg_GetReal(args, 0)));
 }
 
 TESSEL_MATH_HANDLER(F_Floor) {
@@ -712,6 +706,21 @@ RValue& Math_Min(RValue& result, int count, RValue** args) {
 RValue& Math_Max(RValue& result, int count, RValue** args) {
     MinMax(result, count, ValueArgs{nullptr, args}, true);
     return result;
+}
+
+double Math_Median3(double a, double b, double c) {
+    // Swaps only on a strict order, so equal values (0 and -0) keep their places, as in the sort.
+    if (MedianLess(b, a)) std::swap(a, b);
+    if (MedianLess(c, b)) std::swap(b, c);
+    if (MedianLess(b, a)) std::swap(a, b);
+    return b;
+}
+
+double Math_Round(double x) {
+    // Beyond the 64-bit range (and for NaN) the value rounds as a double instead of collapsing to
+    // the most negative integer.
+    if (x > -9223372036854775808.0 && x < 9223372036854775808.0) return static_cast<double>(std::llrint(x));
+    return std::nearbyint(x);
 }
 
 RValue& Math_Choose(RValue& result, int count, RValue** args) {

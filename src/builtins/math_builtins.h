@@ -36,6 +36,10 @@ double Math_Cos(double radians);  // double precision, snapped like Math_Sin
 RValue& Math_Min(RValue& result, int count, RValue** args);
 RValue& Math_Max(RValue& result, int count, RValue** args);
 RValue& Math_Choose(RValue& result, int count, RValue** args);
+// The middle of three numbers as `median` orders them (NaN last).
+double Math_Median3(double a, double b, double c);
+// `round`: ties to even.
+double Math_Round(double x);
 float Math_PointDirection(float x1, float y1, float x2, float y2);
 float Math_LengthDirX(float length, float direction);
 float Math_LengthDirY(float length, float direction);

@@ -481,6 +481,29 @@ TEST_F(MathBuiltinsTest, Median) {
     EXPECT_NE(ScriptErrorOf([&] { CallArgs("median", many); }), "");  // the block is freed on the way out
 }
 
+// The same number, NaN included, down to the sign of a zero.
+bool SameNumber(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+TEST_F(MathBuiltinsTest, TypedMedianAndRoundGiveTheBuiltinsResults) {
+    // Every order of each triple: 0 and -0 are equal in the order, so only their places tell
+    // which one is the middle.
+    const double triples[][3] = {{1, 2, 3},       {kNaN, 1, 2}, {kNaN, kNaN, 5},  {0.0, -0.0, 1},
+                                 {-0.0, 0.0, -1}, {2, 2, 1},    {-0.0, 0.0, 0.0}, {-1e300, 1e300, kNaN}};
+    for (const auto& t : triples) {
+        int order[3] = {0, 1, 2};
+        do {
+            const double a = t[order[0]], b = t[order[1]], c = t[order[2]];
+            const double builtin = CallArgs("median", {V(a), V(b), V(c)}).Real();
+            EXPECT_TRUE(SameNumber(Math_Median3(a, b, c), builtin)) << a << " " << b << " " << c;
+        } while (std::next_permutation(order, order + 3));
+    }
+    for (double x : {0.5, 1.5, 2.5, -0.5, -2.5, 3.7, -0.0, 1e19, -1e300, kNaN})
+        EXPECT_TRUE(SameNumber(Math_Round(x), CallArgs("round", {V(x)}).Real())) << x;
+}
+
 TEST_F(MathBuiltinsTest, Geometry) {
     ExpectCalls({
         {"point_direction", {0, 0, 0, -10}, 90},

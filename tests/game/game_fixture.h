@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_engine.h"
@@ -134,25 +135,46 @@ inline pack::TexturePageEntry PageRect(int x, int y, int w, int h) {
     return e;
 }
 
+// A clear 64 x 64 art page, for FillRect.
+inline std::vector<uint8_t> BlankArtPage() {
+    return std::vector<uint8_t>(64 * 64 * 4, 0);
+}
+
+// Sprites "spr0", "spr1", ... of one pixel on page entry `entry`: the indices a test has no art
+// for.
+inline std::vector<pack::SpriteRecord> PlaceholderSprites(size_t count, int32_t entry) {
+    std::vector<pack::SpriteRecord> sprites(count);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        sprites[i].name = "spr" + std::to_string(i);
+        sprites[i].width = sprites[i].height = 1;
+        sprites[i].frames = {entry};
+    }
+    return sprites;
+}
+
+// The page's entries first (the texture chunk points them at the page it makes), the page, then
+// the sprites, each with the whole sprite as its box.
+inline void WriteArtPage(pack::GameDataWriter& writer, const std::vector<uint8_t>& rgba,
+                         const std::vector<pack::TexturePageEntry>& entries,
+                         std::vector<pack::SpriteRecord> sprites) {
+    pack::WriteTexturePageChunk(writer, entries);
+    pack::TextureRecord page;
+    page.image = pack::EncodePng(64, 64, rgba);
+    pack::WriteTextureChunk(writer, true, {page});
+    for (pack::SpriteRecord& sprite : sprites) {
+        sprite.bbox_right = sprite.width - 1;
+        sprite.bbox_bottom = sprite.height - 1;
+    }
+    pack::WriteSpriteChunk(writer, 2, sprites);
+}
+
 inline void WriteTitleArt(pack::GameDataWriter& writer) {
-    std::vector<uint8_t> rgba(64 * 64 * 4, 0);
+    std::vector<uint8_t> rgba = BlankArtPage();
     FillRect(&rgba, 0, 0, kLogoWidth, kLogoHeight, 0xFF0000FFu);
     FillRect(&rgba, 0, 16, kSubtitleWidth, kSubtitleHeight, 0xFF00FF00u);
     // Glyphs are sampled with a pixel around them: a clear border inside the entry.
     FillRect(&rgba, 1, 33, kGlyph, kGlyph, 0xFFFFFFFFu);
-    // The entries first: the texture chunk points them at the page it makes.
-    pack::WriteTexturePageChunk(
-        writer, {PageRect(0, 0, kLogoWidth, kLogoHeight), PageRect(0, 16, kSubtitleWidth, kSubtitleHeight),
-                 PageRect(0, 32, kGlyph + 2, kGlyph + 2)});
-    pack::TextureRecord page;
-    page.image = pack::EncodePng(64, 64, rgba);
-    pack::WriteTextureChunk(writer, true, {page});
-    std::vector<pack::SpriteRecord> sprites(10);
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        sprites[i].name = "spr" + std::to_string(i);
-        sprites[i].width = sprites[i].height = 1;
-        sprites[i].frames = {2};
-    }
+    std::vector<pack::SpriteRecord> sprites = PlaceholderSprites(10, 2);
     sprites[9].width = kLogoWidth;
     sprites[9].height = kLogoHeight;
     sprites[9].x_origin = kLogoWidth / 2;
@@ -161,11 +183,10 @@ inline void WriteTitleArt(pack::GameDataWriter& writer) {
     sprites[2].width = kSubtitleWidth;
     sprites[2].height = kSubtitleHeight;
     sprites[2].frames = {1};
-    for (pack::SpriteRecord& sprite : sprites) {
-        sprite.bbox_right = sprite.width - 1;
-        sprite.bbox_bottom = sprite.height - 1;
-    }
-    pack::WriteSpriteChunk(writer, 2, sprites);
+    WriteArtPage(writer, rgba,
+                 {PageRect(0, 0, kLogoWidth, kLogoHeight), PageRect(0, 16, kSubtitleWidth, kSubtitleHeight),
+                  PageRect(0, 32, kGlyph + 2, kGlyph + 2)},
+                 std::move(sprites));
     pack::FontRecord font;
     font.name = "fntMenu";
     font.face = "Block";

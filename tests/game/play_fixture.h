@@ -31,7 +31,7 @@ inline uint32_t PixelColour(int column, int row) {
 }
 
 inline void WritePlayArt(pack::GameDataWriter& writer) {
-    std::vector<uint8_t> rgba(64 * 64 * 4, 0);
+    std::vector<uint8_t> rgba = BlankArtPage();
     FillRect(&rgba, 0, 0, 16, 16, 0xFFFFFFFFu);
     for (int r = 0; r < kPixelsSize; ++r)
         for (int c = 0; c < kPixelsSize; ++c) FillRect(&rgba, 16 + c, r, 1, 1, PixelColour(c, r));
@@ -42,21 +42,7 @@ inline void WritePlayArt(pack::GameDataWriter& writer) {
     FillRect(&rgba, 8, 16, 4, 4, 0xFFFFFFFFu);
     FillRect(&rgba, 0, 24, kBarrelLength, kBarrelThickness, 0xFFFFFFFFu);
     FillRect(&rgba, 33, 17, kGlyph, kGlyph, 0xFFFFFFFFu);
-    pack::WriteTexturePageChunk(
-        writer, {PageRect(0, 0, 16, 16), PageRect(16, 0, kPixelsSize, kPixelsSize),
-                 PageRect(32, 0, kEnemySize, kEnemySize), PageRect(40, 0, kEnemySize, kEnemySize),
-                 PageRect(48, 0, kCornerSize, kCornerSize), PageRect(0, 16, kBulletWidth, kBulletHeight),
-                 PageRect(8, 16, 4, 4), PageRect(0, 24, kBarrelLength, kBarrelThickness),
-                 PageRect(32, 16, kGlyph + 2, kGlyph + 2)});
-    pack::TextureRecord page;
-    page.image = pack::EncodePng(64, 64, rgba);
-    pack::WriteTextureChunk(writer, true, {page});
-    std::vector<pack::SpriteRecord> sprites(10);
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        sprites[i].name = "spr" + std::to_string(i);
-        sprites[i].width = sprites[i].height = 1;
-        sprites[i].frames = {4};
-    }
+    std::vector<pack::SpriteRecord> sprites = PlaceholderSprites(10, 4);
     auto set = [&](int32_t index, int32_t w, int32_t h, int32_t ox, int32_t oy, std::vector<int32_t> frames) {
         sprites[index].width = w;
         sprites[index].height = h;
@@ -71,11 +57,13 @@ inline void WritePlayArt(pack::GameDataWriter& writer) {
     set(kBodySprite, kBody, kBody, kBody / 2, kBody / 2, {0});
     set(kPixelsSprite, kPixelsSize, kPixelsSize, 0, 0, {1});
     set(kWarningSprite, 4, 4, 2, 2, {6});
-    for (pack::SpriteRecord& sprite : sprites) {
-        sprite.bbox_right = sprite.width - 1;
-        sprite.bbox_bottom = sprite.height - 1;
-    }
-    pack::WriteSpriteChunk(writer, 2, sprites);
+    WriteArtPage(writer, rgba,
+                 {PageRect(0, 0, 16, 16), PageRect(16, 0, kPixelsSize, kPixelsSize),
+                  PageRect(32, 0, kEnemySize, kEnemySize), PageRect(40, 0, kEnemySize, kEnemySize),
+                  PageRect(48, 0, kCornerSize, kCornerSize), PageRect(0, 16, kBulletWidth, kBulletHeight),
+                  PageRect(8, 16, 4, 4), PageRect(0, 24, kBarrelLength, kBarrelThickness),
+                  PageRect(32, 16, kGlyph + 2, kGlyph + 2)},
+                 std::move(sprites));
     WriteBlockFonts(writer, 8);
     pack::AnimCurveRecord curve;
     curve.name = "acIntro";

@@ -48,22 +48,11 @@ inline void WriteBlockFonts(pack::GameDataWriter& writer, int32_t page_entry) {
 }
 
 inline void WritePlayerArt(pack::GameDataWriter& writer, bool with_curve) {
-    std::vector<uint8_t> rgba(64 * 64 * 4, 0);
+    std::vector<uint8_t> rgba = BlankArtPage();
     FillRect(&rgba, 0, 0, kBarrelLength, kBarrelThickness, 0xFFFFFFFFu);
     FillRect(&rgba, 0, 8, kBody, kBody, 0xFFFFFFFFu);
     FillRect(&rgba, 1, 33, kGlyph, kGlyph, 0xFFFFFFFFu);
-    pack::WriteTexturePageChunk(
-        writer, {PageRect(0, 0, kBarrelLength, kBarrelThickness), PageRect(0, 8, kBody, kBody),
-                 PageRect(0, 32, kGlyph + 2, kGlyph + 2)});
-    pack::TextureRecord page;
-    page.image = pack::EncodePng(64, 64, rgba);
-    pack::WriteTextureChunk(writer, true, {page});
-    std::vector<pack::SpriteRecord> sprites(9);
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        sprites[i].name = "spr" + std::to_string(i);
-        sprites[i].width = sprites[i].height = 1;
-        sprites[i].frames = {1};
-    }
+    std::vector<pack::SpriteRecord> sprites = PlaceholderSprites(9, 1);
     sprites[kBarrelSprite].width = kBarrelLength;
     sprites[kBarrelSprite].height = kBarrelThickness;
     sprites[kBarrelSprite].y_origin = kBarrelThickness / 2;
@@ -72,11 +61,10 @@ inline void WritePlayerArt(pack::GameDataWriter& writer, bool with_curve) {
         sprites[body].width = sprites[body].height = kBody;
         sprites[body].x_origin = sprites[body].y_origin = kBody / 2;
     }
-    for (pack::SpriteRecord& sprite : sprites) {
-        sprite.bbox_right = sprite.width - 1;
-        sprite.bbox_bottom = sprite.height - 1;
-    }
-    pack::WriteSpriteChunk(writer, 2, sprites);
+    WriteArtPage(writer, rgba,
+                 {PageRect(0, 0, kBarrelLength, kBarrelThickness), PageRect(0, 8, kBody, kBody),
+                  PageRect(0, 32, kGlyph + 2, kGlyph + 2)},
+                 std::move(sprites));
     WriteBlockFonts(writer, 2);
     if (!with_curve) return;
     pack::AnimCurveRecord curve;

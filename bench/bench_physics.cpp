@@ -135,7 +135,7 @@ struct EngineScene {
             record->AddFixture(body->GetFixtureList());
             std::string failure;
             record->m_category = world.GetCollisionCategory(object, &failure);
-            instance->m_physicsBody = record;
+            instance->SetPhysicsBody(record);
         };
         Container(layout, [&](b2Vec2 at, float hw, float hh) { add(kWall, b2_staticBody, at, hw, hh); });
         for (int64_t i = 0; i < n; ++i) add(kBox, b2_dynamicBody, layout.Box(i), kHalf, kHalf);
@@ -295,7 +295,7 @@ struct VariableScene {
             b2Body* body =
                 MakeBody(world, b2_dynamicBody, at, kHalf, kHalf, reinterpret_cast<uintptr_t>(instance));
             body->SetTransform(body->GetPosition(), static_cast<float>(i % 360) * 0.01f);
-            instance->m_physicsBody = new CPhysicsObject(room.m_physicsWorld, body);
+            instance->SetPhysicsBody(new CPhysicsObject(room.m_physicsWorld, body));
         }
     }
     ~VariableScene() {

@@ -20,8 +20,7 @@ void Physics_ReportAssert(int holds, const wchar_t* expression) {
     Runtime_ErrorText(text);
 }
 
-bool Physics_Check(bool holds, const wchar_t* expression) {
-    if (holds) return true;
+bool Physics_CheckFailed(const wchar_t* expression) {
     if (Physics_AssertHandler)
         Physics_AssertHandler(0, expression);
     else

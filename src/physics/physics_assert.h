@@ -19,9 +19,14 @@ void Physics_SetAssertHandler();
 // 1023 bytes) reported through Runtime_Error, which raises unless errors are suppressed.
 void Physics_ReportAssert(int holds, const wchar_t* expression);
 
-// True when `holds`; otherwise reports the expression (through the handler, else as a line on the
-// debug console) and gives false. The handler may raise a script error, so callers check before
-// their first library call.
-bool Physics_Check(bool holds, const wchar_t* expression);
+// Reports the failed expression (through the handler, else as a line on the debug console) and
+// gives false.
+bool Physics_CheckFailed(const wchar_t* expression);
+// True when `holds`; otherwise the failure is reported. The handler may raise a script error, so
+// callers check before their first library call. Inline: the checks on every bind and body
+// operation then cost a test, not a call.
+inline bool Physics_Check(bool holds, const wchar_t* expression) {
+    return holds || Physics_CheckFailed(expression);
+}
 
 #define PHYSICS_CHECK(condition) Physics_Check(static_cast<bool>(condition), L"" #condition)

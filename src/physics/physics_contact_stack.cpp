@@ -138,8 +138,11 @@ bool PhysicsContactStack::Push(b2Contact* contact) {
         ++record.manifoldCount;
         return true;
     }
-    if (m_count == m_capacity && !Grow()) return false;
-    entry = FindEntry(lower, higher);
+    if (m_count == m_capacity) {
+        if (!Grow()) return false;
+        // A larger index was built: the slot found above is not in it.
+        entry = FindEntry(lower, higher);
+    }
     PhysicsContactRecord& record = m_records[m_count];
     record.manifoldCount = 1;
     record.fixtureA = a;

@@ -358,7 +358,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
             object->m_offsetY = offsetY;
         }
         object->m_category = category;
-        instance->m_physicsBody = object;
+        instance->SetPhysicsBody(object);
         id = object->AddFixture(made);
     }
     // Only a slot that gained a partner changes the words of bodies already bound.
@@ -371,6 +371,8 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     b2Body* body = object->m_body;
     Joint_DeleteAttached(body);
     object->m_body = nullptr;
+    if (CInstance* instance = InstanceOf(body); instance && instance->m_physicsBody == object)
+        instance->m_physicsLibraryBody = nullptr;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) m_contacts.ClearFixture(f);
     if (!PHYSICS_CHECK(!m_world->IsLocked())) {
         body->GetUserData().pointer = 0;

@@ -157,19 +157,26 @@ constexpr float kToDegrees = 180.0f / kPhysicsPi;
 
 // kRead(record, scale) gives the value and kWrite(record, value, scale) stores it, with the world's
 // scale for the world rows and 1 for the others.
+// The body comes from the instance's own copy of the link, so a read of the body's state costs no
+// load of the record; the record is only touched by the rows that need it.
+struct BodyView {
+    const b2Body& body;
+    const CPhysicsObject& record;
+};
+
 template <auto kRead>
 bool BodyGet(CInstance* self, int32_t, RValue* out) {
-    const CPhysicsObject* record = BodyRecordOf(self);
-    if (!record) return OutUndefined(out);
-    return Out(out, kRead(*record, 1.0f));
+    const b2Body* body = self->m_physicsLibraryBody;
+    if (!body) return OutUndefined(out);
+    return Out(out, kRead(BodyView{*body, *self->m_physicsBody}, 1.0f));
 }
 
 template <auto kRead>
 bool WorldGet(CInstance* self, int32_t, RValue* out) {
-    const CPhysicsObject* record = BodyRecordOf(self);
+    const b2Body* body = self->m_physicsLibraryBody;
     const CPhysicsWorld* world = RoomWorld();
-    if (!record || !world) return OutUndefined(out);
-    return Out(out, kRead(*record, world->GetScale()));
+    if (!body || !world) return OutUndefined(out);
+    return Out(out, kRead(BodyView{*body, *self->m_physicsBody}, world->GetScale()));
 }
 
 template <auto kWrite>
@@ -198,11 +205,14 @@ bool WorldSet(CInstance* self, int32_t, RValue* value) {
 const b2Body& B(const CPhysicsObject& r) {
     return *r.m_body;
 }
+const b2Body& B(const BodyView& r) {
+    return r.body;
+}
 
-float SpeedX(const CPhysicsObject& r, float k) {
+float SpeedX(const BodyView& r, float k) {
     return B(r).GetLinearVelocity().x / k / Run_PhysicsStepRate();
 }
-float SpeedY(const CPhysicsObject& r, float k) {
+float SpeedY(const BodyView& r, float k) {
     return B(r).GetLinearVelocity().y / k / Run_PhysicsStepRate();
 }
 void SetVelocityX(CPhysicsObject& r, float vx) {
@@ -237,26 +247,24 @@ constexpr char kNormalY[] = "phy_col_normal_y";
 
 void RegisterPhysics() {
     BuiltinVar_Register("phy_rotation",
-                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetAngle() * kToDegrees; }>,
+                        BodyGet<[](const BodyView& r, float) { return B(r).GetAngle() * kToDegrees; }>,
                         BodySet<[](CPhysicsObject& r, float v, float) { r.SetRotation(v); }>);
     BuiltinVar_Register(
-        "phy_position_x", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetPosition().x / k; }>,
+        "phy_position_x", WorldGet<[](const BodyView& r, float k) { return B(r).GetPosition().x / k; }>,
         WorldSet<[](CPhysicsObject& r, float v, float k) { r.SetPosition(v * k, B(r).GetPosition().y); }>);
     BuiltinVar_Register(
-        "phy_position_y", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetPosition().y / k; }>,
+        "phy_position_y", WorldGet<[](const BodyView& r, float k) { return B(r).GetPosition().y / k; }>,
         WorldSet<[](CPhysicsObject& r, float v, float k) { r.SetPosition(B(r).GetPosition().x, v * k); }>);
     BuiltinVar_Register(
         "phy_angular_velocity",
-        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetAngularVelocity() * kToDegrees; }>,
+        BodyGet<[](const BodyView& r, float) { return B(r).GetAngularVelocity() * kToDegrees; }>,
         BodySet<[](CPhysicsObject& r, float v, float) { r.SetAngularVelocity(v); }>);
-    BuiltinVar_Register(
-        "phy_linear_velocity_x",
-        WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetLinearVelocity().x / k; }>,
-        WorldSet<[](CPhysicsObject& r, float v, float k) { SetVelocityX(r, v * k); }>);
-    BuiltinVar_Register(
-        "phy_linear_velocity_y",
-        WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetLinearVelocity().y / k; }>,
-        WorldSet<[](CPhysicsObject& r, float v, float k) { SetVelocityY(r, v * k); }>);
+    BuiltinVar_Register("phy_linear_velocity_x",
+                        WorldGet<[](const BodyView& r, float k) { return B(r).GetLinearVelocity().x / k; }>,
+                        WorldSet<[](CPhysicsObject& r, float v, float k) { SetVelocityX(r, v * k); }>);
+    BuiltinVar_Register("phy_linear_velocity_y",
+                        WorldGet<[](const BodyView& r, float k) { return B(r).GetLinearVelocity().y / k; }>,
+                        WorldSet<[](CPhysicsObject& r, float v, float k) { SetVelocityY(r, v * k); }>);
     BuiltinVar_Register("phy_speed_x", WorldGet<SpeedX>, WorldSet<[](CPhysicsObject& r, float v, float k) {
                             SetVelocityX(r, v * k * Run_PhysicsStepRate());
                         }>);
@@ -264,53 +272,52 @@ void RegisterPhysics() {
                             SetVelocityY(r, v * k * Run_PhysicsStepRate());
                         }>);
     BuiltinVar_Register("phy_angular_damping",
-                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetAngularDamping(); }>,
+                        BodyGet<[](const BodyView& r, float) { return B(r).GetAngularDamping(); }>,
                         BodySet<[](CPhysicsObject& r, float v, float) { r.m_body->SetAngularDamping(v); }>);
     BuiltinVar_Register("phy_linear_damping",
-                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetLinearDamping(); }>,
+                        BodyGet<[](const BodyView& r, float) { return B(r).GetLinearDamping(); }>,
                         BodySet<[](CPhysicsObject& r, float v, float) { r.m_body->SetLinearDamping(v); }>);
     BuiltinVar_Register("phy_bullet",
-                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsBullet() ? 1.0f : 0.0f; }>,
+                        BodyGet<[](const BodyView& r, float) { return B(r).IsBullet() ? 1.0f : 0.0f; }>,
                         BodySet<[](CPhysicsObject& r, float v, float) { r.SetBullet(v > 0.5f); }>);
     BuiltinVar_Register(
         "phy_fixed_rotation",
-        BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsFixedRotation() ? 1.0f : 0.0f; }>,
+        BodyGet<[](const BodyView& r, float) { return B(r).IsFixedRotation() ? 1.0f : 0.0f; }>,
         BodySet<[](CPhysicsObject& r, float v, float) { r.SetFixedRotation(v > 0.5f); }>);
-    BuiltinVar_Register(
-        "phy_active", BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsEnabled() ? 1.0f : 0.0f; }>,
-        BodySet<[](CPhysicsObject& r, float v, float) { r.SetActive(v > 0.5f); }>);
-    BuiltinVar_Register("phy_mass", BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetMass(); }>,
+    BuiltinVar_Register("phy_active",
+                        BodyGet<[](const BodyView& r, float) { return B(r).IsEnabled() ? 1.0f : 0.0f; }>,
+                        BodySet<[](CPhysicsObject& r, float v, float) { r.SetActive(v > 0.5f); }>);
+    BuiltinVar_Register("phy_mass", BodyGet<[](const BodyView& r, float) { return B(r).GetMass(); }>,
                         nullptr);
     // About the body origin: the library adds mass x |centre|^2 to the inertia about the centre.
-    BuiltinVar_Register("phy_inertia",
-                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).GetInertia(); }>, nullptr);
-    BuiltinVar_Register(
-        "phy_com_x", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetWorldCenter().x / k; }>,
-        nullptr);
-    BuiltinVar_Register(
-        "phy_com_y", WorldGet<[](const CPhysicsObject& r, float k) { return B(r).GetWorldCenter().y / k; }>,
-        nullptr);
+    BuiltinVar_Register("phy_inertia", BodyGet<[](const BodyView& r, float) { return B(r).GetInertia(); }>,
+                        nullptr);
+    BuiltinVar_Register("phy_com_x",
+                        WorldGet<[](const BodyView& r, float k) { return B(r).GetWorldCenter().x / k; }>,
+                        nullptr);
+    BuiltinVar_Register("phy_com_y",
+                        WorldGet<[](const BodyView& r, float k) { return B(r).GetWorldCenter().y / k; }>,
+                        nullptr);
     BuiltinVar_Register(
         "phy_speed",
-        WorldGet<[](const CPhysicsObject& r, float k) { return std::hypot(SpeedX(r, k), SpeedY(r, k)); }>,
+        WorldGet<[](const BodyView& r, float k) { return std::hypot(SpeedX(r, k), SpeedY(r, k)); }>, nullptr);
+    BuiltinVar_Register(
+        "phy_dynamic",
+        BodyGet<[](const BodyView& r, float) { return B(r).GetType() == b2_dynamicBody ? 1.0f : 0.0f; }>,
         nullptr);
-    BuiltinVar_Register("phy_dynamic", BodyGet<[](const CPhysicsObject& r, float) {
-                            return B(r).GetType() == b2_dynamicBody ? 1.0f : 0.0f;
-                        }>,
-                        nullptr);
-    BuiltinVar_Register("phy_kinematic", BodyGet<[](const CPhysicsObject& r, float) {
-                            return B(r).GetType() == b2_kinematicBody ? 1.0f : 0.0f;
-                        }>,
-                        nullptr);
+    BuiltinVar_Register(
+        "phy_kinematic",
+        BodyGet<[](const BodyView& r, float) { return B(r).GetType() == b2_kinematicBody ? 1.0f : 0.0f; }>,
+        nullptr);
     BuiltinVar_Register("phy_sleeping",
-                        BodyGet<[](const CPhysicsObject& r, float) { return B(r).IsAwake() ? 0.0f : 1.0f; }>,
+                        BodyGet<[](const BodyView& r, float) { return B(r).IsAwake() ? 0.0f : 1.0f; }>,
                         nullptr);
-    BuiltinVar_Register("phy_position_xprevious",
-                        WorldGet<[](const CPhysicsObject& r, float k) { return r.m_previousPosition.x / k; }>,
-                        nullptr);
-    BuiltinVar_Register("phy_position_yprevious",
-                        WorldGet<[](const CPhysicsObject& r, float k) { return r.m_previousPosition.y / k; }>,
-                        nullptr);
+    BuiltinVar_Register(
+        "phy_position_xprevious",
+        WorldGet<[](const BodyView& r, float k) { return r.record.m_previousPosition.x / k; }>, nullptr);
+    BuiltinVar_Register(
+        "phy_position_yprevious",
+        WorldGet<[](const BodyView& r, float k) { return r.record.m_previousPosition.y / k; }>, nullptr);
     BuiltinVar_Register(
         "phy_collision_points",
         [](CInstance* s, int32_t, RValue* o) {

@@ -177,8 +177,13 @@ void CInstance::TakeOutOfQueues() {
 void CInstance::DestroyPhysicsBody() {
     // The record destroys the body in the world that made it.
     CPhysicsObject* const record = m_physicsBody;
-    m_physicsBody = nullptr;
+    SetPhysicsBody(nullptr);
     delete record;
+}
+
+void CInstance::SetPhysicsBody(CPhysicsObject* record) {
+    m_physicsBody = record;
+    m_physicsLibraryBody = record ? record->m_body : nullptr;
 }
 
 void CInstance::LeaveObjectLists() {

@@ -14,6 +14,7 @@ struct SpritePose;
 class CObject;
 class CCode;
 class CPhysicsObject;
+class b2Body;
 class CRoom;
 class CSkeletonInstance;
 class CSprite;
@@ -210,6 +211,8 @@ public:
     void RecreatePhysicsBody(CRoom* room);
     // Frees the record, which destroys the body in its own world; the link is cleared.
     void DestroyPhysicsBody();
+    // Links the record (null for none) and its body; the previous record is not freed.
+    void SetPhysicsBody(CPhysicsObject* record);
 
     bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }
     // Neither deleted nor deactivated, and made no later than the stage's stamp.
@@ -220,6 +223,9 @@ public:
     int64_t m_creationStamp;
     CObject* m_object = nullptr;
     CPhysicsObject* m_physicsBody = nullptr;
+    // The record's body while it has one, kept beside the link by SetPhysicsBody, DestroyPhysicsBody
+    // and the world's DestroyBody: reading a body through the variables then costs one hop.
+    b2Body* m_physicsLibraryBody = nullptr;
     CSkeletonInstance* m_skeleton = nullptr;
     HbObjectBase* m_sequenceInstance = nullptr;
     uint32_t m_instanceFlags = 0;

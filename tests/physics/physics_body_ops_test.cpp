@@ -163,8 +163,7 @@ TEST_F(BodyOpsTest, ForcesAndImpulsesActOnlyOnDynamicBodies) {
             if (type != b2_staticBody) {
                 EXPECT_EQ(object.m_body->IsAwake(), type == b2_dynamicBody);
             }
-            object.m_body->GetWorld()->DestroyBody(object.m_body);
-            object.m_body = nullptr;
+            object.m_world->DestroyBody(&object);
         }
     }
 }

@@ -354,7 +354,7 @@ TEST_F(WorldDebugTest, TheBodyBuiltInDrawsTheCallersBodyAlone) {
     b2Body* body = world_.GetWorld()->CreateBody(&def);
     body->CreateFixture(&box, 1);
     auto* caller = new CInstance(100, 200, 100001, -1, false);
-    caller->m_physicsBody = new CPhysicsObject(&world_, body);
+    caller->SetPhysicsBody(new CPhysicsObject(&world_, body));
 
     Clear();
     RValue result = RValue_Unset();

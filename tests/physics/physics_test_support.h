@@ -106,7 +106,7 @@ protected:
         def.userData.pointer = reinterpret_cast<uintptr_t>(instance);
         b2Body* body = world.GetWorld()->CreateBody(&def);
         auto* object = new CPhysicsObject(&world, body);
-        instance->m_physicsBody = object;
+        instance->SetPhysicsBody(object);
         AddBox(instance, half_w, half_h, 0, 0, category, mask);
         return body;
     }

@@ -2,6 +2,7 @@
 // as compiled code reaches them: units and scale, the steps per second, the world rows without a
 // room or world, and the contact rows inside a Collision event the world raises.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,37 @@ TEST_F(PhysicsVariablesTest, WithoutAWorldOrRoomTheWorldRowsGiveUndefined) {
         EXPECT_EQ(B(self)->GetLinearVelocity(), b2Vec2(0, 0));
         Run_Room = &room_;
         room_.m_physicsWorld = world;
+    }
+}
+
+// However the body goes, the rows read as no body at all, and a body attached later reads as
+// itself: the reads take the body from beside the instance's link, never a freed one.
+TEST_F(PhysicsVariablesTest, ABodyThatIsGoneReadsAsNoBody) {
+    LoadObjectsWithPairs({run_test::Object("oBox")});
+    struct Way {
+        const char* what;
+        std::function<void(CInstance*)> remove;
+    };
+    const Way ways[] = {
+        {"destroyed by its world", [this](CInstance* i) { World().DestroyBody(i->m_physicsBody); }},
+        {"record freed", [](CInstance* i) { i->DestroyPhysicsBody(); }},
+        {"world deleted", [this](CInstance*) { NewWorld(60, kScale); }},
+    };
+    const char* rows[] = {"phy_position_x", "phy_position_y", "phy_rotation",
+                          "phy_speed",      "phy_mass",       "phy_position_xprevious"};
+    int32_t id = 100001;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        NewWorld(60, kScale).SetGravity(0, 0);
+        CInstance* self = Body(b2_dynamicBody, 30, 40, id++);
+        ASSERT_EQ(GetReal(self, "phy_position_x"), 30);
+        way.remove(self);
+        for (const char* name : rows) EXPECT_EQ(Get(self, name).Kind(), kValueUndefined) << name;
+        if (self->m_physicsBody) self->DestroyPhysicsBody();
+        self->m_x = 70;
+        Attach(World(), self, b2_dynamicBody, 10, 10);
+        EXPECT_EQ(GetReal(self, "phy_position_x"), 70);
+        EXPECT_EQ(GetReal(self, "phy_position_y"), 40);
     }
 }
 

@@ -67,6 +67,7 @@
 #include "support/test_support.h"
 #include "support/x_display.h"
 #include "vm/breakpoints.h"
+#include "vm/debug_game_data.h"
 #include "vm/debug_overlay.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
@@ -353,6 +354,7 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_StopActivation, kInstalled, "the interpreter (vm)"),
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
         HOOK(Debug_WaitWhilePaused, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(DebugGameData_InstanceCodeName, kInstalled, "the side file's instance-code names (runner)"),
         HOOK(DebugOverlay_Clock, kDefault, "debug overlay (vm): Timing_Time, a seam for tests"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
         HOOK(g_VMStoreLocalHandler, kInstalled, "interpreter variable instructions (vm)"),

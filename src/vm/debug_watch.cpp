@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/builtin_table.h"
 #include "core/code_object.h"
@@ -209,7 +210,7 @@ void Debug_RunWatch(DebugWatch* watch, RValue* out) {
     g_RuntimeErrorsSuppressed = saved_suppressed;
     g_RuntimeErrorFlag = saved_flag || failed;
     if (watch->code) watch->code->FreeDecoded();
-    *out = result;
+    new (out) RValue(result);  // hands the reference over; assignment would add one
 }
 
 void Debug_EvaluateWatches(IBuffer* request, IBuffer* reply) {

@@ -29,7 +29,11 @@ namespace {
 struct SavedRender {
     Matrix4x4 world, view, projection;
     int viewport[4];
+    uint32_t states[4];
 };
+// Z test, culling, lighting and fog: off while the overlay draws, then given back.
+constexpr int kSavedStates[4] = {kRenderZTestEnable, kRenderCullMode, kRenderLightingEnable,
+                                 kRenderFogEnable};
 SavedRender g_SavedRender;
 bool g_RenderSetUp = false;
 
@@ -51,30 +55,41 @@ uint32_t VertexColour(uint32_t argb) {
     return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
 }
 
+GLTexture* FontTexture() {
+    if (!g_fontTexture) g_fontTexture = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
+    return g_fontTexture;
+}
+
 }  // namespace
 
 bool DebugOverlay_SetupRender() {
     if (!Graphics_IsInitialised() || g_RenderSetUp) return false;
     Graphics_FlushBatch();
+    GPUState::Push();
     SavedRender& saved = g_SavedRender;
+    for (int i = 0; i < 4; ++i) saved.states[i] = GPUState::GetRenderState(kSavedStates[i]);
+    // The world matrix and the viewport are saved too: a script's world transform and a view's
+    // port would otherwise not survive the virtual keys drawn mid-frame.
     Graphics_GetMatrix(kMatrixWorld, &saved.world);
     Graphics_GetMatrix(kMatrixView, &saved.view);
     Graphics_GetMatrix(kMatrixProjection, &saved.projection);
     Graphics_GetViewport(&saved.viewport[0], &saved.viewport[1], &saved.viewport[2], &saved.viewport[3]);
-    GPUState::Push();
-    const float w = static_cast<float>(g_ClientWidth), h = static_cast<float>(g_ClientHeight);
-    Graphics_SetViewport(0, 0, g_ClientWidth, g_ClientHeight);
+    const int width = g_ClientWidth, height = g_ClientHeight;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    Graphics_SetViewport(0, 0, width, height);
     const Matrix4x4 world = IdentityMatrix();
+    // Pixels from the top-left corner, nudged by a fraction of a pixel so that edges on whole
+    // pixels fall the same way on every driver.
     Matrix4x4 view = IdentityMatrix();
-    view.m[3][0] = -w * 0.5f;
-    view.m[3][1] = -h * 0.5f;
+    view.m[3][0] = -static_cast<float>(width / 2) - 1.0f / w;
+    view.m[3][1] = -static_cast<float>(height / 2) + 1.0f / h;
     view.m[3][2] = 16000.0f;
     Matrix4x4 projection;
     Matrix_BuildOrtho(projection, w, -h * static_cast<float>(Graphics_GetYFlipMode()), 1.0f, 32000.0f);
     Graphics_SetMatrices(&world, &view, &projection);
-    // No z test, culling, lighting or fog; blended. The pushed stack gives the old values back.
-    for (int state : {8, 1, 21, 13}) GPUState::SetRenderState(state, 0);
-    GPUState::SetRenderState(12, 1);
+    for (int state : kSavedStates) GPUState::SetRenderState(state, 0);
+    GPUState::SetRenderState(kRenderBlendEnable, 1);
+    SetTexture(0, FontTexture());
     g_RenderSetUp = true;
     return true;
 }
@@ -83,10 +98,13 @@ void DebugOverlay_RestoreRender() {
     if (!g_RenderSetUp) return;
     g_RenderSetUp = false;
     Graphics_FlushBatch();
-    GPUState::Pop();
+    SetTexture(0, nullptr);
     const SavedRender& saved = g_SavedRender;
+    for (int i = 0; i < 4; ++i) GPUState::SetRenderState(kSavedStates[i], saved.states[i]);
+    GPUState::SetRenderState(kRenderBlendEnable, 1);
     Graphics_SetMatrices(&saved.world, &saved.view, &saved.projection);
     Graphics_SetViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    GPUState::Pop();
 }
 
 int64_t (*DebugOverlay_Clock)() = Timing_Time;
@@ -396,9 +414,8 @@ int DebugOverlay_DrawText(uint32_t colour, const char* text, int max_chars, floa
     // Without the graphics core the text is only measured.
     TexturedVertex* v = nullptr;
     if (Graphics_IsInitialised()) {
-        if (!g_fontTexture) g_fontTexture = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
         v = static_cast<TexturedVertex*>(
-            Graphics_ReserveVertices(kPrimTriangleList, g_fontTexture, sizeof(TexturedVertex), 6 * n));
+            Graphics_ReserveVertices(kPrimTriangleList, FontTexture(), sizeof(TexturedVertex), 6 * n));
     }
     const uint32_t c = VertexColour(colour);
     int written = 0;

@@ -56,9 +56,10 @@ bool DebugOverlay_FrameStarted();
 int32_t DebugOverlay_FrameCounter();
 int32_t DebugOverlay_TapIndex();
 
-// Window-space drawing: pushes the GPU state and the matrices and sets a projection of the window
-// in pixels (y down, depth 0..1 usable), with no texture; false (nothing set) before the back end
-// is up. RestoreRender draws what was queued and puts everything back.
+// Window-space drawing: pushes the GPU state, saves the z test, culling, lighting and fog states
+// and the matrices, sets a projection of the window in pixels (y down, depth 0..1 usable) with
+// those four off and blending on, and binds the font; false (nothing set) before the back end is
+// up. RestoreRender draws what was queued, unbinds and puts everything back.
 bool DebugOverlay_SetupRender();
 void DebugOverlay_RestoreRender();
 

@@ -83,6 +83,22 @@ int DebugOverlay_LineHeight();
 int DebugOverlay_DrawText(uint32_t colour, const char* text, int max_chars, float x, float y, float x_scale,
                           float y_scale);
 
+// The x that asks PrintWrapped to centre each line in the render width.
+constexpr int32_t kOverlayCentreX = static_cast<int32_t>(0x81234567u);
+// Outlined text broken at spaces and line breaks into lines at most the render width less 4 wide
+// (a longer word keeps a line of its own), `lineHeight` apart. Returns the number of lines.
+int DebugOverlay_PrintWrapped(int32_t x, float y, uint32_t colour, uint32_t outline, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// The memory bar: `used` in green, then `free_bytes` in yellow, the rest of the span in grey. The
+// span starts at 24 MiB and triples until it exceeds used + free. The short form reads the
+// memory manager's figures.
+constexpr int64_t kOverlayMemorySpanStart = int64_t{24} << 20;
+int64_t DebugOverlay_MemorySpan(int64_t total);
+void DebugOverlay_DrawMemoryBar(float x, float y, float width, float height, int64_t used,
+                                int64_t free_bytes);
+void DebugOverlay_DrawMemoryBar(float x, float y, float width, float height);
+
 struct DebugOverlayCall {
     char kind;  // 'T' text, 'R' rectangle
     float x, y, x2, y2;

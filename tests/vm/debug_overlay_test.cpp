@@ -291,6 +291,72 @@ TEST_F(OverlayDrawTest, OutlinedTextShowsOnTheWindow) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(OverlayDrawTest, WrappedTextBreaksAtSpacesAndLineBreaksWithinTheWidth) {
+    // '@' is 13 wide and a space 7: three five-'@' words fit the 252 pixels, a fourth does not.
+    const std::string five = "@@@@@", twenty(20, '@');
+    struct Line {
+        std::string text;
+        float x, y;
+    };
+    struct Case {
+        const char* what;
+        int32_t x;
+        std::string text;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"a word that does not fit starts a line",
+         5,
+         five + " " + five + " " + five + " " + five + "\nab",
+         {{five + " " + five + " " + five, 5, 30}, {five, 5, 45}, {"ab", 5, 60}}},
+        {"a word wider than the window keeps a line of its own",
+         0,
+         "a " + twenty + " b",
+         {{"a", 0, 30}, {twenty, 0, 45}, {"b", 0, 60}}},
+        {"an empty line still advances", 0, "a\n\nb", {{"a", 0, 30}, {"", 0, 45}, {"b", 0, 60}}},
+        {"the centring x centres each line",
+         kOverlayCentreX,
+         five + "\n@",
+         {{five, (kWidth + 1 - 65) / 2, 30}, {"@", (kWidth + 1 - 13) / 2, 45}}},
+    };
+    ASSERT_TRUE(DebugOverlay_SetupRender());
+    for (const Case& c : cases) {
+        DebugOverlay_RecordedCalls().clear();
+        EXPECT_EQ(DebugOverlay_PrintWrapped(c.x, 30, 0xffffffffu, 0xff000000u, "%s", c.text.c_str()),
+                  static_cast<int>(c.lines.size()))
+            << c.what;
+        const std::vector<DebugOverlayCall> calls = Texts();
+        ASSERT_EQ(calls.size(), c.lines.size()) << c.what;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].text, c.lines[i].text) << c.what << " line " << i;
+            EXPECT_EQ(calls[i].x, c.lines[i].x) << c.what << " line " << i;
+            EXPECT_EQ(calls[i].y, c.lines[i].y) << c.what << " line " << i;
+        }
+    }
+    DebugOverlay_RestoreRender();
+}
+
+TEST_F(OverlayDrawTest, TheMemoryBarSpanStartsAt24MiBAndTriples) {
+    constexpr int64_t kMiB = int64_t{1} << 20;
+    const std::pair<int64_t, int64_t> spans[] = {
+        {0, 24 * kMiB}, {24 * kMiB - 1, 24 * kMiB}, {24 * kMiB, 72 * kMiB}, {100 * kMiB, 216 * kMiB}};
+    for (const auto& [total, span] : spans) EXPECT_EQ(DebugOverlay_MemorySpan(total), span) << total;
+
+    // 8 MiB used and 8 free of a 24 MiB span: a third green, a third yellow, a third grey.
+    Graphics_Clear(0xff000000u, 0, 3, 1.0f);
+    ASSERT_TRUE(DebugOverlay_SetupRender());
+    DebugOverlay_DrawMemoryBar(0, 50, 240, 10, 8 * kMiB, 8 * kMiB);
+    DebugOverlay_RestoreRender();
+    struct Sample {
+        int x;
+        uint32_t pixel;
+    };
+    const Sample samples[] = {{40, 0x00ff00u}, {120, 0x00ffffu}, {200, 0x808080u}, {248, 0u}};
+    for (const Sample& s : samples)
+        EXPECT_EQ(Pixel(s.x, 55), s.pixel) << s.x << " " << std::hex << Pixel(s.x, 55);
+    EXPECT_EQ(Pixel(40, 62), 0u) << "the bar is 10 high";
+}
+
 Matrix4x4 Translation(float x, float y, float z) {
     Matrix4x4 m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;

@@ -30,6 +30,7 @@
 #include "core/timing.h"
 #include "gfx/graphics_core.h"
 #include "gfx/overlay_flags.h"
+#include "gfx/vertex_batch.h"
 #include "pack/bytecode_assembler.h"
 #include "pack/chunk_writers.h"
 #include "platform/linux_window.h"
@@ -253,6 +254,8 @@ void BM_OverlayEndFrame64Markers(benchmark::State& state) {
         }
         VMOverlay_EndFrame();
     }
+    // The batch flushes of the last frame: each one is a draw call into the driver.
+    state.counters["flushes"] = static_cast<double>(g_VertexBatch.batchCount);
     overlayFlags = saved;
 }
 BENCHMARK(BM_OverlayEndFrame64Markers)->Unit(benchmark::kMicrosecond);

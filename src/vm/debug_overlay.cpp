@@ -1,5 +1,6 @@
 #include "vm/debug_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "audio/ogg_audio.h"
 #include "core/game_header.h"
+#include "core/memory_manager.h"
 #include "core/timing.h"
 #include "gfx/builtin_image.h"
 #include "gfx/gl_backend.h"
@@ -29,7 +31,12 @@ namespace {
 struct SavedRender {
     Matrix4x4 world, view, projection;
     int viewport[4];
+    uint32_t states[4];
 };
+// Z test, culling, lighting and fog: off while the overlay draws, then given
+// back.
+constexpr int kSavedStates[4] = {kRenderZTestEnable, kRenderCullMode, kRenderLightingEnable,
+                                 kRenderFogEnable};
 SavedRender g_SavedRender;
 bool g_RenderSetUp = false;
 
@@ -51,30 +58,42 @@ uint32_t VertexColour(uint32_t argb) {
     return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
 }
 
+GLTexture* FontTexture() {
+    if (!g_fontTexture) g_fontTexture = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
+    return g_fontTexture;
+}
+
 }  // namespace
 
 bool DebugOverlay_SetupRender() {
     if (!Graphics_IsInitialised() || g_RenderSetUp) return false;
     Graphics_FlushBatch();
+    GPUState::Push();
     SavedRender& saved = g_SavedRender;
+    for (int i = 0; i < 4; ++i) saved.states[i] = GPUState::GetRenderState(kSavedStates[i]);
+    // The world matrix and the viewport are saved too: a script's world transform
+    // and a view's port would otherwise not survive the virtual keys drawn
+    // mid-frame.
     Graphics_GetMatrix(kMatrixWorld, &saved.world);
     Graphics_GetMatrix(kMatrixView, &saved.view);
     Graphics_GetMatrix(kMatrixProjection, &saved.projection);
     Graphics_GetViewport(&saved.viewport[0], &saved.viewport[1], &saved.viewport[2], &saved.viewport[3]);
-    GPUState::Push();
-    const float w = static_cast<float>(g_ClientWidth), h = static_cast<float>(g_ClientHeight);
-    Graphics_SetViewport(0, 0, g_ClientWidth, g_ClientHeight);
+    const int width = g_ClientWidth, height = g_ClientHeight;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    Graphics_SetViewport(0, 0, width, height);
     const Matrix4x4 world = IdentityMatrix();
+    // Pixels from the top-left corner, nudged by a fraction of a pixel so that
+    // edges on whole pixels fall the same way on every driver.
     Matrix4x4 view = IdentityMatrix();
-    view.m[3][0] = -w * 0.5f;
-    view.m[3][1] = -h * 0.5f;
+    view.m[3][0] = -static_cast<float>(width / 2) - 1.0f / w;
+    view.m[3][1] = -static_cast<float>(height / 2) + 1.0f / h;
     view.m[3][2] = 16000.0f;
     Matrix4x4 projection;
     Matrix_BuildOrtho(projection, w, -h * static_cast<float>(Graphics_GetYFlipMode()), 1.0f, 32000.0f);
     Graphics_SetMatrices(&world, &view, &projection);
-    // No z test, culling, lighting or fog; blended. The pushed stack gives the old values back.
-    for (int state : {8, 1, 21, 13}) GPUState::SetRenderState(state, 0);
-    GPUState::SetRenderState(12, 1);
+    for (int state : kSavedStates) GPUState::SetRenderState(state, 0);
+    GPUState::SetRenderState(kRenderBlendEnable, 1);
+    SetTexture(0, FontTexture());
     g_RenderSetUp = true;
     return true;
 }
@@ -83,10 +102,13 @@ void DebugOverlay_RestoreRender() {
     if (!g_RenderSetUp) return;
     g_RenderSetUp = false;
     Graphics_FlushBatch();
-    GPUState::Pop();
+    SetTexture(0, nullptr);
     const SavedRender& saved = g_SavedRender;
+    for (int i = 0; i < 4; ++i) GPUState::SetRenderState(kSavedStates[i], saved.states[i]);
+    GPUState::SetRenderState(kRenderBlendEnable, 1);
     Graphics_SetMatrices(&saved.world, &saved.view, &saved.projection);
     Graphics_SetViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    GPUState::Pop();
 }
 
 int64_t (*DebugOverlay_Clock)() = Timing_Time;
@@ -160,7 +182,8 @@ void DrawHeader() {
     }
 }
 
-// The mouse of the frame in room units, or in the first view's port when that view shows.
+// The mouse of the frame in room units, or in the first view's port when that
+// view shows.
 void MouseInRoom(int* x, int* y) {
     float w = static_cast<float>(Window_GetRenderWidth()), h = static_cast<float>(Window_GetRenderHeight());
     if (const CRoom* room = Run_Room) {
@@ -177,8 +200,9 @@ void MouseInRoom(int* x, int* y) {
     *y = static_cast<int>(static_cast<float>(IO_GetSingleMouseY()) * h / ch);
 }
 
-// Advances through the sequence on a release in its next cell; a release on the grid elsewhere
-// starts again, one off the grid changes nothing. True when the sequence was completed.
+// Advances through the sequence on a release in its next cell; a release on the
+// grid elsewhere starts again, one off the grid changes nothing. True when the
+// sequence was completed.
 bool Tap(const OverlayTapCell* cells, int count, int x, int y) {
     const int w = Window_GetRenderWidth(), h = Window_GetRenderHeight();
     if (w <= 0 || h <= 0) return false;
@@ -273,7 +297,8 @@ void VMOverlay_EndFrame() {
     HandleHiddenControls();
     const bool render = DebugOverlay_SetupRender();
     const float previous = currentFps;
-    // A clock that did not advance keeps the last rate rather than an infinite one.
+    // A clock that did not advance keeps the last rate rather than an infinite
+    // one.
     if (root_time > 0) currentFps = 1000000.0f / static_cast<float>(root_time);
     if (render) {
         if (overlayFlags & kDebugOverlayFrameRate) {
@@ -310,7 +335,8 @@ int32_t DebugOverlay_TapIndex() {
 }
 
 namespace {
-// Off until someone asks for the calls, so a game's frames allocate nothing for them.
+// Off until someone asks for the calls, so a game's frames allocate nothing for
+// them.
 bool g_recording = false;
 std::vector<DebugOverlayCall>& Calls() {
     static std::vector<DebugOverlayCall> calls;
@@ -319,6 +345,12 @@ std::vector<DebugOverlayCall>& Calls() {
 void Record(char kind, float x, float y, float x2, float y2, uint32_t colour, uint32_t outline,
             const char* text = "") {
     if (g_recording) Calls().push_back({kind, x, y, x2, y2, colour, outline, text});
+}
+// Four outline copies, then the text; the text's width.
+int DrawOutlined(float x, float y, uint32_t colour, uint32_t outline, const char* text, int length) {
+    constexpr float kOffsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const auto& d : kOffsets) DebugOverlay_DrawText(outline, text, length, x + d[0], y + d[1], 1, 1);
+    return DebugOverlay_DrawText(colour, text, length, x, y, 1, 1);
 }
 }  // namespace
 
@@ -334,9 +366,71 @@ int DebugOverlay_PrintOutlined(float x, float y, uint32_t colour, uint32_t outli
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     Record('T', x, y, 0.0f, 0.0f, colour, outline, text);
-    constexpr float kOffsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (const auto& d : kOffsets) DebugOverlay_DrawText(outline, text, kMaxText, x + d[0], y + d[1], 1, 1);
-    return DebugOverlay_DrawText(colour, text, kMaxText, x, y, 1, 1) + 2;
+    return DrawOutlined(x, y, colour, outline, text, kMaxText) + 2;
+}
+
+int DebugOverlay_PrintWrapped(int32_t x, float y, uint32_t colour, uint32_t outline, const char* format,
+                              ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const int w = Window_GetRenderWidth(), limit = w - 4;
+    const float line_height = static_cast<float>(DebugOverlay_LineHeight());
+    int lines = 0;
+    const char* line = text;
+    for (;;) {
+        // Take words while the line stays within the limit; the first word always
+        // goes in.
+        const char* end = line;
+        for (const char* word = line;;) {
+            const char* word_end = word;
+            while (*word_end && *word_end != ' ' && *word_end != '\n') ++word_end;
+            if (end != line && DebugOverlay_TextWidth(line, static_cast<int>(word_end - line)) > limit) break;
+            end = word_end;
+            if (*word_end != ' ') break;
+            word = word_end + 1;
+        }
+        const int length = static_cast<int>(end - line);
+        const float lx = x == kOverlayCentreX
+                             ? static_cast<float>((w + 1 - DebugOverlay_TextWidth(line, length)) / 2)
+                             : static_cast<float>(x);
+        if (g_recording) Record('T', lx, y, 0.0f, 0.0f, colour, outline, std::string(line, length).c_str());
+        DrawOutlined(lx, y, colour, outline, line, length);
+        ++lines;
+        y += line_height;
+        if (!*end) break;
+        line = end + 1;  // past the space or line break that ended the line
+    }
+    return lines;
+}
+
+int64_t DebugOverlay_MemorySpan(int64_t total) {
+    int64_t span = kOverlayMemorySpanStart;
+    while (span <= total) span *= 3;
+    return span;
+}
+
+void DebugOverlay_DrawMemoryBar(float x, float y, float width, float height, int64_t used,
+                                int64_t free_bytes) {
+    if (!Graphics_IsInitialised()) return;
+    used = std::max<int64_t>(used, 0);
+    free_bytes = std::max<int64_t>(free_bytes, 0);
+    const double span = static_cast<double>(DebugOverlay_MemorySpan(used + free_bytes));
+    const float x1 = x + static_cast<float>(static_cast<double>(used) / span * width);
+    const float x2 = x + static_cast<float>(static_cast<double>(used + free_bytes) / span * width);
+    auto* v = static_cast<ColourVertex*>(
+        Graphics_ReserveVertices(kPrimTriangleList, nullptr, sizeof(ColourVertex), 18));
+    Quad(v, x, y, x1, y + height, 0.5f, VertexColour(0xff00ff00u));
+    Quad(v + 6, x1, y, x2, y + height, 0.5f, VertexColour(0xffffff00u));
+    Quad(v + 12, x2, y, x + width, y + height, 0.5f, VertexColour(0xff808080u));
+}
+
+void DebugOverlay_DrawMemoryBar(float x, float y, float width, float height) {
+    int64_t used = 0, free_bytes = 0;
+    Debug_GetMemoryInfo(&used, &free_bytes);
+    DebugOverlay_DrawMemoryBar(x, y, width, height, used, free_bytes);
 }
 
 void DebugOverlay_Print(uint32_t colour, float x, float y, const char* format, ...) {
@@ -396,9 +490,8 @@ int DebugOverlay_DrawText(uint32_t colour, const char* text, int max_chars, floa
     // Without the graphics core the text is only measured.
     TexturedVertex* v = nullptr;
     if (Graphics_IsInitialised()) {
-        if (!g_fontTexture) g_fontTexture = BuiltinImage_CreateTexture(kBuiltinImageDebugFont);
         v = static_cast<TexturedVertex*>(
-            Graphics_ReserveVertices(kPrimTriangleList, g_fontTexture, sizeof(TexturedVertex), 6 * n));
+            Graphics_ReserveVertices(kPrimTriangleList, FontTexture(), sizeof(TexturedVertex), 6 * n));
     }
     const uint32_t c = VertexColour(colour);
     int written = 0;

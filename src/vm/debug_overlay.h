@@ -56,9 +56,10 @@ bool DebugOverlay_FrameStarted();
 int32_t DebugOverlay_FrameCounter();
 int32_t DebugOverlay_TapIndex();
 
-// Window-space drawing: pushes the GPU state and the matrices and sets a projection of the window
-// in pixels (y down, depth 0..1 usable), with no texture; false (nothing set) before the back end
-// is up. RestoreRender draws what was queued and puts everything back.
+// Window-space drawing: pushes the GPU state, saves the z test, culling, lighting and fog states
+// and the matrices, sets a projection of the window in pixels (y down, depth 0..1 usable) with
+// those four off and blending on, and binds the font; false (nothing set) before the back end is
+// up. RestoreRender draws what was queued, unbinds and puts everything back.
 bool DebugOverlay_SetupRender();
 void DebugOverlay_RestoreRender();
 
@@ -81,6 +82,22 @@ int DebugOverlay_LineHeight();
 // a space advances, other codes outside 33 to 136 neither draw nor move. Returns the drawn width.
 int DebugOverlay_DrawText(uint32_t colour, const char* text, int max_chars, float x, float y, float x_scale,
                           float y_scale);
+
+// The x that asks PrintWrapped to centre each line in the render width.
+constexpr int32_t kOverlayCentreX = static_cast<int32_t>(0x81234567u);
+// Outlined text broken at spaces and line breaks into lines at most the render width less 4 wide
+// (a longer word keeps a line of its own), `lineHeight` apart. Returns the number of lines.
+int DebugOverlay_PrintWrapped(int32_t x, float y, uint32_t colour, uint32_t outline, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// The memory bar: `used` in green, then `free_bytes` in yellow, the rest of the span in grey. The
+// span starts at 24 MiB and triples until it exceeds used + free. The short form reads the
+// memory manager's figures.
+constexpr int64_t kOverlayMemorySpanStart = int64_t{24} << 20;
+int64_t DebugOverlay_MemorySpan(int64_t total);
+void DebugOverlay_DrawMemoryBar(float x, float y, float width, float height, int64_t used,
+                                int64_t free_bytes);
+void DebugOverlay_DrawMemoryBar(float x, float y, float width, float height);
 
 struct DebugOverlayCall {
     char kind;  // 'T' text, 'R' rectangle

@@ -5,9 +5,13 @@
 // After the fixture: it brings in the test framework before Xlib.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/game_header.h"
+#include "gfx/gl_backend.h"
+#include "gfx/gpu_state.h"
+#include "gfx/matrix.h"
 #include "gfx/overlay_flags.h"
 #include "input/io_state.h"
 #include "input/io_x11.h"
@@ -285,6 +289,141 @@ TEST_F(OverlayDrawTest, OutlinedTextShowsOnTheWindow) {
     EXPECT_GT(lit, 100) << "two '@' glyphs with their outlines";
     EXPECT_GT(brightest, 0x60u) << "white shows in the glyphs";
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(OverlayDrawTest, WrappedTextBreaksAtSpacesAndLineBreaksWithinTheWidth) {
+    // '@' is 13 wide and a space 7: three five-'@' words fit the 252 pixels, a fourth does not.
+    const std::string five = "@@@@@", twenty(20, '@');
+    struct Line {
+        std::string text;
+        float x, y;
+    };
+    struct Case {
+        const char* what;
+        int32_t x;
+        std::string text;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"a word that does not fit starts a line",
+         5,
+         five + " " + five + " " + five + " " + five + "\nab",
+         {{five + " " + five + " " + five, 5, 30}, {five, 5, 45}, {"ab", 5, 60}}},
+        {"a word wider than the window keeps a line of its own",
+         0,
+         "a " + twenty + " b",
+         {{"a", 0, 30}, {twenty, 0, 45}, {"b", 0, 60}}},
+        {"an empty line still advances", 0, "a\n\nb", {{"a", 0, 30}, {"", 0, 45}, {"b", 0, 60}}},
+        {"the centring x centres each line",
+         kOverlayCentreX,
+         five + "\n@",
+         {{five, (kWidth + 1 - 65) / 2, 30}, {"@", (kWidth + 1 - 13) / 2, 45}}},
+    };
+    ASSERT_TRUE(DebugOverlay_SetupRender());
+    for (const Case& c : cases) {
+        DebugOverlay_RecordedCalls().clear();
+        EXPECT_EQ(DebugOverlay_PrintWrapped(c.x, 30, 0xffffffffu, 0xff000000u, "%s", c.text.c_str()),
+                  static_cast<int>(c.lines.size()))
+            << c.what;
+        const std::vector<DebugOverlayCall> calls = Texts();
+        ASSERT_EQ(calls.size(), c.lines.size()) << c.what;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].text, c.lines[i].text) << c.what << " line " << i;
+            EXPECT_EQ(calls[i].x, c.lines[i].x) << c.what << " line " << i;
+            EXPECT_EQ(calls[i].y, c.lines[i].y) << c.what << " line " << i;
+        }
+    }
+    DebugOverlay_RestoreRender();
+}
+
+TEST_F(OverlayDrawTest, TheMemoryBarSpanStartsAt24MiBAndTriples) {
+    constexpr int64_t kMiB = int64_t{1} << 20;
+    const std::pair<int64_t, int64_t> spans[] = {
+        {0, 24 * kMiB}, {24 * kMiB - 1, 24 * kMiB}, {24 * kMiB, 72 * kMiB}, {100 * kMiB, 216 * kMiB}};
+    for (const auto& [total, span] : spans) EXPECT_EQ(DebugOverlay_MemorySpan(total), span) << total;
+
+    // 8 MiB used and 8 free of a 24 MiB span: a third green, a third yellow, a third grey.
+    Graphics_Clear(0xff000000u, 0, 3, 1.0f);
+    ASSERT_TRUE(DebugOverlay_SetupRender());
+    DebugOverlay_DrawMemoryBar(0, 50, 240, 10, 8 * kMiB, 8 * kMiB);
+    DebugOverlay_RestoreRender();
+    struct Sample {
+        int x;
+        uint32_t pixel;
+    };
+    const Sample samples[] = {{40, 0x00ff00u}, {120, 0x00ffffu}, {200, 0x808080u}, {248, 0u}};
+    for (const Sample& s : samples)
+        EXPECT_EQ(Pixel(s.x, 55), s.pixel) << s.x << " " << std::hex << Pixel(s.x, 55);
+    EXPECT_EQ(Pixel(40, 62), 0u) << "the bar is 10 high";
+}
+
+Matrix4x4 Translation(float x, float y, float z) {
+    Matrix4x4 m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
+void ExpectMatrix(MatrixType type, const Matrix4x4& want, const char* what) {
+    Matrix4x4 got;
+    Graphics_GetMatrix(type, &got);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(got.m[r][c], want.m[r][c]) << what << " [" << r << "][" << c << "]";
+}
+
+// A frame left in the state a game might leave it in: z test, culling, lighting, fog and alpha
+// test on, blending off, and a room's matrices. The overlay draws in window pixels regardless and
+// hands every state and matrix back unchanged.
+TEST_F(OverlayDrawTest, TheRenderSetUpDrawsInWindowPixelsAndGivesEverythingBack) {
+    const std::pair<int, uint32_t> game_states[] = {
+        {kRenderZTestEnable, 1}, {kRenderCullMode, 2},    {kRenderLightingEnable, 1},
+        {kRenderFogEnable, 1},   {kRenderBlendEnable, 0}, {kRenderAlphaTestEnable, 1},
+    };
+    for (const auto& [state, value] : game_states) GPUState::SetRenderState(state, value);
+    const Matrix4x4 world = Translation(3, 4, 0), view = Translation(-100, -50, 10);
+    Matrix4x4 projection;
+    Matrix_BuildOrtho(projection, 512, -384, 1, 32000);
+    Graphics_SetMatrices(&world, &view, &projection);
+    const GPUStateSnapshot before = GPUState::current;
+    const int depth = GPUState::StackDepth();
+
+    Graphics_Clear(0xff000000u, 0, 3, 1.0f);
+    ASSERT_TRUE(DebugOverlay_SetupRender());
+    EXPECT_EQ(GPUState::StackDepth(), depth + 1);
+    for (int state : {kRenderZTestEnable, kRenderCullMode, kRenderLightingEnable, kRenderFogEnable})
+        EXPECT_EQ(GPUState::GetRenderState(state), 0u) << state;
+    EXPECT_EQ(GPUState::GetRenderState(kRenderBlendEnable), 1u);
+    EXPECT_EQ(GPUState::GetRenderState(kRenderAlphaTestEnable), 1u) << "states it does not own are left";
+    ExpectMatrix(kMatrixWorld, Translation(0, 0, 0), "world");
+    ExpectMatrix(kMatrixView, Translation(-kWidth / 2 - 1.0f / kWidth, -kHeight / 2 + 1.0f / kHeight, 16000),
+                 "view");
+    Matrix4x4 window;
+    Matrix_BuildOrtho(window, kWidth, -kHeight, 1, 32000);
+    ExpectMatrix(kMatrixProjection, window, "projection");
+    DebugOverlay_FillRect(10, 30, 50, 40, 0xff00ff00u);
+    DebugOverlay_RestoreRender();
+
+    EXPECT_EQ(Pixel(30, 35), 0x00ff00u) << "the rectangle lands at window pixels";
+    EXPECT_EQ(Pixel(30, 42), 0u);
+    EXPECT_EQ(Pixel(52, 35), 0u);
+    EXPECT_EQ(GPUState::StackDepth(), depth);
+    for (int i = 0; i < kRenderStateCount; ++i) EXPECT_EQ(GPUState::current.render[i], before.render[i]) << i;
+    for (int i = 0; i < kSamplerStateCount; ++i)
+        EXPECT_EQ(GPUState::current.sampler[i], before.sampler[i]) << i;
+    ExpectMatrix(kMatrixWorld, world, "world after");
+    ExpectMatrix(kMatrixView, view, "view after");
+    ExpectMatrix(kMatrixProjection, projection, "projection after");
+
+    // The bars of a full frame still sit at y 10 to 20 from the left edge.
+    overlayFlags = kDebugOverlayFrameRate;
+    Frame(33333);
+    EXPECT_EQ(Pixel(kWidth / 2 - 20, 17), 0x800000u) << std::hex << Pixel(kWidth / 2 - 20, 17);
+    EXPECT_EQ(Pixel(kWidth / 2 + 3, 19), 0u);
+    for (const auto& [state, value] : game_states) EXPECT_EQ(GPUState::GetRenderState(state), value) << state;
+    GPUState::Reset();
 }
 
 class OverlayControlsTest : public OverlayDrawTest {

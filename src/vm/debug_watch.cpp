@@ -209,7 +209,8 @@ void Debug_RunWatch(DebugWatch* watch, RValue* out) {
     g_RuntimeErrorsSuppressed = saved_suppressed;
     g_RuntimeErrorFlag = saved_flag || failed;
     if (watch->code) watch->code->FreeDecoded();
-    *out = result;
+    *out = result;  // a counted copy: the local reference goes below
+    RValue_Free(&result);
 }
 
 void Debug_EvaluateWatches(IBuffer* request, IBuffer* reply) {

@@ -31,6 +31,8 @@ void CheckRestored(int32_t step_mode) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!fuzz::StartGame(fuzz_game::Build(false))) std::abort();
+    // The running-out path is the same at any limit; an input may hold many endless watches.
+    g_DebugWatchInstructionLimit = 100000;
     return 0;
 }
 

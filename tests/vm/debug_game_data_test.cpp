@@ -35,6 +35,12 @@ protected:
         InterpreterTest::SetUp();
         Object_RegisterChunkReader();
     }
+    void TearDown() override {
+        // The loaded rooms and timelines go before the image they were read from.
+        Room_Init();
+        TimeLine_Free();
+        InterpreterTest::TearDown();
+    }
 };
 
 TEST_F(DebugGameDataTest, TheReplyListsEveryCodeObjectScriptFunctionAndEventWithItsHandle) {

@@ -1,12 +1,15 @@
 #include "vm/debug_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/buffer.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
 #include "core/conversions.h"
+#include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/runtime_error.h"
 #include "draw/draw_state.h"
@@ -262,7 +265,17 @@ void Debug_WriteRunningState(IBuffer* b, uint32_t flags) {
     Debug_WriteRoomInstances(b, (flags & kDebugStateRoomInstances) != 0);
 }
 
+void Debug_WriteMemoryInfo(IBuffer* b, int64_t link_bytes) {
+    int64_t used = 0;
+    int64_t free_bytes = 0;
+    Debug_GetMemoryInfo(&used, &free_bytes);
+    // A u32 on the wire: a figure past 4 GiB reads as the largest one rather than wrapping.
+    Debug_WriteU32(b, static_cast<uint32_t>(std::clamp<int64_t>(used - link_bytes, 0, UINT32_MAX)));
+    Debug_WriteU64(b, static_cast<uint64_t>(std::max<int64_t>(free_bytes, 0)));
+}
+
 void Debug_WritePausedState(IBuffer* b, uint32_t flags) {
+    Debug_WriteMemoryInfo(b, 0);  // the link's own buffers are discounted by the link
     VMActivation* a = g_VMCurrentActivation;
     if (a) {
         Debug_WriteU64(b, DebugHandle_OfCode(a->code));

@@ -31,6 +31,10 @@ void Debug_WriteRenderState(IBuffer* buffer, bool flag);
 void Debug_WriteTexturesAndSurfaces(IBuffer* buffer, bool flag);
 void Debug_WriteCallStack(IBuffer* buffer, VMActivation* activation, bool flag);
 void Debug_WriteRunningState(IBuffer* buffer, uint32_t flags);
+// u32 used and u64 free memory: the memory manager's figures less `link_bytes`, the debugger
+// link's own buffers.
+void Debug_WriteMemoryInfo(IBuffer* buffer, int64_t link_bytes);
+// The memory figures, then the paused interpreter's state.
 void Debug_WritePausedState(IBuffer* buffer, uint32_t flags);
 
 // The message of the runtime error the run is held at; sent once, then "".

@@ -63,6 +63,8 @@ bool HasBreakpoint(const VMBuffer* code) {
 
 }  // namespace
 
+int64_t g_DebugWatchInstructionLimit = kDebugWatchMaxInstructions;
+
 DebugWatch::~DebugWatch() {
     delete code;
 }
@@ -175,7 +177,7 @@ void Debug_RunWatch(DebugWatch* watch, RValue* out) {
         g_VMDebugServer = true;  // the debug loop, which counts the budget down
         g_VMStep.mode = -1;
         g_VMStep.stopRequested = false;
-        g_VMStep.budget = kDebugWatchMaxInstructions;
+        g_VMStep.budget = g_DebugWatchInstructionLimit;
         g_VMCurrentActivation = nullptr;
 
         const bool was_pending = g_PendingException.pending;

@@ -16,6 +16,9 @@ class CInstance;
 constexpr uint32_t kDebugWatchMaxCode = 65536;
 // Instructions a watch may run before it is ended as an error.
 constexpr int64_t kDebugWatchMaxInstructions = 10000000;
+// The limit in force (kDebugWatchMaxInstructions; the fuzz target lowers it so that an endless
+// watch costs milliseconds, not seconds).
+extern int64_t g_DebugWatchInstructionLimit;
 
 // One linked watch: its code with the references written in, and its string table.
 struct DebugWatch {

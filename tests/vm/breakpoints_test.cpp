@@ -18,6 +18,7 @@
 #include "vm/interpreter_support.h"
 #include "vm/source_lines.h"
 #include "vm/vm_write_buffer.h"
+#include "vm/watch_block.h"
 
 namespace {
 
@@ -285,6 +286,53 @@ TEST_F(BreakpointRunTest, AConditionThatFailsToEvaluateStopsAndLeavesNoErrorBehi
         EXPECT_FALSE(g_RuntimeErrorFlag) << v2;
         Breakpoints_Clear();
     }
+}
+
+TEST_F(BreakpointRunTest, AWatchConditionStopsWhenItHoldsOrFails) {
+    using vm_test::WatchBlock;
+    using vm_test::Words;
+    struct Case {
+        const char* what;
+        std::string code;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"0.6", " push.d 0.6\n ret.d\n", true},
+        {"0.4", " push.d 0.4\n ret.d\n", false},
+        {"0.5", " push.d 0.5\n ret.d\n", false},
+        {"divide by zero", " push.i 1\n push.i 0\n div.i.i\n ret.i\n", true},
+    };
+    for (const Case& c : cases) {
+        g_stops.clear();
+        WatchBlock block;
+        block.code = Words(c.code);
+        std::vector<uint8_t> bytes;
+        block.AppendTo(&bytes);
+        Breakpoint_Add(MainWord(8), static_cast<uint32_t>(bytes.size()), bytes.data());
+        Breakpoints_Apply();
+        EXPECT_EQ(RunMain(), 11) << c.what;
+        EXPECT_EQ(g_stops.size(), c.stops ? 1u : 0u) << c.what;
+        EXPECT_FALSE(g_RuntimeErrorFlag) << c.what;
+        EXPECT_FALSE(g_RuntimeErrorsSuppressed) << c.what;
+        Breakpoints_Clear();
+    }
+}
+
+TEST_F(BreakpointRunTest, AConditionRunsWithTheBreakWordsLifted) {
+    using vm_test::WatchBlock;
+    WatchBlock calls;  // calls the script that holds a breakpoint, then does not hold
+    calls.code = vm_test::Words(" call.i scr_callee 0\n popz.v\n push.d 0\n ret.d\n");
+    calls.functions = {{"scr_callee", {{0, 0}}}};
+    std::vector<uint8_t> bytes;
+    calls.AppendTo(&bytes);
+    uint8_t* const callee_word = callee_->m_buffer->m_pBuffer + 4;
+    Breakpoint_Add(callee_word, 0, nullptr);
+    Breakpoint_Add(MainWord(8), static_cast<uint32_t>(bytes.size()), bytes.data());
+    Breakpoints_Apply();
+    EXPECT_EQ(RunMain(), 11);
+    EXPECT_EQ(g_stops, (std::vector<Stop>{{"callee", 1, 4}}))
+        << "the callee stops for main's own call alone, and the condition ran without an error";
+    EXPECT_EQ(LE_ReadU32(callee_word), kVMBreakWord) << "patched again after the condition";
 }
 
 TEST_F(BreakpointRunTest, ABreakWordThatNoEntryHoldsEndsTheRun) {

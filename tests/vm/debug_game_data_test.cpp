@@ -10,10 +10,16 @@
 #include "core/builtin_table.h"
 #include "core/code_object.h"
 #include "core/script.h"
+#include "pack/chunk_writers.h"
+#include "pack/room_chunk_writer.h"
+#include "pack/timeline_chunk_writer.h"
 #include "room/room_list.h"
 #include "run/object.h"
 #include "run/object_chunk.h"
+#include "runner/hooks_install.h"
+#include "seq/seq_install.h"
 #include "seq/timeline.h"
+#include "support/test_support.h"
 #include "vm/debug_game_data.h"
 #include "vm/debug_handles.h"
 #include "vm/debug_reply_reader.h"
@@ -28,6 +34,12 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         Object_RegisterChunkReader();
+    }
+    void TearDown() override {
+        // The loaded rooms and timelines go before the image they were read from.
+        Room_Init();
+        TimeLine_Free();
+        InterpreterTest::TearDown();
     }
 };
 
@@ -134,6 +146,79 @@ TEST_F(DebugGameDataTest, TheReplyListsEveryCodeObjectScriptFunctionAndEventWith
     }
     ASSERT_EQ(r.U32(), 0x544D4C4Eu);
     EXPECT_EQ(r.U32(), static_cast<uint32_t>(TimeLine_Count()));
+    EXPECT_EQ(r.Left(), 0);
+}
+
+TEST_F(DebugGameDataTest, RoomCreationCodesPlacedInstancesAndTimelinesCarryTheirHandles) {
+    Room_RegisterChunkReaders();
+    Seq_RegisterChunkReaders();
+    Runner_InstallHooks();  // the side file's instance-code names
+    const std::string text =
+        ".code main\n exit.i\n.code rm_create\n exit.i\n.code inst_a\n exit.i\n.code inst_c\n exit.i\n"
+        ".code moment\n exit.i\n";
+    pack::AssembledProgram program;
+    std::string error;
+    ASSERT_TRUE(pack::AssembleBytecode(text, &program, &error)) << error;
+    pack::ObjectRecord thing;
+    thing.name = "oThing";
+    thing.events.resize(15);
+    pack::RoomRecord room;
+    room.name = "rmFirst";
+    room.creation_code = program.CodeIndex("rm_create");
+    room.instances = {{10, 20, 0, 100001, program.CodeIndex("inst_a")},
+                      {30, 40, 0, 100002, -1},
+                      {50, 60, 0, 100003, program.CodeIndex("inst_c")}};
+    pack::RoomRecord bare;
+    bare.name = "rmBare";
+    pack::TimelineRecord timeline;
+    timeline.name = "tlWaves";
+    timeline.moments = {{0, {program.CodeIndex("moment")}}, {30, {}}};
+
+    pack::GameDataWriter w;
+    pack::HeaderInfo header;
+    header.bytecode_version = 17;
+    pack::WriteHeaderChunk(w, header);
+    pack::WriteAssembledProgram(w, program);
+    pack::WriteObjectChunk(w, {thing}, header.bytecode_version);
+    pack::WriteRoomChunk(w, {room, bare}, header.bytecode_version);
+    pack::WriteTimelineChunk(w, {timeline});
+    WriteGame(w);
+    pack::DebugFileInfo side;
+    side.instance_names = {"inst_a_name"};  // the second creation code has no name
+    tessel_test::WriteFileBytes("assets/game.hbdebug", pack::BuildDebugFile(side));
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+
+    auto handle_of = [](int32_t index) { return (uint64_t(index) + 1) << 32; };
+    std::unique_ptr<Buffer_Standard> reply(vm_test::NewReply());
+    Debug_WriteCreationCode(reply.get());
+    Debug_WriteTimelines(reply.get());
+    ReplyReader r(*reply);
+    ASSERT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.String(), "rmFirst");
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(room.creation_code));
+    EXPECT_EQ(r.U64(), handle_of(room.creation_code));
+    ASSERT_EQ(r.U32(), 2u) << "the placed instances with creation code";
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(program.CodeIndex("inst_a")));
+    EXPECT_EQ(r.U64(), handle_of(program.CodeIndex("inst_a")));
+    EXPECT_EQ(r.String(), "inst_a_name");
+    EXPECT_EQ(r.U32(), 100001u);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(program.CodeIndex("inst_c")));
+    EXPECT_EQ(r.U64(), handle_of(program.CodeIndex("inst_c")));
+    EXPECT_EQ(r.String(), "<null>") << "past the side file's names";
+    EXPECT_EQ(r.U32(), 100003u);
+    EXPECT_EQ(r.String(), "rmBare");
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu) << "no creation code";
+    EXPECT_EQ(r.U32(), 0u);
+
+    ASSERT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.String(), "tlWaves");
+    ASSERT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(program.CodeIndex("moment")));
+    EXPECT_EQ(r.U64(), handle_of(program.CodeIndex("moment")));
+    EXPECT_EQ(r.U32(), 30u);
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu) << "a moment without an action";
+    EXPECT_EQ(r.U64(), 0u);
     EXPECT_EQ(r.Left(), 0);
 }
 

@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtins/builtins_install.h"
 #include "core/builtin_variables.h"
 #include "core/conversions.h"
+#include "core/memory_manager.h"
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "draw/draw_state.h"
@@ -179,6 +181,7 @@ TEST_F(DebugStateTest, RoomInstancesRenderStateAndTheStateWithoutStoppedCode) {
     Debug_SetErrorText("the error");
     Debug_WritePausedState(reply_.get(), kDebugStateRoomInstances);
     ReplyReader p(*reply_);
+    p.U32(), p.U64();  // the memory figures
     EXPECT_EQ(p.U64(), 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(p.U32(), 0u) << "globals off";
     EXPECT_EQ(p.String(), "") << "the console text";
@@ -195,6 +198,38 @@ TEST_F(DebugStateTest, RoomInstancesRenderStateAndTheStateWithoutStoppedCode) {
     EXPECT_EQ(ReplyReader(*reply_).String(), "") << "sent once";
     a.m_roomNext = nullptr;
     room.m_active = {};
+}
+
+TEST_F(DebugStateTest, ThePausedStateOpensWithTheMemoryFigures) {
+    Debug_WritePausedState(reply_.get(), 0);
+    ReplyReader p(*reply_);
+    const uint32_t used = p.U32();
+    const uint64_t free_bytes = p.U64();
+    EXPECT_GE(free_bytes, static_cast<uint64_t>(MemoryManager_GetBucketBytes()))
+        << "the free bucket elements count as free";
+    EXPECT_EQ(p.U64(), 0xFFFFFFFFFFFFFFFFull) << "then the state itself: nothing stopped";
+
+    // The link's buffers come off the used figure alone, which never wraps below 0.
+    auto figures = [](int64_t link_bytes) {
+        std::unique_ptr<Buffer_Standard> b(NewReply());
+        Debug_WriteMemoryInfo(b.get(), link_bytes);
+        ReplyReader r(*b);
+        const uint32_t u = r.U32();
+        return std::pair<uint32_t, uint64_t>{u, r.U64()};
+    };
+    EXPECT_EQ(figures(int64_t{1} << 62).first, 0u);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps its own heap, which the C library's figures do not see.
+    EXPECT_GT(used, 0u);
+    int64_t heap_used = 0;
+    Debug_GetMemoryInfo(&heap_used, nullptr);
+    const auto [with_link, free_after] = figures(4096);
+    EXPECT_NEAR(static_cast<double>(with_link), static_cast<double>(heap_used - 4096), 65536.0)
+        << "the manager's figure less the link's bytes";
+    EXPECT_GT(free_after, 0u);
+#else
+    (void)used;
+#endif
 }
 
 // The call stack as the debugger sees it from inside a script called by the stopped code.
@@ -216,6 +251,7 @@ TEST_F(DebugStateTest, ThePausedStateWalksTheCallFramesOfTheRun) {
     Run(&self);
     ASSERT_NE(g_stack, nullptr);
     ReplyReader r(*g_stack);
+    r.U32(), r.U64();  // the memory figures
     const uint64_t code = r.U64();
     EXPECT_EQ(code >> 32, static_cast<uint64_t>(Script_Data(0)->GetCode()->m_index) + 1)
         << "the inner script runs";

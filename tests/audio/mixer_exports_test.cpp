@@ -36,6 +36,11 @@ std::set<std::string> ListedNames() {
 // namespace (copied vtables, replaced operators), and markers; and the physics library's classes
 // ("b2…") whose type information the program carries because it derives from them.
 bool IsLibraryName(const std::string& name) {
+    // Instances of std templates the program did not inline (their demangled form starts with the
+    // return type).
+    for (const char* prefix : {"_ZNSt", "_ZNKSt", "_ZSt"}) {
+        if (name.rfind(prefix, 0) == 0) return true;
+    }
     int status = -1;
     char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
     std::string text = status == 0 ? demangled : name;

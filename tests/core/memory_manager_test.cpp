@@ -564,19 +564,23 @@ void OtherThreadAllocates(Thread* thread) {
 }
 
 TEST_F(MemoryFailureTest, OperatorNewThrowsAfterTheReportAndNeverLeavesTheLockTaken) {
+    // The compiler may drop an allocation whose result goes unused; the sink keeps every call.
+    static void* volatile sink = nullptr;
     MemoryManager_SetHeapFailureForTest(100000);
     testing::internal::CaptureStdout();
-    EXPECT_THROW(static_cast<void>(::operator new(100000)), std::bad_alloc);
-    EXPECT_EQ(::operator new(100000, std::nothrow), nullptr);
+    EXPECT_THROW(sink = ::operator new(100000), std::bad_alloc);
+    sink = ::operator new(100000, std::nothrow);
+    EXPECT_EQ(sink, nullptr);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(calls, 2);
 
     // The handler raises a script error, as the runtime's does.
     MemoryManager_SetFailureHandler([](const char*, int) { throw ScriptError{}; });
     testing::internal::CaptureStdout();
-    EXPECT_THROW(static_cast<void>(::operator new(100000)), ScriptError);
+    EXPECT_THROW(sink = ::operator new(100000), ScriptError);
     EXPECT_THROW(Alloc(100000), ScriptError);
-    EXPECT_EQ(::operator new(100000, std::nothrow), nullptr);
+    sink = ::operator new(100000, std::nothrow);
+    EXPECT_EQ(sink, nullptr);
     testing::internal::GetCapturedStdout();
     MemoryManager_SetHeapFailureForTest(0);
 

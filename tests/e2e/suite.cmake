@@ -13,7 +13,7 @@ set(SUITE_DEPENDS tessel-bytecode-game make_recording voxlet)
 
 # The runs that play a mode to its game over take a minute or two each at the full frame rate, and
 # their recordings are fixed in steps: the sanitizer build's slower frames would take them past
-# their limit. They form test_e2e_long, labelled "long" too, which the sanitizer pass leaves out.
+# their limit. They form test_e2e_long, labelled "long", which the sanitizer pass leaves out.
 # Each counts as three processors (llvmpipe draws on threads), so that a parallel ctest starves
 # none of them of frames.
 list(REMOVE_ITEM suite_sources ${CMAKE_CURRENT_SOURCE_DIR}/e2e/long_run_test.cpp)
@@ -22,11 +22,12 @@ add_executable(test_e2e_long ${CMAKE_CURRENT_SOURCE_DIR}/e2e/long_run_test.cpp
 target_link_libraries(test_e2e_long PRIVATE test_support GTest::gtest_main ${SUITE_LIBRARIES})
 target_compile_definitions(test_e2e_long PRIVATE ${SUITE_DEFINITIONS})
 add_dependencies(test_e2e_long ${SUITE_DEPENDS})
-set(long_env "TESSEL_TEST_SUITE=e2e")
+# One label, as each property holds one value (see tests/CMakeLists.txt).
+set(long_properties LABELS long TIMEOUT 300 PROCESSORS 3)
 if(TESSEL_SANITIZE)
-    list(APPEND long_env "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/support/lsan_gl.supp")
+    list(APPEND long_properties ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/support/lsan_gl.supp")
 endif()
 gtest_discover_tests(test_e2e_long
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "gl;long" ENVIRONMENT "${long_env}" TIMEOUT 300 PROCESSORS 3)
+    PROPERTIES ${long_properties})

@@ -25,8 +25,11 @@
 #include "gfx/overlay_flags.h"
 #include "net/hb_server.h"
 #include "net/socket_table.h"
+#include "pack/chunk_writers.h"
 #include "run/run_frame.h"
+#include "runner/game_data.h"
 #include "runner/loader_test_support.h"
+#include "support/test_support.h"
 #include "vm/breakpoints.h"
 #include "vm/debug_commands.h"
 #include "vm/debug_handles.h"
@@ -410,6 +413,35 @@ TEST_F(DebugLinkTest, StatusAverageWithoutLayerMode) {
     again.U32();
     EXPECT_EQ(again.S32(), 50);
     EXPECT_EQ(g_Debugger.fpsSumCount, 0);
+}
+
+// Replies that build their own packets ------------------------------------------------------------
+
+TEST_F(DebugLinkTest, TheSideFileAndTheGameDataComeInPacketsOfTheirOwn) {
+    StartAndConnect();
+    // No side file: the size word and a zero.
+    Reply none = client_.Ask(kDebugCmdSideFile);
+    EXPECT_EQ(none.bytes.size(), 12u);
+    EXPECT_EQ(none.U32(), 0u);
+    EXPECT_TRUE(InLog("Debug_SendHbDebug: packet size 12\n"));
+
+    pack::DebugFileInfo info;
+    info.texts = {"x = 1;\n"};
+    info.entries = {0};
+    info.instance_names = {"inst_1"};
+    const std::vector<uint8_t> side = pack::BuildDebugFile(info);
+    tessel_test::WriteFileBytes("assets/game.hbdebug", side);
+    ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    const auto saved = Debug_SideFileBytes;
+    Debug_SideFileBytes = Debug_GetSideFileBytes;
+    Reply file = client_.Ask(kDebugCmdSideFile);
+    Debug_SideFileBytes = saved;
+    ASSERT_EQ(file.bytes.size(), 8 + side.size());
+    EXPECT_TRUE(std::equal(side.begin(), side.end(), file.bytes.begin() + 8)) << "the file's bytes as loaded";
+
+    Reply data = client_.Ask(kDebugCmdGameData);
+    EXPECT_EQ(data.U32(), kDebugCmdGameData);
+    EXPECT_GT(data.Left(), 16u);
 }
 
 // Data commands ------------------------------------------------------------------------------------

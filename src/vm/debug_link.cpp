@@ -114,6 +114,8 @@ void Debug_InitRemoteInterface() {
     g_ConsoleOutputBefore = g_DebuggerConsoleOutput;
     g_DebuggerConsoleOutput = CaptureAndForward;
     g_Debugger.waitForDebugger = o.debuggerWait;
+    // Held until the debugger lets the run go: the tick ends the wait only once it is not paused.
+    if (o.debuggerWait) Run_WaitingForDebugger = true;
     // Only ever the local machine: nothing from the game data chooses where the ping goes.
     if (o.debuggerPingPort > 0) {
         g_Debugger.pingAddress = kLoopback;
@@ -208,6 +210,7 @@ void DebugLink_SetConnected(bool connected) {
     CProfiler::SetEnabled(&g_Profiler, false);
     // The debugger's handles meant something only to the one that went.
     DebugHandle_Clear();
+    Debug_ReleaseWatchInstance();
 }
 
 bool DebugLink_IsConnected() {

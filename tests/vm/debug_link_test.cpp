@@ -148,9 +148,12 @@ TEST_F(DebugLinkTest, TheServerStartsOnlyWithTheOptionAndWithoutTheOffByte) {
         EXPECT_EQ(Debug_WaitingForDebugger(), c.started && RunnerOptions.debuggerWait);
         currentFps = 60;
         Debug_Tick();
-        EXPECT_EQ(g_Debugger.fpsSumCount + g_Debugger.fpsSampleCount, c.started ? 1 : 0)
+        // "-debuggerwait" holds the run paused: no sample, and the wait goes on.
+        const bool running = c.started && !RunnerOptions.debuggerWait;
+        EXPECT_EQ(g_Debugger.fpsSumCount + g_Debugger.fpsSampleCount, running ? 1 : 0)
             << "without a server the tick does nothing";
-        EXPECT_FALSE(Debug_WaitingForDebugger()) << "a tick of a run that is not paused ends the wait";
+        EXPECT_EQ(Debug_WaitingForDebugger(), c.started && !running);
+        Run_WaitingForDebugger = false;
         Debug_ShutdownRemoteInterface();
     }
 }
@@ -601,6 +604,30 @@ TEST_F(DebugLinkTest, TheWaitHoldsUntilResumeOrStep) {
         Breakpoints_Clear();
     }
     GameRunning = running;
+}
+
+TEST_F(DebugLinkTest, StartUpWaitsForTheBreakpointsAndTheResume) {
+    RunnerOptions.debuggerWait = true;
+    StartLink();
+    EXPECT_TRUE(Run_WaitingForDebugger) << "held from the start";
+    std::atomic<bool> done{false};
+    std::thread startup([&] {
+        Debug_WaitForDebuggerAtStartup();
+        done = true;
+    });
+    // The start-up's own ticks serve the link.
+    client_.SetPump([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    const bool connected = client_.ConnectAndHandshake(g_DebuggerPort);
+    EXPECT_TRUE(connected);
+    client_.Send(kDebugCmdBreakpoints, Words().U32(0));
+    EXPECT_TRUE(client_.Silent(50));
+    EXPECT_FALSE(done) << "still paused";
+    client_.Send(kDebugCmdResume);
+    EXPECT_TRUE(client_.PumpUntil([&] { return done.load(); }));
+    if (!done) g_Debugger.waitForDebugger = false, g_Debugger.breakpointsReceived = true;
+    startup.join();
+    EXPECT_TRUE(InLog("Waiting for debugger to connect...\n"));
+    EXPECT_FALSE(Debug_WaitingForDebugger()) << "Run_Start then holds nothing";
 }
 
 TEST_F(DebugLinkTest, TheDebuggerThreadAnswersWhileTheMainThreadSleeps) {

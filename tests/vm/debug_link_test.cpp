@@ -606,6 +606,30 @@ TEST_F(DebugLinkTest, TheWaitHoldsUntilResumeOrStep) {
     GameRunning = running;
 }
 
+TEST_F(DebugLinkTest, ARuntimeErrorWhileConnectedHoldsTheRunWithItsText) {
+    StartAndConnect();
+    const bool running = GameRunning;
+    GameRunning = true;
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        Debug_SendError("boom at line 3", -1);  // the error display's hook
+        done = true;
+    });
+    client_.SetPump([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    EXPECT_TRUE(client_.PumpUntil([] { return Run_WaitingForDebugger; }));
+    Reply state = client_.Ask(kDebugCmdState, Words().U32(0));
+    EXPECT_EQ(state.U32(), kDebugCmdState);
+    EXPECT_EQ(state.U32(), 1u) << "paused";
+    const std::string text(state.bytes.begin(), state.bytes.end());
+    EXPECT_NE(text.find("boom at line 3"), std::string::npos) << "the paused state ends with the error";
+    EXPECT_FALSE(done);
+    client_.Send(kDebugCmdResume);
+    EXPECT_TRUE(client_.PumpUntil([&] { return done.load(); }));
+    if (!done) Run_WaitingForDebugger = false;
+    game.join();
+    GameRunning = running;
+}
+
 TEST_F(DebugLinkTest, StartUpWaitsForTheBreakpointsAndTheResume) {
     RunnerOptions.debuggerWait = true;
     StartLink();

@@ -435,6 +435,10 @@ TEST_F(DebugLinkTest, TheSideFileAndTheGameDataComeInPacketsOfTheirOwn) {
     const std::vector<uint8_t> side = pack::BuildDebugFile(info);
     tessel_test::WriteFileBytes("assets/game.hbdebug", side);
     ASSERT_TRUE(LoadAll()) << loader_test::Captured();
+    // The table's codes were made for the image that load replaced.
+    Code_DestroyTable();
+    Code_InitTable(1);
+    Code_Add(0, 0);
     const auto saved = Debug_SideFileBytes;
     Debug_SideFileBytes = Debug_GetSideFileBytes;
     Reply file = client_.Ask(kDebugCmdSideFile);

@@ -12,8 +12,8 @@ extern int32_t (*Builtins_QueueQuestion)(const char* caption, const char* text);
 extern int32_t (*Builtins_QueueMessage)(const char* caption, const char* text);
 extern int32_t (*Builtins_QueueLogin)(const char* user, const char* password);
 
-// Owner: the debugger (vm, not built yet), Debug_StartThread / Debug_StopThread: keeps the
-// debugger link polled while a modal dialog blocks the main thread. Nothing by default.
+// Owner: the debugger link (vm), installed by Runner_InstallHooks, Debug_StartThread / Debug_StopThread:
+// keeps the debugger link polled while a modal dialog blocks the main thread. Nothing by default.
 extern void (*Builtins_DebugStartThread)();
 extern void (*Builtins_DebugStopThread)();
 

@@ -214,6 +214,7 @@ void (*VM_Execute)(CCode*, CInstance*, CInstance*, RValue*, HbObjectBase*, int, 
 bool (*Debug_IsConnected)() = NoDebugger;
 void (*Debug_SendError)(const char*, int) = NoDebuggerError;
 void (*g_DebuggerConsoleOutput)(const char*) = Debug_NoConsoleOutput;
+void (*Script_DebuggerStartupWait)() = [] {};
 void (*Debug_GetCallstack)(RValue&, CInstance*, CInstance*, int, RValue*) = [](RValue&, CInstance*,
                                                                                CInstance*, int, RValue*) {};
 

@@ -197,7 +197,7 @@ private:
 };
 
 // ---- Interpreter and debugger (vm/) ----
-// Until the debugger lands no debugger is connected.
+// Until the debugger link is installed no debugger is connected.
 
 // Runs a code object's bytecode with its locals object, `argc` argument values and its "Arguments"
 // object (or null; not read). By default it runs nothing and leaves the result as it was.
@@ -208,6 +208,9 @@ extern void (*VM_Execute)(CCode* code, CInstance* self, CInstance* other, RValue
 extern bool (*Debug_IsConnected)();
 // Sends an error text with a code (-1 for the error dialog's text) to the debugger.
 extern void (*Debug_SendError)(const char* text, int code);
+// The script start-up's wait for a debugger asked to be waited for: returns once it connected,
+// let the run go and sent its breakpoints. By default there is nothing to wait for.
+extern void (*Script_DebuggerStartupWait)();
 // Every console line while the debugger wants console output; by default the line goes nowhere
 // else. Debug_NoConsoleOutput is that default, for a test that puts it back.
 extern void (*g_DebuggerConsoleOutput)(const char* text);

@@ -19,6 +19,11 @@ struct RunnerOptionsState {
     bool steam = false;
     bool intel = false;
     bool networkDebug = false;  // explicit opt-in only: it logs packets in the clear
+    // The debugger link, opt-in only: "-debugger", "-debuggerwait" (waits for the debugger) and
+    // "-debuggerping <port>" (pings 127.0.0.1 at that port until a debugger connects) turn it on.
+    bool debugger = false;
+    bool debuggerWait = false;
+    int32_t debuggerPingPort = 0;
     bool record = false;
     bool playback = false;
     std::string minidumpDir;

@@ -8,6 +8,7 @@
 #include "core/game_data_state.h"
 #include "core/game_state.h"
 #include "core/gc_roots.h"
+#include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/runtime_error.h"
 #include "core/script_objects.h"
@@ -122,6 +123,8 @@ bool Script_Prepare() {
         delete script->m_code;
         script->m_code = new CCode(script->m_codeIndex, 0);
     }
+    // Before any game code runs, so the debugger's breakpoints can stop in it.
+    Script_DebuggerStartupWait();
     CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
     for (int32_t code_index : GlobalInitialisers()) {
         if (GameEndPending()) break;

@@ -49,6 +49,7 @@ int ClientTable::Add(hbSocket* socket) {
     for (int i = 0; i < kCapacity; ++i) {
         if (!sockets[i]) {
             sockets[i] = socket;
+            end = std::max(end, i + 1);
             return i;
         }
     }
@@ -63,6 +64,11 @@ bool ClientTable::Remove(hbSocket* socket) {
         }
     }
     return false;
+}
+
+void ClientTable::CopyFrom(const ClientTable& other) {
+    std::copy(other.sockets, other.sockets + other.end, sockets);
+    end = other.end;
 }
 
 // The server ------------------------------------------------------------------------------------
@@ -167,7 +173,8 @@ int hbServer::Process() {
     ProcessStream();
     // Clients that never finish their handshake or upgrade would hold their ids and places.
     const int64_t now = Timing_Time();
-    for (hbSocket* socket : clients->sockets) {
+    for (int i = 0; i < clients->end; ++i) {
+        hbSocket* socket = clients->sockets[i];
         if (!socket || socket == listenSocket) continue;
         if (socket->connState != kConnStateAwaitReply && socket->connState != kConnStateAwaitUpgrade)
             continue;
@@ -181,7 +188,7 @@ int hbServer::Process() {
 void hbServer::ReadyEntries(std::vector<int>* ready) {
     polled_.clear();
     polledEntries_.clear();
-    for (int i = 0; i < ClientTable::kCapacity; ++i) {
+    for (int i = 0; i < scratch->end; ++i) {
         const hbSocket* socket = scratch->sockets[i];
         if (!socket || socket->descriptor < 0) continue;
         polled_.push_back(pollfd{socket->descriptor, POLLIN, 0});
@@ -195,7 +202,7 @@ void hbServer::ReadyEntries(std::vector<int>* ready) {
 }
 
 void hbServer::ProcessStream() {
-    std::memcpy(scratch->sockets, clients->sockets, sizeof clients->sockets);
+    scratch->CopyFrom(*clients);
     std::vector<int> ready;
     ReadyEntries(&ready);
     for (int entry : ready) {
@@ -326,7 +333,7 @@ void hbServer::ProcessDatagrams() {
             MemoryManager::Alloc(static_cast<size_t>(kDatagramReceiveSize), __FILE__, __LINE__, false));
         receiveSize = kDatagramReceiveSize;
     }
-    std::memcpy(scratch->sockets, clients->sockets, sizeof clients->sockets);
+    scratch->CopyFrom(*clients);
     std::vector<int> ready;
     ReadyEntries(&ready);
     for (int entry : ready) {

@@ -19,9 +19,14 @@ constexpr int kServerMaxClients = 1014;
 struct ClientTable {
     static constexpr int kCapacity = 1024;
     hbSocket* sockets[kCapacity] = {};
+    // One past the highest entry ever taken: a server's pass looks no further, so a debugger's
+    // idle poll does not walk a thousand empty entries every frame.
+    int end = 0;
     // The first free entry, or -1 when all are taken.
     int Add(hbSocket* socket);
     bool Remove(hbSocket* socket);
+    // Entries [0, end) of the other table.
+    void CopyFrom(const ClientTable& other);
 };
 
 class hbServer {

@@ -8,6 +8,7 @@
 #include "core/runtime_error.h"
 #include "core/rvalue.h"
 #include "draw/draw_state.h"
+#include "gfx/hooks.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_list.h"
@@ -139,7 +140,10 @@ void Game_End() {
     RequestedRoom = kRoomEndGame;
 }
 
+// The debugger's event category of room switches, restarts, saves and loads.
+constexpr int kDebugEventRoom = 2;
+
 void Game_Restart() {
-    // A debugger link would be told "Game restarted" here; this build has none.
     RequestedRoom = kRoomRestartGame;
+    if (Debug_EventLogActive()) Debug_LogEvent(kDebugEventRoom, "Game restarted");
 }

@@ -8,3 +8,6 @@ std::tm (*BuiltinVar_CurrentTime)() = [] {
 };
 void (*BuiltinVar_RegisterOSVariables)() = [] {};
 void (*Run_PauseEventUpdate)() = [] {};
+void (*Run_DebugTick)() = [] {};
+void (*Run_DebugAfterRestart)() = [] {};
+bool (*Run_DebugWaitingForDebugger)() = [] { return false; };

@@ -13,3 +13,11 @@ extern std::tm (*BuiltinVar_CurrentTime)();
 extern void (*BuiltinVar_RegisterOSVariables)();
 // The pause event's per-frame update in the input stage; by default there is no pause event.
 extern void (*Run_PauseEventUpdate)();
+
+// Owner: the debugger link (VM_InstallHooks). By default there is no link and nothing happens.
+// The link's per-frame poll, last in every frame (the paused one too).
+extern void (*Run_DebugTick)();
+// After the frame carried out a game restart.
+extern void (*Run_DebugAfterRestart)();
+// Whether Run_Start holds the run for a debugger to connect; false by default.
+extern bool (*Run_DebugWaitingForDebugger)();

@@ -208,6 +208,10 @@ void Run_Start() {
         StartGame();
     }
     Run_WaitingForDebugger = false;
+    if (Run_DebugWaitingForDebugger()) {
+        DebugConsole().Output("...Waiting for debugger to connect...\n");
+        Run_WaitingForDebugger = true;
+    }
     if (!g_GameHeader.debuggerDisabled) {
         const std::string& path = RunnerOptions.profileDumpFile;
         CProfiler::Init(&g_Profiler, path.empty() ? nullptr : path.c_str(),
@@ -272,9 +276,12 @@ bool HandleInstanceMovement(bool any_on_path) {
 int Run_Frame() {
     // While the run waits for the debugger the profiler only sees frame ends.
     if (!Run_WaitingForDebugger) CProfiler::BeginFrame(&g_Profiler);
-    // After the room change, on every way out of the frame.
+    // After the room change, on every way out of the frame; the debugger's poll comes last.
     struct ProfilerFrameEnd {
-        ~ProfilerFrameEnd() { CProfiler::EndFrame(&g_Profiler); }
+        ~ProfilerFrameEnd() {
+            CProfiler::EndFrame(&g_Profiler);
+            Run_DebugTick();
+        }
     } frame_end;
     TempString_Reset();
     int64_t now = Timing_Time();
@@ -319,6 +326,7 @@ int Run_Frame() {
                 Run_End();
                 Gamepad_AnnounceConnected();
                 StartGame();
+                Run_DebugAfterRestart();
                 break;
             case kRoomNone:
                 break;

@@ -129,6 +129,13 @@ void Runner_ParseCommandLine(const char* text) {
             o.intel = true;
         } else if (is("-audiodebug")) {
             o.debugOverlayFlags |= 16;
+        } else if (is("-debugger")) {
+            o.debugger = true;
+        } else if (is("-debuggerwait")) {
+            o.debugger = o.debuggerWait = true;
+        } else if (is("-debuggerping")) {
+            o.debugger = true;
+            o.debuggerPingPort = static_cast<int32_t>(std::strtol(argument().c_str(), nullptr, 10));
         } else if (is("-networkdebug")) {
             o.networkDebug = true;
         } else if (is("-vanillaGFX")) {

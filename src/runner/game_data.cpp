@@ -493,6 +493,11 @@ void Runner_FreeGameData() {
     g_CompiledMode = true;
 }
 
+const uint8_t* Debug_GetSideFileBytes(size_t* size) {
+    *size = g_Debug.image ? g_Debug.size : 0;
+    return g_Debug.image;
+}
+
 const char* Debug_GetInstanceCodeName(int32_t n) {
     if (!g_Debug.image || n < 0 || static_cast<uint32_t>(n) >= g_Debug.instanceCount) return nullptr;
     const uint32_t offset = LE_ReadU32(g_Debug.image + g_Debug.instances + 4 * static_cast<uint64_t>(n));

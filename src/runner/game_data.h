@@ -28,3 +28,5 @@ const char* Debug_GetSourceText(int32_t index);
 // The side file's name of instance creation code n ("INST"); null when the file, the entry or a
 // whole zero-terminated text at its offset is missing.
 const char* Debug_GetInstanceCodeName(int32_t n);
+// The side file's bytes as loaded, for the debugger; null and size 0 without one.
+const uint8_t* Debug_GetSideFileBytes(size_t* size);

@@ -22,6 +22,7 @@
 #include "runner/main_loop.h"
 #include "seq/seq_install.h"
 #include "vm/debug_game_data.h"
+#include "vm/debug_link.h"
 #include "vm/vm_install.h"
 
 void Runner_InstallHooks() {
@@ -53,6 +54,10 @@ void Runner_InstallHooks() {
     Tags_InstallBuiltinHooks();
     VM_InstallHooks();
     DebugGameData_InstanceCodeName = Debug_GetInstanceCodeName;
+    Debug_SideFileBytes = Debug_GetSideFileBytes;
+    // The built-ins and the debugger link share a floor: the runner joins them.
+    Builtins_DebugStartThread = Debug_StartThread;
+    Builtins_DebugStopThread = Debug_StopThread;
     Seq_InstallHooks();
     // Dialog_InstallHooks (the message and error boxes) waits for the window: Runner_Init calls it
     // just before the window is made, so that start-up messages before it reach the console.

@@ -104,6 +104,7 @@
 #include "seq/seq_install.h"
 #include "seq/sequence_manager.h"
 #include "seq/timeline.h"
+#include "vm/debug_link.h"
 #include "vm/interpreter.h"
 #include "vm/vm_install.h"
 
@@ -194,6 +195,7 @@ void Runner_Init() {
         out.Output("Part Create Textures\n");
         Particle_InitTextures();
         out.Output("Debug Init Remote Interface\n");
+        Debug_InitRemoteInterface();
         out.Output("VM Init\n");
         VM_Init();
         overlayFlags = static_cast<uint32_t>(RunnerOptions.debugOverlayFlags);
@@ -289,6 +291,7 @@ void EndGame() {
         // Before anything the save area's name depends on goes: open files hold player data.
         File_CloseAll();
         Gestures_Free();
+        Debug_ShutdownRemoteInterface();
         Network_FreeAllSockets();
         Builtin_ClearTable();
         Code_Free();

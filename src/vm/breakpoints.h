@@ -75,5 +75,6 @@ inline bool VM_StepRule(VMActivation* a) {
 uint8_t* VM_BreakpointHit(VMActivation* a, uint8_t* sp, bool step_back);
 
 // Waits in the debugger until it lets the program go on; true when a step was asked for.
-// Interim until the debugger link lands: returns false at once.
+// VM_InstallHooks points it at the debugger link (DebugLink_WaitWhilePaused); tests may point it
+// at a recorder. By default it returns false at once.
 extern bool (*Debug_WaitWhilePaused)();

@@ -1,4 +1,5 @@
 #include "vm/debug_state.h"
+#include "vm/debug_link.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,7 +276,7 @@ void Debug_WriteMemoryInfo(IBuffer* b, int64_t link_bytes) {
 }
 
 void Debug_WritePausedState(IBuffer* b, uint32_t flags) {
-    Debug_WriteMemoryInfo(b, 0);  // the link's own buffers are discounted by the link
+    Debug_WriteMemoryInfo(b, Debug_LinkBytes(b));
     VMActivation* a = g_VMCurrentActivation;
     if (a) {
         Debug_WriteU64(b, DebugHandle_OfCode(a->code));
@@ -294,7 +295,7 @@ void Debug_WritePausedState(IBuffer* b, uint32_t flags) {
         Debug_WriteU64(b, 0xFFFFFFFFFFFFFFFFull);
     }
     Debug_WriteGlobals(b, (flags & kDebugStateGlobals) != 0);
-    Debug_WriteString(b, "");  // the console capture belongs to the debugger link
+    Debug_WriteCapturedConsole(b);
     Debug_WriteDsCounts(b);
     Debug_WriteRoomInstances(b, (flags & kDebugStateRoomInstances) != 0);
     Debug_WriteRenderState(b, (flags & kDebugStateRenderState) != 0);

@@ -92,6 +92,25 @@ TEST(ParseCommandLine, ReadsArgumentsAndNumbers) {
     EXPECT_EQ(RunnerOptions.exitFile, "");
 }
 
+TEST(ParseCommandLine, TheDebuggerOptionsEachTurnTheLinkOn) {
+    struct Case {
+        const char* line;
+        bool wait;
+        int32_t ping;
+    } cases[] = {{"-debugger", false, 0}, {"-debuggerwait", true, 0}, {"-debuggerping 7001", false, 7001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RunnerOptions = RunnerOptionsState{};
+        Runner_ParseCommandLine(c.line);
+        EXPECT_TRUE(RunnerOptions.debugger);
+        EXPECT_EQ(RunnerOptions.debuggerWait, c.wait);
+        EXPECT_EQ(RunnerOptions.debuggerPingPort, c.ping);
+    }
+    RunnerOptions = RunnerOptionsState{};
+    Runner_ParseCommandLine("-debug -debuggerx");
+    EXPECT_FALSE(RunnerOptions.debugger) << "off unless asked for";
+}
+
 TEST(PrepareRestart, HandsOverExactlyTheTwoWords) {
     RestartRequested = false;
     PendingGameFile = "next game.unx";

@@ -68,6 +68,7 @@
 #include "support/x_display.h"
 #include "vm/breakpoints.h"
 #include "vm/debug_game_data.h"
+#include "vm/debug_link.h"
 #include "vm/debug_overlay.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
@@ -190,8 +191,8 @@ const std::vector<Entry>& Entries() {
         HOOK(DebugOverlay_EndFrame, kInstalled, "debug overlay (vm)"),
         HOOK(DebugOverlay_BeginMarker, kInstalled, "debug overlay (vm)"),
         HOOK(DebugOverlay_EndMarker, kInstalled, "debug overlay (vm)"),
-        HOOK(Debug_EventLogActive, kInstalled, "debug event log (vm)"),
-        HOOK(Debug_LogEvent, kInstalled, "debug event log (vm)"),
+        HOOK(Debug_EventLogActive, kInstalled, "debugger link's event log (vm)"),
+        HOOK(Debug_LogEvent, kInstalled, "debugger link's event log (vm)"),
         HOOK(Net_RegisterBufferAsyncFunctions, kInstalled, "asynchronous buffers (net)"),
         HOOK(Net_ForgetAsyncLoadMap, kInstalled, "asynchronous loads (net)"),
         HOOK(Extension_PostMapEvent, kInstalled, "asynchronous events (net, wired by the runner)"),
@@ -353,7 +354,8 @@ const std::vector<Entry>& Entries() {
         HOOK(VM_UnwindToHandler, kInstalled, "the interpreter (vm)"),
         HOOK(VM_StopActivation, kInstalled, "the interpreter (vm)"),
         HOOK(VM_CurrentErrorPlace, kInstalled, "the interpreter (vm)"),
-        HOOK(Debug_WaitWhilePaused, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(Debug_WaitWhilePaused, kInstalled, "debugger link (vm)"),
+        HOOK(Debug_SideFileBytes, kInstalled, "the loaded side file (runner)"),
         HOOK(DebugGameData_InstanceCodeName, kInstalled, "the side file's instance-code names (runner)"),
         HOOK(DebugOverlay_Clock, kDefault, "debug overlay (vm): Timing_Time, a seam for tests"),
         HOOK(VMBuffer_FreeDecodedHook, kInstalled, "the pre-decoder (vm)"),
@@ -361,17 +363,21 @@ const std::vector<Entry>& Entries() {
         HOOK(g_VMConvIntToVariableHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallBuiltinFastHandler, kInstalled, "the interpreter (vm)"),
         HOOK(g_VMCallScriptFastHandler, kInstalled, "the interpreter (vm)"),
-        HOOK(Debug_IsConnected, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(Debug_IsConnected, kInstalled, "debugger link (vm)"),
+        HOOK(Script_DebuggerStartupWait, kInstalled, "debugger link (vm)"),
         HOOK(Debug_GetCallstack, kInstalled, "call stacks (vm)"),
-        HOOK(Debug_SendError, kWaiting, "debugger link (subsystem 17)"),
-        HOOK(g_DebuggerConsoleOutput, kWaiting, "debugger link (subsystem 17)"),
-        HOOK(Builtins_DebugStartThread, kWaiting, "debugger thread (subsystem 17)"),
-        HOOK(Builtins_DebugStopThread, kWaiting, "debugger thread (subsystem 17)"),
+        HOOK(Debug_SendError, kInstalled, "debugger link (vm)"),
+        HOOK(g_DebuggerConsoleOutput, kDefault, "debugger link (vm): its capture only while the link is on"),
+        HOOK(Builtins_DebugStartThread, kInstalled, "debugger thread (vm), joined by the runner"),
+        HOOK(Builtins_DebugStopThread, kInstalled, "debugger thread (vm), joined by the runner"),
         HOOK(Physics_AssertHandler, kInstalled, "start-up (Physics_SetAssertHandler)"),
-        HOOK(ProcessDebugPacket, kWaiting, "debugger link (subsystem 17)"),
-        HOOK(Debug_SetConnected, kWaiting, "debugger link (subsystem 17)"),
-        HOOK(Debug_ClientDisconnected, kWaiting, "debugger link (subsystem 17)"),
-        HOOK(DebuggerDestroyIPSocket, kWaiting, "debugger link (subsystem 17)"),
+        HOOK(ProcessDebugPacket, kInstalled, "debugger commands (vm)"),
+        HOOK(Debug_SetConnected, kInstalled, "debugger link (vm)"),
+        HOOK(Debug_ClientDisconnected, kInstalled, "debugger link (vm)"),
+        HOOK(DebuggerDestroyIPSocket, kInstalled, "debugger link (vm)"),
+        HOOK(Run_DebugTick, kInstalled, "debugger link (vm)"),
+        HOOK(Run_DebugAfterRestart, kInstalled, "debugger link (vm)"),
+        HOOK(Run_DebugWaitingForDebugger, kInstalled, "debugger link (vm)"),
         // the runner
         // Installed by the game program itself (game/), which this suite does not link; the
         // game's own suite checks it.

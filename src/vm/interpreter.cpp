@@ -875,38 +875,40 @@ bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
 // sends the loop back to take its registers from the activation.
 LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
     uint8_t* sp = *stack_pointer;
-    int32_t next = a->pc < a->length ? a->jumps[a->pc / 4] : 0;
+    uint32_t pc = a->pc;
+    int32_t next = pc < a->length ? a->jumps[pc / 4] : 0;
     for (;;) {
-        uint32_t pc = a->pc;
-        const uint32_t length = a->length;
-        if (pc < length) {
-            const uint8_t* const code = a->codeBytes;
-            void* const* const handlers = a->handlers;
-            const int32_t depth = a->depth;
-            for (;;) {
-                const uint32_t word = LE_ReadU32(code + pc);
-                const auto handler = reinterpret_cast<VMHandler>(handlers[next++]);
-                const uint32_t after = pc + StepSize(word);
-                a->current = pc;
-                a->pc = after;
-                a->nextIndex = next;
-                sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, a);
-                if (__builtin_expect(Unwinding(), 0)) {
-                    if (g_PendingException.unwindContext != a) {
-                        *stack_pointer = sp;
-                        return LoopEnd::HandlerElsewhere;
-                    }
-                    sp = Resume(a);  // the raiser set pc and the next index
-                    break;
+        uint32_t length = a->length;
+        const uint8_t* code = a->codeBytes;
+        void* const* handlers = a->handlers;
+        int32_t depth = a->depth;
+        while (pc < length) {
+            const uint32_t word = LE_ReadU32(code + pc);
+            const auto handler = reinterpret_cast<VMHandler>(handlers[next++]);
+            const uint32_t after = pc + StepSize(word);
+            a->current = pc;
+            a->pc = after;
+            a->nextIndex = next;
+            sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, a);
+            if (__builtin_expect(Unwinding(), 0)) {
+                if (g_PendingException.unwindContext != a) {
+                    *stack_pointer = sp;
+                    return LoopEnd::HandlerElsewhere;
                 }
-                if (a->pc != after || a->depth != depth) break;
+                sp = Resume(a);  // the raiser set pc and the next index
+            } else if (a->pc == after && a->depth == depth) {
                 pc = after;
-                if (pc >= length) break;
+                continue;
             }
+            pc = a->pc;
             next = a->nextIndex;
-            if (a->pc < a->length) continue;
+            length = a->length;
+            code = a->codeBytes;
+            handlers = a->handlers;
+            depth = a->depth;
         }
         if (!FellOffTheEnd(a, &sp)) break;
+        pc = a->pc;
         next = a->nextIndex;
     }
     *stack_pointer = sp;

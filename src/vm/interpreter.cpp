@@ -489,6 +489,9 @@ uint8_t* DoCallScriptFast(uint32_t word, uint8_t* sp, uint8_t* operand, VMActiva
 
 // The result of ret as a whole variable item.
 RValue ReturnValue(int t1, const uint8_t* sp) {
+    // A variable is taken as it lies: built in a local first, its halves would be read back
+    // before the stores that wrote them could forward.
+    if (t1 == 5 || t1 == 15) return LoadValue(sp);
     RValue v = RValue_Undefined();
     switch (t1) {
         case 0:
@@ -510,10 +513,6 @@ RValue ReturnValue(int t1, const uint8_t* sp) {
         case 4:
             v.real = Load<int32_t>(sp) != 0 ? 1.0 : 0.0;
             v.kind = kValueBool;
-            break;
-        case 5:
-        case 15:
-            v = LoadValue(sp);
             break;
         case 6:
             v.str = Load<RefString*>(sp);
@@ -859,8 +858,66 @@ bool CurrentErrorPlace(VMErrorPlace* out) {
 
 enum class LoopEnd { Done, HandlerElsewhere };
 
+// Fell off the end inside a call: the caller gets the number 0. False when the run ends here.
+bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
+    if (a->depth == 0) return false;
+    const int32_t depth = a->depth;
+    *sp = PopFrame(a, true);
+    if (a->depth == depth) return false;
+    *sp -= kItem;
+    StoreValue(*sp, RValue_Real(0));
+    return true;
+}
+
+// The loop without a debugger keeps pc, the next index and the code's tables in registers. Before
+// each handler the activation gets pc, the instruction's offset and the next index, since whatever
+// the handler calls may read them; a jump changes pc and a call or return the depth, and either
+// sends the loop back to take its registers from the activation.
+LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
+    uint8_t* sp = *stack_pointer;
+    uint32_t pc = a->pc;
+    int32_t next = pc < a->length ? a->jumps[pc / 4] : 0;
+    for (;;) {
+        uint32_t length = a->length;
+        const uint8_t* code = a->codeBytes;
+        void* const* handlers = a->handlers;
+        int32_t depth = a->depth;
+        while (pc < length) {
+            const uint32_t word = LE_ReadU32(code + pc);
+            const auto handler = reinterpret_cast<VMHandler>(handlers[next++]);
+            const uint32_t after = pc + StepSize(word);
+            a->current = pc;
+            a->pc = after;
+            a->nextIndex = next;
+            sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, a);
+            if (__builtin_expect(Unwinding(), 0)) {
+                if (g_PendingException.unwindContext != a) {
+                    *stack_pointer = sp;
+                    return LoopEnd::HandlerElsewhere;
+                }
+                sp = Resume(a);  // the raiser set pc and the next index
+            } else if (a->pc == after && a->depth == depth) {
+                pc = after;
+                continue;
+            }
+            pc = a->pc;
+            next = a->nextIndex;
+            length = a->length;
+            code = a->codeBytes;
+            handlers = a->handlers;
+            depth = a->depth;
+        }
+        if (!FellOffTheEnd(a, &sp)) break;
+        pc = a->pc;
+        next = a->nextIndex;
+    }
+    *stack_pointer = sp;
+    return LoopEnd::Done;
+}
+
 template <bool Debug>
 LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
+    if constexpr (!Debug) return RunPlain(a, stack_pointer);
     uint8_t* sp = *stack_pointer;
     for (;;) {
         if (a->pc < a->length) {

@@ -122,6 +122,11 @@ VMHandler g_VMStoreLocalHandler = VM_UnhandledInstruction;
 VMHandler g_VMConvIntToVariableHandler = VM_UnhandledInstruction;
 VMHandler g_VMCallBuiltinFastHandler = VM_UnhandledInstruction;
 VMHandler g_VMCallScriptFastHandler = VM_UnhandledInstruction;
+VMHandler g_VMPushLocalFastHandler = nullptr;
+VMHandler g_VMPushArgumentFastHandler = nullptr;
+VMHandler g_VMPushSelfFastHandler = nullptr;
+VMHandler g_VMPushElementFastHandler = nullptr;
+VMHandler g_VMConvVariableToIntHandler = nullptr;
 
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* activation) {
     VM_Error(activation, "Unhandled instruction %s (%08x)", VM_OpcodeName(word >> 24, word), word);
@@ -132,13 +137,43 @@ void VM_ResetHandlers() {
     for (VMHandler& h : g_VMHandlers) h = VM_UnhandledInstruction;
     g_VMStoreLocalHandler = g_VMConvIntToVariableHandler = VM_UnhandledInstruction;
     g_VMCallBuiltinFastHandler = g_VMCallScriptFastHandler = VM_UnhandledInstruction;
+    g_VMPushLocalFastHandler = g_VMPushArgumentFastHandler = g_VMPushSelfFastHandler = nullptr;
+    g_VMPushElementFastHandler = g_VMConvVariableToIntHandler = nullptr;
 }
+
+namespace {
+
+// push.v with its reference in the operand and the instance in the immediate, with no index or
+// with one on the stack.
+VMHandler PushFastForm(uint32_t word, const uint8_t* operand) {
+    if ((word & 0xFF0F0000u) != 0xC0050000u) return nullptr;
+    const uint32_t form = LE_ReadU32(operand) & 0xF0000000u;
+    const int16_t instance = static_cast<int16_t>(word & 0xFFFF);
+    if (form == 0x20000000u) return instance == -1 || instance == -7 ? g_VMPushElementFastHandler : nullptr;
+    if (form != 0xA0000000u) return nullptr;
+    switch (instance) {
+        case -1:
+            return g_VMPushSelfFastHandler;
+        case -7:
+            return g_VMPushLocalFastHandler;
+        case -15:
+            return g_VMPushArgumentFastHandler;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
 
 VMHandler VM_ChooseHandler(uint32_t word, const uint8_t* operand) {
     const VMOpcode op{word};
     const uint32_t index = op.HandlerIndex();
     if (index == 5 && (word & 0xFFFFFF) == 0x55FFF9 && op.HasOperand()) return g_VMStoreLocalHandler;
     if (index == 7 && (word & 0xFF0F00) == 0x520000) return g_VMConvIntToVariableHandler;
+    if (index == 7 && (word & 0xFF0F00) == 0x250000 && g_VMConvVariableToIntHandler)
+        return g_VMConvVariableToIntHandler;
+    if (index == 0)
+        if (VMHandler fast = PushFastForm(word, operand)) return fast;
     if (index == 25 && op.T1() == 2 && op.HasOperand()) {
         const int32_t id = LE_ReadI32(operand);
         if (id < kFirstScriptId) return g_VMCallBuiltinFastHandler;

@@ -28,6 +28,14 @@ extern VMHandler g_VMStoreLocalHandler;
 extern VMHandler g_VMConvIntToVariableHandler;
 extern VMHandler g_VMCallBuiltinFastHandler;
 extern VMHandler g_VMCallScriptFastHandler;
+// push.v of a local, an argument or a self variable with no index, and of a local or self
+// variable with an index; null until installed (the word then takes slot 0).
+extern VMHandler g_VMPushLocalFastHandler;
+extern VMHandler g_VMPushArgumentFastHandler;
+extern VMHandler g_VMPushSelfFastHandler;
+extern VMHandler g_VMPushElementFastHandler;
+// conv.v.i; null until installed (the word then takes slot 7).
+extern VMHandler g_VMConvVariableToIntHandler;
 // The interim handler of every slot.
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);
 // Puts the interim handler back into every slot and fast form.

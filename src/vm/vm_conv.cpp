@@ -1,5 +1,6 @@
 #include "vm/vm_conv.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -357,6 +358,21 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
 
 }  // namespace
 
+uint8_t* DoConvVariableToInt(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const uint32_t kind = Load<uint32_t>(sp + offsetof(RValue, kind)) & kValueKindMask;
+    int32_t value;
+    if (kind == kValueNumber || kind == kValueBool)
+        value = VM_TruncateToInt32(Load<double>(sp));
+    else if (kind == kValueInt32)
+        value = Load<int32_t>(sp);
+    else
+        return DoConv(word, sp, operand, a);
+    sp += kItem - 4;
+    Store<int32_t>(sp, value);
+    return sp;
+}
+
 void VM_InstallConversion() {
     g_VMHandlers[7] = DoConv;
+    g_VMConvVariableToIntHandler = DoConvVariableToInt;
 }

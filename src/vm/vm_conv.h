@@ -2,5 +2,13 @@
 // script forms, a truth value or a number.
 #pragma once
 
-// Handler slot 7 (the pre-decoder's conv.i.v fast form is the interpreter's).
+#include <cstdint>
+
+struct VMActivation;
+
+// The pre-decoded conv.v.i: a number or 32-bit integer variable truncated in place; any other
+// kind takes slot 7.
+uint8_t* DoConvVariableToInt(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+
+// Handler slot 7 and the conv.v.i fast form (the conv.i.v one is the interpreter's).
 void VM_InstallConversion();

@@ -919,6 +919,43 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     return sp;
 }
 
+// The pre-decoded push.v local.name, arg.argumentN, self.name and local.name[] or self.name[]: a
+// set plain value is copied and nothing more; anything else takes the general path.
+uint8_t* DoPushLocalPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const VMVariableRef ref{LE_ReadU32(operand)};
+    if (const RValue* from = VariableAccess_PlainSlot(a->locals, ref.Id(), kNoIndex)) {
+        sp -= kItem;
+        std::memcpy(sp, static_cast<const void*>(from), kItem);
+        return sp;
+    }
+    return PushVariable(word, sp, operand, a);
+}
+
+uint8_t* DoPushArgumentPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const VMVariableRef ref{LE_ReadU32(operand)};
+    if (const uint8_t* from = PlainArgument(ref.Id(), a)) {
+        sp -= kItem;
+        std::memcpy(sp, from, kItem);
+        return sp;
+    }
+    return PushVariable(word, sp, operand, a);
+}
+
+uint8_t* DoPushElementPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    if (PushPlainElement(word, VMVariableRef{LE_ReadU32(operand)}, &sp, a)) return sp;
+    return PushVariable(word, sp, operand, a);
+}
+
+uint8_t* DoPushSelfPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const VMVariableRef ref{LE_ReadU32(operand)};
+    if (const RValue* from = VariableAccess_PlainSlot(AsObject(a->self), ref.Id(), kNoIndex)) {
+        sp -= kItem;
+        std::memcpy(sp, static_cast<const void*>(from), kItem);
+        return sp;
+    }
+    return PushVariable(word, sp, operand, a);
+}
+
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const int32_t id = static_cast<int32_t>(LE_ReadU32(operand) & 0x07FFFFFFu);
     RValue result = RValue_Unset();
@@ -1088,4 +1125,8 @@ void VM_InstallVariableHandlers() {
     g_VMHandlers[5] = DoPop;
     g_VMHandlers[6] = DoDup;
     g_VMStoreLocalHandler = DoStoreLocal;
+    g_VMPushLocalFastHandler = DoPushLocalPlain;
+    g_VMPushArgumentFastHandler = DoPushArgumentPlain;
+    g_VMPushSelfFastHandler = DoPushSelfPlain;
+    g_VMPushElementFastHandler = DoPushElementPlain;
 }

@@ -23,8 +23,14 @@ uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation
 uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 // The pre-decoded pop.v.v into a local.
 uint8_t* DoStoreLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// The pre-decoded push.v of a local, an argument and a self variable, and of an element of a
+// local or self array.
+uint8_t* DoPushLocalPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+uint8_t* DoPushArgumentPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+uint8_t* DoPushSelfPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+uint8_t* DoPushElementPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 // Slot 6.
 uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 
-// Fills slots 1, 2, 5 and 6 and the store-to-local fast form.
+// Fills slots 1, 2, 5 and 6, the store-to-local and the push fast forms.
 void VM_InstallVariableHandlers();

@@ -42,6 +42,10 @@ struct OpenArray {
 };
 std::vector<OpenArray> g_openArrays;
 
+void CountOpenArrays() {
+    g_VMOpenWithArrays = g_openArrays.size();
+}
+
 int64_t DistanceOf(const VMActivation* a, const uint8_t* p) {
     return a->StackEnd() - p;
 }
@@ -50,6 +54,7 @@ void FreeOpenArray(const VMActivation* a, CInstance** array) {
     for (auto it = g_openArrays.rbegin(); it != g_openArrays.rend(); ++it) {
         if (it->activation == a && it->array == array) {
             g_openArrays.erase(std::next(it).base());
+            CountOpenArrays();
             break;
         }
     }
@@ -89,6 +94,7 @@ uint8_t* PushCollected(uint8_t* sp, VMActivation* a, WithIterator* it, int32_t c
         sp = PushPointer(sp, it->cursor);
         sp = PushWord(sp, kArrayForm);
         g_openArrays.push_back({a, DistanceOf(a, sp), it->list});
+        CountOpenArrays();
         return sp;
     }
     sp = PushWord(sp, 0);
@@ -291,7 +297,9 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
 
 }  // namespace
 
-void VM_FreeWithArraysBeyond(const VMActivation* a, int64_t distance) {
+size_t g_VMOpenWithArrays = 0;
+
+void VM_FreeWithArraysBeyondSlow(const VMActivation* a, int64_t distance) {
     if (g_openArrays.empty()) return;
     auto keep = [&](const OpenArray& o) {
         if (o.activation != a || (distance >= 0 && o.distance <= distance)) return true;
@@ -300,6 +308,7 @@ void VM_FreeWithArraysBeyond(const VMActivation* a, int64_t distance) {
     };
     g_openArrays.erase(std::stable_partition(g_openArrays.begin(), g_openArrays.end(), keep),
                        g_openArrays.end());
+    CountOpenArrays();
 }
 
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {

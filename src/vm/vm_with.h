@@ -9,6 +9,7 @@
 // and the end of a run free each array exactly once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct VMActivation;
@@ -20,8 +21,13 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a)
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 
 // Frees the target arrays of the activation's with-frames lying further than `distance` below
-// its stack block's end (-1: every one).
-void VM_FreeWithArraysBeyond(const VMActivation* a, int64_t distance);
+// its stack block's end (-1: every one). Every return asks, and hardly any array is ever open:
+// the count keeps that case free of a call.
+extern size_t g_VMOpenWithArrays;
+void VM_FreeWithArraysBeyondSlow(const VMActivation* a, int64_t distance);
+inline void VM_FreeWithArraysBeyond(const VMActivation* a, int64_t distance) {
+    if (g_VMOpenWithArrays != 0) VM_FreeWithArraysBeyondSlow(a, distance);
+}
 
 // Fills slots 26 and 27.
 void VM_InstallWithHandlers();

@@ -22,7 +22,7 @@
 namespace {
 
 // Slot N's recording handler: counts its calls.
-int g_calls[40];
+int g_calls[41];
 template <int N>
 uint8_t* Slot(uint32_t, uint8_t* sp, uint8_t*, VMActivation*) {
     ++g_calls[N];
@@ -33,6 +33,7 @@ void InstallRecorders(std::integer_sequence<int, N...>) {
     ((g_VMHandlers[N] = Slot<N>), ...);
 }
 constexpr int kStoreLocal = 32, kConvIntToVariable = 33, kCallBuiltin = 34, kCallScript = 35;
+constexpr int kPushLocal = 36, kPushArgument = 37, kPushSelf = 38, kPushElement = 39, kConvVariableToInt = 40;
 
 void InstallAll() {
     InstallRecorders(std::make_integer_sequence<int, 32>{});
@@ -40,6 +41,11 @@ void InstallAll() {
     g_VMConvIntToVariableHandler = Slot<kConvIntToVariable>;
     g_VMCallBuiltinFastHandler = Slot<kCallBuiltin>;
     g_VMCallScriptFastHandler = Slot<kCallScript>;
+    g_VMPushLocalFastHandler = Slot<kPushLocal>;
+    g_VMPushArgumentFastHandler = Slot<kPushArgument>;
+    g_VMPushSelfFastHandler = Slot<kPushSelf>;
+    g_VMPushElementFastHandler = Slot<kPushElement>;
+    g_VMConvVariableToIntHandler = Slot<kConvVariableToInt>;
 }
 
 // The recording handler of a slot number (0-31, or one of the fast forms).
@@ -49,6 +55,7 @@ VMHandler Recorder(int n) {
         Slot<9>,  Slot<10>, Slot<11>, Slot<12>, Slot<13>, Slot<14>, Slot<15>, Slot<16>, Slot<17>,
         Slot<18>, Slot<19>, Slot<20>, Slot<21>, Slot<22>, Slot<23>, Slot<24>, Slot<25>, Slot<26>,
         Slot<27>, Slot<28>, Slot<29>, Slot<30>, Slot<31>, Slot<32>, Slot<33>, Slot<34>, Slot<35>,
+        Slot<36>, Slot<37>, Slot<38>, Slot<39>, Slot<40>,
     };
     return table[n];
 }
@@ -95,14 +102,14 @@ TEST_F(PreDecodeTest, EveryInstructionGetsItsSlotAndBothTablesMatch) {
         {"push.i.e 5", 4, 1},
         {"conv.i.v", kConvIntToVariable, 1},
         {"pop.v.v local.a", kStoreLocal, 2},
-        {"push.v self.hp", 0, 2},
+        {"push.v self.hp", kPushSelf, 2},
         {"push.d 1.5", 0, 3},
         {"add.d.v", 12, 1},
         {"pop.v.v self.hp", 5, 2},
         {"push.l.v local.a", 1, 2},
         {"push.g.v global.hp", 2, 2},
         {"sub.v.v", 13, 1},
-        {"conv.v.i", 7, 1},
+        {"conv.v.i", kConvVariableToInt, 1},
         {"push.i 3", 0, 2},
         {"mul.i.i", 8, 1},
         {"dup.i 0", 6, 1},
@@ -168,7 +175,6 @@ TEST(PreDecodeChoice, FastFormsByWordAndFunctionId) {
              Case{0x4555FFFFu, 0, 5},                   // pop.v.v into self
              Case{0x07520000u, 0, kConvIntToVariable},  // conv.i.v
              Case{0x07520100u, 0, 7},                   // conv.i.v in a script form
-             Case{0x07250000u, 0, 7},                   // conv.v.i
              Case{0xD9020001u, 0, kCallBuiltin},
              Case{0xD9020001u, 99999, kCallBuiltin},
              Case{0xD9020001u, 100000, kCallScript},
@@ -177,6 +183,22 @@ TEST(PreDecodeChoice, FastFormsByWordAndFunctionId) {
              Case{0xD9020001u, 500000, 25},
              Case{0xD9020001u, 500001, 25},
              Case{0x99050001u, 0, 25},  // call.v
+             // push.v by reference form (the id's top bits) and instance
+             Case{0xC005FFF9u, static_cast<int32_t>(0xA0000000u | 100001), kPushLocal},
+             Case{0xC005FFF1u, static_cast<int32_t>(0xA0000000u | 5), kPushArgument},
+             Case{0xC005FFFFu, static_cast<int32_t>(0xA0000000u | 100001), kPushSelf},
+             Case{0xC005FFF9u, static_cast<int32_t>(0x20000000u | 100001), kPushElement},
+             Case{0xC005FFFFu, static_cast<int32_t>(0x20000000u | 100001), kPushElement},
+             Case{0xC005FFF1u, static_cast<int32_t>(0x20000000u | 5), 0},       // an argument's element
+             Case{0xC005FFFEu, static_cast<int32_t>(0xA0000000u | 100001), 0},  // other
+             Case{0xC005FFF9u, static_cast<int32_t>(0xB0000000u | 100001), 0},  // a reference access
+             Case{0xC005FFF9u, static_cast<int32_t>(0x80000000u | 100001), 0},  // the instance popped
+             Case{0xC005FFF9u, static_cast<int32_t>(0xE0000000u | 100001), 0},  // an instance id
+             Case{0xC000FFF9u, static_cast<int32_t>(0xA0000000u | 100001), 0},  // push.d
+             Case{0x8005FFF9u, 0, 0},                                           // pushv
+             Case{0x07250000u, 0, kConvVariableToInt},                          // conv.v.i
+             Case{0x07250100u, 0, 7},                                           // in a script form
+             Case{0x07350000u, 0, 7},                                           // conv.v.l
              Case{0x9E050000u, 0, 30},
              Case{0xFFFF0000u | 0xFFFF, 0, 31},
          }) {

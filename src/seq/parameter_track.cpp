@@ -136,10 +136,24 @@ bool CSequenceParameterTrack::RefreshAndEvaluateRow(int32_t row, float* out, flo
                 i == row)
                 RebuildRow(i, length);
         m_changeStamp = std::max(m_changeStamp, GetStoreChangeStamp());
+        CountSharedRows();
     }
     if (m_rows[r].count <= 0) return false;
     *out = LookUp(m_rows[r], head);
     return true;
+}
+
+void CSequenceParameterTrack::CountSharedRows() {
+    m_sharedRows = 0;
+    if (m_rows.empty() || m_rows[0].count <= 0) return;
+    const ParamTrackRow& first = m_rows[0];
+    const auto n = static_cast<size_t>(first.count);
+    for (const ParamTrackRow& row : m_rows) {
+        if (row.count != first.count || row.points.size() < n || first.points.size() < n) return;
+        for (size_t i = 0; i < n; ++i)
+            if (!(row.points[i].position == first.points[i].position)) return;
+        ++m_sharedRows;
+    }
 }
 
 bool CSequenceParameterTrack::EvaluateReal(int32_t row, float* out, float head, float length) {

@@ -15,13 +15,6 @@
 
 namespace {
 
-struct PathStack {
-    HbObjectBase** entries = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-};
-
-PathStack g_pathStack;
 int32_t g_nesting = 0;
 
 template <typename Slot>
@@ -46,27 +39,22 @@ HbObjectBase* AsObject(CInstance* instance) {
 
 }  // namespace
 
-void TrackPath_Push(HbObjectBase* obj) {
-    PathStack& s = g_pathStack;
-    if (s.count == s.capacity) {
-        const int32_t capacity = s.capacity ? s.capacity * 2 : 1;
-        s.entries = static_cast<HbObjectBase**>(
-            MemoryManager::ReAlloc(s.entries, sizeof(HbObjectBase*) * capacity, __FILE__, __LINE__));
-        s.capacity = capacity;
-    }
-    s.entries[s.count++] = obj;
-}
+TrackPathStack g_trackPathStack;
 
-void TrackPath_Pop() {
-    if (g_pathStack.count > 0) --g_pathStack.count;
+void TrackPath_Grow() {
+    TrackPathStack& s = g_trackPathStack;
+    const int32_t capacity = s.capacity ? s.capacity * 2 : 1;
+    s.entries = static_cast<HbObjectBase**>(
+        MemoryManager::ReAlloc(s.entries, sizeof(HbObjectBase*) * capacity, __FILE__, __LINE__));
+    s.capacity = capacity;
 }
 
 int32_t TrackPath_Depth() {
-    return g_pathStack.count;
+    return g_trackPathStack.count;
 }
 
 TrackPath TrackPath_Current() {
-    return TrackPath{g_pathStack.entries, g_pathStack.count};
+    return TrackPath{g_trackPathStack.entries, g_trackPathStack.count};
 }
 
 SequenceNestScope::SequenceNestScope(CSequence* sequence) : entered(g_nesting < kMaxSequenceNesting) {

@@ -37,8 +37,22 @@ struct SequenceElementData {
 };
 
 // ---- The track path stack: one shared buffer, every push matched by a pop. ----
-void TrackPath_Push(HbObjectBase* obj);
-void TrackPath_Pop();
+// Pushed and popped for every track every frame, so inline.
+struct TrackPathStack {
+    HbObjectBase** entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+extern TrackPathStack g_trackPathStack;
+// Doubles the buffer, from 1.
+void TrackPath_Grow();
+inline void TrackPath_Push(HbObjectBase* obj) {
+    if (g_trackPathStack.count == g_trackPathStack.capacity) TrackPath_Grow();
+    g_trackPathStack.entries[g_trackPathStack.count++] = obj;
+}
+inline void TrackPath_Pop() {
+    if (g_trackPathStack.count > 0) --g_trackPathStack.count;
+}
 int32_t TrackPath_Depth();
 // The stack as it stands (valid until the next push).
 TrackPath TrackPath_Current();

@@ -174,11 +174,53 @@ public:
         return RefreshAndEvaluateRow(row, out, head, length);
     }
 
+    // Rows 0 to count - 1 all filled and up to date: the per-frame walk then looks them up with
+    // one test for all.
+    [[gnu::always_inline]] bool RowsFresh(int32_t count) const {
+        if (m_rows.size() < static_cast<size_t>(count) || m_cacheStamp < SequenceChangeSerial_Get())
+            return false;
+        for (int32_t row = 0; row < count; ++row)
+            if (m_rows[static_cast<size_t>(row)].count <= 0) return false;
+        return true;
+    }
+    // The values of rows 0 to count - 1 that RowsFresh vouched for. Rows whose points stand at
+    // the same positions (the channels of one keyframe without curves) share one halving.
+    [[gnu::always_inline]] void FreshRows(int32_t count, float head, float* out) const {
+        if (m_sharedRows < count) {
+            for (int32_t row = 0; row < count; ++row)
+                out[row] = LookUp(m_rows[static_cast<size_t>(row)], head);
+            return;
+        }
+        const ParamTrackPoint* p = m_rows[0].points.data();
+        const int32_t n = m_rows[0].count;
+        int32_t lo;
+        if (head < p[0].position) {
+            lo = 0;
+        } else if (head > p[n - 1].position) {
+            lo = n - 1;
+        } else {
+            lo = LastAtOrBefore(p, n, head);
+            if (lo + 1 < n && m_interpolation == 1) {
+                const float gap = p[lo + 1].position - p[lo].position;
+                const float t = gap > 0 ? (head - p[lo].position) / gap : 0.0f;
+                for (int32_t row = 0; row < count; ++row) {
+                    const ParamTrackPoint* q = m_rows[static_cast<size_t>(row)].points.data();
+                    out[row] = (1 - t) * q[lo].value + t * q[lo + 1].value;
+                }
+                return;
+            }
+        }
+        for (int32_t row = 0; row < count; ++row)
+            out[row] = m_rows[static_cast<size_t>(row)].points[lo].value;
+    }
+
     // A real track's value.
     bool EvaluateReal(int32_t row, float* out, float head, float length);
 
     int32_t m_interpolation = 0;  // 0 stepped, 1 linear
+    // Filled only by the refresh of RefreshAndEvaluateRow, which also counts m_sharedRows.
     std::vector<ParamTrackRow> m_rows;
+    int32_t m_sharedRows = 0;  // leading rows whose points stand at row 0's positions
 
     // The row ready to be filled: the rows grown to hold it (new ones not in use) and it emptied.
     std::vector<ParamTrackPoint>& ClearRow(int32_t row);
@@ -190,17 +232,22 @@ public:
 
 private:
     bool RefreshAndEvaluateRow(int32_t row, float* out, float head, float length);
+    // The last point at or before the head.
+    [[gnu::always_inline]] static int32_t LastAtOrBefore(const ParamTrackPoint* p, int32_t n, float head) {
+        return static_cast<int32_t>(
+            std::upper_bound(p, p + n, head,
+                             [](float h, const ParamTrackPoint& q) { return h < q.position; }) -
+            p - 1);
+    }
+    // Counts m_sharedRows after a refresh.
+    void CountSharedRows();
     // The value at the head in a row of points.
     [[gnu::always_inline]] float LookUp(const ParamTrackRow& row, float head) const {
         const ParamTrackPoint* p = row.points.data();
         const int32_t n = row.count;
         if (head < p[0].position) return p[0].value;
         if (head > p[n - 1].position) return p[n - 1].value;
-        // The last point at or before the head.
-        const int32_t lo = static_cast<int32_t>(
-            std::upper_bound(p, p + n, head,
-                             [](float h, const ParamTrackPoint& q) { return h < q.position; }) -
-            p - 1);
+        const int32_t lo = LastAtOrBefore(p, n, head);
         if (lo + 1 < n && m_interpolation == 1) {
             const float gap = p[lo + 1].position - p[lo].position;
             const float t = gap > 0 ? (head - p[lo].position) / gap : 0.0f;
@@ -263,8 +310,12 @@ public:
     bool EvaluateColour(uint32_t* out, float head, float length) {
         if (!out || !ParameterTrack_HasValues(this)) return false;
         float component[4];
-        for (int32_t row = 0; row < 4; ++row)
-            if (!EvaluateRow(row, &component[row], head, length)) return false;
+        if (RowsFresh(4)) {
+            FreshRows(4, head, component);
+        } else {
+            for (int32_t row = 0; row < 4; ++row)
+                if (!EvaluateRow(row, &component[row], head, length)) return false;
+        }
         *out = ColourTrack_PackComponent(component[1]) | ColourTrack_PackComponent(component[2]) << 8 |
                ColourTrack_PackComponent(component[3]) << 16 | ColourTrack_PackComponent(component[0]) << 24;
         return true;

@@ -146,25 +146,30 @@ void CSequenceManager::EvaluateTracks(SequenceElementData* element, const Sequen
                 CombineWithParent(n, parent);
             }
         }
-        const Matrix4x4 saved = world;
-        SeqMatrix_Multiply(world, n->m_matrix, saved);
+        // The track's world matrix serves its own step and its children; a graphic track without
+        // node children, the usual leaf, needs none.
+        const bool children = HasNodeTracks(track->m_subTracksFirst);
+        const bool own_step = track->m_type == kTrackAudio || track->m_type == kTrackSequence ||
+                              track->m_type == kTrackInstance;
+        if (!children && !own_step) continue;
+        Matrix4x4 child;
+        SeqMatrix_Multiply(child, n->m_matrix, world);
         switch (track->m_type) {
             case kTrackAudio:
-                AudioTrack(c, n, track, head, previous_head, direction, world);
+                AudioTrack(c, n, track, head, previous_head, direction, child);
                 break;
             case kTrackSequence:
-                SequenceTrack(c, n, track, head, previous_head, direction, world, evaluated, true);
+                SequenceTrack(c, n, track, head, previous_head, direction, child, evaluated, true);
                 break;
             case kTrackInstance:
-                InstanceTrack(c, n, track, head, world);
+                InstanceTrack(c, n, track, head, child);
                 break;
             default:
                 break;
         }
-        if (HasNodeTracks(track->m_subTracksFirst))
+        if (children)
             EvaluateTracks(element, layer, sequence, instance, &n->m_firstChild, n, head, previous_head,
-                           direction, world, track, track->m_subTracksFirst, evaluated);
-        world = saved;
+                           direction, child, track, track->m_subTracksFirst, evaluated);
     }
 }
 

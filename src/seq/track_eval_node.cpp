@@ -1,6 +1,7 @@
 #include "seq/track_eval_node.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/gc_roots.h"
@@ -18,41 +19,42 @@ struct SubTypeRow {
     float TrackEvalNode::*second;
 };
 
-SubTypeRow RowOf(int32_t sub_type) {
-    switch (sub_type) {
-        case kSubTypeGain:
-            return {Drives::kOne, true, &TrackEvalNode::m_gain, nullptr};
-        case kSubTypePitch:
-            return {Drives::kOne, true, &TrackEvalNode::m_pitch, nullptr};
-        case kSubTypeFalloff:
-            return {Drives::kOne, true, &TrackEvalNode::m_falloff, nullptr};
-        case kSubTypeRotation:
-            return {Drives::kOne, false, &TrackEvalNode::m_rotation, nullptr};
-        case kSubTypeColourAdd:
-        case kSubTypeColourMultiply:
-            return {Drives::kColour, false, nullptr, nullptr};
-        case kSubTypePosition:
-            return {Drives::kTwo, false, &TrackEvalNode::m_posX, &TrackEvalNode::m_posY};
-        case kSubTypeScale:
-            return {Drives::kTwo, false, &TrackEvalNode::m_scaleX, &TrackEvalNode::m_scaleY};
-        case kSubTypeOrigin:
-            return {Drives::kTwo, false, &TrackEvalNode::m_xOrigin, &TrackEvalNode::m_yOrigin};
-        case kSubTypeImageSpeed:
-            return {Drives::kOne, true, &TrackEvalNode::m_imageSpeed, nullptr};
-        case kSubTypeImageIndex:
-            return {Drives::kOne, true, &TrackEvalNode::m_imageIndex, nullptr};
-        case kSubTypeFrameSize:
-            return {Drives::kTwo, true, &TrackEvalNode::m_frameSizeX, &TrackEvalNode::m_frameSizeY};
-        case kSubTypeCharacterSpacing:
-            return {Drives::kOne, true, &TrackEvalNode::m_characterSpacing, nullptr};
-        case kSubTypeLineSpacing:
-            return {Drives::kOne, true, &TrackEvalNode::m_lineSpacing, nullptr};
-        case kSubTypeParagraphSpacing:
-            return {Drives::kOne, true, &TrackEvalNode::m_paragraphSpacing, nullptr};
-        default:
-            return {Drives::kNothing, false, nullptr, nullptr};
-    }
+constexpr SubTypeRow kNoRow{Drives::kNothing, false, nullptr, nullptr};
+
+// Indexed by subType: asked for every sub-track every frame.
+constexpr auto kSubTypeRows = [] {
+    std::array<SubTypeRow, 32> rows{};
+    rows.fill(kNoRow);
+    rows[kSubTypeGain] = {Drives::kOne, true, &TrackEvalNode::m_gain, nullptr};
+    rows[kSubTypePitch] = {Drives::kOne, true, &TrackEvalNode::m_pitch, nullptr};
+    rows[kSubTypeFalloff] = {Drives::kOne, true, &TrackEvalNode::m_falloff, nullptr};
+    rows[kSubTypeRotation] = {Drives::kOne, false, &TrackEvalNode::m_rotation, nullptr};
+    rows[kSubTypeColourAdd] = {Drives::kColour, false, nullptr, nullptr};
+    rows[kSubTypeColourMultiply] = {Drives::kColour, false, nullptr, nullptr};
+    rows[kSubTypePosition] = {Drives::kTwo, false, &TrackEvalNode::m_posX, &TrackEvalNode::m_posY};
+    rows[kSubTypeScale] = {Drives::kTwo, false, &TrackEvalNode::m_scaleX, &TrackEvalNode::m_scaleY};
+    rows[kSubTypeOrigin] = {Drives::kTwo, false, &TrackEvalNode::m_xOrigin, &TrackEvalNode::m_yOrigin};
+    rows[kSubTypeImageSpeed] = {Drives::kOne, true, &TrackEvalNode::m_imageSpeed, nullptr};
+    rows[kSubTypeImageIndex] = {Drives::kOne, true, &TrackEvalNode::m_imageIndex, nullptr};
+    rows[kSubTypeFrameSize] = {Drives::kTwo, true, &TrackEvalNode::m_frameSizeX,
+                               &TrackEvalNode::m_frameSizeY};
+    rows[kSubTypeCharacterSpacing] = {Drives::kOne, true, &TrackEvalNode::m_characterSpacing, nullptr};
+    rows[kSubTypeLineSpacing] = {Drives::kOne, true, &TrackEvalNode::m_lineSpacing, nullptr};
+    rows[kSubTypeParagraphSpacing] = {Drives::kOne, true, &TrackEvalNode::m_paragraphSpacing, nullptr};
+    return rows;
+}();
+
+const SubTypeRow& RowOf(int32_t sub_type) {
+    return static_cast<uint32_t>(sub_type) < kSubTypeRows.size() ? kSubTypeRows[static_cast<size_t>(sub_type)]
+                                                                 : kNoRow;
 }
+
+// A colour byte in 0..1, the same quotient as dividing at run time.
+constexpr auto kByteUnit = [] {
+    std::array<float, 256> unit{};
+    for (size_t i = 0; i < unit.size(); ++i) unit[i] = static_cast<float>(i) / 255.0f;
+    return unit;
+}();
 
 CSequenceParameterTrack* FinalParameterTrack(CSequenceBaseTrack* track) {
     CSequenceBaseTrack* final_track = CSequenceBaseTrack::GetFinalLinkedTrack(track);
@@ -69,6 +71,13 @@ CSequenceParameterTrack* FinalParameterTrack(CSequenceBaseTrack* track) {
     if (p->m_type == kTrackReal) {
         auto* real = static_cast<CSequenceRealTrack*>(p);
         if (!ParameterTrack_HasValues(real)) return;
+        if (real->RowsFresh(second ? 2 : 1)) {
+            float values[2];
+            real->FreshRows(second ? 2 : 1, head, values);
+            *first = values[0];
+            if (second) *second = values[1];
+            return;
+        }
         float value;
         if (real->EvaluateRow(0, &value, head, length)) *first = value;
         if (second && real->EvaluateRow(1, &value, head, length)) *second = value;
@@ -86,7 +95,7 @@ CSequenceParameterTrack* FinalParameterTrack(CSequenceBaseTrack* track) {
         static_cast<CSequenceColorTrack*>(p)->EvaluateColour(&colour, head, length);
     else if (p)
         p->Evaluate(0, &colour, head, length);
-    for (int i = 0; i < 4; ++i) rgba[i] = static_cast<float>((colour >> (8 * i)) & 0xFFu) / 255.0f;
+    for (int i = 0; i < 4; ++i) rgba[i] = kByteUnit[(colour >> (8 * i)) & 0xFFu];
 }
 
 // The image offset of a graphic or instance track: the speed integral from the start of the
@@ -119,16 +128,13 @@ void TrackEvalNode::GCMarkChildren(uint32_t* mark_bits, int32_t bit_count) {
     GC_MarkObject(m_firstChild, false);
 }
 
-TrackEvalNode* TrackEvalNode::GetOrCreateAt(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link) {
-    if (!*link) {
-        auto* node = new TrackEvalNode;
-        if (owner && owner->m_kind == kObjectTrackEvalNode)
-            node->m_parent = static_cast<TrackEvalNode*>(owner);
-        *link = node;
-        GC_WriteBarrier(holder, node);
-        GC_WriteBarrier(node, node->m_parent);
-    }
-    return *link;
+TrackEvalNode* TrackEvalNode::Create(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link) {
+    auto* node = new TrackEvalNode;
+    if (owner && owner->m_kind == kObjectTrackEvalNode) node->m_parent = static_cast<TrackEvalNode*>(owner);
+    *link = node;
+    GC_WriteBarrier(holder, node);
+    GC_WriteBarrier(node, node->m_parent);
+    return node;
 }
 
 TrackEvalNode* TrackEvalNode::GetOrCreate(HbObjectBase* owner, TrackEvalNode** first, int32_t position) {
@@ -153,7 +159,7 @@ void EvaluateSubTracks(CSequenceBaseTrack* track, TrackEvalNode* node, int32_t m
     for (CSequenceBaseTrack* s = track->m_subTracksFirst; s; s = s->m_next) {
         if (s->m_type != kTrackReal && s->m_type != kTrackColour) continue;
         if (s->GetTag(kTagDisable)) continue;
-        const SubTypeRow row = RowOf(s->m_subType);
+        const SubTypeRow& row = RowOf(s->m_subType);
         if (row.drives == Drives::kNothing) continue;
         const int32_t b = static_cast<int32_t>(1u << s->m_subType);
         bool once = false;

@@ -54,34 +54,43 @@ public:
     // missing; a new one's parent is the owner when the owner is a node.
     static TrackEvalNode* GetOrCreate(HbObjectBase* owner, TrackEvalNode** first, int32_t position);
     // The node at *link (held by `holder`, the owner or the previous node), made when missing.
-    static TrackEvalNode* GetOrCreateAt(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link);
+    static TrackEvalNode* GetOrCreateAt(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link) {
+        return *link ? *link : Create(owner, holder, link);
+    }
 
+    // What the walk of a playing node reads and writes every frame comes first, packed into as
+    // few cache lines as it fits: a room of playing sequences holds thousands of nodes, and the
+    // rarely set values behind them would otherwise be fetched with the hot ones.
+private:
+    static TrackEvalNode* Create(HbObjectBase* owner, HbObjectBase* holder, TrackEvalNode** link);
+
+public:
     CSequenceBaseTrack* m_track = nullptr;
+    TrackEvalNode* m_next = nullptr;
     float m_lastHead = -1;
-    uint8_t m_flags = 0;
     int32_t m_persistentMask = 0;  // subTypes whose once-only values are held
     int32_t m_callMask = 0;        // subTypes the last evaluation set
+    uint8_t m_flags = 0;
+    // What the kind of track records: graphic the sprite, audio the emitter and voice, instance
+    // the bound instance id, sequence the nested sequence and its index.
+    int32_t m_spriteIndex = 0;
     float m_posX = 0, m_posY = 0, m_rotation = 0, m_scaleX = 1, m_scaleY = 1;
-    float m_colourMultiply[4] = {1, 1, 1, 1};  // red, green, blue, alpha
-    float m_colourAdd[4] = {0, 0, 0, 0};
     float m_xOrigin = 0, m_yOrigin = 0;
+    float m_colourMultiply[4] = {1, 1, 1, 1};  // red, green, blue, alpha
+    Matrix4x4 m_matrix{};                      // local: T(-origin) x S x R x T(position)
+    TrackEvalNode* m_firstChild = nullptr;
+    TrackEvalNode* m_parent = nullptr;
+
+    float m_colourAdd[4] = {0, 0, 0, 0};
     float m_gain = 1, m_pitch = 1, m_falloff = 0;
     float m_imageIndex = 0, m_imageSpeed = 1;
     float m_imageOffset = 0;  // frames from the image-speed track up to the head; -1 when unset
     float m_frameSizeX = 0, m_frameSizeY = 0;
     float m_characterSpacing = 0, m_lineSpacing = 0, m_paragraphSpacing = 0;
-
-    Matrix4x4 m_matrix{};  // local: T(-origin) x S x R x T(position)
-    // What the kind of track records: graphic the sprite, audio the emitter and voice, instance
-    // the bound instance id, sequence the nested sequence and its index.
-    int32_t m_spriteIndex = 0;
     int32_t m_emitter = 0, m_voice = 0;
     int32_t m_instanceId = 0;
-    CSequence* m_nestedSequence = nullptr;
     int32_t m_nestedIndex = 0;
-    TrackEvalNode* m_next = nullptr;
-    TrackEvalNode* m_parent = nullptr;
-    TrackEvalNode* m_firstChild = nullptr;
+    CSequence* m_nestedSequence = nullptr;
 };
 
 // Evaluates the parameter sub-tracks of `track` at the head into the node. `mask` holds the

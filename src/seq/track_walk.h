@@ -28,7 +28,9 @@ CKeyFrameStore<K*>* Track_KeyStore(CSequenceBaseTrack* track) {
     static_assert(kTrackTypeOfKey<K> != -1);
     CSequenceBaseTrack* final_track = CSequenceBaseTrack::GetFinalLinkedTrack(track);
     if (!final_track || final_track->m_type != kTrackTypeOfKey<K>) return nullptr;
-    return static_cast<CKeyFrameStore<K*>*>(final_track->GetKeyframeStore());
+    // Only the store track of that type carries the type: its field, without the virtual step.
+    using StoreTrack = CSequenceStoreTrack<CSequenceBaseTrack, kTrackTypeOfKey<K>, K>;
+    return static_cast<CKeyFrameStore<K*>*>(static_cast<StoreTrack*>(final_track)->m_keyframeStore);
 }
 
 // Every key of the keyframe, in bucket order.

@@ -369,6 +369,46 @@ TEST_F(SubTrackTest, EachSubTypeDrivesItsValue) {
     }
 }
 
+// The two rows of a position track are looked up together when their points stand at the same
+// positions; a curve on one channel moves its points, and each row must still give its own value.
+TEST_F(SubTrackTest, BothRowsGiveTheirOwnValuesWhetherOrNotTheirPointsAlign) {
+    struct Case {
+        const char* name;
+        int32_t interpolation;
+        bool curve_on_second;
+    };
+    const Case cases[] = {
+        {"aligned, linear", 1, false},
+        {"aligned, stepped", 0, false},
+        {"second curved, linear", 1, true},
+        {"second curved, stepped", 0, true},
+    };
+    const float heads[] = {-1, 0, 3, 9.5f, 10, 14, 20, 22.5f, 29, 31, 45};
+    for (const Case& c : cases) {
+        Fresh();
+        CSequenceRealTrack* sub =
+            Real({{0, 10, false, 2}, {20, 10, false, 6}}, c.interpolation, kSubTypePosition);
+        auto* store = static_cast<CKeyFrameStore<CRealTrackKey*>*>(sub->m_keyframeStore);
+        for (int32_t i = 0; i < 2; ++i) {
+            auto* second = new CRealTrackKey;
+            second->m_channel = 1;
+            second->m_value = i ? 11.0f : 3.0f;
+            if (c.curve_on_second && i == 0) {
+                second->m_hasEmbeddedCurve = true;
+                second->m_embeddedCurve = Curve({{0, 0}, {0.3f, 4}, {0.7f, 1}, {1, 8}});
+            }
+            store->At(i)->SetChannel(1, second);
+        }
+        store->MarkChanged();
+        AddSub(parent_, sub);
+        for (float head : heads) {
+            Run(head);
+            EXPECT_EQ(node_->m_posX, Value(sub, head, 100, 0)) << c.name << ", head " << head;
+            EXPECT_EQ(node_->m_posY, Value(sub, head, 100, 1)) << c.name << ", head " << head;
+        }
+    }
+}
+
 TEST_F(SubTrackTest, ColoursUnpackAndRealOnlySubTypesSkipColourTracks) {
     AddSub(parent_, Colour({{0, 1, false, 0, -1, nullptr, 0x80FF0000u}}, 1, kSubTypeColourAdd));
     AddSub(parent_, Colour({{0, 1, false, 0, -1, nullptr, 0xFF0000FFu}}, 1, kSubTypeColourMultiply));

@@ -2,8 +2,11 @@
 // pre-decoder checks every block once. Instructions must lie wholly inside the code with opcodes
 // the opcode table names; branch targets must start an instruction (or be the code length); with
 // blocks must pair and nest; the stack depth before every instruction reachable from an entry must
-// be one number on every path, never below the innermost with-frame; operand indexes must name
-// entries of their tables. The interpreter relies on all of this and never checks it again; what
+// be one number on every path, never below the innermost with-frame; so must the items on the
+// stack, each a 4-byte or an 8-byte number, a string or a variable, and every instruction reads
+// whole items of the kinds its types declare (a string or a variable read as anything else would
+// be taken for a pointer, or lose or share its reference); operand indexes must name entries of
+// their tables. The interpreter relies on all of this and never checks it again; what
 // only the run can tell (popped instance numbers, array indexes, callees of call.v, catch offsets
 // that are not constants) stays a run-time check.
 #pragma once

@@ -135,6 +135,92 @@ TEST_F(CodeVerifierTest, SoundProgramsPass) {
     }
 }
 
+// What lies on the stack is known on every path, item by item: strings and variables own what they
+// point at, so each is read whole and as what it is; numbers of one width read as each other.
+TEST_F(CodeVerifierTest, ItemsReadAsAnotherKindAreRefused) {
+    struct Case {
+        const char* rule;
+        const char* program;  // the body of ".code main locals=1"
+        const char* fault;
+        int word;  // the faulty instruction's word in the block
+    };
+    const Case cases[] = {
+        {"a variable as a string", "push.v self.x\npush.i.e 1\nxor.i.s\npopz.d\nexit.i",
+         "xor reads a variable as a string", 3},
+        {"two doubles as a variable", "push.d 1.5\npush.d 2.5\nret.v",
+         "ret reads an 8-byte number as a variable", 6},
+        {"a string as a double", "push.s \"ab\"\npopz.d\nexit.i", "popz reads a string as an 8-byte number",
+         2},
+        {"a double as a string", "push.d 1\npopz.s\nexit.i", "popz reads an 8-byte number as a string", 3},
+        {"two integers as a double", "push.i.e 1\npush.i.e 2\npopz.d\nexit.i",
+         "popz reads a 4-byte number as an 8-byte number", 2},
+        {"a variable as an instance number", "push.i.e 1\nconv.i.v\npush.v stack.x\npopz.v\nexit.i",
+         "push reads a variable as a 4-byte number", 2},
+        {"doubles as call arguments", "push.d 1\npush.d 2\ncall.i bc_test_fn 1\npopz.v\nexit.i",
+         "call reads an 8-byte number as a variable", 6},
+        {"a struct target that is a number",
+         "push.d 1\npush.d 2\npushenv struct end\nbody: exit.i\nend: popenv body\nexit.i",
+         "pushenv reads an 8-byte number as a variable", 6},
+        {"the exception value as a double",
+         "push.i.e -1\nconv.i.v\npush.i.e 32\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\nexit.i\n"
+         "catch: popz.d\npopz.d\nexit.i",
+         "popz reads a variable as an 8-byte number", 8},
+        {"a string copied as bytes", "push.s \"ab\"\ndup.l 0\nexit.i",
+         "dup reads a string as an 8-byte number", 2},
+        {"doubles copied as variables", "push.d 1\npush.d 2\ndup.v 0\nexit.i",
+         "dup reads an 8-byte number as a variable", 6},
+        {"half a variable copied", "push.i.e 1\nconv.i.v\ndup.d 0\nexit.i", "dup splits a variable", 2},
+        {"a swap through a variable", "push.i.e 1\nconv.i.v\npush.i.e 2\n.word 0x86029001\nexit.i",
+         "dup swap splits a variable", 3},
+        {"a stack move that copies a variable",
+         "push.i.e 1\nconv.i.v\npush.i.e 2\nconv.i.v\npush.i.e 3\nconv.i.v\n.word 0x455F0008\nexit.i",
+         "stack move copies a variable", 6},
+        {"a stack move that drops a string", "push.s \"ab\"\n.word 0x45FF0200\nexit.i",
+         "stack move drops a string", 2},
+        {"a join of a double and a string",
+         "push.b true\nbf other\npush.d 1\nb join\nother: push.s \"ab\"\njoin: exit.i",
+         "stack item 1 from the top is an 8-byte number here, a string on another path", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Runner_FreeGameData();
+        Load(std::string(".code main locals=1\n") + c.program + "\n");
+        std::string error;
+        EXPECT_FALSE(Runner_PreDecodeCode(&error));
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "CODE: %s at offset 0x%x", c.fault, FileOffset(c.word));
+        EXPECT_EQ(error, expected);
+    }
+}
+
+TEST_F(CodeVerifierTest, ItemsReadAsWhatTheyArePass) {
+    const char* programs[] = {
+        // Conversions change the kind of the top item.
+        "push.s \"12\"\nconv.s.d\npush.i.e 1\nconv.i.v\nconv.v.s\nconv.s.v\npopz.v\npopz.d\nexit.i",
+        // A raw copy of numbers of both widths; a swap that moves a variable under two integers.
+        "push.i.e 1\npush.d 2\ndup.i 2\npopz.d\npopz.i\npopz.d\npopz.i\n"
+        "push.i.e 1\npush.i.e 2\npush.i.e 3\nconv.i.v\n.word 0x86029004\npopz.i\npopz.i\npopz.v\nexit.i",
+        // The stack move exchanging a variable holding a string and one holding a number.
+        "push.i.e 1\nconv.i.v\npush.s \"a\"\nconv.s.v\n.word 0x455F0004\npopz.v\npopz.v\nexit.i",
+        // A with block over a struct value, and one left early; the items beneath come back after.
+        "push.s \"kept\"\npush.v self.x\npushenv struct e1\nb1: push.i.e 1\npopz.i\ne1: popenv b1\n"
+        "push.i.e -1\npushenv e2\nb2: push.b true\nbf e2\n.word 0xBBF00002\npopz.s\nexit.i\ne2: popenv b2\n"
+        "popz.s\nexit.i",
+        // call.v with its argument, self value and function value; the array-building steps.
+        "push.i.e 3\nconv.i.v\npush.i.e -1\nconv.i.v\npush.v self.f\ncall.v 1\npopz.v\n"
+        "push.i.e 5\nconv.i.v\npush.v self.x\npush.i.e 0\npushac\npush.i.e 1\npopaf\nexit.i",
+        // Numbers of one width meet at a join whatever their type.
+        "push.b true\nbf other\npush.d 1\nb join\nother: push.l 2\njoin: popz.d\nexit.i",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        Runner_FreeGameData();
+        Load(std::string(".code main locals=1\n") + program + "\n");
+        std::string error;
+        EXPECT_TRUE(Runner_PreDecodeCode(&error)) << error;
+    }
+}
+
 // The check runs at the start of the prepare chain: nothing after it runs, and the start-up fails
 // (the program exits with 1).
 TEST_F(CodeVerifierTest, BadCodeStopsTheStartUp) {

@@ -1,11 +1,11 @@
 #include "vm/code_verifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -178,16 +178,21 @@ bool TypedResult(uint32_t op, int left, int right, Item* result) {
 }
 
 // The items on the stack, interned like the with-frames: two states hold the same items exactly
-// when they hold the same node. Node 0 is the empty stack.
+// when they hold the same node. Node 0 is the empty stack; each node keeps its children by item,
+// so a push is one look-up.
 class ItemStacks {
 public:
-    ItemStacks() { nodes_.push_back({-1, Item::Word}); }
+    ItemStacks() { nodes_.push_back({-1, Item::Word, {}}); }
 
     int32_t Push(int32_t below, Item item) {
-        const uint64_t key = static_cast<uint64_t>(below) << 8 | static_cast<uint8_t>(item);
-        auto [it, added] = interned_.emplace(key, static_cast<int32_t>(nodes_.size()));
-        if (added) nodes_.push_back({below, item});
-        return it->second;
+        const size_t slot = static_cast<size_t>(item);
+        int32_t child = nodes_[static_cast<size_t>(below)].children[slot];
+        if (child == 0) {
+            child = static_cast<int32_t>(nodes_.size());
+            nodes_.push_back({below, item, {}});
+            nodes_[static_cast<size_t>(below)].children[slot] = child;
+        }
+        return child;
     }
     bool Empty(int32_t stack) const { return stack == 0; }
     Item Top(int32_t stack) const { return nodes_[static_cast<size_t>(stack)].item; }
@@ -197,9 +202,9 @@ private:
     struct Node {
         int32_t below;
         Item item;
+        std::array<int32_t, 5> children;  // by item; 0: none yet
     };
     std::vector<Node> nodes_;
-    std::unordered_map<uint64_t, int32_t> interned_;
 };
 
 struct State {

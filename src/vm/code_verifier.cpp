@@ -906,11 +906,7 @@ private:
                     need = pop = 4;
                     e.Take(Item::Word);
                     // A target of -9 pushed just before brings its variable item along.
-                    int64_t instance;
-                    size_t start;
-                    const VMOpcode before{i > 0 ? insns_[i - 1].word : 0};
-                    if (before.Opcode() != kConv && ConstantArgument(i, &instance, &start) &&
-                        instance == kInstanceStackTop) {
+                    if (i > 0 && VM_PushesStackTargetConstant(code_, insns_[i - 1].offset)) {
                         need = pop = 4 + kVariableItem;
                         e.Take(Item::Variable);
                     }
@@ -1041,6 +1037,14 @@ bool ExtensionExists(int32_t index) {
 }
 
 }  // namespace
+
+bool VM_PushesStackTargetConstant(const uint8_t* code, uint32_t start) {
+    const VMOpcode op{LE_ReadU32(code + start)};
+    if (op.Opcode() == kPushI || (op.Opcode() == kPush && op.T1() == 15))
+        return op.Immediate() == kInstanceStackTop;
+    return op.Opcode() == kPush && op.T1() == 2 && op.HasOperand() &&
+           LE_ReadI32(code + start + 4) == kInstanceStackTop;
+}
 
 VMCodeLimits VM_CurrentCodeLimits() {
     const GameDataState& data = Runner_GameData();

@@ -45,3 +45,8 @@ struct VMCodeFault {
 // depth in bytes; false with the first fault.
 bool VM_VerifyCode(const uint8_t* code, uint32_t length, const uint32_t* entries, size_t entry_count,
                    const VMCodeLimits& limits, bool in_memory, uint32_t* max_depth, VMCodeFault* fault);
+
+// Whether the instruction at `start` pushes the constant -9: then the pushenv right after it takes
+// the variable item beneath as well. The check and the pushenv handler both go by this, so a -9
+// computed at run time never reads an item the check did not count.
+bool VM_PushesStackTargetConstant(const uint8_t* code, uint32_t start);

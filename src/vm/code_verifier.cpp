@@ -251,10 +251,14 @@ public:
                 return Fail(entries[e], "entry offset 0x%x is not an instruction", entries[e]);
             if (!Reach(entries[e], 0, 0, 0, entries[e])) return false;
         }
+        // dup, swaps and the stack move walk many items at once: a bound on that walk, far above
+        // what real code needs, keeps code built to make it slow from holding the game up.
+        const uint64_t item_budget = 64 * static_cast<uint64_t>(insns_.size()) + 65536;
         while (!work_.empty()) {
             const size_t i = work_.back();
             work_.pop_back();
             if (!Step(i)) return false;
+            if (itemWork_ > item_budget) return Fail(insns_[i].offset, "too many stack items to follow");
         }
         if (max_depth) *max_depth = static_cast<uint32_t>(std::min<int64_t>(maxDepth_, UINT32_MAX));
         return true;
@@ -505,7 +509,7 @@ private:
 
     // The whole items in the top `bytes` of `stack`, top first, and the stack beneath them; false
     // when `bytes` ends inside an item (`*split` names it) or reaches a with-frame.
-    bool TopItems(int32_t stack, int64_t bytes, std::vector<Item>* items, int32_t* rest, Item* split) const {
+    bool TopItems(int32_t stack, int64_t bytes, std::vector<Item>* items, int32_t* rest, Item* split) {
         int64_t covered = 0;
         while (covered < bytes) {
             if (stacks_.Empty(stack)) return false;
@@ -515,12 +519,14 @@ private:
             covered += ItemBytes(item);
             items->push_back(item);
             stack = stacks_.Below(stack);
+            ++itemWork_;
         }
         *rest = stack;
         return covered == bytes;
     }
 
     int32_t PutItems(int32_t stack, const std::vector<Item>& top_first) {
+        itemWork_ += top_first.size();
         for (auto it = top_first.rbegin(); it != top_first.rend(); ++it) stack = stacks_.Push(stack, *it);
         return stack;
     }
@@ -577,6 +583,7 @@ private:
         std::vector<Cell> cells;
         for (size_t i = 0; i < items.size(); ++i)
             for (int64_t part = 0; part < ItemBytes(items[i]) / 4; ++part) cells.push_back({i, part});
+        itemWork_ += cells.size();
         const size_t n = static_cast<size_t>(w / 4), p = static_cast<size_t>(at / 4);
         const std::vector<Cell> saved(cells.begin(), cells.begin() + static_cast<ptrdiff_t>(n));
         const std::vector<Cell> there(cells.begin() + static_cast<ptrdiff_t>(p),
@@ -1030,6 +1037,7 @@ private:
     std::map<std::pair<int32_t, int64_t>, int32_t> interned_;
     ItemStacks stacks_;
     int64_t maxDepth_ = 0;
+    uint64_t itemWork_ = 0;  // items walked by the rearranging instructions
 };
 
 bool ExtensionExists(int32_t index) {

@@ -193,6 +193,20 @@ TEST_F(CodeVerifierTest, ItemsReadAsAnotherKindAreRefused) {
     }
 }
 
+// Each big dup walks thousands of items; enough of them in a row would hold the game up.
+TEST_F(CodeVerifierTest, CodeBuiltToMakeTheItemWalkSlowIsRefused) {
+    std::string program = ".code main locals=1\n";
+    for (int i = 0; i < 4096; ++i) program += "push.i.e 1\n";
+    for (int i = 0; i < 50; ++i) program += "dup.i 4095\n";
+    Load(program + "exit.i\n");
+    std::string error;
+    EXPECT_FALSE(Runner_PreDecodeCode(&error));
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "CODE: too many stack items to follow at offset 0x%x",
+                  FileOffset(4096 + 40));
+    EXPECT_EQ(error, expected) << "the 41st dup passes 64 items per instruction and 65536 more";
+}
+
 TEST_F(CodeVerifierTest, ItemsReadAsWhatTheyArePass) {
     const char* programs[] = {
         // Conversions change the kind of the top item.

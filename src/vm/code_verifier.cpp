@@ -465,7 +465,7 @@ private:
     // Enters the instruction at `offset` with this state (the code length ends the path).
     bool Reach(int64_t offset, int64_t depth, int32_t with, int32_t items, uint32_t from) {
         maxDepth_ = std::max(maxDepth_, depth);
-        if (offset == length_) return true;
+        if (offset == length_) return LeavesNothingOwned(from, "the end of the code", items);
         const int32_t i = IndexAt(offset);
         if (i < 0)
             return Fail(from, "jump to 0x%llx, which is not an instruction", static_cast<long long>(offset));
@@ -496,6 +496,19 @@ private:
             here = stacks_.Below(here);
             there = stacks_.Below(there);
         }
+    }
+
+    // The end of a run drops what is left on the stack unreleased. Debugger-sent code may not leave
+    // a string or a variable there, or every evaluation would leak it; a game whose code does loses
+    // a value a run, which is no reason to refuse the game.
+    bool LeavesNothingOwned(uint32_t offset, const char* what, int32_t stack) {
+        if (!inMemory_) return true;
+        for (; !stacks_.Empty(stack); stack = stacks_.Below(stack)) {
+            ++itemWork_;
+            if (Owns(stacks_.Top(stack)))
+                return Fail(offset, "%s leaves %s on the stack", what, ItemName(stacks_.Top(stack)));
+        }
+        return true;
     }
 
     // Takes one item of `item`'s kind off `*stack`.
@@ -893,10 +906,11 @@ private:
                 if (available < need) return Fail(in.offset, "ret without its result");
                 int32_t items = s.items;
                 Item result;
-                return !ItemOf(t1, &result) || TakeItem(in, name, result, &items);
+                if (ItemOf(t1, &result) && !TakeItem(in, name, result, &items)) return false;
+                return LeavesNothingOwned(in.offset, "ret", items);
             }
             case kExit:
-                return true;
+                return LeavesNothingOwned(in.offset, "exit", s.items);
             case kB:
             case kBt:
             case kBf:

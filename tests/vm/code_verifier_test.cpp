@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "vm/assembled_game_support.h"
 #include "vm/code_verifier.h"
 #include "vm/predecode.h"
+#include "vm/watch_block.h"
 
 namespace {
 
@@ -190,6 +192,47 @@ TEST_F(CodeVerifierTest, ItemsReadAsAnotherKindAreRefused) {
         char expected[160];
         std::snprintf(expected, sizeof expected, "CODE: %s at offset 0x%x", c.fault, FileOffset(c.word));
         EXPECT_EQ(error, expected);
+    }
+}
+
+// A run's end drops what is left on the stack unreleased: code the debugger sends may leave
+// numbers there, not strings or variables; loaded code may.
+TEST(CodeVerifierEnds, DebuggerSentCodeLeavesNothingOwnedBehind) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> code;
+        const char* fault;  // for debugger-sent code; "" when it passes
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"exit over a variable", vm_test::Words("push.i.e 1\nconv.i.v\nexit.i"),
+         "exit leaves a variable on the stack", 8},
+        {"a result beneath the result", vm_test::Words("push.i.e 1\nconv.i.v\npush.d 1.5\nret.d"),
+         "ret leaves a variable on the stack", 20},
+        {"ret.ds over its string", {0xC0070000u, 0, 0x9C070000u}, "ret leaves a string on the stack", 8},
+        {"the end of the code", vm_test::Words("push.i.e 1\nconv.i.v"),
+         "the end of the code leaves a variable on the stack", 4},
+        {"exit over a number", vm_test::Words("push.i.e 1\nexit.i"), "", 0},
+        {"ret of the variable", vm_test::Words("push.i.e 1\nconv.i.v\nret.v"), "", 0},
+    };
+    VMCodeLimits limits;
+    limits.debuggerStrings = 1;
+    const uint32_t entry = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(4 * c.code.size());
+        std::memcpy(bytes.data(), c.code.data(), bytes.size());
+        const uint32_t length = static_cast<uint32_t>(bytes.size());
+        VMCodeFault fault;
+        EXPECT_EQ(VM_VerifyCode(bytes.data(), length, &entry, 1, limits, true, nullptr, &fault), !*c.fault);
+        if (*c.fault) {
+            EXPECT_EQ(fault.what, c.fault);
+            EXPECT_EQ(fault.offset, c.offset);
+        }
+        if (c.code[0] != 0xC0070000u) {
+            EXPECT_TRUE(VM_VerifyCode(bytes.data(), length, &entry, 1, limits, false, nullptr, &fault))
+                << "loaded code may: " << fault.what;
+        }
     }
 }
 

@@ -465,7 +465,7 @@ private:
     // Enters the instruction at `offset` with this state (the code length ends the path).
     bool Reach(int64_t offset, int64_t depth, int32_t with, int32_t items, uint32_t from) {
         maxDepth_ = std::max(maxDepth_, depth);
-        if (offset == length_) return LeavesNothingOwned(from, "the end of the code", items);
+        if (offset == length_) return LeavesNoResult(from, "the end of the code", items);
         const int32_t i = IndexAt(offset);
         if (i < 0)
             return Fail(from, "jump to 0x%llx, which is not an instruction", static_cast<long long>(offset));
@@ -509,6 +509,15 @@ private:
                 return Fail(offset, "%s leaves %s on the stack", what, ItemName(stacks_.Top(stack)));
         }
         return true;
+    }
+
+    // A run that ends without ret takes the top 16 bytes as its result when anything is left: for
+    // debugger-sent code that must be a whole variable, or nothing.
+    bool LeavesNoResult(uint32_t offset, const char* what, int32_t stack) {
+        if (!inMemory_ || stacks_.Empty(stack)) return true;
+        if (stacks_.Top(stack) != Item::Variable)
+            return Fail(offset, "%s leaves %s on top of the stack", what, ItemName(stacks_.Top(stack)));
+        return LeavesNothingOwned(offset, what, stacks_.Below(stack));
     }
 
     // Takes one item of `item`'s kind off `*stack`.
@@ -910,7 +919,7 @@ private:
                 return LeavesNothingOwned(in.offset, "ret", items);
             }
             case kExit:
-                return LeavesNothingOwned(in.offset, "exit", s.items);
+                return LeavesNoResult(in.offset, "exit", s.items);
             case kB:
             case kBt:
             case kBf:

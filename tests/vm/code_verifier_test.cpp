@@ -195,8 +195,9 @@ TEST_F(CodeVerifierTest, ItemsReadAsAnotherKindAreRefused) {
     }
 }
 
-// A run's end drops what is left on the stack unreleased: code the debugger sends may leave
-// numbers there, not strings or variables; loaded code may.
+// A run's end drops what is left on the stack unreleased, and one ended without ret takes the top
+// 16 bytes as its result: code the debugger sends may leave numbers beneath its result, nothing
+// else; loaded code is let be.
 TEST(CodeVerifierEnds, DebuggerSentCodeLeavesNothingOwnedBehind) {
     struct Case {
         const char* what;
@@ -205,15 +206,22 @@ TEST(CodeVerifierEnds, DebuggerSentCodeLeavesNothingOwnedBehind) {
         uint32_t offset;
     };
     const Case cases[] = {
-        {"exit over a variable", vm_test::Words("push.i.e 1\nconv.i.v\nexit.i"),
-         "exit leaves a variable on the stack", 8},
+        {"exit over two variables", vm_test::Words("push.i.e 1\nconv.i.v\npush.i.e 1\nconv.i.v\nexit.i"),
+         "exit leaves a variable on the stack", 16},
         {"a result beneath the result", vm_test::Words("push.i.e 1\nconv.i.v\npush.d 1.5\nret.d"),
          "ret leaves a variable on the stack", 20},
         {"ret.ds over its string", {0xC0070000u, 0, 0x9C070000u}, "ret leaves a string on the stack", 8},
-        {"the end of the code", vm_test::Words("push.i.e 1\nconv.i.v"),
-         "the end of the code leaves a variable on the stack", 4},
-        {"exit over a number", vm_test::Words("push.i.e 1\nexit.i"), "", 0},
-        {"ret of the variable", vm_test::Words("push.i.e 1\nconv.i.v\nret.v"), "", 0},
+        {"the end of the code", vm_test::Words("push.i.e 1\nconv.i.v\npush.i.e 1\nconv.i.v"),
+         "the end of the code leaves a variable on the stack", 12},
+        // Ended without ret, the run takes the top 16 bytes as its result.
+        {"exit over numbers", vm_test::Words("push.d 1\npush.i.e 1\nexit.i"),
+         "exit leaves a 4-byte number on top of the stack", 16},
+        {"the end of the code over a number", vm_test::Words("push.i.e 1\nconv.i.v\npush.i.e 1"),
+         "the end of the code leaves a 4-byte number on top of the stack", 8},
+        {"exit over a variable above a number", vm_test::Words("push.i.e 1\npush.i.e 1\nconv.i.v\nexit.i"),
+         "", 0},
+        {"ret of the variable over a number", vm_test::Words("push.i.e 1\npush.i.e 1\nconv.i.v\nret.v"), "",
+         0},
     };
     VMCodeLimits limits;
     limits.debuggerStrings = 1;

@@ -41,8 +41,9 @@ struct VMCodeFault {
 };
 
 // Checks `length` bytes of code entered at `entries` (code offsets). Code built in memory (sent by
-// the debugger) may carry debugger string operands (4 bytes), and may not end a run with a string
-// or a variable left on the stack; loaded code may not carry them. True with the largest stack
+// the debugger) may carry debugger string operands (4 bytes); it may not end a run with a string
+// or a variable left beneath its result, nor end without ret over anything but a variable, which
+// the run would take for its result. Loaded code may not carry debugger strings. True with the largest stack
 // depth in bytes; false with the first fault.
 bool VM_VerifyCode(const uint8_t* code, uint32_t length, const uint32_t* entries, size_t entry_count,
                    const VMCodeLimits& limits, bool in_memory, uint32_t* max_depth, VMCodeFault* fault);

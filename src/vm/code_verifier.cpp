@@ -1,6 +1,7 @@
 #include "vm/code_verifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -52,10 +53,86 @@ bool IsEarlyExit(uint32_t word) {
     return ((word >> 16) & 0xFF) == 0xF0;
 }
 
-// Whether a typed binary operator has an operation for the type pair (left, right), and how wide its
-// result is: 4 bytes for a 32-bit integer or a boolean, else 8 (a double, a 64-bit integer or a
-// string).
-bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
+struct Instruction {
+    uint32_t offset;
+    uint32_t word;
+    uint32_t size;
+};
+
+// The stack of open with-frames, interned so that two states compare by one number: node 0 is the
+// empty stack, any other node a frame {parent, depth at its top}.
+struct WithNode {
+    int32_t parent;
+    int64_t top;
+};
+
+// What a stack item is, as far as reading it goes. Numbers of one width read as each other (the
+// bits are reinterpreted, nothing is owned); a string owns a reference and a variable may own one,
+// so each must be read whole and as what it is, or a handler takes a number for a pointer.
+enum class Item : uint8_t { Word, Wide, String, Variable, WithFrame };
+
+const char* ItemName(Item item) {
+    switch (item) {
+        case Item::Word:
+            return "a 4-byte number";
+        case Item::Wide:
+            return "an 8-byte number";
+        case Item::String:
+            return "a string";
+        case Item::Variable:
+            return "a variable";
+        case Item::WithFrame:
+            break;
+    }
+    return "a with-frame";
+}
+
+int64_t ItemBytes(Item item) {
+    switch (item) {
+        case Item::Word:
+            return 4;
+        case Item::Wide:
+        case Item::String:
+            return 8;
+        case Item::Variable:
+            return kVariableItem;
+        case Item::WithFrame:
+            break;
+    }
+    return kWithFrame;
+}
+
+bool Owns(Item item) {
+    return item == Item::String || item == Item::Variable;
+}
+
+// The item of a type code; false for the codes that have no bytes on the stack.
+bool ItemOf(int type, Item* item) {
+    switch (type) {
+        case 0:
+        case 3:
+            *item = Item::Wide;
+            return true;
+        case 1:
+        case 2:
+        case 4:
+            *item = Item::Word;
+            return true;
+        case 5:
+            *item = Item::Variable;
+            return true;
+        case 6:
+            *item = Item::String;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a typed binary operator has an operation for the type pair (left, right), and the item of
+// its result: a 4-byte number for a 32-bit integer or a boolean, a string for concatenation and
+// repetition, else an 8-byte number (a double or a 64-bit integer).
+bool TypedResult(uint32_t op, int left, int right, Item* result) {
     // add and mul have string pairs of their own; the others parse their string operands, which
     // then count as doubles.
     if (op != 0x0C && op != 0x08) {
@@ -95,26 +172,65 @@ bool TypedResult(uint32_t op, int left, int right, int64_t* width) {
     }
     if (!has) return false;
     const bool narrow = pair == 0x22 || pair == 0x44 || (op == 0x0C && pair == 0x26);
-    *width = narrow ? 4 : 8;
+    const bool text = (op == 0x0C && pair == 0x66) || (op == 0x08 && (pair == 0x06 || pair == 0x26));
+    *result = narrow ? Item::Word : text ? Item::String : Item::Wide;
     return true;
 }
 
-struct Instruction {
-    uint32_t offset;
-    uint32_t word;
-    uint32_t size;
-};
+// The items on the stack, interned like the with-frames: two states hold the same items exactly
+// when they hold the same node. Node 0 is the empty stack; each node keeps its children by item,
+// so a push is one look-up.
+class ItemStacks {
+public:
+    ItemStacks() { nodes_.push_back({-1, Item::Word, {}}); }
 
-// The stack of open with-frames, interned so that two states compare by one number: node 0 is the
-// empty stack, any other node a frame {parent, depth at its top}.
-struct WithNode {
-    int32_t parent;
-    int64_t top;
+    int32_t Push(int32_t below, Item item) {
+        const size_t slot = static_cast<size_t>(item);
+        int32_t child = nodes_[static_cast<size_t>(below)].children[slot];
+        if (child == 0) {
+            child = static_cast<int32_t>(nodes_.size());
+            nodes_.push_back({below, item, {}});
+            nodes_[static_cast<size_t>(below)].children[slot] = child;
+        }
+        return child;
+    }
+    bool Empty(int32_t stack) const { return stack == 0; }
+    Item Top(int32_t stack) const { return nodes_[static_cast<size_t>(stack)].item; }
+    int32_t Below(int32_t stack) const { return nodes_[static_cast<size_t>(stack)].below; }
+
+private:
+    struct Node {
+        int32_t below;
+        Item item;
+        std::array<int32_t, 5> children;  // by item; 0: none yet
+    };
+    std::vector<Node> nodes_;
 };
 
 struct State {
     int64_t depth = -1;  // -1: not reached
     int32_t with = 0;
+    int32_t items = 0;
+};
+
+// What an instruction does to the items, when it takes and puts whole items of known kinds.
+struct Effect {
+    Item take[4];  // top first
+    int takes = 0;
+    int64_t variables = 0;  // taken after `take`: a call's arguments
+    Item put[2];            // bottom first
+    int puts = 0;
+
+    void Take(Item item) { take[takes++] = item; }
+    void TakeType(int type) {
+        Item item;
+        if (ItemOf(type, &item)) Take(item);
+    }
+    void Put(Item item) { put[puts++] = item; }
+    void PutType(int type) {
+        Item item;
+        if (ItemOf(type, &item)) Put(item);
+    }
 };
 
 class Verifier {
@@ -133,12 +249,16 @@ public:
         for (size_t e = 0; e < entry_count; ++e) {
             if (!IsTarget(entries[e]))
                 return Fail(entries[e], "entry offset 0x%x is not an instruction", entries[e]);
-            if (!Reach(entries[e], 0, 0, entries[e])) return false;
+            if (!Reach(entries[e], 0, 0, 0, entries[e])) return false;
         }
+        // dup, swaps and the stack move walk many items at once: a bound on that walk, far above
+        // what real code needs, keeps code built to make it slow from holding the game up.
+        const uint64_t item_budget = 64 * static_cast<uint64_t>(insns_.size()) + 65536;
         while (!work_.empty()) {
             const size_t i = work_.back();
             work_.pop_back();
             if (!Step(i)) return false;
+            if (itemWork_ > item_budget) return Fail(insns_[i].offset, "too many stack items to follow");
         }
         if (max_depth) *max_depth = static_cast<uint32_t>(std::min<int64_t>(maxDepth_, UINT32_MAX));
         return true;
@@ -343,16 +463,16 @@ private:
     int64_t WithTop(int32_t node) const { return nodes_[static_cast<size_t>(node)].top; }
 
     // Enters the instruction at `offset` with this state (the code length ends the path).
-    bool Reach(int64_t offset, int64_t depth, int32_t with, uint32_t from) {
+    bool Reach(int64_t offset, int64_t depth, int32_t with, int32_t items, uint32_t from) {
         maxDepth_ = std::max(maxDepth_, depth);
-        if (offset == length_) return true;
+        if (offset == length_) return LeavesNoResult(from, "the end of the code", items);
         const int32_t i = IndexAt(offset);
         if (i < 0)
             return Fail(from, "jump to 0x%llx, which is not an instruction", static_cast<long long>(offset));
         if (states_.empty()) states_.assign(insns_.size(), State{});
         State& s = states_[static_cast<size_t>(i)];
         if (s.depth < 0) {
-            s = {depth, with};
+            s = {depth, with, items};
             work_.push_back(static_cast<size_t>(i));
             return true;
         }
@@ -361,6 +481,157 @@ private:
                         static_cast<long long>(depth), static_cast<long long>(s.depth));
         if (s.with != with)
             return Fail(insns_[i].offset, "with blocks differ between the paths that reach it");
+        if (s.items != items) return ItemsDiffer(insns_[i].offset, items, s.items);
+        return true;
+    }
+
+    // Names the first item, from the top, in which two stacks of one depth differ.
+    bool ItemsDiffer(uint32_t offset, int32_t here, int32_t there) {
+        for (int n = 1;; ++n) {
+            if (stacks_.Empty(here) || stacks_.Empty(there) || stacks_.Top(here) != stacks_.Top(there)) {
+                return Fail(offset, "stack item %d from the top is %s here, %s on another path", n,
+                            stacks_.Empty(here) ? "nothing" : ItemName(stacks_.Top(here)),
+                            stacks_.Empty(there) ? "nothing" : ItemName(stacks_.Top(there)));
+            }
+            here = stacks_.Below(here);
+            there = stacks_.Below(there);
+        }
+    }
+
+    // The end of a run drops what is left on the stack unreleased. Debugger-sent code may not leave
+    // a string or a variable there, or every evaluation would leak it; a game whose code does loses
+    // a value a run, which is no reason to refuse the game.
+    bool LeavesNothingOwned(uint32_t offset, const char* what, int32_t stack) {
+        if (!inMemory_) return true;
+        for (; !stacks_.Empty(stack); stack = stacks_.Below(stack)) {
+            ++itemWork_;
+            if (Owns(stacks_.Top(stack)))
+                return Fail(offset, "%s leaves %s on the stack", what, ItemName(stacks_.Top(stack)));
+        }
+        return true;
+    }
+
+    // A run that ends without ret takes the top 16 bytes as its result when anything is left: for
+    // debugger-sent code that must be a whole variable, or nothing.
+    bool LeavesNoResult(uint32_t offset, const char* what, int32_t stack) {
+        if (!inMemory_ || stacks_.Empty(stack)) return true;
+        if (stacks_.Top(stack) != Item::Variable)
+            return Fail(offset, "%s leaves %s on top of the stack", what, ItemName(stacks_.Top(stack)));
+        return LeavesNothingOwned(offset, what, stacks_.Below(stack));
+    }
+
+    // Takes one item of `item`'s kind off `*stack`.
+    bool TakeItem(const Instruction& in, const char* name, Item item, int32_t* stack) {
+        if (stacks_.Empty(*stack) || stacks_.Top(*stack) != item)
+            return Fail(in.offset, "%s reads %s as %s", name,
+                        stacks_.Empty(*stack) ? "nothing" : ItemName(stacks_.Top(*stack)), ItemName(item));
+        *stack = stacks_.Below(*stack);
+        return true;
+    }
+
+    // The whole items in the top `bytes` of `stack`, top first, and the stack beneath them; false
+    // when `bytes` ends inside an item (`*split` names it) or reaches a with-frame.
+    bool TopItems(int32_t stack, int64_t bytes, std::vector<Item>* items, int32_t* rest, Item* split) {
+        int64_t covered = 0;
+        while (covered < bytes) {
+            if (stacks_.Empty(stack)) return false;
+            const Item item = stacks_.Top(stack);
+            *split = item;
+            if (item == Item::WithFrame) return false;
+            covered += ItemBytes(item);
+            items->push_back(item);
+            stack = stacks_.Below(stack);
+            ++itemWork_;
+        }
+        *rest = stack;
+        return covered == bytes;
+    }
+
+    int32_t PutItems(int32_t stack, const std::vector<Item>& top_first) {
+        itemWork_ += top_first.size();
+        for (auto it = top_first.rbegin(); it != top_first.rend(); ++it) stack = stacks_.Push(stack, *it);
+        return stack;
+    }
+
+    // dup: copies of whole items. Variables and strings are copied with a reference of their own,
+    // so a copy of the type's item must hold them alone; numbers are copied as bytes, of any width.
+    bool DupItems(const Instruction& in, int type, int64_t bytes, int32_t* stack) {
+        std::vector<Item> items;
+        int32_t rest;
+        Item split;
+        if (!TopItems(*stack, bytes, &items, &rest, &split))
+            return Fail(in.offset, "dup splits %s", ItemName(split));
+        Item expected;
+        ItemOf(type, &expected);
+        for (const Item item : items) {
+            const bool number = item == Item::Word || item == Item::Wide;
+            if (Owns(expected) ? item != expected : !number)
+                return Fail(in.offset, "dup reads %s as %s", ItemName(item), ItemName(expected));
+        }
+        *stack = PutItems(*stack, items);
+        return true;
+    }
+
+    // dup's swap mode: the `beneath` bytes under the top `above` bytes come up, whole items moved.
+    bool SwapItems(const Instruction& in, int64_t above, int64_t beneath, int32_t* stack) {
+        std::vector<Item> upper, lower;
+        int32_t middle, rest;
+        Item split;
+        if (!TopItems(*stack, above, &upper, &middle, &split) ||
+            !TopItems(middle, beneath, &lower, &rest, &split))
+            return Fail(in.offset, "dup swap splits %s", ItemName(split));
+        *stack = PutItems(PutItems(rest, upper), lower);
+        return true;
+    }
+
+    // The stack move, word by word as the handler moves bytes: the top w bytes go to `at`, the w
+    // bytes there come down, then `drop` bytes leave the top. What is left must be whole items,
+    // each string and variable once: a copy would be released twice, a lost one never.
+    bool MoveItems(const Instruction& in, int64_t w, int64_t at, int64_t drop, int32_t* stack) {
+        std::vector<Item> items;
+        int32_t rest = *stack;
+        int64_t covered = 0;
+        while (covered < std::max(at + w, drop)) {
+            if (stacks_.Empty(rest) || stacks_.Top(rest) == Item::WithFrame)
+                return Fail(in.offset, "stack move reaches a with-frame");
+            items.push_back(stacks_.Top(rest));
+            covered += ItemBytes(items.back());
+            rest = stacks_.Below(rest);
+        }
+        struct Cell {
+            size_t item;
+            int64_t part;
+        };
+        std::vector<Cell> cells;
+        for (size_t i = 0; i < items.size(); ++i)
+            for (int64_t part = 0; part < ItemBytes(items[i]) / 4; ++part) cells.push_back({i, part});
+        itemWork_ += cells.size();
+        const size_t n = static_cast<size_t>(w / 4), p = static_cast<size_t>(at / 4);
+        const std::vector<Cell> saved(cells.begin(), cells.begin() + static_cast<ptrdiff_t>(n));
+        const std::vector<Cell> there(cells.begin() + static_cast<ptrdiff_t>(p),
+                                      cells.begin() + static_cast<ptrdiff_t>(p + n));
+        std::copy(there.begin(), there.end(), cells.begin() + static_cast<ptrdiff_t>(p - n));
+        std::copy(saved.begin(), saved.end(), cells.begin() + static_cast<ptrdiff_t>(p));
+        cells.erase(cells.begin(), cells.begin() + static_cast<ptrdiff_t>(drop / 4));
+
+        std::vector<Item> left;
+        std::vector<int> seen(items.size(), 0);
+        for (size_t c = 0; c < cells.size();) {
+            const size_t item = cells[c].item;
+            const size_t length = static_cast<size_t>(ItemBytes(items[item]) / 4);
+            bool whole = cells[c].part == 0 && c + length <= cells.size();
+            for (size_t k = 0; whole && k < length; ++k)
+                whole = cells[c + k].item == item && cells[c + k].part == static_cast<int64_t>(k);
+            if (!whole) return Fail(in.offset, "stack move splits %s", ItemName(items[item]));
+            ++seen[item];
+            left.push_back(items[item]);
+            c += length;
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!Owns(items[i]) || seen[i] == 1) continue;
+            return Fail(in.offset, "stack move %s %s", seen[i] ? "copies" : "drops", ItemName(items[i]));
+        }
+        *stack = PutItems(rest, left);
         return true;
     }
 
@@ -394,8 +665,9 @@ private:
         return true;
     }
 
-    // The handlers a try hook installs, entered with the depth it records plus the exception value.
-    bool TryHandlers(size_t i, int64_t depth, int32_t with) {
+    // The handlers a try hook installs, entered with the depth it records plus the exception value:
+    // the stack the call leaves.
+    bool TryHandlers(size_t i, int64_t depth, int32_t with, int32_t items) {
         int64_t catch_offset, finally_offset;
         size_t start;
         if (!ConstantArgument(i, &catch_offset, &start) || !ConstantArgument(start, &finally_offset, &start))
@@ -406,9 +678,21 @@ private:
             if (handler == length_ || !IsTarget(handler))
                 return Fail(insns_[i].offset, "try handler 0x%llx is not an instruction",
                             static_cast<long long>(handler));
-            if (!Reach(handler, entered, with, insns_[i].offset)) return false;
+            if (!Reach(handler, entered, with, items, insns_[i].offset)) return false;
         }
         return true;
+    }
+
+    // The items a variable access takes for its instance, top first.
+    static void TakeInstance(Effect* e, bool in_immediate, int32_t instance) {
+        if (!in_immediate) {
+            e->Take(Item::Word);
+        } else if (instance == kInstanceStackTop) {
+            e->Take(Item::Variable);
+        } else if (instance == kInstanceKeyed) {
+            e->Take(Item::Variable);
+            e->Take(Item::Variable);
+        }
     }
 
     // Walks one reached instruction: checks what it takes from the stack and passes its state on.
@@ -424,24 +708,37 @@ private:
         bool falls = true;
         const char* name = VM_OpcodeName(byte, in.word);
         auto malformed = [&] { return Fail(in.offset, "malformed %s", name); };
+        Effect e;
+        // dup and the stack move rearrange items; they are walked apart from the effect.
+        enum class Moves { None, Dup, Swap, Stack } moves = Moves::None;
+        int64_t move_w = 0, move_at = 0, move_drop = 0;
 
         switch (byte) {
             case kPushI:
                 push = 4;
+                e.Put(Item::Word);
                 break;
             case kPush: {
                 const int t1 = op.T1();
                 if (t1 == 5) {
                     const VMVariableRef ref{LE_ReadU32(operand)};
-                    if (!ref.NoIndex() || ref.IsReference()) pop += 4;
+                    if (!ref.NoIndex() || ref.IsReference()) {
+                        pop += 4;
+                        e.Take(Item::Word);
+                    }
                     pop += InstanceBytes(ref.InstanceInImmediate(), ref.Instance(op));
+                    TakeInstance(&e, ref.InstanceInImmediate(), ref.Instance(op));
                     push = kVariableItem;
+                    e.Put(Item::Variable);
                 } else if (t1 <= 6) {
                     push = Width(t1);
+                    e.PutType(t1);
                 } else if (t1 == kVMTypeDebugString) {
                     push = 8;
+                    e.Put(Item::String);
                 } else if (t1 == 15) {
                     push = 4;
+                    e.Put(Item::Word);
                 } else {
                     return malformed();
                 }
@@ -450,12 +747,15 @@ private:
             }
             case kPushV:
                 need = pop = InstanceBytes(true, op.Immediate());
+                TakeInstance(&e, true, op.Immediate());
                 push = kVariableItem;
+                e.Put(Item::Variable);
                 break;
             case kPushLocal:
             case kPushGlobal:
             case kPushBuiltin:
                 push = kVariableItem;
+                e.Put(Item::Variable);
                 break;
             case kPop:
             case kPopV: {
@@ -468,13 +768,23 @@ private:
                     if (at < w || drop < 0) return malformed();
                     need = std::max(at + w, drop);
                     pop = drop;
+                    moves = Moves::Stack;
+                    move_w = w;
+                    move_at = at;
+                    move_drop = drop;
                     break;
                 }
                 if (t1 != 2 && t1 != 5) return malformed();
                 // popv has no operand: no index and the instance in the immediate.
                 const VMVariableRef ref{byte == kPop ? LE_ReadU32(operand) : 0xA0000000u};
-                if (!ref.NoIndex()) pop += 4;
+                // pop.i takes its value first, pop.v after the index and the instance.
+                if (t1 == 2) e.TakeType(t2);
+                if (!ref.NoIndex()) {
+                    pop += 4;
+                    e.Take(Item::Word);
+                }
                 pop += InstanceBytes(ref.InstanceInImmediate(), ref.Instance(op));
+                TakeInstance(&e, ref.InstanceInImmediate(), ref.Instance(op));
                 if (t2 == 8 || t2 == 9) {
                     if (t1 == 2) return malformed();
                     if (t2 == 8) {
@@ -482,11 +792,13 @@ private:
                         if (!ref.InstanceInImmediate())
                             return Fail(in.offset, "delete through a popped instance");
                         push = kVariableItem;
+                        e.Put(Item::Variable);
                     }
                 } else if (t2 == 1 || t2 == 7 || t2 > 9) {
                     return malformed();
                 } else {
                     pop += Width(t2);
+                    if (t1 == 5) e.TakeType(t2);
                 }
                 need = pop;
                 break;
@@ -495,6 +807,7 @@ private:
                 const int t1 = op.T1();
                 pop = t1 <= 6 ? Width(t1) : 0;
                 need = pop;
+                e.TakeType(t1);
                 break;
             }
             case kDup: {
@@ -505,14 +818,26 @@ private:
                 if (!(imm & 0x8000)) {
                     push = ((imm & 0x7FFF) + 1) * w;
                     need = push;
+                    moves = Moves::Dup;
+                    move_w = type;
                 } else if (type == 2 || type == 5) {
-                    need = ((imm & 0x7FF) + ((imm >> 11) & 0xF)) * w;
+                    move_w = (imm & 0x7FF) * w;
+                    move_at = ((imm >> 11) & 0xF) * w;
+                    need = move_w + move_at;
+                    moves = Moves::Swap;
                 }
                 break;
             }
             case kConv: {
                 need = pop = Width(op.T1());
                 push = (op.Mode() & 1) ? 4 : (op.Mode() & 2) ? kVariableItem : Width(op.T2());
+                e.TakeType(op.T1());
+                if (op.Mode() & 1)
+                    e.Put(Item::Word);
+                else if (op.Mode() & 2)
+                    e.Put(Item::Variable);
+                else
+                    e.PutType(op.T2());
                 break;
             }
             case 0x11:  // neg
@@ -520,16 +845,25 @@ private:
                 const int mode = op.Mode();
                 const bool script = mode == 1 || mode == 2;
                 need = pop = Width(op.T1());
+                e.TakeType(op.T1());
                 if (!script) {
                     push = op.T1() == 6 ? kVariableItem : pop;
+                    if (op.T1() == 6)
+                        e.Put(Item::Variable);
+                    else
+                        e.PutType(op.T1());
                 } else {
                     push = byte == 0x12 && mode == 1 ? 4 : kVariableItem;
+                    e.Put(push == 4 ? Item::Word : Item::Variable);
                 }
                 break;
             }
             case kSet:
                 need = pop = Width(op.T1()) + Width(op.T2());
                 push = 4;
+                e.TakeType(op.T1());
+                e.TakeType(op.T2());
+                e.Put(Item::Word);
                 break;
             case 0x08:
             case 0x09:
@@ -543,15 +877,22 @@ private:
             case 0x13:
             case 0x14: {
                 need = pop = Width(op.T1()) + Width(op.T2());
+                e.TakeType(op.T1());
+                e.TakeType(op.T2());
                 const bool logic = byte >= 0x0E;
                 // add has two script forms, rem none; sub, mul, div and mod take mode 1.
                 const bool script = logic          ? op.Mode() != 0
                                     : byte == 0x0C ? op.Mode() == 1 || op.Mode() == 2
                                     : byte == 0x0A ? false
                                                    : op.Mode() == 1;
+                Item result;
                 if (script || op.T1() == 5 || op.T2() == 5) {
                     push = kVariableItem;
-                } else if (!TypedResult(byte, op.T2(), op.T1(), &push)) {
+                    e.Put(Item::Variable);
+                } else if (TypedResult(byte, op.T2(), op.T1(), &result)) {
+                    push = ItemBytes(result);
+                    e.Put(result);
+                } else {
                     falls = false;  // no operation for the pair: the run ends with an execution error
                 }
                 break;
@@ -561,10 +902,8 @@ private:
                 const int64_t args = op.Immediate() + (byte == kCallV ? 2 : 0);
                 need = pop = args * kVariableItem;
                 push = kVariableItem;
-                if (byte == kCallI && available >= need && s.depth >= 2 * kVariableItem &&
-                    op.Immediate() == 2 && LE_ReadI32(operand) == limits_.tryHookId &&
-                    limits_.tryHookId >= 0 && !TryHandlers(i, s.depth, s.with))
-                    return false;
+                e.variables = args;
+                e.Put(Item::Variable);
                 break;
             }
             case kRet: {
@@ -574,29 +913,36 @@ private:
                        : t1 == 5                         ? kVariableItem
                                                          : 0;
                 if (available < need) return Fail(in.offset, "ret without its result");
-                return true;
+                int32_t items = s.items;
+                Item result;
+                if (ItemOf(t1, &result) && !TakeItem(in, name, result, &items)) return false;
+                return LeavesNothingOwned(in.offset, "ret", items);
             }
             case kExit:
-                return true;
+                return LeavesNoResult(in.offset, "exit", s.items);
             case kB:
             case kBt:
             case kBf:
-                if (byte != kB) need = pop = 4;
+                if (byte != kB) {
+                    need = pop = 4;
+                    e.Take(Item::Word);
+                }
                 break;
             case kPushEnv:
                 if (op.StructFlag()) {
                     need = pop = kVariableItem;
+                    e.Take(Item::Variable);
                 } else {
                     need = pop = 4;
+                    e.Take(Item::Word);
                     // A target of -9 pushed just before brings its variable item along.
-                    int64_t instance;
-                    size_t start;
-                    const VMOpcode before{i > 0 ? insns_[i - 1].word : 0};
-                    if (before.Opcode() != kConv && ConstantArgument(i, &instance, &start) &&
-                        instance == kInstanceStackTop)
+                    if (i > 0 && VM_PushesStackTargetConstant(code_, insns_[i - 1].offset)) {
                         need = pop = 4 + kVariableItem;
+                        e.Take(Item::Variable);
+                    }
                 }
                 push = kWithFrame;
+                e.Put(Item::WithFrame);
                 break;
             case kPopEnv:
                 if (s.with == 0 || available != 0)
@@ -607,23 +953,36 @@ private:
                     case -10:
                         need = kVariableItem;
                         push = 4;
+                        e.Take(Item::Variable);
+                        e.Put(Item::Variable);
+                        e.Put(Item::Word);
                         break;
                     case -6:
                         push = 4;
+                        e.Put(Item::Word);
                         break;
                     case -5:
                         need = pop = 4;
+                        e.Take(Item::Word);
                         break;
                     case -4:
                     case -2:
                         need = 4 + kVariableItem;
                         pop = 4;
+                        e.Take(Item::Word);
+                        e.Take(Item::Variable);
+                        e.Put(Item::Variable);
                         break;
                     case -3:
                         need = pop = 4 + 2 * kVariableItem;
+                        e.Take(Item::Word);
+                        e.Take(Item::Variable);
+                        e.Take(Item::Variable);
                         break;
                     case -1:
                         need = 4;
+                        e.Take(Item::Word);
+                        e.Put(Item::Word);
                         break;
                     default:
                         break;
@@ -635,26 +994,56 @@ private:
         if (available < need)
             return Fail(in.offset, "%s takes %lld bytes from a stack holding %lld", name,
                         static_cast<long long>(need), static_cast<long long>(available));
+
+        int32_t items = s.items;
+        switch (moves) {
+            case Moves::Dup:
+                if (!DupItems(in, static_cast<int>(move_w), need, &items)) return false;
+                break;
+            case Moves::Swap:
+                if (!SwapItems(in, move_w, move_at, &items)) return false;
+                break;
+            case Moves::Stack:
+                if (!MoveItems(in, move_w, move_at, move_drop, &items)) return false;
+                break;
+            case Moves::None:
+                for (int t = 0; t < e.takes; ++t)
+                    if (!TakeItem(in, name, e.take[t], &items)) return false;
+                for (int64_t v = 0; v < e.variables; ++v)
+                    if (!TakeItem(in, name, Item::Variable, &items)) return false;
+                for (int p = 0; p < e.puts; ++p) items = stacks_.Push(items, e.put[p]);
+                break;
+        }
+
         const int64_t depth = s.depth - pop + push;
         maxDepth_ = std::max(maxDepth_, depth);
         const int64_t target = op.BranchTarget(in.offset);
         switch (byte) {
             case kB:
-                return Reach(target, depth, s.with, in.offset);
+                return Reach(target, depth, s.with, items, in.offset);
             case kBt:
             case kBf:
-                return Reach(next, depth, s.with, in.offset) && Reach(target, depth, s.with, in.offset);
+                return Reach(next, depth, s.with, items, in.offset) &&
+                       Reach(target, depth, s.with, items, in.offset);
             case kPushEnv: {
                 const int32_t with = Intern(s.with, depth);
-                return Reach(next, depth, with, in.offset) && Reach(target, depth, with, in.offset);
+                return Reach(next, depth, with, items, in.offset) &&
+                       Reach(target, depth, with, items, in.offset);
             }
             case kPopEnv: {
                 const WithNode frame = nodes_[static_cast<size_t>(s.with)];
-                if (!Reach(next, s.depth - kWithFrame, frame.parent, in.offset)) return false;
-                return IsEarlyExit(in.word) || Reach(target, s.depth, s.with, in.offset);
+                if (!Reach(next, s.depth - kWithFrame, frame.parent, stacks_.Below(items), in.offset))
+                    return false;
+                return IsEarlyExit(in.word) || Reach(target, s.depth, s.with, items, in.offset);
             }
+            case kCallI:
+                if (op.Immediate() == 2 && LE_ReadI32(operand) == limits_.tryHookId &&
+                    limits_.tryHookId >= 0 && s.depth >= 2 * kVariableItem &&
+                    !TryHandlers(i, s.depth, s.with, items))
+                    return false;
+                return Reach(next, depth, s.with, items, in.offset);
             default:
-                return !falls || Reach(next, depth, s.with, in.offset);
+                return !falls || Reach(next, depth, s.with, items, in.offset);
         }
     }
 
@@ -669,7 +1058,9 @@ private:
     std::vector<size_t> work_;
     std::vector<WithNode> nodes_;
     std::map<std::pair<int32_t, int64_t>, int32_t> interned_;
+    ItemStacks stacks_;
     int64_t maxDepth_ = 0;
+    uint64_t itemWork_ = 0;  // items walked by the rearranging instructions
 };
 
 bool ExtensionExists(int32_t index) {
@@ -677,6 +1068,14 @@ bool ExtensionExists(int32_t index) {
 }
 
 }  // namespace
+
+bool VM_PushesStackTargetConstant(const uint8_t* code, uint32_t start) {
+    const VMOpcode op{LE_ReadU32(code + start)};
+    if (op.Opcode() == kPushI || (op.Opcode() == kPush && op.T1() == 15))
+        return op.Immediate() == kInstanceStackTop;
+    return op.Opcode() == kPush && op.T1() == 2 && op.HasOperand() &&
+           LE_ReadI32(code + start + 4) == kInstanceStackTop;
+}
 
 VMCodeLimits VM_CurrentCodeLimits() {
     const GameDataState& data = Runner_GameData();

@@ -2,8 +2,11 @@
 // pre-decoder checks every block once. Instructions must lie wholly inside the code with opcodes
 // the opcode table names; branch targets must start an instruction (or be the code length); with
 // blocks must pair and nest; the stack depth before every instruction reachable from an entry must
-// be one number on every path, never below the innermost with-frame; operand indexes must name
-// entries of their tables. The interpreter relies on all of this and never checks it again; what
+// be one number on every path, never below the innermost with-frame; so must the items on the
+// stack, each a 4-byte or an 8-byte number, a string or a variable, and every instruction reads
+// whole items of the kinds its types declare (a string or a variable read as anything else would
+// be taken for a pointer, or lose or share its reference); operand indexes must name entries of
+// their tables. The interpreter relies on all of this and never checks it again; what
 // only the run can tell (popped instance numbers, array indexes, callees of call.v, catch offsets
 // that are not constants) stays a run-time check.
 #pragma once
@@ -37,8 +40,15 @@ struct VMCodeFault {
     std::string what;
 };
 
-// Checks `length` bytes of code entered at `entries` (code offsets). Code built in memory may
-// carry debugger string operands (4 bytes); loaded code may not. True with the largest stack
+// Checks `length` bytes of code entered at `entries` (code offsets). Code built in memory (sent by
+// the debugger) may carry debugger string operands (4 bytes); it may not end a run with a string
+// or a variable left beneath its result, nor end without ret over anything but a variable, which
+// the run would take for its result. Loaded code may not carry debugger strings. True with the largest stack
 // depth in bytes; false with the first fault.
 bool VM_VerifyCode(const uint8_t* code, uint32_t length, const uint32_t* entries, size_t entry_count,
                    const VMCodeLimits& limits, bool in_memory, uint32_t* max_depth, VMCodeFault* fault);
+
+// Whether the instruction at `start` pushes the constant -9: then the pushenv right after it takes
+// the variable item beneath as well. The check and the pushenv handler both go by this, so a -9
+// computed at run time never reads an item the check did not count.
+bool VM_PushesStackTargetConstant(const uint8_t* code, uint32_t start);

@@ -81,6 +81,9 @@ struct Access {
     int32_t index = kNoIndex;
     int32_t instance = 0;
     bool ref = false;
+    // The -9 and -10 forms with their items on the stack. Only the immediate names them: a popped
+    // -9 has no item behind it, so it is an instance without a row.
+    bool stackForm = false;
 };
 
 // Pops the operand items; `read` also pops an index for a reference access without one.
@@ -89,6 +92,7 @@ uint8_t* DecodeAccess(uint32_t word, const uint8_t* operand, uint8_t* sp, bool r
     if (!op.HasOperand()) {
         out->id = -1;
         out->instance = op.Immediate();
+        out->stackForm = out->instance == kStackTarget || out->instance == kKeyed;
         return sp;
     }
     const VMVariableRef ref{LE_ReadU32(operand)};
@@ -105,6 +109,7 @@ uint8_t* DecodeAccess(uint32_t word, const uint8_t* operand, uint8_t* sp, bool r
         sp += 4;
     }
     if (ref.InstanceIsId()) out->instance += 100000;
+    out->stackForm = ref.InstanceInImmediate() && (out->instance == kStackTarget || out->instance == kKeyed);
     return sp;
 }
 
@@ -550,7 +555,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMActi
     ClearSignals();
     RValue result = RValue_Unset();
     bool ok = false;
-    if (access.instance == kStackTarget || access.instance == kKeyed) {
+    if (access.stackForm) {
         // The result takes the place of the consumed items.
         uint8_t* at = access.instance == kKeyed ? sp + kItem : sp;
         const bool resolved = access.instance == kKeyed ? ReadKeyed(sp, access, a, &result, &ok)
@@ -1003,7 +1008,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     sp = DecodeAccess(decode_word, ref, sp, false, &access);
     RValue target = RValue_Undefined();
     RValue key = RValue_Undefined();
-    if (access.instance == kStackTarget || access.instance == kKeyed) {
+    if (access.stackForm) {
         Put(&target, LoadValue(sp));
         StoreValue(sp, RValue_Undefined());
         sp += kItem;
@@ -1033,9 +1038,9 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
 
     ClearSignals();
     Stored stored;
-    if (access.instance == kStackTarget)
+    if (access.stackForm && access.instance == kStackTarget)
         stored = WriteStackTarget(target, access, a, &value);
-    else if (access.instance == kKeyed)
+    else if (access.stackForm)
         stored = WriteKeyed(&target, key, access, a, &value);
     else
         stored = WriteScoped(access, a, &value);

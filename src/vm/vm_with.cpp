@@ -16,6 +16,7 @@
 #include "core/with_iterator.h"
 #include "vm/breakpoints.h"
 #include "vm/bytecode.h"
+#include "vm/code_verifier.h"
 #include "vm/interpreter.h"
 #include "vm/predecode.h"
 #include "vm/stack_items.h"
@@ -311,6 +312,20 @@ void VM_FreeWithArraysBeyondSlow(const VMActivation* a, int64_t distance) {
     CountOpenArrays();
 }
 
+namespace {
+
+// A target of -9 brings a variable item only when a constant -9 was pushed just before, as the
+// check counted it; a -9 computed at run time is a number without a target.
+bool TargetItemFollows(const VMActivation* a) {
+    for (uint32_t back = 4; a->jumps && back <= 12 && back <= a->current; back += 4) {
+        const uint32_t at = a->current - back;
+        if (a->jumps[at / 4] >= 0) return VM_PushesStackTargetConstant(a->codeBytes, at);
+    }
+    return false;
+}
+
+}  // namespace
+
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     const VMOpcode op{word};
     if (op.StructFlag()) {
@@ -323,17 +338,23 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     }
     int32_t target = Load<int32_t>(sp);
     sp += 4;
-    if (target == kStackTarget) {
+    if (TargetItemFollows(a)) {
         RValue item = LoadValue(sp);
         sp += kItem;
-        if (item.Kind() == kValueStruct && item.obj) return WithStruct(sp, a, item.obj);
-        const uint32_t kind = item.Kind();
-        const bool convertible = RValue_IsNumeric(item) || kind == kValueString;
-        if (convertible) target = RValue_ToInt32(&item);
-        RValue_Free(&item);
-        if (!convertible) {
-            Runtime_Error("invalid with reference");
-            return SkipBody(word, sp, a, a->self, a->other);
+        if (target != kStackTarget) {
+            // Reached by a jump with another number on top: the item goes all the same.
+            RValue_Free(&item);
+        } else if (item.Kind() == kValueStruct && item.obj) {
+            return WithStruct(sp, a, item.obj);
+        } else {
+            const uint32_t kind = item.Kind();
+            const bool convertible = RValue_IsNumeric(item) || kind == kValueString;
+            if (convertible) target = RValue_ToInt32(&item);
+            RValue_Free(&item);
+            if (!convertible) {
+                Runtime_Error("invalid with reference");
+                return SkipBody(word, sp, a, a->self, a->other);
+            }
         }
     }
     CInstance* const saved_self = a->self;

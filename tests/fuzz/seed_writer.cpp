@@ -629,6 +629,71 @@ void NetSeeds() {
     Write("fuzz_net_frames", "client", server);
 }
 
+void PutU32(Bytes* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutText(Bytes* out, const std::string& text) {
+    PutU32(out, static_cast<uint32_t>(text.size() + 1));
+    out->insert(out->end(), text.begin(), text.end());
+    out->push_back(0);
+}
+
+std::vector<uint32_t> WatchWords(const std::string& body) {
+    pack::AssembledProgram program;
+    std::string error;
+    if (!pack::AssembleBytecode(".code w\n" + body, &program, &error)) {
+        std::fprintf(stderr, "watch seed: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return program.blocks.at(program.codes.at(0).block).words;
+}
+
+// One watch block as the debugger sends it: text, code, variable and function references (one use
+// each, at `offset`), string table and push.ds fix-ups.
+void PutWatch(Bytes* out, const std::vector<uint32_t>& code, const char* variable, const char* function,
+              uint32_t offset, const std::vector<std::string>& strings, const std::vector<uint32_t>& fixups) {
+    PutText(out, "watch");
+    PutU32(out, static_cast<uint32_t>(code.size() * 4));
+    for (uint32_t w : code) PutU32(out, w);
+    PutU32(out, variable ? 1 : 0);
+    if (variable) PutText(out, variable), PutU32(out, 1), PutU32(out, 0), PutU32(out, offset);
+    PutU32(out, function ? 1 : 0);
+    if (function) PutText(out, function), PutU32(out, 1), PutU32(out, offset);
+    PutU32(out, static_cast<uint32_t>(strings.size()));
+    for (const std::string& text : strings) PutText(out, text);
+    PutU32(out, static_cast<uint32_t>(fixups.size()));
+    for (uint32_t at : fixups) PutU32(out, at);
+}
+
+// The input is read both as a condition (one block) and as a watch request (count, id, block).
+void WatchSeeds() {
+    Bytes number;
+    PutWatch(&number, WatchWords(" push.d 0.6\n ret.d\n"), nullptr, nullptr, 0, {}, {});
+    Write("fuzz_debug_watch", "condition", number);
+
+    std::vector<uint32_t> text = WatchWords(" ret.s\n");
+    text.insert(text.begin(), {0, 0});
+    Bytes table;
+    PutWatch(&table, text, nullptr, nullptr, 0, {"from the table"}, {4});
+    Write("fuzz_debug_watch", "string_table", table);
+
+    Bytes watches;
+    PutU32(&watches, 3);
+    PutU32(&watches, 1);
+    PutWatch(&watches, WatchWords(" push.v self.x\n ret.v\n"), "x", nullptr, 0, {}, {});
+    PutU32(&watches, 2);
+    PutWatch(&watches, WatchWords(" push.d 2\n conv.d.v\n call.i abs 1\n ret.v\n"), nullptr, "abs", 16, {},
+             {});
+    PutU32(&watches, 3);
+    PutWatch(&watches, WatchWords(" push.i 1\n push.i 0\n div.i.i\n ret.i\n"), nullptr, nullptr, 0, {}, {});
+    Write("fuzz_debug_watch", "watches", watches);
+
+    Bytes loop;
+    PutWatch(&loop, WatchWords("top: b top\n"), nullptr, nullptr, 0, {}, {});
+    Write("fuzz_debug_watch", "endless_loop", loop);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tessel-fuzz-seeds OUTPUT\n");
@@ -637,6 +702,7 @@ int main(int argc, char** argv) {
     g_out = argv[1];
     GameDataSeeds();
     BytecodeSeeds();
+    WatchSeeds();
     ImageSeeds();
     fuzz::InitRuntime();
     TextSeeds();

@@ -229,6 +229,8 @@ TEST_F(CallWithBreakTest, WithVisitsTheTargetsTheCompiledIterationVisits) {
         {"a missing instance id", "push.i 100099", 100099, false},
         {"a struct from the stack", "push.v self.s\npush.i.e -9", kStruct, false},
         {"a number from the stack", "push.i.e 0\nconv.i.v\npush.i.e -9", 0, false},
+        // Only a constant -9 brings the item beneath; a computed one is a number without a target.
+        {"a computed -9", "push.i.e 0\nconv.i.v\npush.i.e -9\nconv.i.d\nconv.d.i", -4, false},
     };
     for (const WithRow& row : rows) {
         SCOPED_TRACE(row.name);

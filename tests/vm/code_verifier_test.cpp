@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "vm/assembled_game_support.h"
 #include "vm/code_verifier.h"
 #include "vm/predecode.h"
+#include "vm/watch_block.h"
 
 namespace {
 
@@ -125,6 +127,155 @@ TEST_F(CodeVerifierTest, SoundProgramsPass) {
         "push.i.e 1\nconv.i.v\ncall.i bc_test_fn 1\npush.i.e 2\nconv.i.v\ncall.i scr_one 1\npush.i "
         "100000\nconv.i.v\n"
         "call.i 499999 1\ndup.v 1\n.word 0x86058801\npopz.v\npopz.v\npopz.v\npopz.v\npopz.v\nexit.i",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        Runner_FreeGameData();
+        Load(std::string(".code main locals=1\n") + program + "\n");
+        std::string error;
+        EXPECT_TRUE(Runner_PreDecodeCode(&error)) << error;
+    }
+}
+
+// What lies on the stack is known on every path, item by item: strings and variables own what they
+// point at, so each is read whole and as what it is; numbers of one width read as each other.
+TEST_F(CodeVerifierTest, ItemsReadAsAnotherKindAreRefused) {
+    struct Case {
+        const char* rule;
+        const char* program;  // the body of ".code main locals=1"
+        const char* fault;
+        int word;  // the faulty instruction's word in the block
+    };
+    const Case cases[] = {
+        {"a variable as a string", "push.v self.x\npush.i.e 1\nxor.i.s\npopz.d\nexit.i",
+         "xor reads a variable as a string", 3},
+        {"two doubles as a variable", "push.d 1.5\npush.d 2.5\nret.v",
+         "ret reads an 8-byte number as a variable", 6},
+        {"a string as a double", "push.s \"ab\"\npopz.d\nexit.i", "popz reads a string as an 8-byte number",
+         2},
+        {"a double as a string", "push.d 1\npopz.s\nexit.i", "popz reads an 8-byte number as a string", 3},
+        {"two integers as a double", "push.i.e 1\npush.i.e 2\npopz.d\nexit.i",
+         "popz reads a 4-byte number as an 8-byte number", 2},
+        {"a variable as an instance number", "push.i.e 1\nconv.i.v\npush.v stack.x\npopz.v\nexit.i",
+         "push reads a variable as a 4-byte number", 2},
+        {"doubles as call arguments", "push.d 1\npush.d 2\ncall.i bc_test_fn 1\npopz.v\nexit.i",
+         "call reads an 8-byte number as a variable", 6},
+        {"a struct target that is a number",
+         "push.d 1\npush.d 2\npushenv struct end\nbody: exit.i\nend: popenv body\nexit.i",
+         "pushenv reads an 8-byte number as a variable", 6},
+        {"the exception value as a double",
+         "push.i.e -1\nconv.i.v\npush.i.e 32\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\nexit.i\n"
+         "catch: popz.d\npopz.d\nexit.i",
+         "popz reads a variable as an 8-byte number", 8},
+        {"a string copied as bytes", "push.s \"ab\"\ndup.l 0\nexit.i",
+         "dup reads a string as an 8-byte number", 2},
+        {"doubles copied as variables", "push.d 1\npush.d 2\ndup.v 0\nexit.i",
+         "dup reads an 8-byte number as a variable", 6},
+        {"half a variable copied", "push.i.e 1\nconv.i.v\ndup.d 0\nexit.i", "dup splits a variable", 2},
+        {"a swap through a variable", "push.i.e 1\nconv.i.v\npush.i.e 2\n.word 0x86029001\nexit.i",
+         "dup swap splits a variable", 3},
+        {"a stack move that copies a variable",
+         "push.i.e 1\nconv.i.v\npush.i.e 2\nconv.i.v\npush.i.e 3\nconv.i.v\n.word 0x455F0008\nexit.i",
+         "stack move copies a variable", 6},
+        {"a stack move that drops a string", "push.s \"ab\"\n.word 0x45FF0200\nexit.i",
+         "stack move drops a string", 2},
+        {"a join of a double and a string",
+         "push.b true\nbf other\npush.d 1\nb join\nother: push.s \"ab\"\njoin: exit.i",
+         "stack item 1 from the top is an 8-byte number here, a string on another path", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Runner_FreeGameData();
+        Load(std::string(".code main locals=1\n") + c.program + "\n");
+        std::string error;
+        EXPECT_FALSE(Runner_PreDecodeCode(&error));
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "CODE: %s at offset 0x%x", c.fault, FileOffset(c.word));
+        EXPECT_EQ(error, expected);
+    }
+}
+
+// A run's end drops what is left on the stack unreleased, and one ended without ret takes the top
+// 16 bytes as its result: code the debugger sends may leave numbers beneath its result, nothing
+// else; loaded code is let be.
+TEST(CodeVerifierEnds, DebuggerSentCodeLeavesNothingOwnedBehind) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> code;
+        const char* fault;  // for debugger-sent code; "" when it passes
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"exit over two variables", vm_test::Words("push.i.e 1\nconv.i.v\npush.i.e 1\nconv.i.v\nexit.i"),
+         "exit leaves a variable on the stack", 16},
+        {"a result beneath the result", vm_test::Words("push.i.e 1\nconv.i.v\npush.d 1.5\nret.d"),
+         "ret leaves a variable on the stack", 20},
+        {"ret.ds over its string", {0xC0070000u, 0, 0x9C070000u}, "ret leaves a string on the stack", 8},
+        {"the end of the code", vm_test::Words("push.i.e 1\nconv.i.v\npush.i.e 1\nconv.i.v"),
+         "the end of the code leaves a variable on the stack", 12},
+        // Ended without ret, the run takes the top 16 bytes as its result.
+        {"exit over numbers", vm_test::Words("push.d 1\npush.i.e 1\nexit.i"),
+         "exit leaves a 4-byte number on top of the stack", 16},
+        {"the end of the code over a number", vm_test::Words("push.i.e 1\nconv.i.v\npush.i.e 1"),
+         "the end of the code leaves a 4-byte number on top of the stack", 8},
+        {"exit over a variable above a number", vm_test::Words("push.i.e 1\npush.i.e 1\nconv.i.v\nexit.i"),
+         "", 0},
+        {"ret of the variable over a number", vm_test::Words("push.i.e 1\npush.i.e 1\nconv.i.v\nret.v"), "",
+         0},
+    };
+    VMCodeLimits limits;
+    limits.debuggerStrings = 1;
+    const uint32_t entry = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(4 * c.code.size());
+        std::memcpy(bytes.data(), c.code.data(), bytes.size());
+        const uint32_t length = static_cast<uint32_t>(bytes.size());
+        VMCodeFault fault;
+        EXPECT_EQ(VM_VerifyCode(bytes.data(), length, &entry, 1, limits, true, nullptr, &fault), !*c.fault);
+        if (*c.fault) {
+            EXPECT_EQ(fault.what, c.fault);
+            EXPECT_EQ(fault.offset, c.offset);
+        }
+        if (c.code[0] != 0xC0070000u) {
+            EXPECT_TRUE(VM_VerifyCode(bytes.data(), length, &entry, 1, limits, false, nullptr, &fault))
+                << "loaded code may: " << fault.what;
+        }
+    }
+}
+
+// Each big dup walks thousands of items; enough of them in a row would hold the game up.
+TEST_F(CodeVerifierTest, CodeBuiltToMakeTheItemWalkSlowIsRefused) {
+    std::string program = ".code main locals=1\n";
+    for (int i = 0; i < 4096; ++i) program += "push.i.e 1\n";
+    for (int i = 0; i < 50; ++i) program += "dup.i 4095\n";
+    Load(program + "exit.i\n");
+    std::string error;
+    EXPECT_FALSE(Runner_PreDecodeCode(&error));
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "CODE: too many stack items to follow at offset 0x%x",
+                  FileOffset(4096 + 40));
+    EXPECT_EQ(error, expected) << "the 41st dup passes 64 items per instruction and 65536 more";
+}
+
+TEST_F(CodeVerifierTest, ItemsReadAsWhatTheyArePass) {
+    const char* programs[] = {
+        // Conversions change the kind of the top item.
+        "push.s \"12\"\nconv.s.d\npush.i.e 1\nconv.i.v\nconv.v.s\nconv.s.v\npopz.v\npopz.d\nexit.i",
+        // A raw copy of numbers of both widths; a swap that moves a variable under two integers.
+        "push.i.e 1\npush.d 2\ndup.i 2\npopz.d\npopz.i\npopz.d\npopz.i\n"
+        "push.i.e 1\npush.i.e 2\npush.i.e 3\nconv.i.v\n.word 0x86029004\npopz.i\npopz.i\npopz.v\nexit.i",
+        // The stack move exchanging a variable holding a string and one holding a number.
+        "push.i.e 1\nconv.i.v\npush.s \"a\"\nconv.s.v\n.word 0x455F0004\npopz.v\npopz.v\nexit.i",
+        // A with block over a struct value, and one left early; the items beneath come back after.
+        "push.s \"kept\"\npush.v self.x\npushenv struct e1\nb1: push.i.e 1\npopz.i\ne1: popenv b1\n"
+        "push.i.e -1\npushenv e2\nb2: push.b true\nbf e2\n.word 0xBBF00002\npopz.s\nexit.i\ne2: popenv b2\n"
+        "popz.s\nexit.i",
+        // call.v with its argument, self value and function value; the array-building steps.
+        "push.i.e 3\nconv.i.v\npush.i.e -1\nconv.i.v\npush.v self.f\ncall.v 1\npopz.v\n"
+        "push.i.e 5\nconv.i.v\npush.v self.x\npush.i.e 0\npushac\npush.i.e 1\npopaf\nexit.i",
+        // Numbers of one width meet at a join whatever their type.
+        "push.b true\nbf other\npush.d 1\nb join\nother: push.l 2\njoin: popz.d\nexit.i",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);

@@ -87,6 +87,10 @@ TEST_F(DebugWatchTest, ConditionsAnswerTheirValueOrAnError) {
         {"a breakpoint", Words(" break\n push.d 1\n ret.d\n"), true, 0},
         {"no code", {}, true, 0},
         {"branch out of the code", {0xB6000010u}, true, 0},
+        // Read as declared, these would take a double's bits for a value or a string pointer.
+        {"two doubles read as a variable", Words(" push.d 1.5\n push.d 2.5\n ret.v\n"), true, 0},
+        {"a variable read as a string", Words(" push.i 1\n conv.i.v\n push.i 3\n xor.i.s\n ret.d\n"), true,
+         0},
     };
     for (const Case& c : cases) {
         WatchBlock block;

@@ -183,6 +183,11 @@ TEST_F(VariableInstructionTest, ReadsReachTheVariableEachInstanceFormNames) {
          "cannot be resolved."},
         {"stack target number naming nothing", "push.i.e 2\nconv.i.v\npush.v stacktop.hp", 0,
          "Unable to find instance for object index 2"},
+        // Only the immediate names the stack forms: a popped -9 or -10 has no items behind it.
+        {"popped -9", "push.i.e 1\nconv.i.v\npush.i.e -9\npush.v stack.hp\npopz.v", 0,
+         "not set before reading it."},
+        {"popped -10", "push.i.e 1\nconv.i.v\npush.i.e -10\npush.v stack.hp\npopz.v", 0,
+         "not set before reading it."},
     };
     vm_test::EnsureBuiltin("vm_undefined", vm_test::Nothing, 0);
     for (const ReadRow& row : rows) {
@@ -282,6 +287,10 @@ TEST_F(VariableWriteTest, WritesReachEveryInstanceTheFormNamesOrReportWhy) {
          "push.i.e 5\nconv.i.v\npop.v.v noone.hp",
          {{kSelfId, 1}},
          "Pop :: Execution Error - Variable references invalid object (-4).hp"},
+        {"popped -9",
+         "push.i.e 1\nconv.i.v\npush.i.e 5\nconv.i.v\npush.i.e -9\npop.v.v stack.hp\npopz.v",
+         {{kSelfId, 1}},
+         "Pop :: Execution Error - Variable references invalid object (-9).hp"},
         {"missing instance id",
          "push.i.e 5\nconv.i.v\npop.v.v inst100099.hp",
          {{kSelfId, 1}},

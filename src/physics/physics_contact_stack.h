@@ -52,28 +52,47 @@ public:
     const PhysicsContactRecord& At(int32_t index) const { return m_records[index]; }
 
 private:
-    // The pair index: open addressing over (lower, higher) fixture pointers, each entry naming a
-    // record. Entries of an older generation count as empty, so a reset costs nothing.
+    // A record's fixture pair in pointer order and its hash, kept beside the records so that
+    // indexing them never reads the records themselves.
+    struct PairKey {
+        const b2Fixture* lower;
+        const b2Fixture* higher;
+        uint64_t hash;
+    };
+    // The pair index: open addressing over the keys, each entry naming a record. Entries of an
+    // older generation count as empty, so a reset costs nothing.
     struct IndexEntry {
         uint32_t generation;
         int32_t record;
         const b2Fixture* lower;
         const b2Fixture* higher;
     };
+    static PairKey KeyOf(const b2Fixture* a, const b2Fixture* b);
     bool Grow();
-    bool EnsureIndex();
-    void ResetIndex();
-    void RebuildIndex();
-    IndexEntry* FindEntry(const b2Fixture* lower, const b2Fixture* higher);
+    bool Resize(int32_t capacity);
+    void Reset();
+    // The record holding the key's pair, or -1; indexes the records appended since the last look.
+    int32_t Find(const PairKey& key);
+    IndexEntry* FindEntry(const PairKey& key);
+    bool MayHold(uint64_t hash) const;
+    void Mark(uint64_t hash);
 
     PhysicsContactRecord* m_records = nullptr;
+    PairKey* m_keys = nullptr;  // one per record
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     IndexEntry* m_index = nullptr;
     uint32_t m_indexSize = 0;  // a power of two, at least twice the capacity
     uint32_t m_indexUsed = 0;
     uint32_t m_generation = 1;
-    int32_t m_hint = 0;  // the record after the one the last push went to
+    int32_t m_indexed = 0;  // records [0, m_indexed) are in the index
+    // A bit per hash of the pairs pushed since the last reset: a clear bit means a new pair, which
+    // is appended without a look into the index (the library reports most pairs once a sub-step,
+    // so most of a frame's first reports are new).
+    uint64_t* m_filter = nullptr;
+    uint32_t m_filterBits = 0;  // a power of two, 32 per record of capacity
+    int32_t m_hint = 0;         // the record after the one the last push went to
+    bool m_dirty = false;       // anything pushed since the last reset
 };
 
 // Records sensor contacts when they begin and solid ones after every solver pass they touch in.

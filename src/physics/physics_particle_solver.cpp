@@ -13,6 +13,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 #include "physics/physics_particles.h"
 
 namespace {
@@ -33,6 +37,23 @@ uint64_t CellKey(int64_t x, int64_t y) {
     const uint64_t ux = static_cast<uint64_t>(x - std::numeric_limits<int32_t>::min());
     const uint64_t uy = static_cast<uint64_t>(y - std::numeric_limits<int32_t>::min());
     return (uy << 32) | ux;
+}
+
+// std::min and std::max to the bit, as one instruction: the compiler turns the plain forms into
+// branches, which mispredict on the solver's data.
+float Min(float a, float b) {
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#else
+    return b < a ? b : a;
+#endif
+}
+float Max(float a, float b) {
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#else
+    return a < b ? b : a;
+#endif
 }
 
 bool Finite(b2Vec2 v) {
@@ -144,19 +165,77 @@ bool PhysicsParticleSystem::FixtureGather::ReportFixture(b2Fixture* fixture) {
 int32_t PhysicsParticleSystem::MeetRange(const CellProxy& self, const CellProxy* t, const CellProxy* end,
                                          uint64_t lastKey, int32_t room, float diameterSq,
                                          float inverseDiameter, PhysicsParticlePair* out) {
+    // Every candidate is written and only a near one kept (whether one is near follows no pattern
+    // a branch predictor could learn); the kept ones then get their weight and normal.
     int32_t met = 0;
     for (; t != end && t->key <= lastKey && met < room; ++t) {
         const b2Vec2 d = t->position - self.position;
         const float distSq = d.x * d.x + d.y * d.y;
-        if (!(distSq < diameterSq)) continue;
-        const float dist = std::sqrt(distSq);
-        PhysicsParticlePair& pair = out[met++];
+        PhysicsParticlePair& pair = out[met];
         pair.a = self.index;
         pair.b = t->index;
+        pair.weight = distSq;
+        pair.normal = d;
+        met += distSq < diameterSq ? 1 : 0;
+    }
+    for (int32_t k = 0; k < met; ++k) {
+        PhysicsParticlePair& pair = out[k];
+        const float dist = std::sqrt(pair.weight);
         pair.weight = 1 - dist * inverseDiameter;
-        pair.normal = dist > 0 ? (1 / dist) * d : b2Vec2(0, 0);
+        pair.normal = dist > 0 ? (1 / dist) * pair.normal : b2Vec2(0, 0);
     }
     return met;
+}
+
+void PhysicsParticleSystem::SortProxies(double inverse) {
+    const size_t n = m_flags.size();
+    m_proxies.resize(n);
+    m_proxiesSorted.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_proxies[i].key = CellKey(CellOf(m_positions[i].x, inverse), CellOf(m_positions[i].y, inverse));
+        m_proxies[i].index = static_cast<int32_t>(i);
+        m_proxies[i].position = m_positions[i];
+    }
+    // Stable radix sort by byte, skipping the bytes every key shares; one pass counts all eight.
+    size_t counts[8][257] = {};
+    for (const CellProxy& p : m_proxies)
+        for (int byte = 0; byte < 8; ++byte) ++counts[byte][((p.key >> (8 * byte)) & 0xFF) + 1];
+    for (int byte = 0; byte < 8; ++byte) {
+        const int shift = 8 * byte;
+        size_t* count = counts[byte];
+        if (count[((m_proxies[0].key >> shift) & 0xFF) + 1] == n) continue;
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (const CellProxy& p : m_proxies) m_proxiesSorted[count[(p.key >> shift) & 0xFF]++] = p;
+        m_proxies.swap(m_proxiesSorted);
+    }
+}
+
+bool PhysicsParticleSystem::ResortProxies(double inverse) {
+    const size_t n = m_proxies.size();
+    CellProxy* proxies = m_proxies.data();
+    for (size_t k = 0; k < n; ++k) {
+        const b2Vec2 p = m_positions[static_cast<size_t>(proxies[k].index)];
+        proxies[k].key = CellKey(CellOf(p.x, inverse), CellOf(p.y, inverse));
+        proxies[k].position = p;
+    }
+    const auto before = [](const CellProxy& x, const CellProxy& y) {
+        return x.key < y.key || (x.key == y.key && x.index < y.index);
+    };
+    // Insertion sort with a budget of moves, so that a scene shaken up falls back to the radix
+    // sort instead of going quadratic.
+    size_t budget = 4 * n + 64;
+    for (size_t k = 1; k < n; ++k) {
+        if (!before(proxies[k], proxies[k - 1])) continue;
+        const CellProxy moving = proxies[k];
+        size_t j = k;
+        do {
+            proxies[j] = proxies[j - 1];
+            --j;
+            if (--budget == 0) return false;
+        } while (j > 0 && before(moving, proxies[j - 1]));
+        proxies[j] = moving;
+    }
+    return true;
 }
 
 int32_t PhysicsParticleSystem::FindPairs() {
@@ -168,22 +247,10 @@ int32_t PhysicsParticleSystem::FindPairs() {
     const float inverseDiameter = 1 / diameter;
     const double inverse = 1.0 / static_cast<double>(diameter);
 
-    m_proxies.resize(n);
-    m_proxiesSorted.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        m_proxies[i].key = CellKey(CellOf(m_positions[i].x, inverse), CellOf(m_positions[i].y, inverse));
-        m_proxies[i].index = static_cast<int32_t>(i);
-        m_proxies[i].position = m_positions[i];
-    }
-    // Stable radix sort by byte, skipping the bytes every key shares.
-    for (int shift = 0; shift < 64; shift += 8) {
-        size_t counts[257] = {};
-        for (const CellProxy& p : m_proxies) ++counts[((p.key >> shift) & 0xFF) + 1];
-        if (counts[((m_proxies[0].key >> shift) & 0xFF) + 1] == n) continue;
-        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
-        for (const CellProxy& p : m_proxies) m_proxiesSorted[counts[(p.key >> shift) & 0xFF]++] = p;
-        m_proxies.swap(m_proxiesSorted);
-    }
+    // The last order is nearly this one (particles move a fraction of a cell a step): re-sorted in
+    // place it costs a pass; when too much has moved, or the count changed, the grid is sorted
+    // afresh. Either way the order is by cell key, then index.
+    if (m_proxies.size() != n || !ResortProxies(inverse)) SortProxies(inverse);
 
     // Each particle meets the later ones of its own cell and the right cell, then the three cells
     // of the row below; the lower row's start only ever moves forward.
@@ -224,29 +291,39 @@ void PhysicsParticleSystem::ApplyPairForces(float dt) {
             speedPerWeight * std::max(0.0f, std::min(weights[i], kParticleMaxWeight) - kParticleRestWeight);
     const float damping = std::isfinite(m_damping) ? m_damping : 0.0f;
     const float* mobility = m_mobility.data();
+    const uint32_t* flags = m_flags.data();
     b2Vec2* velocities = m_velocities.data();
-    for (const PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
-        const float ka = mobility[p->a];
-        const float kb = mobility[p->b];
-        b2Vec2& va = velocities[p->a];
-        b2Vec2& vb = velocities[p->b];
-        const b2Vec2 push = (p->weight * (weights[p->a] + weights[p->b])) * p->normal;
-        va -= ka * push;
-        vb += kb * push;
-        // Only an approach is damped; against a wall one side takes the whole share. No branch:
-        // approaching and parting pairs come in no pattern a predictor could learn.
-        const float approach = std::min(b2Dot(vb - va, p->normal), 0.0f);
-        const float share =
-            std::clamp(kParticleDampingStrength * damping * p->weight, 0.0f, 0.5f) * (2 - ka * kb);
-        const b2Vec2 f = (share * approach) * p->normal;
-        va += ka * f;
-        vb -= kb * f;
-        if (m_anyViscous &&
-            ((m_flags[static_cast<size_t>(p->a)] | m_flags[static_cast<size_t>(p->b)]) & kParticleViscous)) {
-            const b2Vec2 f = (kParticleViscousStrength * p->weight) * (vb - va);
+    // A particle's pairs come together and none of them names it as b: its velocity stays in a
+    // register through them instead of making each pair wait on the last one's store.
+    for (const PhysicsParticlePair* p = pairs; p != pairsEnd;) {
+        const int32_t a = p->a;
+        const float ka = mobility[a];
+        const float weightA = weights[a];
+        const bool viscousA = m_anyViscous && (flags[a] & kParticleViscous);
+        b2Vec2 va = velocities[a];
+        for (; p != pairsEnd && p->a == a; ++p) {
+            const float kb = mobility[p->b];
+            b2Vec2 vb = velocities[p->b];
+            const b2Vec2 push = (p->weight * (weightA + weights[p->b])) * p->normal;
+            va -= ka * push;
+            vb += kb * push;
+            // Only an approach is damped; against a wall one side takes the whole share. No
+            // branch (Min, Max): approaching and parting pairs come in no pattern a predictor
+            // could learn.
+            const float approach = Min(b2Dot(vb - va, p->normal), 0.0f);
+            const float share =
+                Min(Max(kParticleDampingStrength * damping * p->weight, 0.0f), 0.5f) * (2 - ka * kb);
+            const b2Vec2 f = (share * approach) * p->normal;
             va += ka * f;
             vb -= kb * f;
+            if (m_anyViscous && (viscousA || (flags[p->b] & kParticleViscous))) {
+                const b2Vec2 g = (kParticleViscousStrength * p->weight) * (vb - va);
+                va += ka * g;
+                vb -= kb * g;
+            }
+            velocities[p->b] = vb;
         }
+        velocities[a] = va;
     }
 }
 

@@ -203,6 +203,10 @@ private:
     private:
         PhysicsParticleSystem* m_system;
     };
+    // The proxies by cell key, then index: sorted from the particles afresh, or re-sorted from the
+    // last order (false when that would take too long; the proxies are then to be sorted afresh).
+    void SortProxies(double inverse);
+    bool ResortProxies(double inverse);
     // Meets `self` with the proxies of [t, end) up to lastKey closer than one diameter, at most
     // `room` of them; the number written to `out`.
     static int32_t MeetRange(const CellProxy& self, const CellProxy* t, const CellProxy* end,

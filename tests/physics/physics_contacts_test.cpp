@@ -86,6 +86,41 @@ TEST_F(ContactStackTest, TheArrayGrowsByTenAndNeverShrinks) {
     EXPECT_EQ(stack_.Count(), 0);
 }
 
+// Reports out of the first order go through the pair index rather than the record after the
+// last merge; pairs popped mid-frame and pushed again must not find their old records.
+TEST_F(ContactStackTest, ReportsInAnyOrderMergeIntoTheirFirstRecord) {
+    std::vector<TestContact> contacts;
+    contacts.reserve(66);
+    for (int32_t i = 0; i < kFixtures; ++i)
+        for (int32_t j = i + 1; j < kFixtures; ++j) contacts.emplace_back(fixtures_[i], fixtures_[j]);
+    const size_t n = contacts.size();
+    for (size_t k = 0; k < n; ++k) stack_.Push(&contacts[k]);
+    for (size_t k = n; k-- > 0;) stack_.Push(&contacts[k]);
+    for (size_t k = 0; k < n; ++k) stack_.Push(&contacts[(k * 29) % n]);
+    ASSERT_EQ(stack_.Count(), static_cast<int32_t>(n));
+    for (size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(stack_.At(static_cast<int32_t>(k)).fixtureA, contacts[k].GetFixtureA());
+        EXPECT_EQ(stack_.At(static_cast<int32_t>(k)).fixtureB, contacts[k].GetFixtureB());
+        EXPECT_EQ(stack_.At(static_cast<int32_t>(k)).manifoldCount, 3);
+    }
+    // The last ten popped; five of them come back, then every pair once more.
+    for (int32_t k = 0; k < 10; ++k) stack_.Pop();
+    for (size_t k = n - 10; k < n - 5; ++k) stack_.Push(&contacts[k]);
+    for (size_t k = 0; k < n; ++k) stack_.Push(&contacts[(k * 29) % n]);
+    ASSERT_EQ(stack_.Count(), static_cast<int32_t>(n));
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t expected = k < n - 10 ? 4 : k < n - 5 ? 2 : 1;
+        EXPECT_EQ(stack_.At(static_cast<int32_t>(k)).manifoldCount, expected) << k;
+    }
+    // Emptied by pops, the stack starts the next frame afresh.
+    while (stack_.Pop()) {
+    }
+    stack_.Push(&contacts[3]);
+    stack_.Push(&contacts[3]);
+    ASSERT_EQ(stack_.Count(), 1);
+    EXPECT_EQ(stack_.At(0).manifoldCount, 2);
+}
+
 TEST_F(ContactStackTest, RecordsPopLastFirstAndAPoppedPairStartsAfresh) {
     TestContact ab(fixtures_[0], fixtures_[1]);
     TestContact cd(fixtures_[2], fixtures_[3]);

@@ -142,6 +142,42 @@ TEST_F(ParticleSolverTest, PairsAreThoseCloserThanADiameterEachOnce) {
     EXPECT_EQ(found, expected);
 }
 
+// The grid keeps its last order and re-sorts it when particles move: a nudge (re-sorted in place)
+// and a scramble (sorted afresh) give the very pairs, in the very order, that a new system finds.
+TEST_F(ParticleSolverTest, PairsAfterAMoveAreThoseOfAFreshGrid) {
+    struct Move {
+        const char* name;
+        float reach;  // how far a particle may go, in diameters
+    };
+    for (const Move& move : {Move{"nudge", 0.1f}, Move{"scramble", 40.0f}}) {
+        PhysicsParticleSystem moved;
+        moved.m_radius = kRadius;
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < 900; ++i)
+            moved.CreateParticle(
+                0, b2Vec2(0.075f * static_cast<float>(i % 30), 0.075f * static_cast<float>(i / 30)),
+                b2Vec2(0, 0), {}, 0);
+        moved.FindPairs();
+        PhysicsParticleSystem fresh;
+        fresh.m_radius = kRadius;
+        for (b2Vec2& p : moved.m_positions) {
+            p += (move.reach * 2 * kRadius) * b2Vec2(next() - 0.5f, next() - 0.5f);
+            fresh.CreateParticle(0, p, b2Vec2(0, 0), {}, 0);
+        }
+        ASSERT_EQ(moved.FindPairs(), fresh.FindPairs()) << move.name;
+        const auto a = moved.Pairs(), b = fresh.Pairs();
+        for (size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k].a, b[k].a) << move.name << " pair " << k;
+            ASSERT_EQ(a[k].b, b[k].b) << move.name << " pair " << k;
+            ASSERT_EQ(a[k].weight, b[k].weight) << move.name << " pair " << k;
+        }
+    }
+}
+
 // A pile on one spot is bounded to a fixed number of pairs per particle, coincident particles get
 // no normal, and a far-away particle shares the edge cells instead of overflowing; every step
 // keeps the state finite and pressure spreads the pile.

@@ -35,16 +35,30 @@ protected:
         const CodeChunkRecord& r = Runner_GameData().codeRecords.at(0);
         return static_cast<uint32_t>(r.code - Runner_GameData().image) + 4 * word;
     }
-};
 
-TEST_F(CodeVerifierTest, EachRuleRefusesItsProgram) {
-    struct Case {
+    struct Refused {
         const char* rule;
         const char* program;  // the body of ".code main locals=1"
         const char* fault;
         int word;  // the faulty instruction's word in the block
     };
-    const Case cases[] = {
+
+    // The start-up refuses the program with the fault at its word, and hands out no table.
+    void ExpectRefused(const Refused& c) {
+        SCOPED_TRACE(c.rule);
+        Runner_FreeGameData();
+        Load(std::string(".code main locals=1\n") + c.program + "\n");
+        std::string error;
+        EXPECT_FALSE(Runner_PreDecodeCode(&error));
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "CODE: %s at offset 0x%x", c.fault, FileOffset(c.word));
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(VM_DecodedBlockCount(), 0u) << "no table handed out";
+    }
+};
+
+TEST_F(CodeVerifierTest, EachRuleRefusesItsProgram) {
+    const Refused cases[] = {
         {"opcode", "push.i.e 1\n.word 0x17000000\nexit.i", "unknown opcode 0x17", 1},
         {"breakpoint word", "exit.i\nbreak", "breakpoint in loaded code", 1},
         {"break sub-operation", "break 5\nexit.i", "unhandled break 5", 0},
@@ -94,17 +108,7 @@ TEST_F(CodeVerifierTest, EachRuleRefusesItsProgram) {
          "catch: popz.v\npopz.v\nexit.i",
          "popz takes 16 bytes from a stack holding 0", 9},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rule);
-        Runner_FreeGameData();
-        Load(std::string(".code main locals=1\n") + c.program + "\n");
-        std::string error;
-        EXPECT_FALSE(Runner_PreDecodeCode(&error));
-        char expected[160];
-        std::snprintf(expected, sizeof expected, "CODE: %s at offset 0x%x", c.fault, FileOffset(c.word));
-        EXPECT_EQ(error, expected);
-        EXPECT_EQ(VM_DecodedBlockCount(), 0u) << "no table handed out";
-    }
+    for (const Refused& c : cases) ExpectRefused(c);
 }
 
 TEST_F(CodeVerifierTest, SoundProgramsPass) {
@@ -140,13 +144,7 @@ TEST_F(CodeVerifierTest, SoundProgramsPass) {
 // What lies on the stack is known on every path, item by item: strings and variables own what they
 // point at, so each is read whole and as what it is; numbers of one width read as each other.
 TEST_F(CodeVerifierTest, ItemsReadAsAnotherKindAreRefused) {
-    struct Case {
-        const char* rule;
-        const char* program;  // the body of ".code main locals=1"
-        const char* fault;
-        int word;  // the faulty instruction's word in the block
-    };
-    const Case cases[] = {
+    const Refused cases[] = {
         {"a variable as a string", "push.v self.x\npush.i.e 1\nxor.i.s\npopz.d\nexit.i",
          "xor reads a variable as a string", 3},
         {"two doubles as a variable", "push.d 1.5\npush.d 2.5\nret.v",
@@ -183,16 +181,7 @@ TEST_F(CodeVerifierTest, ItemsReadAsAnotherKindAreRefused) {
          "push.b true\nbf other\npush.d 1\nb join\nother: push.s \"ab\"\njoin: exit.i",
          "stack item 1 from the top is an 8-byte number here, a string on another path", 9},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rule);
-        Runner_FreeGameData();
-        Load(std::string(".code main locals=1\n") + c.program + "\n");
-        std::string error;
-        EXPECT_FALSE(Runner_PreDecodeCode(&error));
-        char expected[160];
-        std::snprintf(expected, sizeof expected, "CODE: %s at offset 0x%x", c.fault, FileOffset(c.word));
-        EXPECT_EQ(error, expected);
-    }
+    for (const Refused& c : cases) ExpectRefused(c);
 }
 
 // A run's end drops what is left on the stack unreleased, and one ended without ret takes the top

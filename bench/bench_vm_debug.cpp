@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench_allocations.h"
+#include "bench_packed_scripts.h"
 #include "bench_vm_code.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
@@ -142,77 +143,25 @@ void BM_ExecLoopDebugStepOverPending(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecLoopDebugStepOverPending);
 
-// if (n < 2) return n; return fib(n - 1) + fib(n - 2);
-constexpr const char* kFibProgram = R"(.code main
-    exit.i
-.code fib args=1 flags=4
-    push.v arg.argument0
-    push.i.e 2
-    set.i.v 1
-    bf recurse
-    push.v arg.argument0
-    ret.v
-recurse:
-    push.v arg.argument0
-    push.i.e 1
-    sub.i.v
-    call.i scr_fib 1
-    push.v arg.argument0
-    push.i.e 2
-    sub.i.v
-    call.i scr_fib 1
-    add.v.v
-    ret.v
-)";
 constexpr int kFibArgument = 20;
 constexpr double kFibResult = 6765;
 
 void Fail(const std::string& why) {
-    std::fprintf(stderr, "bench_vm_debug: %s\n", why.c_str());
-    std::exit(1);
+    BenchVM_Fail("bench_vm_debug", why);
 }
 
-// The fib script packed into a game file in a folder of its own and loaded as the runner loads it.
 CCode* FibCode() {
-    static CCode* code = [] {
-        char folder[] = "/tmp/bench_vm_debug.XXXXXX";
-        if (!mkdtemp(folder)) Fail("no folder");
-        if (chdir(folder) != 0 || mkdir("assets", 0755) != 0) Fail("no assets folder");
-        pack::AssembledProgram program;
-        std::string error;
-        if (!pack::AssembleBytecode(kFibProgram, &program, &error)) Fail(error);
-        pack::GameDataWriter writer;
-        pack::HeaderInfo header;
-        header.bytecode_version = 17;
-        pack::WriteHeaderChunk(writer, header);
-        pack::WriteScriptChunk(writer,
-                               {{false, "scr_fib", static_cast<uint32_t>(program.CodeIndex("fib")), false}});
-        pack::WriteAssembledProgram(writer, program);
-        const std::vector<uint8_t> bytes = writer.Build();
-        FILE* file = std::fopen("assets/game.unx", "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) Fail("no game file");
-        std::fclose(file);
-
-        VMBuffer_FreeDecodedHook = VM_FreeDecoded;
-        Run_InstallHooks();  // variable access, the argument variables among them
-        BuiltinVar_Init();
-        Options_SetDefaults();
-        RunnerOptions.gameFile = "game.unx";
-        if (!RunnerLoadGame() || !Runner_HeaderPrePass(Runner_GameData().image, Runner_GameData().size) ||
-            !LoadGameData() || !Script_Prepare())
-            Fail("the game does not load");
-        VM_InstallHooks();
-        CCode* fib = Script_Data(Script_FindIndex("scr_fib"))->GetCode();
-        if (!fib) Fail("scr_fib has no code");
-        return fib;
-    }();
+    static CCode* code = BenchVM_LoadPackedScripts("bench_vm_debug", kBenchFibScript, {"fib"})[0];
     return code;
 }
 
 double RunFib() {
     RValue result = RValue_Undefined();
     RValue argument = RValue_Real(kFibArgument);
-    VM_Execute(FibCode(), nullptr, nullptr, &result, nullptr, 1, &argument, 0, nullptr);
+    // Loaded first: the load installs the interpreter behind VM_Execute, which the call reads before
+    // its arguments.
+    CCode* code = FibCode();
+    VM_Execute(code, nullptr, nullptr, &result, nullptr, 1, &argument, 0, nullptr);
     return result.real;
 }
 
@@ -222,7 +171,8 @@ void RunFibLoop(benchmark::State& state, bool debug, int32_t step_mode) {
     g_VMStep.mode = step_mode;
     // Checked once on the loop being measured: the debug loop gives the same result.
     try {
-        if (RunFib() != kFibResult) Fail("fib(20) is not 6765");
+        if (const double r = RunFib(); r != kFibResult)
+            Fail("fib(20) is " + std::to_string(r) + ", not 6765");
     } catch (const HbTSKException& e) {
         Fail(std::string("fib raised ") + e.Message());
     }

@@ -20,6 +20,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench_packed_scripts.h"
 #include "core/builtin_variables.h"
 #include "core/code_object.h"
 #include "core/gc_roots.h"
@@ -45,30 +46,10 @@ constexpr int kFibArgument = 27;
 constexpr int kSumCount = 1000000;
 constexpr int kStringLength = 20000;
 
-// if (n < 2) return n; return fib(n - 1) + fib(n - 2);
+// fib is kBenchFibScript;
 // s = 0; for (i = 0; i < n; i++) s += t[i]; return s;
 // s = ""; for (i = 0; i < n; i++) s += "a"; return s;
-constexpr const char* kPrograms = R"(.code main
-    exit.i
-.code fib args=1 flags=4
-    push.v arg.argument0
-    push.i.e 2
-    set.i.v 1
-    bf recurse
-    push.v arg.argument0
-    ret.v
-recurse:
-    push.v arg.argument0
-    push.i.e 1
-    sub.i.v
-    call.i scr_fib 1
-    push.v arg.argument0
-    push.i.e 2
-    sub.i.v
-    call.i scr_fib 1
-    add.v.v
-    ret.v
-.code sum args=2 locals=3
+constexpr const char* kSumAndAppend = R"(.code sum args=2 locals=3
     push.v arg.argument0
     pop.v.v local.t
     push.i.e 0
@@ -129,47 +110,17 @@ function append(n) local s = "" for i = 1, n do s = s .. "a" end return s end
 )";
 
 void Fail(const std::string& why) {
-    std::fprintf(stderr, "bench_vm_programs: %s\n", why.c_str());
-    std::exit(1);
+    BenchVM_Fail("bench_vm_programs", why);
 }
 
 // The programs packed into a game file in a folder of their own and loaded as the runner loads it.
 struct Game {
     Game() {
-        char folder[] = "/tmp/bench_vm_programs.XXXXXX";
-        if (!mkdtemp(folder)) Fail("no folder");
-        if (chdir(folder) != 0 || mkdir("assets", 0755) != 0) Fail("no assets folder");
-        pack::AssembledProgram program;
-        std::string error;
-        if (!pack::AssembleBytecode(kPrograms, &program, &error)) Fail(error);
-        std::vector<pack::ScriptEntry> scripts;
-        for (const char* name : {"fib", "sum", "append"})
-            scripts.push_back(
-                {false, std::string("scr_") + name, static_cast<uint32_t>(program.CodeIndex(name)), false});
-        pack::GameDataWriter writer;
-        pack::HeaderInfo header;
-        header.bytecode_version = 17;
-        pack::WriteHeaderChunk(writer, header);
-        pack::WriteScriptChunk(writer, scripts);
-        pack::WriteAssembledProgram(writer, program);
-        const std::vector<uint8_t> bytes = writer.Build();
-        FILE* file = std::fopen("assets/game.unx", "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) Fail("no game file");
-        std::fclose(file);
-
-        VMBuffer_FreeDecodedHook = VM_FreeDecoded;
-        Run_InstallHooks();  // variable access, the argument variables among them
-        BuiltinVar_Init();
-        Options_SetDefaults();
-        RunnerOptions.gameFile = "game.unx";
-        if (!RunnerLoadGame() || !Runner_HeaderPrePass(Runner_GameData().image, Runner_GameData().size) ||
-            !LoadGameData() || !Script_Prepare())
-            Fail("the game does not load");
-        VM_InstallHooks();
-        fib = Script_Data(Script_FindIndex("scr_fib"))->GetCode();
-        sum = Script_Data(Script_FindIndex("scr_sum"))->GetCode();
-        append = Script_Data(Script_FindIndex("scr_append"))->GetCode();
-        if (!fib || !sum || !append) Fail("a script has no code");
+        const std::vector<CCode*> codes = BenchVM_LoadPackedScripts(
+            "bench_vm_programs", std::string(kBenchFibScript) + kSumAndAppend, {"fib", "sum", "append"});
+        fib = codes[0];
+        sum = codes[1];
+        append = codes[2];
 
         std::vector<double> values(kSumCount);
         for (int i = 0; i < kSumCount; ++i) values[i] = (i % 1000) * 0.5;

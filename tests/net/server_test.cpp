@@ -515,6 +515,12 @@ TEST_F(Server, DebuggerConnectionsTakeNoIdAndHandTheirPacketsToTheDebugger) {
     EXPECT_EQ(DebugRecord::packets, (std::vector<std::vector<uint8_t>>{debug_packet}));
     EXPECT_EQ(DebugRecord::buffer, connection->debugBuffer);
     EXPECT_EQ(events_[0].buffer, Bytes("data"));
+    // The debugger's tag with another header word is the game's data, raw.
+    const std::vector<uint8_t> other = Join({Words({0xBE11C0DEu, 45, 16}), Bytes("pong")});
+    client.Send(other);
+    ASSERT_TRUE(pass_until([&] { return events_.size() >= 2; }));
+    EXPECT_EQ(DebugRecord::packets.size(), 1u);
+    EXPECT_EQ(events_[1].buffer, other);
 
     client.Close();
     ASSERT_TRUE(pass_until([] { return DebugRecord::calls.size() >= 4; }));

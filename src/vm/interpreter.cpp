@@ -848,8 +848,9 @@ struct StoppedLevel {
 
 // Releases the strings and variables the check knows a level to hold at `place` (only those
 // beneath the instruction's operands when `beneath_only`), those lying wholly at or above `low`.
-void ReleaseLevelItems(VMBuffer* buffer, uint32_t entry, uint32_t pc, VMItemsPlace place, bool beneath_only,
-                       uint8_t* base, const uint8_t* low) {
+[[gnu::cold, gnu::noinline]] void ReleaseLevelItems(VMBuffer* buffer, uint32_t entry, uint32_t pc,
+                                                    VMItemsPlace place, bool beneath_only, uint8_t* base,
+                                                    const uint8_t* low) {
     VMStackItems found;
     if (!VM_StackItemsOfBlock(buffer, entry, pc, place, &found)) return;
     const size_t count = beneath_only ? found.beneath : found.items.size();
@@ -898,18 +899,22 @@ void StopActivation(VMActivation* a) {
 
 // After the failing handler returned `sp` (null: it never did), its level's items go: those at or
 // above sp, or only those beneath the instruction's operands. False when the run was not stopped.
-bool FinishStoppedLevel(VMActivation* a, uint8_t* sp) {
-    if (__builtin_expect(g_stopped.activation != a, 1)) return false;
+[[gnu::cold, gnu::noinline]] void FinishStopped(VMActivation* a, uint8_t* sp) {
     const StoppedLevel level = g_stopped;
     g_stopped = {};
     ReleaseLevelItems(level.buffer, level.entry, level.pc, VMItemsPlace::Before, sp == nullptr,
                       FromDistance(a, level.base), sp ? sp : a->stack);
+}
+
+bool FinishStoppedLevel(VMActivation* a, uint8_t* sp) {
+    if (__builtin_expect(g_stopped.activation != a, 1)) return false;
+    FinishStopped(a, sp);
     return true;
 }
 
 // What a run that ended without ret left on its stack, at or above sp, after the instruction that
 // ended it.
-void ReleaseLeftItems(VMActivation* a, uint8_t* sp) {
+[[gnu::cold, gnu::noinline]] void ReleaseLeftItems(VMActivation* a, uint8_t* sp) {
     ReleaseLevelItems(a->buffer, EntryOf(a->code), a->current, VMItemsPlace::EndAfter, false, a->frame, sp);
 }
 

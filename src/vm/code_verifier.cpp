@@ -264,6 +264,39 @@ public:
         return true;
     }
 
+    // Before Run: keep what each instruction takes, for ItemsAt.
+    void KeepOperandBytes() { keepTouched_ = true; }
+
+    // After a successful Run: the items bottom first, and how many of them lie beneath the operands
+    // of the instruction they were taken at.
+    bool ItemsAt(uint32_t pc, VMItemsPlace place, std::vector<Item>* bottom_first, size_t* beneath) const {
+        int32_t i = -1;
+        if (place == VMItemsPlace::CallEndingAt) {
+            for (size_t k = 0; k < insns_.size() && i < 0; ++k)
+                if (insns_[k].offset + insns_[k].size == pc) i = static_cast<int32_t>(k);
+        } else {
+            i = IndexAt(pc);
+        }
+        if (i < 0 || states_.empty() || states_[static_cast<size_t>(i)].depth < 0) return false;
+        int32_t stack = states_[static_cast<size_t>(i)].items;
+        int64_t operands = touched_[static_cast<size_t>(i)];
+        if (place == VMItemsPlace::EndAfter &&
+            VMOpcode{insns_[static_cast<size_t>(i)].word}.Opcode() != kExit) {
+            const auto end = ends_.find(pc);
+            if (end == ends_.end()) return false;
+            stack = end->second;
+            operands = 0;
+        }
+        bottom_first->clear();
+        for (; !stacks_.Empty(stack); stack = stacks_.Below(stack))
+            bottom_first->push_back(stacks_.Top(stack));
+        std::reverse(bottom_first->begin(), bottom_first->end());
+        size_t top = bottom_first->size();
+        while (operands > 0 && top > 0) operands -= ItemBytes((*bottom_first)[--top]);
+        *beneath = top;
+        return true;
+    }
+
 private:
     bool Fail(uint32_t offset, const char* format, ...) __attribute__((format(printf, 3, 4))) {
         char text[192];
@@ -465,11 +498,15 @@ private:
     // Enters the instruction at `offset` with this state (the code length ends the path).
     bool Reach(int64_t offset, int64_t depth, int32_t with, int32_t items, uint32_t from) {
         maxDepth_ = std::max(maxDepth_, depth);
-        if (offset == length_) return LeavesNoResult(from, "the end of the code", items);
+        if (offset == length_) {
+            if (keepTouched_) ends_[from] = items;
+            return LeavesNoResult(from, "the end of the code", items);
+        }
         const int32_t i = IndexAt(offset);
         if (i < 0)
             return Fail(from, "jump to 0x%llx, which is not an instruction", static_cast<long long>(offset));
         if (states_.empty()) states_.assign(insns_.size(), State{});
+        if (keepTouched_ && touched_.empty()) touched_.assign(insns_.size(), 0);
         State& s = states_[static_cast<size_t>(i)];
         if (s.depth < 0) {
             s = {depth, with, items};
@@ -511,8 +548,8 @@ private:
         return true;
     }
 
-    // A run that ends without ret takes the top 16 bytes as its result when anything is left: for
-    // debugger-sent code that must be a whole variable, or nothing.
+    // A run that ends without ret has no result and lets go of what it leaves: debugger-sent code
+    // may leave a whole variable on top, or nothing.
     bool LeavesNoResult(uint32_t offset, const char* what, int32_t stack) {
         if (!inMemory_ || stacks_.Empty(stack)) return true;
         if (stacks_.Top(stack) != Item::Variable)
@@ -561,7 +598,7 @@ private:
         Item split;
         if (!TopItems(*stack, bytes, &items, &rest, &split))
             return Fail(in.offset, "dup splits %s", ItemName(split));
-        Item expected;
+        Item expected = Item::Word;
         ItemOf(type, &expected);
         for (const Item item : items) {
             const bool number = item == Item::Word || item == Item::Wide;
@@ -991,6 +1028,7 @@ private:
             default:
                 return malformed();
         }
+        if (!touched_.empty()) touched_[i] = std::max(need, pop);
         if (available < need)
             return Fail(in.offset, "%s takes %lld bytes from a stack holding %lld", name,
                         static_cast<long long>(need), static_cast<long long>(available));
@@ -1055,6 +1093,9 @@ private:
     std::vector<Instruction> insns_;
     std::vector<int32_t> index_;  // instruction index by code word, -1 for operand words
     std::vector<State> states_;
+    bool keepTouched_ = false;
+    std::vector<int64_t> touched_;      // bytes each instruction takes or reads
+    std::map<uint32_t, int32_t> ends_;  // the items left where an instruction ends the code
     std::vector<size_t> work_;
     std::vector<WithNode> nodes_;
     std::map<std::pair<int32_t, int64_t>, int32_t> interned_;
@@ -1104,4 +1145,23 @@ bool VM_VerifyCode(const uint8_t* code, uint32_t length, const uint32_t* entries
     }
     Verifier verifier(code, length, limits, in_memory, fault);
     return verifier.Run(entries, entry_count, max_depth);
+}
+
+bool VM_StackItemsAt(const uint8_t* code, uint32_t length, uint32_t entry, const VMCodeLimits& limits,
+                     bool in_memory, uint32_t pc, VMItemsPlace place, VMStackItems* out) {
+    if (!code) return false;
+    Verifier verifier(code, length, limits, in_memory, nullptr);
+    verifier.KeepOperandBytes();
+    if (!verifier.Run(&entry, 1, nullptr)) return false;
+    std::vector<Item> items;
+    if (!verifier.ItemsAt(pc, place, &items, &out->beneath)) return false;
+    out->items.clear();
+    for (const Item item : items) {
+        const int64_t bytes = ItemBytes(item);
+        const VMStackItem kind = item == Item::String     ? VMStackItem::String
+                                 : item == Item::Variable ? VMStackItem::Variable
+                                                          : VMStackItem::Other;
+        out->items.push_back({kind, static_cast<uint32_t>(bytes)});
+    }
+    return true;
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The tables operands index, as they stand when the code is checked.
 struct VMCodeLimits {
@@ -42,9 +43,9 @@ struct VMCodeFault {
 
 // Checks `length` bytes of code entered at `entries` (code offsets). Code built in memory (sent by
 // the debugger) may carry debugger string operands (4 bytes); it may not end a run with a string
-// or a variable left beneath its result, nor end without ret over anything but a variable, which
-// the run would take for its result. Loaded code may not carry debugger strings. True with the largest stack
-// depth in bytes; false with the first fault.
+// or a variable left beneath its result, nor end without ret over anything but a variable. Loaded
+// code may not carry debugger strings. True with the largest stack depth in bytes; false with the
+// first fault.
 bool VM_VerifyCode(const uint8_t* code, uint32_t length, const uint32_t* entries, size_t entry_count,
                    const VMCodeLimits& limits, bool in_memory, uint32_t* max_depth, VMCodeFault* fault);
 
@@ -52,3 +53,26 @@ bool VM_VerifyCode(const uint8_t* code, uint32_t length, const uint32_t* entries
 // the variable item beneath as well. The check and the pushenv handler both go by this, so a -9
 // computed at run time never reads an item the check did not count.
 bool VM_PushesStackTargetConstant(const uint8_t* code, uint32_t start);
+
+// An item as the error path releases it: strings and variables hold references.
+enum class VMStackItem : uint8_t { Other, String, Variable };
+struct VMStackItems {
+    struct Entry {
+        VMStackItem kind;
+        uint32_t bytes;
+    };
+    std::vector<Entry> items;  // bottom first
+    size_t beneath = 0;        // how many, from the bottom, lie beneath the instruction's operands
+};
+
+enum class VMItemsPlace {
+    Before,        // before the instruction at pc
+    CallEndingAt,  // before the call that ends at pc (its return offset)
+    EndAfter,      // left when the run ends at the instruction at pc (an exit, or one that leaves the code)
+};
+
+// Checks the code again from `entry` and gives the items on the stack at `place`. For the paths
+// that abandon a stack: an error stops a run, or a run ends without ret, and only the check knows
+// the kinds of the items left. False when the check fails or the place is never reached.
+bool VM_StackItemsAt(const uint8_t* code, uint32_t length, uint32_t entry, const VMCodeLimits& limits,
+                     bool in_memory, uint32_t pc, VMItemsPlace place, VMStackItems* out);

@@ -532,6 +532,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     }
     if (a->depth == 0) {
         a->pc = a->length;
+        a->returned = true;
         if (t1 == 5 || t1 == 15) return sp;
         // The run's result is the top 16 bytes: a typed result becomes a whole value first.
         const RValue result = ReturnValue(t1, sp);
@@ -833,11 +834,88 @@ void TryUnhook() {
     MemoryManager::Free(record);
 }
 
+// ---- Stopped runs ----
+
+// The level a run was in when an error stopped it: its items are released once the failing
+// handler has returned its stack pointer.
+struct StoppedLevel {
+    VMActivation* activation = nullptr;
+    VMBuffer* buffer = nullptr;
+    uint32_t entry = 0;
+    uint32_t pc = 0;
+    int32_t base = 0;  // distance below the block's end where the level's items begin
+} g_stopped;
+
+// Releases the strings and variables the check knows a level to hold at `place` (only those
+// beneath the instruction's operands when `beneath_only`), those lying wholly at or above `low`.
+[[gnu::cold, gnu::noinline]] void ReleaseLevelItems(VMBuffer* buffer, uint32_t entry, uint32_t pc,
+                                                    VMItemsPlace place, bool beneath_only, uint8_t* base,
+                                                    const uint8_t* low) {
+    VMStackItems found;
+    if (!VM_StackItemsOfBlock(buffer, entry, pc, place, &found)) return;
+    const size_t count = beneath_only ? found.beneath : found.items.size();
+    uint8_t* at = base;
+    for (size_t i = 0; i < count; ++i) {
+        at -= found.items[i].bytes;
+        if (at < low) return;
+        if (found.items[i].kind == VMStackItem::Variable) {
+            ReleaseItem(at);
+        } else if (found.items[i].kind == VMStackItem::String) {
+            if (RefString* s = Load<RefString*>(at)) RefString::Release(s);
+            Store<RefString*>(at, nullptr);
+        }
+    }
+}
+
+uint32_t EntryOf(const CCode* code) {
+    return code ? static_cast<uint32_t>(code->m_entryOffset) : 0;
+}
+
+// The callers' items beneath each open call of the activation, released before their frames go.
+void ReleaseCallerItems(VMActivation* a) {
+    uint8_t* frame = a->frame;
+    for (int32_t depth = a->depth; depth > 0; --depth) {
+        const VMCallFrame f = LoadFrame(frame);
+        if (f.magic != kVMFrameMagic || f.callerFrame < 0 || !f.callerBuffer) break;
+        uint8_t* caller = FromDistance(a, f.callerFrame);
+        ReleaseLevelItems(f.callerBuffer, EntryOf(f.callerCode), f.returnPc, VMItemsPlace::CallEndingAt, true,
+                          caller, a->stack);
+        frame = caller;
+    }
+}
+
+// The running handler still works on the innermost level's items, so that level waits for
+// FinishStoppedLevel.
 void StopActivation(VMActivation* a) {
     g_VMErrorPosition = a->current;
+    if (g_stopped.activation != a && a->frame) {
+        g_stopped = {a, a->buffer, EntryOf(a->code), a->current, Distance(a, a->frame)};
+        ReleaseCallerItems(a);
+    }
     CloseAllCalls(a);
     a->pc = a->length;
     a->depth = 0;
+}
+
+// After the failing handler returned `sp` (null: it never did), its level's items go: those at or
+// above sp, or only those beneath the instruction's operands. False when the run was not stopped.
+[[gnu::cold, gnu::noinline]] void FinishStopped(VMActivation* a, uint8_t* sp) {
+    const StoppedLevel level = g_stopped;
+    g_stopped = {};
+    ReleaseLevelItems(level.buffer, level.entry, level.pc, VMItemsPlace::Before, sp == nullptr,
+                      FromDistance(a, level.base), sp ? sp : a->stack);
+}
+
+bool FinishStoppedLevel(VMActivation* a, uint8_t* sp) {
+    if (__builtin_expect(g_stopped.activation != a, 1)) return false;
+    FinishStopped(a, sp);
+    return true;
+}
+
+// What a run that ended without ret left on its stack, at or above sp, after the instruction that
+// ended it.
+[[gnu::cold, gnu::noinline]] void ReleaseLeftItems(VMActivation* a, uint8_t* sp) {
+    ReleaseLevelItems(a->buffer, EntryOf(a->code), a->current, VMItemsPlace::EndAfter, false, a->frame, sp);
 }
 
 bool CurrentErrorPlace(VMErrorPlace* out) {
@@ -976,6 +1054,13 @@ void ExecLoop(VMActivation* a, RValue* result) {
             g_VMCurrentActivation = a;
             Handler h;
             if (!FindHandler(&h)) {
+                // The exception leaves the run: what its stack holds beneath the raising
+                // instruction's operands goes (a raising handler has let go of those).
+                if (!FinishStoppedLevel(a, nullptr) && a->frame) {
+                    ReleaseCallerItems(a);
+                    ReleaseLevelItems(a->buffer, EntryOf(a->code), a->current, VMItemsPlace::Before, true,
+                                      a->frame, a->stack);
+                }
                 CloseAllCalls(a);
                 g_CurrentArgumentCount = saved_argc;
                 throw HbTSKException(e.value);
@@ -992,9 +1077,18 @@ void ExecLoop(VMActivation* a, RValue* result) {
     g_CurrentArgumentCount = saved_argc;
     const bool damaged = g_damagedRun == a;
     if (damaged) g_damagedRun = nullptr;
-    if (end == LoopEnd::Done && !damaged && result && Distance(a, sp) > initial) {
+    const bool stopped = FinishStoppedLevel(a, end == LoopEnd::Done ? sp : nullptr);
+    if (end != LoopEnd::Done || damaged || stopped || Distance(a, sp) <= initial) return;
+    if (!a->returned) {
+        // exit, or the end of the code, over items: the run has no result and they are let go.
+        ReleaseLeftItems(a, sp);
+        return;
+    }
+    if (result) {
         RValue_Free(result);
         std::memcpy(static_cast<void*>(result), sp, sizeof(RValue));  // the reference moves
+    } else {
+        ReleaseItem(sp);
     }
 }
 
@@ -1021,6 +1115,7 @@ struct RunScope {
         GiveBack(a->stack);
         if (!a->localsBorrowed) FreeLocals(a->locals);
         a->locals = nullptr;
+        if (g_stopped.activation == a) g_stopped = {};  // the next run may take this address
         --g_nestedRuns;
     }
 };
@@ -1071,6 +1166,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     // which costs more than the rest of a short run's set-up.
     VMActivation a;
     a.inner = nullptr;
+    a.returned = false;
     a.savedWord = 0;
     a.nextIndex = 0;
     a.current = 0;

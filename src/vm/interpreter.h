@@ -93,6 +93,7 @@ struct VMActivation {
     uint32_t current;  // offset of the instruction being executed
     void** handlers;
     int32_t* jumps;
+    bool returned;  // the run ended by ret at its outermost level: its result is on top
 
     uint8_t* StackEnd() const { return stack + stackSize; }
 };

@@ -214,6 +214,12 @@ bool VMBuffer::PreDecode(const char* name, VMActivation* activation) {
     return false;
 }
 
+bool VM_StackItemsOfBlock(const VMBuffer* buffer, uint32_t entry, uint32_t pc, VMItemsPlace place,
+                          VMStackItems* out) {
+    return buffer && VM_StackItemsAt(buffer->m_pBuffer, buffer->m_size, entry, VM_CurrentCodeLimits(),
+                                     InMemory(buffer), pc, place, out);
+}
+
 void VM_FreeDecoded(VMBuffer* buffer) {
     VMDecodedTables* record = buffer->m_pDecoded;
     buffer->m_pDecoded = nullptr;

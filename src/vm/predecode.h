@@ -49,6 +49,10 @@ VMHandler VM_ChooseHandler(uint32_t word, const uint8_t* operand);
 bool VM_PreDecodeBlock(VMBuffer* buffer, const uint32_t* entries, size_t entry_count,
                        const VMCodeLimits& limits, VMCodeFault* fault);
 
+// VM_StackItemsAt over a buffer's code, with the limits and origin it was checked with.
+bool VM_StackItemsOfBlock(const VMBuffer* buffer, uint32_t entry, uint32_t pc, VMItemsPlace place,
+                          VMStackItems* out);
+
 // Releases the buffer's reference to its tables and clears its table pointers (the core's
 // VMBuffer_FreeDecodedHook).
 void VM_FreeDecoded(VMBuffer* buffer);

@@ -10,6 +10,7 @@
 #include "builtins/builtins_install.h"
 #include "core/builtin_variables.h"
 #include "core/error_object.h"
+#include "core/memory_manager.h"
 #include "core/runtime_builtins.h"
 #include "core/runtime_error.h"
 #include "core/variable_names.h"
@@ -206,6 +207,79 @@ TEST_F(DebugWatchTest, UntrustedBlocksAreBoundedByTheRequest) {
     EXPECT_TRUE(g_RuntimeErrorFlag);
     EXPECT_EQ(TextOf(v), "Unable to evaluate");
     RValue_Free(&v);
+}
+
+// Raises an exception struct, which leaves the interpreter as a C++ exception when nothing catches it.
+void RaiseException(RValue&, CInstance*, CInstance*, int, RValue*) {
+    struct Held {
+        RValue value = RValue_Unset();
+        ~Held() { RValue_Free(&value); }
+    } e;
+    HbTSKException_Create(&e.value, "raised", "raised", "watch", 0, nullptr, 0);
+    JS_ThrowValue(&e.value);
+}
+
+// A watch that fails mid-way lets go of the strings and variables on its stack: in its own code,
+// beneath the call it was in and in the script it called. Any leak shows in the heap's block count
+// (and to the sanitizer build's leak check).
+TEST_F(DebugWatchTest, FailingWatchesReleaseWhatTheirStacksHeld) {
+    Load(
+        ".code main\n exit.i\n"
+        ".code fails\n push.s \"jo\"\n push.s \"ined\"\n add.s.s\n conv.s.v\n"
+        " push.i 1\n push.i 0\n div.i.i\n popz.i\n popz.v\n push.d 0\n ret.d\n",
+        {"fails"});
+    vm_test::EnsureBuiltin("@@throw@@", F_Throw, 1);
+    vm_test::EnsureBuiltin("vm_raise_exception", RaiseException, 1);
+    struct Case {
+        const char* what;
+        const char* code;
+        WatchBlock::Reference function;
+        // The exception struct stays with the collector, so the heap's count rises anyway: the
+        // sanitizer build's leak check alone sees that case.
+        bool counted = true;
+    };
+    const Case cases[] = {
+        {"divide by zero over a string",
+         " push.ds 0\n push.i 1\n push.i 0\n div.i.i\n popz.i\n popz.s\n push.d 1\n ret.d\n",
+         {}},
+        {"divide by zero over variables",
+         " push.ds 0\n conv.s.v\n push.ds 0\n push.i 1\n push.i 0\n div.i.i\n popz.i\n popz.s\n popz.v\n"
+         " push.d 1\n ret.d\n",
+         {}},
+        {"the budget ends a loop over a string", " push.ds 0\n push.ds 0\n conv.s.v\ntop: b top\n", {}},
+        {"an error in a called script",
+         " push.ds 0\n push.ds 0\n conv.s.v\n call.i scr_fails 1\n popz.v\n popz.s\n push.d 1\n ret.d\n",
+         {"scr_fails", {{0, 20}}}},
+        {"a thrown value nothing catches",
+         " push.ds 0\n push.ds 0\n conv.s.v\n call.i @@throw@@ 1\n popz.v\n popz.s\n push.d 1\n ret.d\n",
+         {"@@throw@@", {{0, 20}}}},
+        {"an exception struct nothing catches",
+         " push.ds 0\n push.ds 0\n conv.s.v\n call.i vm_raise_exception 1\n popz.v\n popz.s\n push.d 1\n"
+         " ret.d\n",
+         {"vm_raise_exception", {{0, 20}}},
+         false},
+    };
+    const int64_t saved_limit = g_DebugWatchInstructionLimit;
+    g_DebugWatchInstructionLimit = 10000;
+    for (const Case& c : cases) {
+        WatchBlock block;
+        block.code = Words(c.code);
+        block.strings = {"a string of the watch's own"};
+        if (!c.function.name.empty()) block.functions = {c.function};
+        auto evaluate = [&] {
+            RValue v = Condition(block);
+            EXPECT_TRUE(g_RuntimeErrorFlag) << c.what;
+            EXPECT_EQ(TextOf(v), "Unable to evaluate") << c.what;
+            RValue_Free(&v);
+        };
+        evaluate();  // the first run may set up what every later one shares
+        const int64_t blocks = MemoryManager_GetStats().heapBlocks;
+        for (int i = 0; i < 3; ++i) evaluate();
+        if (c.counted) {
+            EXPECT_EQ(MemoryManager_GetStats().heapBlocks, blocks) << c.what;
+        }
+    }
+    g_DebugWatchInstructionLimit = saved_limit;
 }
 
 // The built-in the stopped code calls: the debugger's command 10 while it is paused.

@@ -218,6 +218,36 @@ TEST_F(InterpreterRunTest, ReturnsHandTheCallerAWholeValueOfEveryWidth) {
     RValue top = Run();
     EXPECT_EQ(top.Kind(), kValueNumber);
     EXPECT_EQ(top.real, 1.25);
+    // Only ret gives the outermost level a result: what exit or the end of the code leaves on
+    // the stack is no value, and it is let go.
+    const ReturnCase outermost[] = {
+        {"ret over a double", "push.d 1.25\n ret.d", kValueNumber, 1.25},
+        {"exit over a double", "push.d 1.25\n exit.i", kValueUndefined, 0},
+        {"exit over a variable", "push.i.e 9\n conv.i.v\n exit.i", kValueUndefined, 0},
+        {"falling off the end over an int", "push.i 7", kValueUndefined, 0},
+        {"falling off the end over a joined string", "push.s \"h\"\n push.s \"i\"\n add.s.s", kValueUndefined,
+         0},
+    };
+    for (const ReturnCase& c : outermost) {
+        SCOPED_TRACE(c.name);
+        Load(std::string(".code main\n ") + c.callee + "\n");
+        RValue result = Run();
+        EXPECT_EQ(result.Kind(), c.kind);
+        if (c.kind == kValueNumber) {
+            EXPECT_EQ(result.real, c.number);
+        }
+        RValue_Free(&result);
+        CCode* code = Code(0);  // one code object: Run makes one a run
+        auto run = [code] {
+            RValue r = RValue_Undefined();
+            Code_Execute(nullptr, nullptr, code, &r, 0);
+            RValue_Free(&r);
+        };
+        run();
+        const int64_t blocks = MemoryManager_GetStats().heapBlocks;
+        for (int i = 0; i < 3; ++i) run();
+        EXPECT_EQ(MemoryManager_GetStats().heapBlocks, blocks) << "nothing left behind";
+    }
     // A string result keeps its one reference (a joined text: constants are shared).
     Load(
         ".code main\n call.i scr_callee 0\n ret.v\n.code callee\n push.s \"h\"\n push.s \"i\"\n add.s.s\n"

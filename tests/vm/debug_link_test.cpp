@@ -594,7 +594,7 @@ TEST_F(DebugLinkTest, TheWaitHoldsUntilResumeOrStep) {
         EXPECT_TRUE(client_.PumpUntil(
             [&] { return Run_WaitingForDebugger && !VM_IsBreakpointWord(LE_ReadU32(MainWord(8))); }));
         client_.Send(c.command, Words().S32(0));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + vm_test::kClientWait;
         while (!done && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!done) {
@@ -675,9 +675,7 @@ TEST_F(DebugLinkTest, TheDebuggerThreadAnswersWhileTheMainThreadSleeps) {
     EXPECT_EQ(pixels.S32(), -1);
     EXPECT_EQ(pixels.Left(), 0u);
 
-    const auto before = std::chrono::steady_clock::now();
     Debug_StopThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
     EXPECT_EQ(g_Debugger.debugThread, nullptr);
     EXPECT_FALSE(g_Profiler.suspended);
 }

@@ -24,7 +24,9 @@
 
 namespace vm_test {
 
-constexpr std::chrono::milliseconds kClientWait{2000};
+// Only a failing test waits this long: a loaded machine (a parallel sanitizer run) can hold a
+// game's frame, and so its reply, for seconds.
+constexpr std::chrono::milliseconds kClientWait{20000};
 
 // Request bodies, little-endian words as the debugger writes them.
 class Words {

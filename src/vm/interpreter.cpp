@@ -1218,8 +1218,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
         a.locals = locals;
         a.localsBorrowed = 1;
     } else {
-        a.locals = CreateLocalsObject(Variable_MaxLocals());
-        a.localsBorrowed = 0;
+        a.locals = nullptr;
+        a.localsBorrowed = VM_PendingLocals(Variable_MaxLocals());
     }
     if (g_VMDebugServer)
         VM_ExecLoopDebug(&a, result, false);
@@ -1233,7 +1233,7 @@ void VM_ExecLoop(VMActivation* activation, RValue* result) {
 
 void VM_ExecLoopDebug(VMActivation* activation, RValue* result, bool release_locals) {
     ExecLoop<true>(activation, result);
-    if (release_locals && !activation->localsBorrowed) {
+    if (release_locals && activation->localsBorrowed <= 0) {
         FreeLocals(activation->locals);
         activation->locals = nullptr;
         activation->localsBorrowed = 1;
@@ -1305,12 +1305,19 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, 
         a->locals = locals;
         a->localsBorrowed = 1;
     } else {
-        a->locals = CreateLocalsObject(code->LocalsCount());
-        a->localsBorrowed = 0;
+        a->locals = nullptr;
+        a->localsBorrowed = VM_PendingLocals(code->LocalsCount());
     }
     ++a->depth;
     if (g_Profiler.active) CProfiler::Push(&g_Profiler, kProfilerCode, code->m_index);
     return frame;
+}
+
+HbObjectBase* VM_MakeLocals(int32_t* borrowed, HbObjectBase** locals) {
+    if (*borrowed >= 0) return *locals;
+    *locals = CreateLocalsObject(-1 - *borrowed);
+    *borrowed = 0;
+    return *locals;
 }
 
 uint8_t* VM_PopFrame(VMActivation* activation) {

@@ -411,21 +411,21 @@ bool ReadScoped(const Access& access, VMActivation* a, RValue* out) {
             }
             return ReadMember(AsObject(a->self), access, out);
         case kLocal:
-            return ReadMember(a->locals, access, out);
+            return ReadMember(VM_Locals(a), access, out);
         case kLocalOrSelf:
-            if (access.id >= kFirstUserVariableId && SetMember(a->locals, access.id))
-                return ReadMember(a->locals, access, out);
+            if (access.id >= kFirstUserVariableId && SetMember(VM_Locals(a), access.id))
+                return ReadMember(VM_Locals(a), access, out);
             return ReadMember(AsObject(a->self), access, out);
         case kGlobalScopes:
             if (!SetMember(g_pGlobalObject, access.id)) return false;
             return Variable_ReadGlobalScope(access.id, access.index, out);
         case kEnclosingById:
-            if (HbObjectBase* holder = EnclosingHolding(a->locals, access.id))
+            if (HbObjectBase* holder = EnclosingHolding(VM_Locals(a), access.id))
                 return ReadMember(holder, access, out);
             return false;
         case kEnclosingByLevel: {
             int32_t slot_id;
-            HbObjectBase* holder = EnclosingByLevel(a->locals, access.id, &slot_id);
+            HbObjectBase* holder = EnclosingByLevel(VM_Locals(a), access.id, &slot_id);
             if (!holder) return false;
             Access slot = access;
             slot.id = slot_id;
@@ -505,7 +505,7 @@ bool PushPlainElement(uint32_t word, VMVariableRef ref, uint8_t** sp, VMActivati
             object = AsObject(a->self);
             break;
         case kLocal:
-            object = a->locals;
+            object = VM_Locals(a);
             break;
         default:
             return false;
@@ -530,7 +530,7 @@ bool PushPlain(uint32_t word, const uint8_t* operand, uint8_t** sp, VMActivation
             from = VariableAccess_PlainSlot(AsObject(a->self), ref.Id(), kNoIndex);
             break;
         case kLocal:
-            from = VariableAccess_PlainSlot(a->locals, ref.Id(), kNoIndex);
+            from = VariableAccess_PlainSlot(VM_Locals(a), ref.Id(), kNoIndex);
             break;
         case kArgument:
             from = PlainArgument(ref.Id(), a);
@@ -737,17 +737,17 @@ Stored WriteScoped(const Access& access, VMActivation* a, RValue* value) {
         case kLocalOrSelf:
             return WriteGlobalOrSelf(access, a, value);
         case kLocal:
-            return Outcome(WriteLocal(a->locals, access.id, access.index, value));
+            return Outcome(WriteLocal(VM_Locals(a), access.id, access.index, value));
         case kGlobalScopes:
             Variable_WriteGlobalScope(access.id, access.index, value);
             return Stored::Yes;
         case kEnclosingById: {
-            HbObjectBase* holder = EnclosingHolding(a->locals, access.id);
-            return Outcome(WriteLocal(holder ? holder : a->locals, access.id, access.index, value));
+            HbObjectBase* holder = EnclosingHolding(VM_Locals(a), access.id);
+            return Outcome(WriteLocal(holder ? holder : VM_Locals(a), access.id, access.index, value));
         }
         case kEnclosingByLevel: {
             int32_t slot_id;
-            HbObjectBase* holder = EnclosingByLevel(a->locals, access.id, &slot_id);
+            HbObjectBase* holder = EnclosingByLevel(VM_Locals(a), access.id, &slot_id);
             return Outcome(holder && WriteLocal(holder, slot_id, access.index, value));
         }
         case kArgument:
@@ -865,13 +865,13 @@ uint8_t* DeleteVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMAc
             return PushBool(sp, deleted);
         }
         case kLocal:
-            deleted = DeleteMember(a->locals, access.id);
+            deleted = DeleteMember(VM_Locals(a), access.id);
             break;
         case kGlobalScopes:
             deleted = SetMember(g_pGlobalObject, access.id) && Variable_UnsetGlobal(access.id, access.index);
             break;
         case kEnclosingById:
-            deleted = DeleteMember(EnclosingHolding(a->locals, access.id), access.id);
+            deleted = DeleteMember(EnclosingHolding(VM_Locals(a), access.id), access.id);
             break;
         default:  // -13 and the scopes where nothing is deleted
             break;
@@ -910,7 +910,7 @@ uint8_t* DoPushVariableStack(uint32_t word, uint8_t* sp, uint8_t*, VMActivation*
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const int32_t id = static_cast<int32_t>(LE_ReadU32(operand) & 0x07FFFFFFu);
-    const RValue* slot = SetMember(a->locals, id);
+    const RValue* slot = SetMember(VM_Locals(a), id);
     sp -= kItem;
     if (slot && VariableAccess_IsPlain(slot->kind)) {
         std::memcpy(sp, static_cast<const void*>(slot), kItem);
@@ -928,7 +928,7 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
 // set plain value is copied and nothing more; anything else takes the general path.
 uint8_t* DoPushLocalPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMVariableRef ref{LE_ReadU32(operand)};
-    if (const RValue* from = VariableAccess_PlainSlot(a->locals, ref.Id(), kNoIndex)) {
+    if (const RValue* from = VariableAccess_PlainSlot(VM_Locals(a), ref.Id(), kNoIndex)) {
         sp -= kItem;
         std::memcpy(sp, static_cast<const void*>(from), kItem);
         return sp;
@@ -1067,12 +1067,12 @@ uint8_t* DoStoreLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) 
     RValue value = LoadValue(sp);
     // A plain value over a plain one needs no count, barrier or root.
     if (index == kNoIndex && VariableAccess_IsPlain(value.kind))
-        if (RValue* slot = SetMember(a->locals, ref.Id()); slot && VariableAccess_IsPlain(slot->kind)) {
+        if (RValue* slot = SetMember(VM_Locals(a), ref.Id()); slot && VariableAccess_IsPlain(slot->kind)) {
             Put(slot, value);
             StoreValue(sp, RValue_Undefined());
             return sp + kItem;
         }
-    if (a->locals) WriteLocal(a->locals, ref.Id(), index, &value);
+    if (VM_Locals(a)) WriteLocal(VM_Locals(a), ref.Id(), index, &value);
     RValue_Free(&value);
     StoreValue(sp, RValue_Undefined());
     return sp + kItem;

@@ -473,7 +473,8 @@ void ClearSignals() {
 }
 
 // The argument item that push.v arg.argumentN reads when it holds a plain value; else null.
-const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
+// Inlined: it is most of the argument push, which every script with arguments runs.
+[[gnu::always_inline]] inline const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
     const int32_t base = ArgumentBaseId();
     if (base < 0 || id <= base || id >= kFirstUserVariableId) return nullptr;
     const uint8_t* item = ArgumentItem(const_cast<VMActivation*>(a), id - (base + 1));

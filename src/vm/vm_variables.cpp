@@ -499,6 +499,8 @@ const RValue* PlainElement(HbObjectBase* object, int32_t id, int32_t index) {
 }
 
 // push.v self.name[] or local.name[] of a plain element: the index replaced by a copy of it.
+// The plain forms read a->locals as it is: locals not made yet hold nothing plain, and the
+// general path that follows makes them.
 bool PushPlainElement(uint32_t word, VMVariableRef ref, uint8_t** sp, VMActivation* a) {
     HbObjectBase* object;
     switch (static_cast<int16_t>(word & 0xFFFF)) {
@@ -506,7 +508,7 @@ bool PushPlainElement(uint32_t word, VMVariableRef ref, uint8_t** sp, VMActivati
             object = AsObject(a->self);
             break;
         case kLocal:
-            object = VM_Locals(a);
+            object = a->locals;
             break;
         default:
             return false;
@@ -531,7 +533,7 @@ bool PushPlain(uint32_t word, const uint8_t* operand, uint8_t** sp, VMActivation
             from = VariableAccess_PlainSlot(AsObject(a->self), ref.Id(), kNoIndex);
             break;
         case kLocal:
-            from = VariableAccess_PlainSlot(VM_Locals(a), ref.Id(), kNoIndex);
+            from = VariableAccess_PlainSlot(a->locals, ref.Id(), kNoIndex);
             break;
         case kArgument:
             from = PlainArgument(ref.Id(), a);
@@ -929,7 +931,7 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
 // set plain value is copied and nothing more; anything else takes the general path.
 uint8_t* DoPushLocalPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMVariableRef ref{LE_ReadU32(operand)};
-    if (const RValue* from = VariableAccess_PlainSlot(VM_Locals(a), ref.Id(), kNoIndex)) {
+    if (const RValue* from = VariableAccess_PlainSlot(a->locals, ref.Id(), kNoIndex)) {
         sp -= kItem;
         std::memcpy(sp, static_cast<const void*>(from), kItem);
         return sp;
@@ -1068,7 +1070,7 @@ uint8_t* DoStoreLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) 
     RValue value = LoadValue(sp);
     // A plain value over a plain one needs no count, barrier or root.
     if (index == kNoIndex && VariableAccess_IsPlain(value.kind))
-        if (RValue* slot = SetMember(VM_Locals(a), ref.Id()); slot && VariableAccess_IsPlain(slot->kind)) {
+        if (RValue* slot = SetMember(a->locals, ref.Id()); slot && VariableAccess_IsPlain(slot->kind)) {
             Put(slot, value);
             StoreValue(sp, RValue_Undefined());
             return sp + kItem;

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/buffer.h"
 #include "core/builtin_variables.h"
@@ -73,6 +75,20 @@ VMCallFrame LoadFrame(const uint8_t* at) {
     return f;
 }
 
+// A caller's locals as the frame keeps them, made now when still pending.
+HbObjectBase* FrameLocals(const uint8_t* frame) {
+    auto* at = const_cast<uint8_t*>(frame);
+    int32_t borrowed;
+    HbObjectBase* locals;
+    std::memcpy(&borrowed, at + offsetof(VMCallFrame, callerLocalsBorrowed), sizeof borrowed);
+    std::memcpy(&locals, at + offsetof(VMCallFrame, callerLocals), sizeof locals);
+    if (borrowed >= 0) return locals;
+    VM_MakeLocals(&borrowed, &locals);
+    std::memcpy(at + offsetof(VMCallFrame, callerLocalsBorrowed), &borrowed, sizeof borrowed);
+    std::memcpy(at + offsetof(VMCallFrame, callerLocals), &locals, sizeof locals);
+    return locals;
+}
+
 void WriteArguments(IBuffer* b, const uint8_t* args, int32_t count) {
     Debug_WriteU32(b, static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -83,17 +99,17 @@ void WriteArguments(IBuffer* b, const uint8_t* args, int32_t count) {
 }
 
 // An activation's own registers as one frame of the stack.
-void WriteActivationFrame(IBuffer* b, const VMActivation* a) {
+void WriteActivationFrame(IBuffer* b, VMActivation* a) {
     Debug_WriteU64(b, DebugHandle_OfCode(a->code));
     Debug_WriteU32(b, a->pc);
     Debug_WriteInstanceRef(b, AsObject(a->self));
     Debug_WriteInstanceRef(b, AsObject(a->other));
     WriteArguments(b, a->args, a->argCount);
-    Debug_WriteLocals(b, a->locals, true);
+    Debug_WriteLocals(b, VM_Locals(a), true);
 }
 
 // The activation's call frames from the innermost outwards; the number written.
-uint32_t WriteCallFrames(IBuffer* b, const VMActivation* a) {
+uint32_t WriteCallFrames(IBuffer* b, VMActivation* a) {
     uint32_t written = 0;
     const uint8_t* frame = a->frame;
     for (int32_t depth = a->depth; frame && depth > 0 && written < kDebugMaxFramesPerActivation; --depth) {
@@ -108,7 +124,7 @@ uint32_t WriteCallFrames(IBuffer* b, const VMActivation* a) {
         Debug_WriteInstanceRef(b, AsObject(f.self));
         Debug_WriteInstanceRef(b, AsObject(f.other));
         WriteArguments(b, FromDistance(a, f.callerArgs), f.callerArgCount);
-        Debug_WriteLocals(b, f.callerLocals, true);
+        Debug_WriteLocals(b, FrameLocals(frame), true);
         ++written;
         if (f.callerFrame < 0) break;
         frame = FromDistance(a, f.callerFrame);
@@ -241,7 +257,7 @@ void Debug_WriteCallStack(IBuffer* b, VMActivation* a, bool flag) {
     WriteArguments(b, a->args, a->argCount);
     const int32_t at = Debug_WritePlaceholder(b);
     uint32_t frames = 0;
-    for (const VMActivation* act = a; act; act = act->outer) {
+    for (VMActivation* act = a; act; act = act->outer) {
         if (act != a) {
             WriteActivationFrame(b, act);
             ++frames;
@@ -283,7 +299,7 @@ void Debug_WritePausedState(IBuffer* b, uint32_t flags) {
         Debug_WriteU32(b, a->pc);
         Debug_WriteInstanceRef(b, AsObject(a->self));
         Debug_WriteInstanceRef(b, AsObject(a->other));
-        Debug_WriteLocals(b, a->locals, (flags & kDebugStateLocals) != 0);
+        Debug_WriteLocals(b, VM_Locals(a), (flags & kDebugStateLocals) != 0);
         if ((flags & kDebugStateSelf) && a->self && AsObject(a->self)->m_kind == kObjectInstance) {
             Debug_WriteU32(b, 1);
             Debug_WriteInstance(b, a->self);

@@ -170,7 +170,7 @@ void Debug_RunWatch(DebugWatch* watch, RValue* out) {
         VMActivation* const stopped = g_VMCurrentActivation;
         CInstance* self = stopped ? stopped->self : Debug_WatchInstance();
         CInstance* other = stopped ? stopped->other : Debug_WatchInstance();
-        HbObjectBase* locals = stopped ? stopped->locals : nullptr;
+        HbObjectBase* locals = stopped ? VM_Locals(stopped) : nullptr;
 
         const VMStepState saved_step = g_VMStep;
         const bool saved_server = g_VMDebugServer;

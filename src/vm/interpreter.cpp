@@ -216,7 +216,8 @@ void FrameDamaged(VMActivation* a) {
     a->depth = 0;
 }
 
-uint8_t* PopFrame(VMActivation* a, bool marker_first) {
+// Inlined into ret and exit, the returns of every call; the rest call PopFrame.
+[[gnu::always_inline]] inline uint8_t* PopFrameInline(VMActivation* a, bool marker_first) {
     if (marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
     uint8_t* const at = a->frame;
     if (FRAME_GET(at, magic) != kVMFrameMagic) {
@@ -258,6 +259,10 @@ uint8_t* PopFrame(VMActivation* a, bool marker_first) {
     g_CurrentArgumentCount = a->argCount;
     CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
     return at + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
+}
+
+uint8_t* PopFrame(VMActivation* a, bool marker_first) {
+    return PopFrameInline(a, marker_first);
 }
 
 // Pops every open call of the activation (its frames, locals, try records and arguments).
@@ -442,8 +447,83 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
     return PlaceResult(sp, argc, result.Take());
 }
 
+// Inlined into call.i's script calls; everything else goes through VM_CallScript.
+[[gnu::always_inline]] inline uint8_t* CallScriptInline(CScript* script, int argc, uint8_t* sp,
+                                                        VMActivation* a, HbObjectBase* locals) {
+    if (!script) {
+        VM_Error(a, "call to non-existent script\n");
+        return PlaceResult(sp, argc, RValue_Undefined());
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->m_buffer || code->m_buffer->m_size == 0)
+        return PlaceResult(sp, argc, RValue_Undefined());
+    if (g_VMTrace) DebugConsole().Output("script call = %s\n", script->m_name ? script->m_name : "");
+    if (!Decoded(code->m_buffer, code->m_name, a)) return PlaceResult(sp, argc, RValue_Undefined());
+
+    const int n = std::max(argc, code->m_argumentCount);
+    const uint64_t padding = static_cast<uint64_t>(n - argc) * kItem;
+    const uint64_t need = sizeof(VMCallFrame) + padding + code->m_buffer->m_maxStackDepth + kVMStackMargin;
+    if (static_cast<uint64_t>(sp - a->stack) < need && !GrowStack(a, &sp, need))
+        return PlaceResult(sp, argc, RValue_Undefined());
+    if (n > argc) {
+        std::memmove(sp - padding, sp, static_cast<size_t>(argc) * kItem);
+        sp -= padding;
+        for (int i = argc; i < n; ++i) StoreUndefined(sp + i * kItem);
+        argc = n;
+    }
+
+    // Written field by field in place: every field, none through a local copy.
+    uint8_t* frame = sp - sizeof(VMCallFrame);
+    FRAME_SET(frame, magic, kVMFrameMagic);
+    FRAME_SET(frame, returnPc, a->pc);
+    FRAME_SET(frame, savedWord, a->savedWord);
+    FRAME_SET(frame, callerArgCount, a->argCount);
+    FRAME_SET(frame, callerFrame, a->frame ? Distance(a, a->frame) : -1);
+    FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
+    FRAME_SET(frame, callerArgs, Distance(a, a->args));
+    FRAME_SET(frame, self, a->self);
+    FRAME_SET(frame, other, a->other);
+    FRAME_SET(frame, callerCode, a->code);
+    FRAME_SET(frame, callerBuffer, a->buffer);
+    FRAME_SET(frame, callerLineTable, a->lineTable);
+    FRAME_SET(frame, callerSource, a->source);
+    FRAME_SET(frame, callerName, a->name);
+    FRAME_SET(frame, callerLocals, a->locals);
+    FRAME_SET(frame, tryList, nullptr);
+    FRAME_SET(frame, callerNextIndex, static_cast<uint32_t>(a->nextIndex));
+    FRAME_SET(frame, reserved1, nullptr);
+    const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
+    FRAME_SET(frame, selfPrototype, constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr);
+
+    TakeCode(a, code);
+    a->pc = static_cast<uint32_t>(code->m_entryOffset);
+    a->savedWord = 0;
+    a->frame = frame;
+    a->args = sp;
+    a->argCount = argc;
+    if (constructing) Struct_SetPrototype(AsObject(a->self), code->GetMethodPrototype());
+    // Offset 0 is always the first decoded instruction.
+    a->nextIndex = a->pc == 0 ? 0 : a->jumps[a->pc / 4];
+    g_CurrentArgumentCount = argc;
+    g_CurrentArguments = reinterpret_cast<RValue*>(sp);
+    CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
+    if (code->m_flags & 4) {
+        a->locals = nullptr;
+        a->localsBorrowed = 1;
+    } else if (locals) {
+        a->locals = locals;
+        a->localsBorrowed = 1;
+    } else {
+        a->locals = nullptr;
+        a->localsBorrowed = VM_PendingLocals(code->LocalsCount());
+    }
+    ++a->depth;
+    if (g_Profiler.active) CProfiler::Push(&g_Profiler, kProfilerCode, code->m_index);
+    return frame;
+}
+
 uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
-    return VM_CallScript(Script_Data(id - kFirstScriptId), argc, sp, a, nullptr);
+    return CallScriptInline(Script_Data(id - kFirstScriptId), argc, sp, a, nullptr);
 }
 
 // ---- Handlers ----
@@ -542,7 +622,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     }
     const RValue result = ReturnValue(t1, sp);
     const int32_t depth = a->depth;
-    uint8_t* above = PopFrame(a, false);
+    uint8_t* above = PopFrameInline(a, false);
     if (a->depth == depth) return above;  // damaged: the run ends here
     above -= kItem;
     StoreValue(above, result);
@@ -555,7 +635,7 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMActivation* a) {
         return sp;
     }
     const int32_t depth = a->depth;
-    uint8_t* above = PopFrame(a, true);
+    uint8_t* above = PopFrameInline(a, true);
     if (a->depth == depth) return above;
     above -= kItem;
     StoreUndefined(above);
@@ -1218,8 +1298,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
         a.locals = locals;
         a.localsBorrowed = 1;
     } else {
-        a.locals = CreateLocalsObject(Variable_MaxLocals());
-        a.localsBorrowed = 0;
+        a.locals = nullptr;
+        a.localsBorrowed = VM_PendingLocals(Variable_MaxLocals());
     }
     if (g_VMDebugServer)
         VM_ExecLoopDebug(&a, result, false);
@@ -1233,7 +1313,7 @@ void VM_ExecLoop(VMActivation* activation, RValue* result) {
 
 void VM_ExecLoopDebug(VMActivation* activation, RValue* result, bool release_locals) {
     ExecLoop<true>(activation, result);
-    if (release_locals && !activation->localsBorrowed) {
+    if (release_locals && activation->localsBorrowed <= 0) {
         FreeLocals(activation->locals);
         activation->locals = nullptr;
         activation->localsBorrowed = 1;
@@ -1241,76 +1321,14 @@ void VM_ExecLoopDebug(VMActivation* activation, RValue* result, bool release_loc
 }
 
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* a, HbObjectBase* locals) {
-    if (!script) {
-        VM_Error(a, "call to non-existent script\n");
-        return PlaceResult(sp, argc, RValue_Undefined());
-    }
-    CCode* code = script->GetCode();
-    if (!code || !code->m_buffer || code->m_buffer->m_size == 0)
-        return PlaceResult(sp, argc, RValue_Undefined());
-    if (g_VMTrace) DebugConsole().Output("script call = %s\n", script->m_name ? script->m_name : "");
-    if (!Decoded(code->m_buffer, code->m_name, a)) return PlaceResult(sp, argc, RValue_Undefined());
+    return CallScriptInline(script, argc, sp, a, locals);
+}
 
-    const int n = std::max(argc, code->m_argumentCount);
-    const uint64_t padding = static_cast<uint64_t>(n - argc) * kItem;
-    const uint64_t need = sizeof(VMCallFrame) + padding + code->m_buffer->m_maxStackDepth + kVMStackMargin;
-    if (static_cast<uint64_t>(sp - a->stack) < need && !GrowStack(a, &sp, need))
-        return PlaceResult(sp, argc, RValue_Undefined());
-    if (n > argc) {
-        std::memmove(sp - padding, sp, static_cast<size_t>(argc) * kItem);
-        sp -= padding;
-        for (int i = argc; i < n; ++i) StoreUndefined(sp + i * kItem);
-        argc = n;
-    }
-
-    // Written field by field in place: every field, none through a local copy.
-    uint8_t* frame = sp - sizeof(VMCallFrame);
-    FRAME_SET(frame, magic, kVMFrameMagic);
-    FRAME_SET(frame, returnPc, a->pc);
-    FRAME_SET(frame, savedWord, a->savedWord);
-    FRAME_SET(frame, callerArgCount, a->argCount);
-    FRAME_SET(frame, callerFrame, a->frame ? Distance(a, a->frame) : -1);
-    FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
-    FRAME_SET(frame, callerArgs, Distance(a, a->args));
-    FRAME_SET(frame, self, a->self);
-    FRAME_SET(frame, other, a->other);
-    FRAME_SET(frame, callerCode, a->code);
-    FRAME_SET(frame, callerBuffer, a->buffer);
-    FRAME_SET(frame, callerLineTable, a->lineTable);
-    FRAME_SET(frame, callerSource, a->source);
-    FRAME_SET(frame, callerName, a->name);
-    FRAME_SET(frame, callerLocals, a->locals);
-    FRAME_SET(frame, tryList, nullptr);
-    FRAME_SET(frame, callerNextIndex, static_cast<uint32_t>(a->nextIndex));
-    FRAME_SET(frame, reserved1, nullptr);
-    const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
-    FRAME_SET(frame, selfPrototype, constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr);
-
-    TakeCode(a, code);
-    a->pc = static_cast<uint32_t>(code->m_entryOffset);
-    a->savedWord = 0;
-    a->frame = frame;
-    a->args = sp;
-    a->argCount = argc;
-    if (constructing) Struct_SetPrototype(AsObject(a->self), code->GetMethodPrototype());
-    // Offset 0 is always the first decoded instruction.
-    a->nextIndex = a->pc == 0 ? 0 : a->jumps[a->pc / 4];
-    g_CurrentArgumentCount = argc;
-    g_CurrentArguments = reinterpret_cast<RValue*>(sp);
-    CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
-    if (code->m_flags & 4) {
-        a->locals = nullptr;
-        a->localsBorrowed = 1;
-    } else if (locals) {
-        a->locals = locals;
-        a->localsBorrowed = 1;
-    } else {
-        a->locals = CreateLocalsObject(code->LocalsCount());
-        a->localsBorrowed = 0;
-    }
-    ++a->depth;
-    if (g_Profiler.active) CProfiler::Push(&g_Profiler, kProfilerCode, code->m_index);
-    return frame;
+HbObjectBase* VM_MakeLocals(int32_t* borrowed, HbObjectBase** locals) {
+    if (*borrowed >= 0) return *locals;
+    *locals = CreateLocalsObject(-1 - *borrowed);
+    *borrowed = 0;
+    return *locals;
 }
 
 uint8_t* VM_PopFrame(VMActivation* activation) {

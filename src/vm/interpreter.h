@@ -70,8 +70,8 @@ static_assert(sizeof(VMTryRecord) == 48);
 struct VMActivation {
     VMActivation* inner;
     VMActivation* outer;
-    uint8_t* stack;  // the start of the value-stack block
-    int32_t localsBorrowed;
+    uint8_t* stack;          // the start of the value-stack block
+    int32_t localsBorrowed;  // 0: own, 1: borrowed or none; below 0: own, not made yet (VM_Locals)
     HbObjectBase* locals;
     CInstance* self;
     CInstance* other;
@@ -97,6 +97,18 @@ struct VMActivation {
 
     uint8_t* StackEnd() const { return stack + stackSize; }
 };
+
+// A run or call's own "Locals" struct is made on its first use, so code that never touches a local
+// never pays for one. Until then `locals` is null and `localsBorrowed` holds -1 - its slot count.
+inline int32_t VM_PendingLocals(int32_t slot_count) {
+    return -1 - slot_count;
+}
+HbObjectBase* VM_MakeLocals(int32_t* borrowed, HbObjectBase** locals);
+// The activation's locals, made now when still pending.
+inline HbObjectBase* VM_Locals(VMActivation* a) {
+    if (__builtin_expect(a->localsBorrowed < 0, 0)) return VM_MakeLocals(&a->localsBorrowed, &a->locals);
+    return a->locals;
+}
 
 // The running activation (null outside interpreted code).
 extern VMActivation* g_VMCurrentActivation;

@@ -101,7 +101,9 @@ uint8_t* CallScriptMethod(CScriptRef* method, const RValue& self_value, int argc
     const int32_t flags = code ? code->m_flags : 0;
     CInstance* self = ChooseSelf(method, self_value, a, false);
     const bool bound = method->m_boundSelf.Kind() == kValueStruct && method->m_boundSelf.obj;
-    if (bound) {
+    // Bound arguments and a declared length are properties: a method without any has neither.
+    const bool has_properties = method->m_map != nullptr;
+    if (bound && has_properties) {
         const RValue* extra = method->FindSlot(BoundArgsSlot());
         if (extra && extra->Kind() == kValueArray && extra->arr && extra->arr->m_length > 0) {
             const int n = extra->arr->m_length;
@@ -115,7 +117,8 @@ uint8_t* CallScriptMethod(CScriptRef* method, const RValue& self_value, int argc
             argc += n;
         }
     }
-    if (const RValue* length = method->FindSlot(LengthSlot()); length && RValue_IsNumeric(*length)) {
+    if (const RValue* length = has_properties ? method->FindSlot(LengthSlot()) : nullptr;
+        length && RValue_IsNumeric(*length)) {
         const double declared = RValue_ToReal(length);
         if (declared > argc && declared < 1e6) {
             const int n = static_cast<int>(declared);

@@ -411,21 +411,21 @@ bool ReadScoped(const Access& access, VMActivation* a, RValue* out) {
             }
             return ReadMember(AsObject(a->self), access, out);
         case kLocal:
-            return ReadMember(a->locals, access, out);
+            return ReadMember(VM_Locals(a), access, out);
         case kLocalOrSelf:
-            if (access.id >= kFirstUserVariableId && SetMember(a->locals, access.id))
-                return ReadMember(a->locals, access, out);
+            if (access.id >= kFirstUserVariableId && SetMember(VM_Locals(a), access.id))
+                return ReadMember(VM_Locals(a), access, out);
             return ReadMember(AsObject(a->self), access, out);
         case kGlobalScopes:
             if (!SetMember(g_pGlobalObject, access.id)) return false;
             return Variable_ReadGlobalScope(access.id, access.index, out);
         case kEnclosingById:
-            if (HbObjectBase* holder = EnclosingHolding(a->locals, access.id))
+            if (HbObjectBase* holder = EnclosingHolding(VM_Locals(a), access.id))
                 return ReadMember(holder, access, out);
             return false;
         case kEnclosingByLevel: {
             int32_t slot_id;
-            HbObjectBase* holder = EnclosingByLevel(a->locals, access.id, &slot_id);
+            HbObjectBase* holder = EnclosingByLevel(VM_Locals(a), access.id, &slot_id);
             if (!holder) return false;
             Access slot = access;
             slot.id = slot_id;
@@ -473,7 +473,8 @@ void ClearSignals() {
 }
 
 // The argument item that push.v arg.argumentN reads when it holds a plain value; else null.
-const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
+// Inlined: it is most of the argument push, which every script with arguments runs.
+[[gnu::always_inline]] inline const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
     const int32_t base = ArgumentBaseId();
     if (base < 0 || id <= base || id >= kFirstUserVariableId) return nullptr;
     const uint8_t* item = ArgumentItem(const_cast<VMActivation*>(a), id - (base + 1));
@@ -498,6 +499,8 @@ const RValue* PlainElement(HbObjectBase* object, int32_t id, int32_t index) {
 }
 
 // push.v self.name[] or local.name[] of a plain element: the index replaced by a copy of it.
+// The plain forms read a->locals as it is: locals not made yet hold nothing plain, and the
+// general path that follows makes them.
 bool PushPlainElement(uint32_t word, VMVariableRef ref, uint8_t** sp, VMActivation* a) {
     HbObjectBase* object;
     switch (static_cast<int16_t>(word & 0xFFFF)) {
@@ -737,17 +740,17 @@ Stored WriteScoped(const Access& access, VMActivation* a, RValue* value) {
         case kLocalOrSelf:
             return WriteGlobalOrSelf(access, a, value);
         case kLocal:
-            return Outcome(WriteLocal(a->locals, access.id, access.index, value));
+            return Outcome(WriteLocal(VM_Locals(a), access.id, access.index, value));
         case kGlobalScopes:
             Variable_WriteGlobalScope(access.id, access.index, value);
             return Stored::Yes;
         case kEnclosingById: {
-            HbObjectBase* holder = EnclosingHolding(a->locals, access.id);
-            return Outcome(WriteLocal(holder ? holder : a->locals, access.id, access.index, value));
+            HbObjectBase* holder = EnclosingHolding(VM_Locals(a), access.id);
+            return Outcome(WriteLocal(holder ? holder : VM_Locals(a), access.id, access.index, value));
         }
         case kEnclosingByLevel: {
             int32_t slot_id;
-            HbObjectBase* holder = EnclosingByLevel(a->locals, access.id, &slot_id);
+            HbObjectBase* holder = EnclosingByLevel(VM_Locals(a), access.id, &slot_id);
             return Outcome(holder && WriteLocal(holder, slot_id, access.index, value));
         }
         case kArgument:
@@ -865,13 +868,13 @@ uint8_t* DeleteVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMAc
             return PushBool(sp, deleted);
         }
         case kLocal:
-            deleted = DeleteMember(a->locals, access.id);
+            deleted = DeleteMember(VM_Locals(a), access.id);
             break;
         case kGlobalScopes:
             deleted = SetMember(g_pGlobalObject, access.id) && Variable_UnsetGlobal(access.id, access.index);
             break;
         case kEnclosingById:
-            deleted = DeleteMember(EnclosingHolding(a->locals, access.id), access.id);
+            deleted = DeleteMember(EnclosingHolding(VM_Locals(a), access.id), access.id);
             break;
         default:  // -13 and the scopes where nothing is deleted
             break;
@@ -910,7 +913,7 @@ uint8_t* DoPushVariableStack(uint32_t word, uint8_t* sp, uint8_t*, VMActivation*
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const int32_t id = static_cast<int32_t>(LE_ReadU32(operand) & 0x07FFFFFFu);
-    const RValue* slot = SetMember(a->locals, id);
+    const RValue* slot = SetMember(VM_Locals(a), id);
     sp -= kItem;
     if (slot && VariableAccess_IsPlain(slot->kind)) {
         std::memcpy(sp, static_cast<const void*>(slot), kItem);
@@ -1072,7 +1075,7 @@ uint8_t* DoStoreLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) 
             StoreValue(sp, RValue_Undefined());
             return sp + kItem;
         }
-    if (a->locals) WriteLocal(a->locals, ref.Id(), index, &value);
+    if (VM_Locals(a)) WriteLocal(VM_Locals(a), ref.Id(), index, &value);
     RValue_Free(&value);
     StoreValue(sp, RValue_Undefined());
     return sp + kItem;

@@ -275,4 +275,41 @@ TEST_F(DebugStateTest, ThePausedStateWalksTheCallFramesOfTheRun) {
     g_stack.reset();
 }
 
+void WriteStackAndLocalsHere(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    g_stack.reset(NewReply());
+    Debug_WritePausedState(g_stack.get(), kDebugStateCallStack | kDebugStateLocals);
+    result = RValue_Real(0);
+}
+
+// Neither level touches a local before the debugger looks: both still show a "Locals" struct of
+// their own count (the caller's, the run's, from the variable chunk; the callee's from its code).
+TEST_F(DebugStateTest, LocalsNoInstructionTouchedStillShowEverySlot) {
+    vm_test::EnsureBuiltin("vm_write_stack_locals", WriteStackAndLocalsHere, 0);
+    Load(
+        ".code main\n call.i scr_inner 0\n ret.v\n.code inner locals=3\n call.i vm_write_stack_locals 0\n "
+        "ret.v\n",
+        {"inner"});
+    const int32_t saved_max = Variable_MaxLocals();
+    Variable_SetMaxLocals(2);
+    CInstance self(1, 2, 100003, 0, false);
+    Run(&self);
+    Variable_SetMaxLocals(saved_max);
+    ASSERT_NE(g_stack, nullptr);
+    ReplyReader r(*g_stack);
+    r.U32(), r.U64(), r.U64(), r.U32(), r.U32(), r.U32();  // memory, code, pc, self, other
+    ASSERT_EQ(r.U32(), 3u) << "the callee's three slots";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.S32(), i);
+        EXPECT_EQ(r.ReadValue().kind, static_cast<uint32_t>(kValueUnset));
+    }
+    EXPECT_EQ(r.U32(), 0u) << "no self dump asked for";
+    ASSERT_EQ(r.U32(), 0u) << "the callee's arguments";
+    ASSERT_EQ(r.U32(), 1u) << "one call frame";
+    r.U64(), r.U32(), r.U32(), r.U32();
+    const uint32_t caller_args = r.U32();
+    for (uint32_t i = 0; i < caller_args; ++i) r.ReadValue();
+    EXPECT_EQ(r.U32(), 2u) << "the run's own count";
+    g_stack.reset();
+}
+
 }  // namespace

@@ -88,7 +88,10 @@ Surface SegmentSurface(b2Vec2 p, b2Vec2 v1, b2Vec2 v2, float skin, b2Vec2 from) 
     return {len - skin, n, c + skin * n};
 }
 
-Surface ShapeSurface(const b2Shape& shape, int32_t child, const b2Transform& xf, b2Vec2 p, b2Vec2 from) {
+// Past `reach` from a polygon only a lower bound of the distance comes back, which is all a caller
+// that stops there needs.
+Surface ShapeSurface(const b2Shape& shape, int32_t child, const b2Transform& xf, b2Vec2 p, b2Vec2 from,
+                     float reach) {
     switch (shape.GetType()) {
         case b2Shape::e_circle: {
             const auto& circle = static_cast<const b2CircleShape&>(shape);
@@ -103,20 +106,24 @@ Surface ShapeSurface(const b2Shape& shape, int32_t child, const b2Transform& xf,
             const b2Vec2 local = b2MulT(xf, p);
             int32_t best = 0;
             float separation = -std::numeric_limits<float>::max();
+            float sides[b2_maxPolygonVertices];
             for (int32_t i = 0; i < polygon.m_count; ++i) {
                 const float s = b2Dot(polygon.m_normals[i], local - polygon.m_vertices[i]);
+                sides[i] = s;
                 if (s > separation) {
                     separation = s;
                     best = i;
                 }
             }
-            if (separation <= 0) {
+            if (separation <= 0 || separation - polygon.m_radius >= reach) {
                 const b2Vec2 n = b2Mul(xf.q, polygon.m_normals[best]);
                 const float distance = separation - polygon.m_radius;
                 return {distance, n, p - distance * n};
             }
+            // Outside, the nearest point lies on a side the point stands in front of.
             Surface nearest{std::numeric_limits<float>::max(), b2Vec2(0, 1), p};
             for (int32_t i = 0; i < polygon.m_count; ++i) {
+                if (!(sides[i] > 0)) continue;
                 const b2Vec2 v1 = b2Mul(xf, polygon.m_vertices[i]);
                 const b2Vec2 v2 = b2Mul(xf, polygon.m_vertices[i + 1 < polygon.m_count ? i + 1 : 0]);
                 const Surface s = SegmentSurface(p, v1, v2, polygon.m_radius, from);
@@ -274,15 +281,30 @@ int32_t PhysicsParticleSystem::FindPairs() {
     return static_cast<int32_t>(m_pairCount);
 }
 
-void PhysicsParticleSystem::ApplyPairForces(float dt) {
+void PhysicsParticleSystem::ApplyPairForces(float dt, bool refresh) {
     const size_t n = m_flags.size();
-    const PhysicsParticlePair* pairs = m_pairs.data();
-    const PhysicsParticlePair* pairsEnd = pairs + m_pairCount;
+    PhysicsParticlePair* pairs = m_pairs.data();
+    PhysicsParticlePair* pairsEnd = pairs + m_pairCount;
     m_weights.assign(n, 0.0f);
     float* weights = m_weights.data();
-    for (const PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
-        weights[p->a] += p->weight;
-        weights[p->b] += p->weight;
+    if (refresh) {
+        // The step's pairs where their particles stand now; one that has parted past a diameter
+        // weighs nothing until the next step's search drops it.
+        const b2Vec2* positions = m_positions.data();
+        const float inverseDiameter = 1 / (2 * m_radius);
+        for (PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
+            const b2Vec2 d = positions[p->b] - positions[p->a];
+            const float dist = std::sqrt(d.x * d.x + d.y * d.y);
+            p->weight = Max(1 - dist * inverseDiameter, 0.0f);
+            p->normal = dist > 0 ? (1 / dist) * d : b2Vec2(0, 0);
+            weights[p->a] += p->weight;
+            weights[p->b] += p->weight;
+        }
+    } else {
+        for (const PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
+            weights[p->a] += p->weight;
+            weights[p->b] += p->weight;
+        }
     }
     // The crowding past rest becomes a separating speed: a share of the diameter per step.
     const float speedPerWeight = kParticlePressureStrength * 2 * m_radius / dt;
@@ -398,7 +420,7 @@ void PhysicsParticleSystem::CollideParticle(size_t i, const ChildBox& child) {
             resolve(output.normal, crossing);
         }
     }
-    const Surface s = ShapeSurface(shape, child.child, body->GetTransform(), p1, p0);
+    const Surface s = ShapeSurface(shape, child.child, body->GetTransform(), p1, p0, r);
     if (s.distance < r) {
         p1 += (r - s.distance) * s.normal;
         resolve(s.normal, s.point);
@@ -508,7 +530,7 @@ void PhysicsParticleSystem::CollideRigidGroups(float dt) {
                         if (q.x + m_radius < box.lowerBound.x || q.x - m_radius > box.upperBound.x ||
                             q.y + m_radius < box.lowerBound.y || q.y - m_radius > box.upperBound.y)
                             continue;
-                        const Surface s = ShapeSurface(shape, child, xf, q, p);
+                        const Surface s = ShapeSurface(shape, child, xf, q, p, m_radius);
                         if (!(s.distance < m_radius)) continue;
                         // Out of the surface as a whole, then the inward speed at that particle goes.
                         rm.shift += (m_radius - s.distance) * s.normal;
@@ -600,11 +622,14 @@ void PhysicsParticleSystem::Step(float dt, b2World* world) {
         m_mobility[i] = (m_flags[i] & kParticleWall) ? 0.0f : 1.0f;
         m_anyViscous = m_anyViscous || (m_flags[i] & kParticleViscous);
     }
+    // The neighbours are searched once a step: a solver step moves a particle a small share of a
+    // diameter, so the later ones keep the pairs and only re-measure them.
+    FindPairs();
     const float h = dt / static_cast<float>(iterations);
-    for (int k = 0; k < iterations; ++k) SolveOnce(h, world);
+    for (int k = 0; k < iterations; ++k) SolveOnce(h, world, k > 0);
 }
 
-void PhysicsParticleSystem::SolveOnce(float dt, b2World* world) {
+void PhysicsParticleSystem::SolveOnce(float dt, b2World* world, bool refreshPairs) {
     const size_t n = m_flags.size();
     if (world) {
         const b2Vec2 g = (dt * m_gravityScale) * world->GetGravity();
@@ -612,8 +637,7 @@ void PhysicsParticleSystem::SolveOnce(float dt, b2World* world) {
             for (size_t i = 0; i < n; ++i)
                 if (!(m_flags[i] & kParticleWall)) m_velocities[i] += g;
     }
-    FindPairs();
-    ApplyPairForces(dt);
+    ApplyPairForces(dt, refreshPairs);
     for (size_t i = 0; i < n; ++i)
         if (m_flags[i] & kParticleWall) m_velocities[i].SetZero();
     MakeRigid();

@@ -167,7 +167,8 @@ public:
     std::vector<PhysicsParticleGroup*> m_groups;  // null for a particle of no group
 
     // The pairs of the particles as they stand, in grid order, at most kParticleMaxPairs met by
-    // each particle; their number. The step calls it; benchmarks and tests may too.
+    // each particle; their number. The step calls it once, before its solver steps, which keep the
+    // pairs and re-measure them; benchmarks and tests may call it too.
     int32_t FindPairs();
     std::span<const PhysicsParticlePair> Pairs() const { return {m_pairs.data(), m_pairCount}; }
 
@@ -212,8 +213,9 @@ private:
     static int32_t MeetRange(const CellProxy& self, const CellProxy* t, const CellProxy* end,
                              uint64_t lastKey, int32_t room, float diameterSq, float inverseDiameter,
                              PhysicsParticlePair* out);
-    void SolveOnce(float dt, b2World* world);
-    void ApplyPairForces(float dt);
+    // refreshPairs: the pairs' weights and normals are first measured again from the positions.
+    void SolveOnce(float dt, b2World* world, bool refreshPairs);
+    void ApplyPairForces(float dt, bool refreshPairs);
     void MakeRigid();
     struct ChildBox {
         b2AABB box;

@@ -258,30 +258,31 @@ void PhysicsParticleSystem::SortProxies(double inverse) {
 }
 
 bool PhysicsParticleSystem::ResortProxies(double inverse) {
+    // The proxies that stay in their cell keep their order; those that changed cells are taken
+    // out, sorted and merged back in. Too many of them and the radix sort is cheaper.
     const size_t n = m_proxies.size();
     CellProxy* proxies = m_proxies.data();
+    m_moved.clear();
+    m_moved.reserve(n);
+    size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
-        const b2Vec2 p = m_positions[static_cast<size_t>(proxies[k].index)];
-        proxies[k].key = CellKey(CellOf(p.x, inverse), CellOf(p.y, inverse));
-        proxies[k].position = p;
+        const int32_t index = proxies[k].index;
+        const b2Vec2 p = m_positions[static_cast<size_t>(index)];
+        const CellProxy proxy{CellKey(CellOf(p.x, inverse), CellOf(p.y, inverse)), index, p};
+        if (proxy.key == proxies[k].key) {
+            proxies[kept++] = proxy;
+        } else {
+            m_moved.push_back(proxy);
+        }
     }
+    if (m_moved.size() > n / 4) return false;
     const auto before = [](const CellProxy& x, const CellProxy& y) {
         return x.key < y.key || (x.key == y.key && x.index < y.index);
     };
-    // Insertion sort with a budget of moves, so that a scene shaken up falls back to the radix
-    // sort instead of going quadratic.
-    size_t budget = 4 * n + 64;
-    for (size_t k = 1; k < n; ++k) {
-        if (!before(proxies[k], proxies[k - 1])) continue;
-        const CellProxy moving = proxies[k];
-        size_t j = k;
-        do {
-            proxies[j] = proxies[j - 1];
-            --j;
-            if (--budget == 0) return false;
-        } while (j > 0 && before(moving, proxies[j - 1]));
-        proxies[j] = moving;
-    }
+    std::sort(m_moved.begin(), m_moved.end(), before);
+    m_proxiesSorted.resize(n);
+    std::merge(proxies, proxies + kept, m_moved.begin(), m_moved.end(), m_proxiesSorted.begin(), before);
+    m_proxies.swap(m_proxiesSorted);
     return true;
 }
 
@@ -294,9 +295,9 @@ int32_t PhysicsParticleSystem::FindPairs() {
     const float inverseDiameter = 1 / diameter;
     const double inverse = 1.0 / static_cast<double>(diameter);
 
-    // The last order is nearly this one (particles move a fraction of a cell a step): re-sorted in
-    // place it costs a pass; when too much has moved, or the count changed, the grid is sorted
-    // afresh. Either way the order is by cell key, then index.
+    // The last order is nearly this one (particles move a fraction of a cell a step): re-sorted
+    // from it the sort costs a pass and a merge; when too much has moved, or the count changed,
+    // the grid is sorted afresh. Either way the order is by cell key, then index.
     if (m_proxies.size() != n || !ResortProxies(inverse)) SortProxies(inverse);
 
     // Each particle meets the later ones of its own cell and the right cell, then the three cells

@@ -205,7 +205,7 @@ private:
         PhysicsParticleSystem* m_system;
     };
     // The proxies by cell key, then index: sorted from the particles afresh, or re-sorted from the
-    // last order (false when that would take too long; the proxies are then to be sorted afresh).
+    // last order (false when too many changed cells; the proxies are then to be sorted afresh).
     void SortProxies(double inverse);
     bool ResortProxies(double inverse);
     // Meets `self` with the proxies of [t, end) up to lastKey closer than one diameter, at most
@@ -229,6 +229,7 @@ private:
 
     std::vector<CellProxy> m_proxies;
     std::vector<CellProxy> m_proxiesSorted;
+    std::vector<CellProxy> m_moved;  // the re-sort's proxies that changed cells
     // Room for the bound of pairs; the first m_pairCount are this step's.
     std::vector<PhysicsParticlePair> m_pairs;
     size_t m_pairCount = 0;

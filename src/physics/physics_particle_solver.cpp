@@ -13,10 +13,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE__)
-#include <immintrin.h>
-#endif
-
 #include "physics/physics_particles.h"
 
 namespace {
@@ -28,9 +24,13 @@ constexpr int64_t kCellMax = std::numeric_limits<int32_t>::max() - 2;
 constexpr int kRigidContactPasses = 3;
 
 int64_t CellOf(float v, double inverseSize) {
-    const double c = std::floor(static_cast<double>(v) * inverseSize);
+    const double c = static_cast<double>(v) * inverseSize;
     if (!(c == c)) return 0;
-    return std::clamp(static_cast<int64_t>(std::clamp(c, -4e18, 4e18)), kCellMin, kCellMax);
+    if (c <= static_cast<double>(kCellMin)) return kCellMin;
+    if (c >= static_cast<double>(kCellMax)) return kCellMax;
+    // The floor by truncation: std::floor is a library call on the baseline instruction set.
+    const int64_t t = static_cast<int64_t>(c);
+    return static_cast<double>(t) > c ? t - 1 : t;
 }
 
 uint64_t CellKey(int64_t x, int64_t y) {
@@ -40,17 +40,20 @@ uint64_t CellKey(int64_t x, int64_t y) {
 }
 
 // std::min and std::max to the bit, as one instruction: the compiler turns the plain forms into
-// branches, which mispredict on the solver's data.
+// branches, which mispredict on the solver's data, and the intrinsics into trips through an
+// integer register.
 float Min(float a, float b) {
-#if defined(__SSE__)
-    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#if defined(__SSE__) && defined(__GNUC__)
+    asm("minss %1, %0" : "+x"(b) : "x"(a));
+    return b;
 #else
     return b < a ? b : a;
 #endif
 }
 float Max(float a, float b) {
-#if defined(__SSE__)
-    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#if defined(__SSE__) && defined(__GNUC__)
+    asm("maxss %1, %0" : "+x"(b) : "x"(a));
+    return b;
 #else
     return a < b ? b : a;
 #endif
@@ -88,7 +91,10 @@ Surface SegmentSurface(b2Vec2 p, b2Vec2 v1, b2Vec2 v2, float skin, b2Vec2 from) 
     return {len - skin, n, c + skin * n};
 }
 
-Surface ShapeSurface(const b2Shape& shape, int32_t child, const b2Transform& xf, b2Vec2 p, b2Vec2 from) {
+// Past `reach` from a polygon only a lower bound of the distance comes back, which is all a caller
+// that stops there needs.
+Surface ShapeSurface(const b2Shape& shape, int32_t child, const b2Transform& xf, b2Vec2 p, b2Vec2 from,
+                     float reach) {
     switch (shape.GetType()) {
         case b2Shape::e_circle: {
             const auto& circle = static_cast<const b2CircleShape&>(shape);
@@ -103,20 +109,24 @@ Surface ShapeSurface(const b2Shape& shape, int32_t child, const b2Transform& xf,
             const b2Vec2 local = b2MulT(xf, p);
             int32_t best = 0;
             float separation = -std::numeric_limits<float>::max();
+            float sides[b2_maxPolygonVertices];
             for (int32_t i = 0; i < polygon.m_count; ++i) {
                 const float s = b2Dot(polygon.m_normals[i], local - polygon.m_vertices[i]);
+                sides[i] = s;
                 if (s > separation) {
                     separation = s;
                     best = i;
                 }
             }
-            if (separation <= 0) {
+            if (separation <= 0 || separation - polygon.m_radius >= reach) {
                 const b2Vec2 n = b2Mul(xf.q, polygon.m_normals[best]);
                 const float distance = separation - polygon.m_radius;
                 return {distance, n, p - distance * n};
             }
+            // Outside, the nearest point lies on a side the point stands in front of.
             Surface nearest{std::numeric_limits<float>::max(), b2Vec2(0, 1), p};
             for (int32_t i = 0; i < polygon.m_count; ++i) {
+                if (!(sides[i] > 0)) continue;
                 const b2Vec2 v1 = b2Mul(xf, polygon.m_vertices[i]);
                 const b2Vec2 v2 = b2Mul(xf, polygon.m_vertices[i + 1 < polygon.m_count ? i + 1 : 0]);
                 const Surface s = SegmentSurface(p, v1, v2, polygon.m_radius, from);
@@ -148,6 +158,43 @@ bool Overlaps(const b2AABB& a, const b2AABB& b) {
 // The fixtures a particle may touch: solid ones of enabled bodies.
 bool Collides(const b2Fixture* fixture) {
     return !fixture->IsSensor() && fixture->GetBody()->IsEnabled();
+}
+
+// Pressure, damping and (with kViscous) viscosity along the pairs, in their order. A particle's
+// pairs come together and none of them names it as b: its velocity stays in a register through
+// them instead of making each pair wait on the last one's store.
+template <bool kViscous>
+void SolvePairs(const PhysicsParticlePair* p, const PhysicsParticlePair* end, const float* pressures,
+                const float* mobility, const uint32_t* flags, float dampingPerWeight, b2Vec2* velocities) {
+    while (p != end) {
+        const int32_t a = p->a;
+        const float ka = mobility[a];
+        const float pressureA = pressures[a];
+        const bool viscousA = kViscous && (flags[a] & kParticleViscous);
+        b2Vec2 va = velocities[a];
+        for (; p != end && p->a == a; ++p) {
+            const float kb = mobility[p->b];
+            b2Vec2 vb = velocities[p->b];
+            const b2Vec2 push = (p->weight * (pressureA + pressures[p->b])) * p->normal;
+            va -= ka * push;
+            vb += kb * push;
+            // Only an approach is damped; against a wall one side takes the whole share. No
+            // branch (Min, Max): approaching and parting pairs come in no pattern a predictor
+            // could learn.
+            const float approach = Min(b2Dot(vb - va, p->normal), 0.0f);
+            const float share = Min(Max(dampingPerWeight * p->weight, 0.0f), 0.5f) * (2 - ka * kb);
+            const b2Vec2 f = (share * approach) * p->normal;
+            va += ka * f;
+            vb -= kb * f;
+            if (kViscous && (viscousA || (flags[p->b] & kParticleViscous))) {
+                const b2Vec2 g = (kParticleViscousStrength * p->weight) * (vb - va);
+                va += ka * g;
+                vb -= kb * g;
+            }
+            velocities[p->b] = vb;
+        }
+        velocities[a] = va;
+    }
 }
 
 }  // namespace
@@ -211,30 +258,31 @@ void PhysicsParticleSystem::SortProxies(double inverse) {
 }
 
 bool PhysicsParticleSystem::ResortProxies(double inverse) {
+    // The proxies that stay in their cell keep their order; those that changed cells are taken
+    // out, sorted and merged back in. Too many of them and the radix sort is cheaper.
     const size_t n = m_proxies.size();
     CellProxy* proxies = m_proxies.data();
+    m_moved.clear();
+    m_moved.reserve(n);
+    size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
-        const b2Vec2 p = m_positions[static_cast<size_t>(proxies[k].index)];
-        proxies[k].key = CellKey(CellOf(p.x, inverse), CellOf(p.y, inverse));
-        proxies[k].position = p;
+        const int32_t index = proxies[k].index;
+        const b2Vec2 p = m_positions[static_cast<size_t>(index)];
+        const CellProxy proxy{CellKey(CellOf(p.x, inverse), CellOf(p.y, inverse)), index, p};
+        if (proxy.key == proxies[k].key) {
+            proxies[kept++] = proxy;
+        } else {
+            m_moved.push_back(proxy);
+        }
     }
+    if (m_moved.size() > n / 4) return false;
     const auto before = [](const CellProxy& x, const CellProxy& y) {
         return x.key < y.key || (x.key == y.key && x.index < y.index);
     };
-    // Insertion sort with a budget of moves, so that a scene shaken up falls back to the radix
-    // sort instead of going quadratic.
-    size_t budget = 4 * n + 64;
-    for (size_t k = 1; k < n; ++k) {
-        if (!before(proxies[k], proxies[k - 1])) continue;
-        const CellProxy moving = proxies[k];
-        size_t j = k;
-        do {
-            proxies[j] = proxies[j - 1];
-            --j;
-            if (--budget == 0) return false;
-        } while (j > 0 && before(moving, proxies[j - 1]));
-        proxies[j] = moving;
-    }
+    std::sort(m_moved.begin(), m_moved.end(), before);
+    m_proxiesSorted.resize(n);
+    std::merge(proxies, proxies + kept, m_moved.begin(), m_moved.end(), m_proxiesSorted.begin(), before);
+    m_proxies.swap(m_proxiesSorted);
     return true;
 }
 
@@ -247,9 +295,9 @@ int32_t PhysicsParticleSystem::FindPairs() {
     const float inverseDiameter = 1 / diameter;
     const double inverse = 1.0 / static_cast<double>(diameter);
 
-    // The last order is nearly this one (particles move a fraction of a cell a step): re-sorted in
-    // place it costs a pass; when too much has moved, or the count changed, the grid is sorted
-    // afresh. Either way the order is by cell key, then index.
+    // The last order is nearly this one (particles move a fraction of a cell a step): re-sorted
+    // from it the sort costs a pass and a merge; when too much has moved, or the count changed,
+    // the grid is sorted afresh. Either way the order is by cell key, then index.
     if (m_proxies.size() != n || !ResortProxies(inverse)) SortProxies(inverse);
 
     // Each particle meets the later ones of its own cell and the right cell, then the three cells
@@ -274,15 +322,30 @@ int32_t PhysicsParticleSystem::FindPairs() {
     return static_cast<int32_t>(m_pairCount);
 }
 
-void PhysicsParticleSystem::ApplyPairForces(float dt) {
+void PhysicsParticleSystem::ApplyPairForces(float dt, bool refresh) {
     const size_t n = m_flags.size();
-    const PhysicsParticlePair* pairs = m_pairs.data();
-    const PhysicsParticlePair* pairsEnd = pairs + m_pairCount;
+    PhysicsParticlePair* pairs = m_pairs.data();
+    PhysicsParticlePair* pairsEnd = pairs + m_pairCount;
     m_weights.assign(n, 0.0f);
     float* weights = m_weights.data();
-    for (const PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
-        weights[p->a] += p->weight;
-        weights[p->b] += p->weight;
+    if (refresh) {
+        // The step's pairs where their particles stand now; one that has parted past a diameter
+        // weighs nothing until the next step's search drops it.
+        const b2Vec2* positions = m_positions.data();
+        const float inverseDiameter = 1 / (2 * m_radius);
+        for (PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
+            const b2Vec2 d = positions[p->b] - positions[p->a];
+            const float dist = std::sqrt(d.x * d.x + d.y * d.y);
+            p->weight = Max(1 - dist * inverseDiameter, 0.0f);
+            p->normal = dist > 0 ? (1 / dist) * d : b2Vec2(0, 0);
+            weights[p->a] += p->weight;
+            weights[p->b] += p->weight;
+        }
+    } else {
+        for (const PhysicsParticlePair* p = pairs; p != pairsEnd; ++p) {
+            weights[p->a] += p->weight;
+            weights[p->b] += p->weight;
+        }
     }
     // The crowding past rest becomes a separating speed: a share of the diameter per step.
     const float speedPerWeight = kParticlePressureStrength * 2 * m_radius / dt;
@@ -290,40 +353,13 @@ void PhysicsParticleSystem::ApplyPairForces(float dt) {
         weights[i] =
             speedPerWeight * std::max(0.0f, std::min(weights[i], kParticleMaxWeight) - kParticleRestWeight);
     const float damping = std::isfinite(m_damping) ? m_damping : 0.0f;
-    const float* mobility = m_mobility.data();
-    const uint32_t* flags = m_flags.data();
-    b2Vec2* velocities = m_velocities.data();
-    // A particle's pairs come together and none of them names it as b: its velocity stays in a
-    // register through them instead of making each pair wait on the last one's store.
-    for (const PhysicsParticlePair* p = pairs; p != pairsEnd;) {
-        const int32_t a = p->a;
-        const float ka = mobility[a];
-        const float weightA = weights[a];
-        const bool viscousA = m_anyViscous && (flags[a] & kParticleViscous);
-        b2Vec2 va = velocities[a];
-        for (; p != pairsEnd && p->a == a; ++p) {
-            const float kb = mobility[p->b];
-            b2Vec2 vb = velocities[p->b];
-            const b2Vec2 push = (p->weight * (weightA + weights[p->b])) * p->normal;
-            va -= ka * push;
-            vb += kb * push;
-            // Only an approach is damped; against a wall one side takes the whole share. No
-            // branch (Min, Max): approaching and parting pairs come in no pattern a predictor
-            // could learn.
-            const float approach = Min(b2Dot(vb - va, p->normal), 0.0f);
-            const float share =
-                Min(Max(kParticleDampingStrength * damping * p->weight, 0.0f), 0.5f) * (2 - ka * kb);
-            const b2Vec2 f = (share * approach) * p->normal;
-            va += ka * f;
-            vb -= kb * f;
-            if (m_anyViscous && (viscousA || (flags[p->b] & kParticleViscous))) {
-                const b2Vec2 g = (kParticleViscousStrength * p->weight) * (vb - va);
-                va += ka * g;
-                vb -= kb * g;
-            }
-            velocities[p->b] = vb;
-        }
-        velocities[a] = va;
+    const float dampingPerWeight = kParticleDampingStrength * damping;
+    if (m_anyViscous) {
+        SolvePairs<true>(pairs, pairsEnd, weights, m_mobility.data(), m_flags.data(), dampingPerWeight,
+                         m_velocities.data());
+    } else {
+        SolvePairs<false>(pairs, pairsEnd, weights, m_mobility.data(), m_flags.data(), dampingPerWeight,
+                          m_velocities.data());
     }
 }
 
@@ -398,7 +434,7 @@ void PhysicsParticleSystem::CollideParticle(size_t i, const ChildBox& child) {
             resolve(output.normal, crossing);
         }
     }
-    const Surface s = ShapeSurface(shape, child.child, body->GetTransform(), p1, p0);
+    const Surface s = ShapeSurface(shape, child.child, body->GetTransform(), p1, p0, r);
     if (s.distance < r) {
         p1 += (r - s.distance) * s.normal;
         resolve(s.normal, s.point);
@@ -435,12 +471,12 @@ void PhysicsParticleSystem::CollideParticles() {
         std::clamp(static_cast<int32_t>((all.upperBound.x - x0) * inverse) + 1, 1, kParticleContactCells);
     const int32_t ny =
         std::clamp(static_cast<int32_t>((all.upperBound.y - y0) * inverse) + 1, 1, kParticleContactCells);
-    auto cellX = [&](float x) {
-        return std::clamp(static_cast<int32_t>(std::clamp((x - x0) * inverse, -1.0, 1e9)), 0, nx - 1);
+    // Clamped to the grid; not a number goes to the first cell.
+    const auto cellOf = [](double t, int32_t last) {
+        return t > 0 ? (t < last ? static_cast<int32_t>(t) : last) : 0;
     };
-    auto cellY = [&](float y) {
-        return std::clamp(static_cast<int32_t>(std::clamp((y - y0) * inverse, -1.0, 1e9)), 0, ny - 1);
-    };
+    auto cellX = [&](float x) { return cellOf((x - x0) * inverse, nx - 1); };
+    auto cellY = [&](float y) { return cellOf((y - y0) * inverse, ny - 1); };
     m_cellStart.assign(static_cast<size_t>(nx) * static_cast<size_t>(ny) + 1, 0);
     for (const ChildBox& c : m_childBoxes)
         for (int32_t y = cellY(c.box.lowerBound.y); y <= cellY(c.box.upperBound.y); ++y)
@@ -466,6 +502,16 @@ void PhysicsParticleSystem::CollideParticles() {
         if (!Overlaps(path, all)) continue;
         const int32_t cx0 = cellX(path.lowerBound.x), cx1 = cellX(path.upperBound.x);
         const int32_t cy0 = cellY(path.lowerBound.y), cy1 = cellY(path.upperBound.y);
+        if (cx0 == cx1 && cy0 == cy1) {
+            // Within one cell, as most paths are: its children are already in order and once each.
+            const size_t cell = static_cast<size_t>(cy0) * static_cast<size_t>(nx) + static_cast<size_t>(cx0);
+            for (int32_t k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                const ChildBox& child =
+                    m_childBoxes[static_cast<size_t>(m_cellItems[static_cast<size_t>(k)])];
+                if (Overlaps(m_paths[i], child.box)) CollideParticle(i, child);
+            }
+            continue;
+        }
         m_candidates.clear();
         for (int32_t y = cy0; y <= cy1; ++y)
             for (int32_t x = cx0; x <= cx1; ++x) {
@@ -508,7 +554,7 @@ void PhysicsParticleSystem::CollideRigidGroups(float dt) {
                         if (q.x + m_radius < box.lowerBound.x || q.x - m_radius > box.upperBound.x ||
                             q.y + m_radius < box.lowerBound.y || q.y - m_radius > box.upperBound.y)
                             continue;
-                        const Surface s = ShapeSurface(shape, child, xf, q, p);
+                        const Surface s = ShapeSurface(shape, child, xf, q, p, m_radius);
                         if (!(s.distance < m_radius)) continue;
                         // Out of the surface as a whole, then the inward speed at that particle goes.
                         rm.shift += (m_radius - s.distance) * s.normal;
@@ -600,11 +646,14 @@ void PhysicsParticleSystem::Step(float dt, b2World* world) {
         m_mobility[i] = (m_flags[i] & kParticleWall) ? 0.0f : 1.0f;
         m_anyViscous = m_anyViscous || (m_flags[i] & kParticleViscous);
     }
+    // The neighbours are searched once a step: a solver step moves a particle a small share of a
+    // diameter, so the later ones keep the pairs and only re-measure them.
+    FindPairs();
     const float h = dt / static_cast<float>(iterations);
-    for (int k = 0; k < iterations; ++k) SolveOnce(h, world);
+    for (int k = 0; k < iterations; ++k) SolveOnce(h, world, k > 0);
 }
 
-void PhysicsParticleSystem::SolveOnce(float dt, b2World* world) {
+void PhysicsParticleSystem::SolveOnce(float dt, b2World* world, bool refreshPairs) {
     const size_t n = m_flags.size();
     if (world) {
         const b2Vec2 g = (dt * m_gravityScale) * world->GetGravity();
@@ -612,50 +661,52 @@ void PhysicsParticleSystem::SolveOnce(float dt, b2World* world) {
             for (size_t i = 0; i < n; ++i)
                 if (!(m_flags[i] & kParticleWall)) m_velocities[i] += g;
     }
-    FindPairs();
-    ApplyPairForces(dt);
+    ApplyPairForces(dt, refreshPairs);
     for (size_t i = 0; i < n; ++i)
         if (m_flags[i] & kParticleWall) m_velocities[i].SetZero();
     MakeRigid();
 
     m_next.resize(n);
     m_paths.resize(n);
+    // Each particle's path, and the box over every moving particle's path for one world query.
+    b2AABB empty;
+    empty.lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    empty.upperBound = -empty.lowerBound;
+    b2AABB all = empty;
+    bool any = false;
     for (size_t i = 0; i < n; ++i) {
-        m_next[i] = m_positions[i] + dt * m_velocities[i];
+        const b2Vec2 p = m_positions[i];
+        const b2Vec2 end = p + dt * m_velocities[i];
+        m_next[i] = end;
+        if (m_flags[i] & kParticleWall) {
+            m_paths[i] = empty;
+            continue;
+        }
+        const b2Vec2 low = b2Min(p, end), high = b2Max(p, end);
+        if (Finite(end) && Finite(p)) {
+            all.lowerBound = b2Min(all.lowerBound, low);
+            all.upperBound = b2Max(all.upperBound, high);
+            any = true;
+        }
         const PhysicsParticleGroup* group = m_groups[i];
-        if ((m_flags[i] & kParticleWall) || (group && (group->groupFlags & kParticleGroupRigid))) {
-            m_paths[i].lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-            m_paths[i].upperBound = -m_paths[i].lowerBound;
+        if (group && (group->groupFlags & kParticleGroupRigid)) {
+            m_paths[i] = empty;
         } else {
-            m_paths[i].lowerBound = b2Min(m_positions[i], m_next[i]);
-            m_paths[i].upperBound = b2Max(m_positions[i], m_next[i]);
+            m_paths[i].lowerBound = low;
+            m_paths[i].upperBound = high;
         }
     }
     m_fixtures.clear();
     m_fixtureSet.clear();
-    if (world) {
-        // One query over every particle's path this step, a diameter wider.
-        b2AABB all;
-        all.lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-        all.upperBound = -all.lowerBound;
-        bool any = false;
-        for (size_t i = 0; i < n; ++i) {
-            if (m_flags[i] & kParticleWall) continue;
-            const b2Vec2 end = m_next[i];
-            if (!Finite(end) || !Finite(m_positions[i])) continue;
-            all.lowerBound = b2Min(all.lowerBound, b2Min(m_positions[i], end));
-            all.upperBound = b2Max(all.upperBound, b2Max(m_positions[i], end));
-            any = true;
-        }
-        if (any) {
-            const b2Vec2 margin(2 * m_radius, 2 * m_radius);
-            all.lowerBound -= margin;
-            all.upperBound += margin;
-            FixtureGather gather(this);
-            world->QueryAABB(&gather, all);
-            CollideParticles();
-            CollideRigidGroups(dt);
-        }
+    if (world && any) {
+        // A diameter wider than the paths.
+        const b2Vec2 margin(2 * m_radius, 2 * m_radius);
+        all.lowerBound -= margin;
+        all.upperBound += margin;
+        FixtureGather gather(this);
+        world->QueryAABB(&gather, all);
+        CollideParticles();
+        CollideRigidGroups(dt);
     }
     Advance(dt);
     m_fixtures.clear();

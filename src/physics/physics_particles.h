@@ -167,7 +167,8 @@ public:
     std::vector<PhysicsParticleGroup*> m_groups;  // null for a particle of no group
 
     // The pairs of the particles as they stand, in grid order, at most kParticleMaxPairs met by
-    // each particle; their number. The step calls it; benchmarks and tests may too.
+    // each particle; their number. The step calls it once, before its solver steps, which keep the
+    // pairs and re-measure them; benchmarks and tests may call it too.
     int32_t FindPairs();
     std::span<const PhysicsParticlePair> Pairs() const { return {m_pairs.data(), m_pairCount}; }
 
@@ -204,7 +205,7 @@ private:
         PhysicsParticleSystem* m_system;
     };
     // The proxies by cell key, then index: sorted from the particles afresh, or re-sorted from the
-    // last order (false when that would take too long; the proxies are then to be sorted afresh).
+    // last order (false when too many changed cells; the proxies are then to be sorted afresh).
     void SortProxies(double inverse);
     bool ResortProxies(double inverse);
     // Meets `self` with the proxies of [t, end) up to lastKey closer than one diameter, at most
@@ -212,8 +213,9 @@ private:
     static int32_t MeetRange(const CellProxy& self, const CellProxy* t, const CellProxy* end,
                              uint64_t lastKey, int32_t room, float diameterSq, float inverseDiameter,
                              PhysicsParticlePair* out);
-    void SolveOnce(float dt, b2World* world);
-    void ApplyPairForces(float dt);
+    // refreshPairs: the pairs' weights and normals are first measured again from the positions.
+    void SolveOnce(float dt, b2World* world, bool refreshPairs);
+    void ApplyPairForces(float dt, bool refreshPairs);
     void MakeRigid();
     struct ChildBox {
         b2AABB box;
@@ -227,6 +229,7 @@ private:
 
     std::vector<CellProxy> m_proxies;
     std::vector<CellProxy> m_proxiesSorted;
+    std::vector<CellProxy> m_moved;  // the re-sort's proxies that changed cells
     // Room for the bound of pairs; the first m_pairCount are this step's.
     std::vector<PhysicsParticlePair> m_pairs;
     size_t m_pairCount = 0;

@@ -217,6 +217,20 @@ TEST_F(ParticleSolverTest, PilesAndFarAwayParticlesStayBoundedAndFinite) {
     EXPECT_EQ(P().m_positions[400].x, P().m_positions[401].x);
 }
 
+// The pairs are searched once a step and re-measured by its later solver steps: a viscous pair
+// that parts past a diameter within the step stops blending there instead of being driven
+// further apart, so their parting speed only ever falls.
+TEST_F(ParticleSolverTest, APairThatPartsWithinAStepNoLongerActs) {
+    P().CreateParticle(kParticleViscous, b2Vec2(0, 0), b2Vec2(-3, 0), {}, 0);
+    P().CreateParticle(kParticleViscous, b2Vec2(1.9f * kRadius, 0), b2Vec2(3, 0), {}, 0);
+    Frames(1);
+    ASSERT_EQ(P().Pairs().size(), 1u);
+    EXPECT_EQ(P().Pairs()[0].weight, 0.0f);
+    const float parting = P().m_velocities[1].x - P().m_velocities[0].x;
+    EXPECT_LT(parting, 6.0f);
+    EXPECT_GT(parting, 5.0f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The step's frame
 

@@ -1,16 +1,18 @@
 // The physics frame against the physics library alone doing the same work: n dynamic boxes resting
 // in a static container (sleeping off, so every contact is solved every frame), their objects
-// paired by Collision events with an empty handler. The plain side steps the library world with
-// the same step and iterations, clears forces once, computes each PostSolve contact's world
-// manifold into a vector, then copies every body's position and angle into an array and calls an
-// empty function twice per contact. And the contact stack's Push of resting pairs at three reports
-// a frame against the world-manifold computation alone. And reading phy_position_x, phy_position_y
-// and phy_rotation of 2000 bodies through the built-in variable path against reading x, y and
-// image_angle of the same instances through the same path (goal: within 1.3 times). And binding
-// one box definition to 1000 new instances of an object with one collision pair against the library
-// making the same bodies and fixtures and writing the same filter words (goal: within 2 times), and
-// destroying 1000 bodies jointed by a revolute joint and a gear each, records and gears first,
-// against the library destroying the same bodies (goal: within 1.5 times).
+// paired by Collision events with an empty handler. The plain side steps the library world with the
+// same step and iterations, clears forces once, computes each PostSolve contact's world manifold
+// into a vector, then copies every body's position and angle into an array and calls an empty
+// function twice per contact. And the contact stack's Push of resting pairs at three reports a
+// frame against the world-manifold computation alone (goal: within 1.5 times at 1000 pairs, and
+// flat within 1.5 times from 100 to 10000), in the library's order and with every other sub-step
+// reversed. And reading phy_position_x, phy_position_y and phy_rotation of 2000 bodies through the
+// built-in variable path against reading x, y and image_angle of the same instances through the
+// same path (goal: within 1.3 times). And binding one box definition to 1000 new instances of an
+// object with one collision pair against the library making the same bodies and fixtures and
+// writing the same filter words (goal: within 2 times), and destroying 1000 bodies jointed by a
+// revolute joint and a gear each, records and gears first, against the library destroying the same
+// bodies (goal: within 1.5 times).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -251,6 +253,28 @@ void BM_ContactPush(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ContactPush)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same reports with every other sub-step in reverse order, so that each of its reports misses
+// the record after the last one and goes through the pair index.
+void BM_ContactPushOutOfOrder(benchmark::State& state) {
+    PairScene scene(state.range(0));
+    PhysicsContactStack stack;
+    const auto frame = [&] {
+        for (int k = 0; k < 3; ++k) {
+            if (k % 2 == 0)
+                for (b2Contact* c : scene.contacts) stack.Push(c);
+            else
+                for (auto c = scene.contacts.rbegin(); c != scene.contacts.rend(); ++c) stack.Push(*c);
+        }
+        stack.Clear();
+    };
+    frame();
+    for (auto _ : state) frame();
+    state.counters["per_report"] =
+        benchmark::Counter(static_cast<double>(scene.contacts.size()) * 3,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ContactPushOutOfOrder)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_WorldManifoldOnly(benchmark::State& state) {
     PairScene scene(state.range(0));

@@ -3,6 +3,7 @@
 #include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -13,21 +14,21 @@
 namespace {
 
 constexpr int32_t kRecordBlock = 10;
+constexpr size_t kLine = 64;
 
-bool SamePair(const PhysicsContactRecord& record, const b2Fixture* a, const b2Fixture* b) {
-    return (record.fixtureA == a && record.fixtureB == b) || (record.fixtureA == b && record.fixtureB == a);
-}
+static_assert(offsetof(PhysicsContactRecord, worldData) + sizeof(PhysicsContactWorldData) <= kLine &&
+                  offsetof(PhysicsContactRecord, worldData[1]) == kLine,
+              "the first report's world data shares the header's line, the next two the line after");
+static_assert(offsetof(PhysicsContactRecord, manifolds) % kLine == 0 && sizeof(b2Manifold) == kLine,
+              "a manifold fills one cache line");
 
-void FillWorldData(b2Contact* contact, PhysicsContactWorldData* out) {
-    b2WorldManifold world;
-    contact->GetWorldManifold(&world);
-    *out = {world.normal.x,    world.normal.y,    world.points[0].x,
-            world.points[0].y, world.points[1].x, world.points[1].y};
+bool IsPair(const b2Fixture* recordA, const b2Fixture* recordB, const b2Fixture* a, const b2Fixture* b) {
+    return (recordA == a && recordB == b) || (recordA == b && recordB == a);
 }
 
 template <typename T>
 T* AllocArray(size_t count) {
-    return static_cast<T*>(MemoryManager::Alloc(sizeof(T) * count, __FILE__, __LINE__, true));
+    return static_cast<T*>(MemoryManager::AllocAligned(sizeof(T) * count, kLine, __FILE__, __LINE__, true));
 }
 
 }  // namespace
@@ -38,12 +39,11 @@ PhysicsContactStack::PhysicsContactStack() {
 
 PhysicsContactStack::~PhysicsContactStack() {
     MemoryManager::Free(m_records);
-    MemoryManager::Free(m_keys);
-    MemoryManager::Free(m_index);
-    MemoryManager::Free(m_filter);
+    MemoryManager::Free(m_pairs);
+    MemoryManager::Free(m_buckets);
 }
 
-PhysicsContactStack::PairKey PhysicsContactStack::KeyOf(const b2Fixture* a, const b2Fixture* b) {
+uint64_t PhysicsContactStack::HashOf(const b2Fixture* a, const b2Fixture* b) {
     if (b < a) std::swap(a, b);
     uint64_t h = reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(b);
     h ^= h >> 30;
@@ -51,7 +51,7 @@ PhysicsContactStack::PairKey PhysicsContactStack::KeyOf(const b2Fixture* a, cons
     h ^= h >> 27;
     h *= 0x94D049BB133111EBull;
     h ^= h >> 31;
-    return {a, b, h};
+    return h;
 }
 
 bool PhysicsContactStack::Grow() {
@@ -60,164 +60,120 @@ bool PhysicsContactStack::Grow() {
 
 bool PhysicsContactStack::Resize(int32_t capacity) {
     const size_t size = static_cast<size_t>(capacity);
-    uint32_t indexSize = 16;
-    while (indexSize < static_cast<uint32_t>(capacity) * 2u) indexSize <<= 1;
-    uint32_t filterBits = 64;
-    while (filterBits < static_cast<uint32_t>(capacity) * 32u) filterBits <<= 1;
+    uint32_t bucketCount = 16;
+    while (bucketCount < static_cast<uint32_t>(capacity) * 2u) bucketCount <<= 1;
     auto* records = AllocArray<PhysicsContactRecord>(size);
-    auto* keys = AllocArray<PairKey>(size);
-    auto* index = indexSize > m_indexSize ? AllocArray<IndexEntry>(indexSize) : nullptr;
-    auto* filter = filterBits > m_filterBits ? AllocArray<uint64_t>(filterBits / 64) : nullptr;
-    if (!records || !keys || (indexSize > m_indexSize && !index) || (filterBits > m_filterBits && !filter)) {
-        for (void* p : {static_cast<void*>(records), static_cast<void*>(keys), static_cast<void*>(index),
-                        static_cast<void*>(filter)})
+    auto* pairs = AllocArray<Pair>(size);
+    auto* buckets = bucketCount > m_bucketCount ? AllocArray<int32_t>(bucketCount) : nullptr;
+    if (!records || !pairs || (bucketCount > m_bucketCount && !buckets)) {
+        for (void* p : {static_cast<void*>(records), static_cast<void*>(pairs), static_cast<void*>(buckets)})
             MemoryManager::Free(p);
         return false;
     }
     if (m_count > 0) {
         std::memcpy(records, m_records, sizeof(PhysicsContactRecord) * static_cast<size_t>(m_count));
-        std::memcpy(keys, m_keys, sizeof(PairKey) * static_cast<size_t>(m_count));
+        std::memcpy(pairs, m_pairs, sizeof(Pair) * static_cast<size_t>(m_count));
     }
     MemoryManager::Free(m_records);
-    MemoryManager::Free(m_keys);
+    MemoryManager::Free(m_pairs);
     m_records = records;
-    m_keys = keys;
+    m_pairs = pairs;
     m_capacity = capacity;
-    if (index) {
-        MemoryManager::Free(m_index);
-        m_index = index;
-        m_indexSize = indexSize;
-        m_indexUsed = 0;
-        m_generation = 1;
-        m_indexed = 0;
-    }
-    if (filter) {
-        MemoryManager::Free(m_filter);
-        m_filter = filter;
-        m_filterBits = filterBits;
-        for (int32_t i = 0; i < m_count; ++i) Mark(m_keys[i].hash);
+    if (buckets) {
+        MemoryManager::Free(m_buckets);
+        m_buckets = buckets;
+        m_bucketCount = bucketCount;
+        std::memset(m_buckets, 0xFF, sizeof(int32_t) * bucketCount);
+        for (int32_t i = 0; i < m_count; ++i) {
+            int32_t& head = m_buckets[m_pairs[i].hash & (bucketCount - 1)];
+            m_pairs[i].next = head;
+            head = i;
+        }
     }
     return true;
 }
 
-bool PhysicsContactStack::MayHold(uint64_t hash) const {
-    const uint32_t bit = static_cast<uint32_t>(hash >> 32) & (m_filterBits - 1);
-    return (m_filter[bit / 64] >> (bit % 64)) & 1u;
+int32_t PhysicsContactStack::Locate(b2Fixture* a, b2Fixture* b) {
+    const uint64_t hash = HashOf(a, b);
+    // A record whose fixture was cleared holds the pair no longer, and is not found.
+    for (int32_t at = m_buckets[hash & (m_bucketCount - 1)]; at >= 0; at = m_pairs[at].next) {
+        const Pair& pair = m_pairs[at];
+        if (pair.hash == hash && IsPair(pair.fixtureA, pair.fixtureB, a, b)) return at;
+    }
+    if (m_count == m_capacity && !Grow()) return -1;
+    int32_t& head = m_buckets[hash & (m_bucketCount - 1)];
+    m_pairs[m_count] = {a, b, hash, 0, head};
+    head = m_count;
+    return m_count++;
 }
 
-void PhysicsContactStack::Mark(uint64_t hash) {
-    const uint32_t bit = static_cast<uint32_t>(hash >> 32) & (m_filterBits - 1);
-    m_filter[bit / 64] |= uint64_t{1} << (bit % 64);
-}
-
-void PhysicsContactStack::Reset() {
-    m_dirty = false;
-    m_hint = 0;
-    m_indexed = 0;
-    m_indexUsed = 0;
-    std::memset(m_filter, 0, m_filterBits / 8);
-    if (++m_generation == 0) {
-        // Once in four billion resets the stamps wrap: start the entries afresh.
-        std::memset(m_index, 0, sizeof(IndexEntry) * m_indexSize);
-        m_generation = 1;
-    }
-}
-
-PhysicsContactStack::IndexEntry* PhysicsContactStack::FindEntry(const PairKey& key) {
-    const uint32_t mask = m_indexSize - 1;
-    for (uint32_t at = static_cast<uint32_t>(key.hash) & mask;; at = (at + 1) & mask) {
-        IndexEntry& entry = m_index[at];
-        if (entry.generation != m_generation || (entry.lower == key.lower && entry.higher == key.higher))
-            return &entry;
-    }
-}
-
-int32_t PhysicsContactStack::Find(const PairKey& key) {
-    // Entries of popped records linger until the stack empties; keep the table at most half full.
-    if (m_indexUsed + static_cast<uint32_t>(m_count - m_indexed) > m_indexSize / 2) {
-        m_indexUsed = 0;
-        m_indexed = 0;
-        if (++m_generation == 0) {
-            std::memset(m_index, 0, sizeof(IndexEntry) * m_indexSize);
-            m_generation = 1;
-        }
-    }
-    // The records appended since the last look go in together: their probes do not wait on one
-    // another the way one probe per push would.
-    for (; m_indexed < m_count; ++m_indexed) {
-        const PairKey& k = m_keys[m_indexed];
-        IndexEntry* entry = FindEntry(k);
-        if (entry->generation != m_generation) ++m_indexUsed;
-        *entry = {m_generation, m_indexed, k.lower, k.higher};
-    }
-    const IndexEntry* entry = FindEntry(key);
-    if (entry->generation != m_generation || entry->record >= m_count) return -1;
-    return entry->record;
+void PhysicsContactStack::Unlink(int32_t index) {
+    const Pair& pair = m_pairs[index];
+    m_buckets[pair.hash & (m_bucketCount - 1)] = pair.next;
 }
 
 bool PhysicsContactStack::Push(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    if (m_count == 0 && m_dirty) Reset();
-    // The library reports contacts in the same order in every sub-step: the record after the last
-    // one merged into is usually the one, and is read without a look into the index.
-    int32_t found = -1;
-    PairKey key{};
-    if (m_hint < m_count && SamePair(m_records[m_hint], a, b)) {
-        found = m_hint;
-    } else {
-        key = KeyOf(a, b);
-        if (MayHold(key.hash)) {
-            found = Find(key);
-            // A record whose fixture was cleared holds the pair no longer.
-            if (found >= 0 && !SamePair(m_records[found], a, b)) found = -1;
-        }
+    // The library reports the pairs of a frame in the same order in every sub-step: the record
+    // after the last one pushed to is usually the one, and is checked without a look into the index.
+    int32_t at = m_hint;
+    if (at >= m_count || !IsPair(m_pairs[at].fixtureA, m_pairs[at].fixtureB, a, b)) {
+        at = Locate(a, b);
+        if (at < 0) return false;
     }
-    if (found >= 0) {
-        m_hint = found + 1;
-        PhysicsContactRecord& record = m_records[found];
-        if (record.manifoldCount >= kContactMaxManifolds) {
-            DebugConsole().Output("WARNING: Too many manifolds in collision\n");
-            return false;
-        }
-        record.manifolds[record.manifoldCount] = *contact->GetManifold();
-        FillWorldData(contact, &record.worldData[record.manifoldCount]);
-        ++record.manifoldCount;
-        return true;
+    m_hint = at + 1;
+    Pair& pair = m_pairs[at];
+    if (pair.manifoldCount >= kContactMaxManifolds) {
+        DebugConsole().Output("WARNING: Too many manifolds in collision\n");
+        return false;
     }
-    if (m_count == m_capacity && !Grow()) return false;
-    PhysicsContactRecord& record = m_records[m_count];
-    record.manifoldCount = 1;
-    record.fixtureA = a;
-    record.fixtureB = b;
-    record.manifolds[0] = *contact->GetManifold();
-    FillWorldData(contact, &record.worldData[0]);
-    m_keys[m_count] = key;
-    Mark(key.hash);
-    m_dirty = true;
-    m_hint = ++m_count;
+    const int32_t slot = pair.manifoldCount++;
+    PhysicsContactRecord& record = m_records[at];
+    record.manifolds[slot] = *contact->GetManifold();
+    b2WorldManifold world;
+    contact->GetWorldManifold(&world);
+    record.worldData[slot] = {world.normal.x,    world.normal.y,    world.points[0].x,
+                              world.points[0].y, world.points[1].x, world.points[1].y};
     return true;
+}
+
+PhysicsContactRecord& PhysicsContactStack::ReadOut(int32_t index) const {
+    PhysicsContactRecord& record = m_records[index];
+    const Pair& pair = m_pairs[index];
+    record.manifoldCount = pair.manifoldCount;
+    record.fixtureA = pair.fixtureA;
+    record.fixtureB = pair.fixtureB;
+    return record;
+}
+
+const PhysicsContactRecord& PhysicsContactStack::At(int32_t index) const {
+    return ReadOut(index);
 }
 
 PhysicsContactRecord* PhysicsContactStack::Pop() {
     if (m_count <= 0) return nullptr;
-    --m_count;
-    // Records pushed after a pop land where popped ones were: index them afresh.
-    if (m_indexed > m_count) m_indexed = m_count;
-    return &m_records[m_count];
+    Unlink(--m_count);
+    return &ReadOut(m_count);
 }
 
 void PhysicsContactStack::ClearFixture(const b2Fixture* fixture) {
     if (!fixture) return;
     for (int32_t i = 0; i < m_count; ++i) {
-        if (m_records[i].fixtureA == fixture) m_records[i].fixtureA = nullptr;
-        if (m_records[i].fixtureB == fixture) m_records[i].fixtureB = nullptr;
+        if (m_pairs[i].fixtureA == fixture) m_pairs[i].fixtureA = nullptr;
+        if (m_pairs[i].fixtureB == fixture) m_pairs[i].fixtureB = nullptr;
     }
 }
 
 void PhysicsContactStack::Clear() {
-    m_count = 0;
-    if (m_dirty) Reset();
+    // A few records are unlinked one by one; many make refilling every bucket the cheaper way.
+    if (static_cast<uint32_t>(m_count) * 8u < m_bucketCount) {
+        while (m_count > 0) Unlink(--m_count);
+    } else {
+        std::memset(m_buckets, 0xFF, sizeof(int32_t) * m_bucketCount);
+        m_count = 0;
+    }
+    m_hint = 0;
 }
 
 // The library is mid-step here: nothing may raise through it, so a report that cannot be stored

@@ -22,12 +22,16 @@ struct PhysicsContactWorldData {
     float point1X, point1Y;
 };
 
+// A report writes a cache line of world data and one of manifold: the header shares its line with
+// the first report's world data and is written only when Pop or At hands the record out, and the
+// manifolds are line-aligned.
 struct PhysicsContactRecord {
     int32_t manifoldCount;
     b2Fixture* fixtureA;  // null once the fixture has been removed
     b2Fixture* fixtureB;
-    b2Manifold manifolds[kContactMaxManifolds];
+    uint8_t padding[16];
     PhysicsContactWorldData worldData[kContactMaxManifolds];
+    alignas(64) b2Manifold manifolds[kContactMaxManifolds];
 };
 
 class PhysicsContactStack {
@@ -49,50 +53,38 @@ public:
 
     int32_t Count() const { return m_count; }
     int32_t Capacity() const { return m_capacity; }
-    const PhysicsContactRecord& At(int32_t index) const { return m_records[index]; }
+    // The record at the index, its header brought up to date.
+    const PhysicsContactRecord& At(int32_t index) const;
 
 private:
-    // A record's fixture pair in pointer order and its hash, kept beside the records so that
-    // indexing them never reads the records themselves.
-    struct PairKey {
-        const b2Fixture* lower;
-        const b2Fixture* higher;
-        uint64_t hash;
+    // What a push reads and changes of a record, kept apart from the records so that a report
+    // writes no more of its record than the manifold and world data it adds. The record's own
+    // fixtures and count are written from here when it is read out.
+    struct Pair {
+        b2Fixture* fixtureA;
+        b2Fixture* fixtureB;
+        uint64_t hash;  // of the pair in pointer order
+        int32_t manifoldCount;
+        int32_t next;  // the record before it in its bucket, or -1
     };
-    // The pair index: open addressing over the keys, each entry naming a record. Entries of an
-    // older generation count as empty, so a reset costs nothing.
-    struct IndexEntry {
-        uint32_t generation;
-        int32_t record;
-        const b2Fixture* lower;
-        const b2Fixture* higher;
-    };
-    static PairKey KeyOf(const b2Fixture* a, const b2Fixture* b);
+    static uint64_t HashOf(const b2Fixture* a, const b2Fixture* b);
     bool Grow();
     bool Resize(int32_t capacity);
-    void Reset();
-    // The record holding the key's pair, or -1; indexes the records appended since the last look.
-    int32_t Find(const PairKey& key);
-    IndexEntry* FindEntry(const PairKey& key);
-    bool MayHold(uint64_t hash) const;
-    void Mark(uint64_t hash);
+    // The record of a pair not at the hint: found, or appended with no manifold yet; -1 when the
+    // array cannot grow.
+    int32_t Locate(b2Fixture* a, b2Fixture* b);
+    void Unlink(int32_t index);
+    PhysicsContactRecord& ReadOut(int32_t index) const;
 
     PhysicsContactRecord* m_records = nullptr;
-    PairKey* m_keys = nullptr;  // one per record
+    Pair* m_pairs = nullptr;  // one per record
     int32_t m_count = 0;
     int32_t m_capacity = 0;
-    IndexEntry* m_index = nullptr;
-    uint32_t m_indexSize = 0;  // a power of two, at least twice the capacity
-    uint32_t m_indexUsed = 0;
-    uint32_t m_generation = 1;
-    int32_t m_indexed = 0;  // records [0, m_indexed) are in the index
-    // A bit per hash of the pairs pushed since the last reset: a clear bit means a new pair, which
-    // is appended without a look into the index (the library reports most pairs once a sub-step,
-    // so most of a frame's first reports are new).
-    uint64_t* m_filter = nullptr;
-    uint32_t m_filterBits = 0;  // a power of two, 32 per record of capacity
-    int32_t m_hint = 0;         // the record after the one the last push went to
-    bool m_dirty = false;       // anything pushed since the last reset
+    // The pair index: per hash bucket the last record appended to it, chained through the pairs
+    // from newer to older, so the top record is always the first of its bucket.
+    int32_t* m_buckets = nullptr;
+    uint32_t m_bucketCount = 0;  // a power of two, at least twice the capacity
+    int32_t m_hint = 0;          // the record after the one the last push went to
 };
 
 // Records sensor contacts when they begin and solid ones after every solver pass they touch in.

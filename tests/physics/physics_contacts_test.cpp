@@ -121,6 +121,23 @@ TEST_F(ContactStackTest, ReportsInAnyOrderMergeIntoTheirFirstRecord) {
     EXPECT_EQ(stack_.At(0).manifoldCount, 2);
 }
 
+// Clearing a few records unlinks them from the pair index one by one, clearing many empties it
+// whole; either way no pair merges into a record of before the clear.
+TEST_F(ContactStackTest, AClearedStackStartsEveryPairAfresh) {
+    std::vector<TestContact> contacts;
+    contacts.reserve(66);
+    for (int32_t i = 0; i < kFixtures; ++i)
+        for (int32_t j = i + 1; j < kFixtures; ++j) contacts.emplace_back(fixtures_[j], fixtures_[i]);
+    for (size_t before : {size_t{60}, size_t{3}, size_t{0}}) {
+        for (size_t k = 0; k < before; ++k) stack_.Push(&contacts[k]);
+        stack_.Clear();
+        for (TestContact& contact : contacts) stack_.Push(&contact);
+        ASSERT_EQ(stack_.Count(), 66) << before;
+        for (int32_t k = 0; k < 66; ++k) EXPECT_EQ(stack_.At(k).manifoldCount, 1) << before << " " << k;
+        stack_.Clear();
+    }
+}
+
 TEST_F(ContactStackTest, RecordsPopLastFirstAndAPoppedPairStartsAfresh) {
     TestContact ab(fixtures_[0], fixtures_[1]);
     TestContact cd(fixtures_[2], fixtures_[3]);

@@ -86,7 +86,7 @@ struct KeyFlag {
 class PadButtonCheck {
 public:
     explicit PadButtonCheck(CInstance* self) : self_(self) {}
-    const RValue& operator()(double pad, double button) {
+    [[gnu::always_inline]] const RValue& operator()(double pad, double button) {
         // Built whole here, so the dispatch's copy of each argument takes its stores forwarded.
         RValue args[2] = {RValue_Real(pad), RValue_Real(button)};
         RValue* argv[2] = {&args[0], &args[1]};
@@ -103,8 +103,10 @@ private:
     Value result_;
 };
 
-// Sets a direction variable from a pad button unless it is 1 already.
-void PadDirection(CInstance* self, const KeyFlag& flag, PadButtonCheck& check, double pad, double button) {
+// Sets a direction variable from a pad button unless it is 1 already. Inline in the pad loop, where
+// a call's entry and exit would cost as much as the check.
+[[gnu::always_inline]] inline void PadDirection(CInstance* self, const KeyFlag& flag, PadButtonCheck& check,
+                                                double pad, double button) {
     if (!flag.slot) {
         if (Read(self, flag.variable).Bool()) return;
         Write(self, flag.variable, check(pad, button));

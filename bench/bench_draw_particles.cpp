@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/memory_manager.h"
 #include "core/random.h"
 #include "draw/particle.h"
 #include "draw/particle_detail.h"
@@ -47,6 +48,8 @@ int32_t BusyType() {
 }
 
 int32_t BusySystem(int32_t n, int32_t* type_out) {
+    // The records come from the small-block buckets, as in the runner.
+    MemoryManager_Init();
     Particle_FreeAll();
     Random_Seed(7);
     const int32_t type = BusyType();

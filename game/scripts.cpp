@@ -1,6 +1,8 @@
 // The script file "Scripts": the routines the objects share, bound to global names by the file's
 // global script.
 #include "builtins/math_builtins.h"
+#include "core/builtin_table.h"
+#include "core/call_dispatch.h"
 #include "core/hooks.h"
 #include "core/value_operators.h"
 #include "game/game_code.h"
@@ -77,25 +79,51 @@ struct KeyFlag {
     RValue* slot;
 };
 
-// Sets a direction variable from a pad button unless it is 1 already.
-void PadDirection(CInstance* self, const KeyFlag& flag, const RValue& pad, double button) {
+// gamepad_button_check_pressed for the pad loop, which asks it seven times for each of the 32
+// pads: one argument array and one result serve every call, and the built-in goes straight to the
+// call dispatch, where Call() would wrap each call in a result and argument array of its own and
+// pass it through CallById.
+class PadButtonCheck {
+public:
+    explicit PadButtonCheck(CInstance* self) : self_(self) {}
+    [[gnu::always_inline]] const RValue& operator()(double pad, double button) {
+        // Built whole here, so the dispatch's copy of each argument takes its stores forwarded.
+        RValue args[2] = {RValue_Real(pad), RValue_Real(button)};
+        RValue* argv[2] = {&args[0], &args[1]};
+        const int32_t id = g_fn_gamepad_button_check_pressed.id;
+        if (id < kFirstScriptId)
+            Builtin_Call(self_, self_, result_.v, 2, id, argv);
+        else
+            CallById(self_, self_, result_.v, 2, id, argv);
+        return result_.v;
+    }
+
+private:
+    CInstance* self_;
+    Value result_;
+};
+
+// Sets a direction variable from a pad button unless it is 1 already. Inline in the pad loop, where
+// a call's entry and exit would cost as much as the check.
+[[gnu::always_inline]] inline void PadDirection(CInstance* self, const KeyFlag& flag, PadButtonCheck& check,
+                                                double pad, double button) {
     if (!flag.slot) {
         if (Read(self, flag.variable).Bool()) return;
-        Write(self, flag.variable, Call(self, self, g_fn_gamepad_button_check_pressed, pad, Num(button)).v);
+        Write(self, flag.variable, check(pad, button));
         return;
     }
     // The read and the write Variable_ReadFromObject and Variable_WriteToObject make of a plain own
     // slot, without the lookup.
     if (Truthy(*flag.slot)) return;
-    const Value pressed = Call(self, self, g_fn_gamepad_button_check_pressed, pad, Num(button));
-    if (VariableAccess_IsPlain(flag.slot->kind) && VariableAccess_IsPlain(pressed.v.kind)) {
+    const RValue& pressed = check(pad, button);
+    if (VariableAccess_IsPlain(flag.slot->kind) && VariableAccess_IsPlain(pressed.kind)) {
         // Field by field, as the built-in stored its result: a wider load of the fresh result
         // would wait for its stores instead of taking them forwarded.
-        flag.slot->v64 = pressed.v.v64;
-        flag.slot->flags = pressed.v.flags;
-        flag.slot->kind = pressed.v.kind;
+        flag.slot->v64 = pressed.v64;
+        flag.slot->flags = pressed.flags;
+        flag.slot->kind = pressed.kind;
     } else
-        Write(self, flag.variable, pressed.v);
+        Write(self, flag.variable, pressed);
 }
 
 // The stick edges of one axis map: element 0 of each entry's value, -1 toward `low`, 1 toward
@@ -266,12 +294,13 @@ RValue& tsk_Script_Input(CInstance* self, CInstance*, RValue& result, int, RValu
                                  {self, directions[2].variable},
                                  {self, directions[3].variable}};
     const KeyFlag select_flag(self, g_var_key_select);
+    PadButtonCheck check(self);
     for (int32_t pad = 0; pad < Call(self, self, g_fn_gamepad_get_device_count).Real(); ++pad) {
-        const RValue index = Num(pad);
         frame.Line(6);
-        for (int i = 0; i < 4; ++i) PadDirection(self, pad_flags[i], index, directions[i].pad);
+        for (int i = 0; i < 4; ++i) PadDirection(self, pad_flags[i], check, pad, directions[i].pad);
         frame.Line(7);
-        for (double button = 32769; button <= 32772; ++button) PadDirection(self, select_flag, index, button);
+        for (double button = 32769; button <= 32772; ++button)
+            PadDirection(self, select_flag, check, pad, button);
     }
     frame.Line(9);
     StickEdges(self, g_var_joystickPressedH, g_var_key_left_pressed, g_var_key_right_pressed);

@@ -28,24 +28,32 @@ inline uint32_t AlphaByte(float alpha) {
     return a >= 255.0f ? 255u : static_cast<uint32_t>(a);
 }
 
-// The six vertices of a built-in shape; false when the batch cannot take them even after a flush.
-bool DrawShapeQuad(GLTexture* texture, float x, float y, float half_width, float half_height, float angle,
-                   uint32_t colour) {
-    auto* v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, texture, 24, 6));
-    if (!v) {
-        Graphics_FlushBatch();
-        v = static_cast<TexturedVertex*>(Graphics_ReserveVertices(kPrimTriangleList, texture, 24, 6));
-        if (!v) return false;
-    }
+// The six vertices of a quad with corners (x[i], y[i]) in the order top-left, top-right,
+// bottom-right, bottom-left.
+[[gnu::always_inline]] inline void PutQuad(TexturedVertex* v, const float (&x)[4], const float (&y)[4],
+                                           uint32_t colour, float z) {
+    v[0] = {0, 0, colour, x[0], y[0], z};
+    v[1] = {1, 0, colour, x[1], y[1], z};
+    v[2] = {1, 1, colour, x[2], y[2], z};
+    v[3] = {1, 1, colour, x[2], y[2], z};
+    v[4] = {0, 1, colour, x[3], y[3], z};
+    v[5] = {0, 0, colour, x[0], y[0], z};
+}
+
+// The six vertices of a built-in shape at depth `z`, written at `v`.
+[[gnu::always_inline]] inline void PutShapeQuad(TexturedVertex* v, float x, float y, float half_width,
+                                                float half_height, float angle, uint32_t colour, float z) {
     const float cx = std::trunc(x), cy = std::trunc(y);
-    float px[4], py[4];
     const float lx[4] = {-half_width, half_width, half_width, -half_width};
     const float ly[4] = {-half_height, -half_height, half_height, half_height};
+    // Each branch writes its own corners: merged into one array they would go through the stack.
+    float px[4], py[4];
     if (std::fabs(angle) < 0.0001f) {
         for (int i = 0; i < 4; ++i) {
             px[i] = cx + lx[i];
             py[i] = cy + ly[i];
         }
+        PutQuad(v, px, py, colour, z);
     } else {
         const float a = angle * kDegToRad;
         const float c = std::cos(a), s = std::sin(a);
@@ -53,19 +61,21 @@ bool DrawShapeQuad(GLTexture* texture, float x, float y, float half_width, float
             px[i] = cx + lx[i] * c + ly[i] * s;
             py[i] = cy - lx[i] * s + ly[i] * c;
         }
+        PutQuad(v, px, py, colour, z);
     }
-    const float z = g_GraphicsDepth;
-    v[0] = {0, 0, colour, px[0], py[0], z};
-    v[1] = {1, 0, colour, px[1], py[1], z};
-    v[2] = {1, 1, colour, px[2], py[2], z};
-    v[3] = {1, 1, colour, px[2], py[2], z};
-    v[4] = {0, 1, colour, px[3], py[3], z};
-    v[5] = {0, 0, colour, px[0], py[0], z};
-    return true;
 }
 
-// Draws particles from index `from` to `to` inclusive, stepping by +1 or -1. Blending is normal at
-// the start, and normal again whenever the drawing ends.
+// Room for up to `most` quads of `texture` (at least one); null when the batch cannot take one
+// even after a flush.
+TexturedVertex* ReserveQuads(GLTexture* texture, int32_t most, int& granted) {
+    void* v = Graphics_ReserveVertexGroups(kPrimTriangleList, texture, 24, 6, most, &granted);
+    if (!v) [[unlikely]] {
+        Graphics_FlushBatch();
+        v = Graphics_ReserveVertexGroups(kPrimTriangleList, texture, 24, 6, most, &granted);
+    }
+    return static_cast<TexturedVertex*>(v);
+}
+
 // What a type draws with, looked up once for a run of particles of that type.
 struct DrawType {
     const CParticleType* type = nullptr;
@@ -89,6 +99,53 @@ struct DrawType {
     }
 };
 
+// What a built-in quad takes from its type and system, copied out so that the vertex stores (floats
+// the compiler must assume may alias them) do not reload it for every particle.
+struct QuadRun {
+    GLTexture* texture;
+    float xScale, yScale, sizeWiggle, orientationWiggle;
+    bool relative;
+    float systemX, systemY, z;
+};
+
+// Draws the built-in quads of the particles from `i` on (stepping by `step`, up to `end`) while they
+// are of type `type_id`, and returns where that run ends; `stopped` is set when the batch gave no
+// room even after a flush. The batch room is taken for many quads at a time and what the run
+// leaves unwritten is given back. Without `kTurns` the type has no wiggles and no relative
+// orientation, and the loop carries nothing for them.
+template <bool kTurns>
+int32_t DrawQuadRun(const CParticleSystem& s, const QuadRun& q, int32_t type_id, int32_t i, int32_t end,
+                    int32_t step, bool& stopped) {
+    TexturedVertex* v = nullptr;
+    int room = 0;
+    for (; i != end; i += step) {
+        const CParticle& p = *s.particles[i];
+        if (p.lifetime < 1) continue;
+        if (p.type != type_id) break;
+        if (room == 0) {
+            v = ReserveQuads(q.texture, (end - i) * step, room);
+            if (!v) {
+                stopped = true;
+                return i;
+            }
+        }
+        float size = p.size, angle = p.orientation;
+        if constexpr (kTurns) {
+            const int64_t age = p.age, seed = p.seed;
+            if (q.sizeWiggle != 0) size += Wiggle(age + seed) * q.sizeWiggle;
+            if (q.orientationWiggle != 0) angle += Wiggle(age + 2 * seed) * q.orientationWiggle;
+            if (q.relative) angle += p.direction;
+        }
+        const float sx = q.xScale * size, sy = q.yScale * size;
+        const uint32_t colour = (p.colour & 0xFFFFFFu) | AlphaByte(p.alpha) << 24;
+        PutShapeQuad(v, p.x + q.systemX, p.y + q.systemY, 32 * sx, 32 * sy, angle, colour, q.z);
+        v += 6;
+        --room;
+    }
+    if (room > 0) Graphics_ReturnVertices(6 * room);
+    return i;
+}
+
 // Draws particles from index `from` to `to` inclusive, stepping by +1 or -1. Blending is normal at
 // the start, and normal again whenever the drawing ends.
 void DrawRange(const CParticleSystem& s, int32_t from, int32_t to, int32_t step) {
@@ -96,7 +153,8 @@ void DrawRange(const CParticleSystem& s, int32_t from, int32_t to, int32_t step)
     DrawType look;
     int32_t lookId = -1;
     look.Take(ParticleType_Get(lookId));
-    for (int32_t i = from; i != to + step; i += step) {
+    const int32_t end = to + step;
+    for (int32_t i = from; i != end; i += step) {
         const CParticle& p = *s.particles[i];
         // Such a particle was never stepped into a lifetime; unlike the older rule that ended the
         // system's drawing here, it is skipped alone so that the particles after it still show.
@@ -108,21 +166,31 @@ void DrawRange(const CParticleSystem& s, int32_t from, int32_t to, int32_t step)
         const CParticleType* t = look.type;
         if (!t) continue;
         if (look.ends) break;
+        if (t->additive != additive) {
+            additive = t->additive;
+            GPU_SetBlendMode(additive ? 1 : 0);
+        }
+        if (look.texture) {
+            const QuadRun q{
+                look.texture,           t->xScale, t->yScale, t->sizeWiggle,  t->orientationWiggle,
+                t->orientationRelative, s.x,       s.y,       g_GraphicsDepth};
+            bool stopped = false;
+            const bool turns = q.sizeWiggle != 0 || q.orientationWiggle != 0 || q.relative;
+            i = turns ? DrawQuadRun<true>(s, q, lookId, i, end, step, stopped)
+                      : DrawQuadRun<false>(s, q, lookId, i, end, step, stopped);
+            if (stopped) break;
+            // The loop's step would pass over the particle that ended the run.
+            i -= step;
+            continue;
+        }
         const int64_t age = p.age, seed = p.seed;
         const float size = t->sizeWiggle != 0 ? p.size + Wiggle(age + seed) * t->sizeWiggle : p.size;
         float angle = p.orientation;
         if (t->orientationWiggle != 0) angle += Wiggle(age + 2 * seed) * t->orientationWiggle;
         if (t->orientationRelative) angle += p.direction;
-        if (t->additive != additive) {
-            additive = t->additive;
-            GPU_SetBlendMode(additive ? 1 : 0);
-        }
         const float x = p.x + s.x, y = p.y + s.y;
         const float sx = t->xScale * size, sy = t->yScale * size;
-        if (look.texture) {
-            const uint32_t colour = (p.colour & 0xFFFFFFu) | AlphaByte(p.alpha) << 24;
-            if (!DrawShapeQuad(look.texture, x, y, 32 * sx, 32 * sy, angle, colour)) break;
-        } else if (look.sprite) {
+        if (look.sprite) {
             int64_t frame = p.startFrame;
             if (t->animate)
                 frame += t->stretch ? int64_t{look.sprite->m_frameCount} * p.age / p.lifetime : p.age;

@@ -79,6 +79,30 @@ inline void* Graphics_ReserveVertices(int prim, GLTexture* texture, int layout, 
     }
     return Graphics_ReserveVerticesFull(prim, texture, layout, count);
 }
+// Graphics_ReserveVertices for up to `most` groups of `group` vertices at once, for drawers that
+// append many pieces of one size: as many whole groups as the batch takes without drawing, else
+// one group through Graphics_ReserveVertices. `*granted` is the number of groups (0 with a null
+// result); give back the unwritten ones with Graphics_ReturnVertices. The batches come out as
+// they would from one Graphics_ReserveVertices call per group.
+inline void* Graphics_ReserveVertexGroups(int prim, GLTexture* texture, int layout, int group, int most,
+                                          int* granted) {
+    VertexBatch& b = g_VertexBatch;
+    const bool separate = prim == kPrimTriangleList || prim == kPrimLineList || prim == kPrimPointList;
+    if (separate && prim == b.primitive && texture == b.texture && layout == b.layout && group > 0 &&
+        most > 1 && GPUState::anyDirty == 0 && !ShaderManager_RequestPending()) {
+        const int64_t room = (b.capacityVertices - kBatchJoinReserve - b.used) / group;
+        if (room > 0) {
+            const int n = room < most ? static_cast<int>(room) : most;
+            void* at = b.storage + static_cast<size_t>(b.used) * static_cast<size_t>(b.stride);
+            b.used += n * group;
+            *granted = n;
+            return at;
+        }
+    }
+    void* at = Graphics_ReserveVertices(prim, texture, layout, group);
+    *granted = at ? 1 : 0;
+    return at;
+}
 // Gives back reserved vertices that were not written.
 void Graphics_ReturnVertices(int count);
 // Draws what is pending, then applies the dirty GPU state and the pending shader program.

@@ -1,8 +1,12 @@
 // Particle systems drawn on a real GL context: the built-in shape quads as the batch holds them
 // and as the window shows them, additive against normal blending, the draw order, sprite frames,
 // the game data's shape images and the depth-ordered entry.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "core/path_text.h"
 #include "draw/particle.h"
@@ -108,6 +112,61 @@ TEST_F(ParticleDrawTest, ABuiltInShapeIsOneQuadOfSixVerticesInTheBatch) {
         Graphics_ResetBatch();
         ParticleSystem_Destroy(system);
         ParticleType_Destroy(type);
+    }
+}
+
+// Quads go into the batch a run of same-type particles at a time; every particle must still get
+// exactly the quad it gets when drawn alone, across type changes, skipped particles, wiggles and
+// both draw orders.
+TEST_F(ParticleDrawTest, ARunOfQuadsGivesEachParticleItsOwnQuad) {
+    const int32_t plain = Square(kRed, 0.5f);
+    ParticleType_Orientation(plain, 30, 30, 0, 0, false);
+    const int32_t turning = Square(kGreen, 0.25f);
+    ParticleType_Size(turning, 1, 2, 0, 0.3f);
+    ParticleType_Orientation(turning, 10, 80, 0, 7, true);
+    ParticleType_Direction(turning, 0, 360, 0, 0);
+    ParticleType_Alpha2(turning, 1, 0.2f);
+    const size_t dead = 3;  // a plain particle in the middle of its run, without a lifetime
+    for (const bool oldToNew : {true, false}) {
+        SCOPED_TRACE(oldToNew ? "old to new" : "new to old");
+        const int32_t gone = Square(kBlue, 0.5f);
+        const int32_t order[] = {plain, plain,   plain, plain,   plain,   turning, turning,
+                                 gone,  turning, plain, turning, turning, plain,   plain};
+        const int32_t system = ParticleSystem_Create(-1, true);
+        ParticleSystem_Position(system, 3.5f, -2.25f);
+        ParticleSystem_DrawOrder(system, oldToNew);
+        for (size_t i = 0; i < std::size(order); ++i)
+            ParticleSystem_CreateParticles(system, 20.3f + 37.1f * static_cast<float>(i), 40.6f, order[i], 1);
+        for (int step = 0; step < 3; ++step) ParticleSystem_Update(system);
+        const CParticleSystem& s = *ParticleSystem_Get(system);
+        s.particles[dead]->lifetime = 0;
+        ParticleType_Destroy(gone);
+
+        // A batch roomy enough for the whole system, so nothing is drawn and dropped meanwhile.
+        Graphics_ReserveVertices(kPrimTriangleList, nullptr, 24, 4096);
+        Graphics_ResetBatch();
+        ParticleSystem_DrawIt(system);
+        const std::vector<TexturedVertex> all(Pending(), Pending() + PendingCount());
+        std::vector<int32_t> drawn;
+        for (int32_t i = 0; i < s.count; ++i)
+            if (i != static_cast<int32_t>(dead) && s.particles[i]->type != gone) drawn.push_back(i);
+        if (!oldToNew) std::reverse(drawn.begin(), drawn.end());
+        ASSERT_EQ(all.size(), 6 * drawn.size());
+
+        const int32_t solo = ParticleSystem_Create(-1, true);
+        ParticleSystem_Position(solo, 3.5f, -2.25f);
+        ParticleSystem_CreateParticles(solo, 0, 0, plain, 1);
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            SCOPED_TRACE(drawn[k]);
+            *ParticleSystem_Get(solo)->particles[0] = *s.particles[drawn[k]];
+            Graphics_ResetBatch();
+            ParticleSystem_DrawIt(solo);
+            ASSERT_EQ(PendingCount(), 6);
+            EXPECT_EQ(std::memcmp(Pending(), &all[6 * k], 6 * sizeof(TexturedVertex)), 0);
+        }
+        Graphics_ResetBatch();
+        ParticleSystem_Destroy(solo);
+        ParticleSystem_Destroy(system);
     }
 }
 

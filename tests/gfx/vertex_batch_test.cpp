@@ -249,6 +249,77 @@ TEST_F(BatchTest, ReturnResetAndLimits) {
     EXPECT_EQ(g_VertexBatch.batchCount, batches);
 }
 
+// Grouped reservations hand out as much room as the batch has, and leave the batches as one
+// request per group would: the same flushes, the same growth, the same fill.
+TEST_F(BatchTest, GroupReservationsBatchLikeOneRequestPerGroup) {
+    struct Batch {
+        int batches, used;
+        int64_t capacity;
+    };
+    struct Case {
+        const char* name;
+        int before;         // quads reserved one by one first, on the same texture
+        bool otherTexture;  // one more quad on another texture before the groups
+        bool stateChange;   // a render state change before the groups
+        int quads;
+    };
+    const Case cases[] = {
+        {"from empty storage", 0, false, false, 3000},
+        {"after a few quads", 5, false, false, 40},
+        {"the last room of a full batch", 2700, false, false, 10},
+        {"after another texture", 5, true, false, 40},
+        {"after a state change", 5, false, true, 40},
+    };
+    GLTexture* a = SolidTexture(kRed);
+    GLTexture* b = SolidTexture(kGreen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = [&](bool grouped) {
+            MemoryManager::Free(g_VertexBatch.storage);
+            g_VertexBatch = VertexBatch{};
+            GPUState::Reset();
+            Graphics_FlushBatch();
+            for (int i = 0; i < c.before; ++i) Quad(a, -1, -1, 1, 1);
+            if (c.otherTexture) Quad(b, -1, -1, 1, 1);
+            if (c.stateChange) GPUState::SetRenderState(kRenderBlendEnable, 0);
+            const int batches = g_VertexBatch.batchCount;
+            for (int left = c.quads; left > 0;) {
+                int granted = 1;
+                void* at = grouped ? Graphics_ReserveVertexGroups(kPrimTriangleList, a, 24, 6, left, &granted)
+                                   : Graphics_ReserveVertices(kPrimTriangleList, a, 24, 6);
+                EXPECT_GE(granted, 1);
+                EXPECT_EQ(static_cast<uint8_t*>(at) + 6 * 24 * granted,
+                          g_VertexBatch.storage + 24 * g_VertexBatch.used);
+                left -= granted;
+            }
+            return Batch{g_VertexBatch.batchCount - batches, g_VertexBatch.used, g_VertexBatch.capacityBytes};
+        };
+        const Batch single = run(false), grouped = run(true);
+        EXPECT_EQ(grouped.batches, single.batches);
+        EXPECT_EQ(grouped.used, single.used);
+        EXPECT_EQ(grouped.capacity, single.capacity);
+    }
+
+    // 4096 ColourVertex of storage hold 2730 TexturedVertex, 2727 of them usable: 27 left after
+    // 2700 take four quads, and the fifth starts the next batch.
+    MemoryManager::Free(g_VertexBatch.storage);
+    g_VertexBatch = VertexBatch{};
+    GrowStorage();
+    Graphics_ReserveVertices(kPrimTriangleList, a, 24, 2700);
+    int granted = 0;
+    Graphics_ReserveVertexGroups(kPrimTriangleList, a, 24, 6, 10, &granted);
+    EXPECT_EQ(granted, 4);
+    const int batches = g_VertexBatch.batchCount;
+    Graphics_ReserveVertexGroups(kPrimTriangleList, a, 24, 6, 10, &granted);
+    EXPECT_EQ(granted, 1);
+    EXPECT_EQ(g_VertexBatch.batchCount, batches + 1);
+    EXPECT_EQ(g_VertexBatch.used, 6);
+    Graphics_ReserveVertexGroups(kPrimTriangleList, a, 24, 6, 10, &granted);
+    EXPECT_EQ(granted, 10);
+    Graphics_ReturnVertices(6 * 3);
+    EXPECT_EQ(g_VertexBatch.used, 48);
+}
+
 TEST_F(BatchTest, EmptyFlushStillAppliesStateAndProgram) {
     GPUState::SetRenderState(kRenderBlendEnable, 0);
     ShaderManager_RequestProgram(1);

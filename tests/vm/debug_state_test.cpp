@@ -235,14 +235,16 @@ TEST_F(DebugStateTest, ThePausedStateOpensWithTheMemoryFigures) {
 // The call stack as the debugger sees it from inside a script called by the stopped code.
 std::unique_ptr<Buffer_Standard> g_stack;
 
-void WriteStackHere(RValue& result, CInstance*, CInstance*, int, RValue*) {
+// A built-in that writes the paused state with the given parts from inside the run.
+template <uint32_t kParts>
+void WriteStateHere(RValue& result, CInstance*, CInstance*, int, RValue*) {
     g_stack.reset(NewReply());
-    Debug_WritePausedState(g_stack.get(), kDebugStateCallStack);
+    Debug_WritePausedState(g_stack.get(), kParts);
     result = RValue_Real(0);
 }
 
 TEST_F(DebugStateTest, ThePausedStateWalksTheCallFramesOfTheRun) {
-    vm_test::EnsureBuiltin("vm_write_stack", WriteStackHere, 0);
+    vm_test::EnsureBuiltin("vm_write_stack", WriteStateHere<kDebugStateCallStack>, 0);
     Load(
         ".code main\n push.d 5\n conv.d.v\n call.i scr_inner 1\n ret.v\n.code inner args=1\n call.i "
         "vm_write_stack 0\n ret.v\n",
@@ -275,16 +277,11 @@ TEST_F(DebugStateTest, ThePausedStateWalksTheCallFramesOfTheRun) {
     g_stack.reset();
 }
 
-void WriteStackAndLocalsHere(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    g_stack.reset(NewReply());
-    Debug_WritePausedState(g_stack.get(), kDebugStateCallStack | kDebugStateLocals);
-    result = RValue_Real(0);
-}
-
 // Neither level touches a local before the debugger looks: both still show a "Locals" struct of
 // their own count (the caller's, the run's, from the variable chunk; the callee's from its code).
 TEST_F(DebugStateTest, LocalsNoInstructionTouchedStillShowEverySlot) {
-    vm_test::EnsureBuiltin("vm_write_stack_locals", WriteStackAndLocalsHere, 0);
+    vm_test::EnsureBuiltin("vm_write_stack_locals", WriteStateHere<kDebugStateCallStack | kDebugStateLocals>,
+                           0);
     Load(
         ".code main\n call.i scr_inner 0\n ret.v\n.code inner locals=3\n call.i vm_write_stack_locals 0\n "
         "ret.v\n",

@@ -10,6 +10,7 @@
 //   of it).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "game/game_code.h"
 #include "game/game_functions.h"
 #include "game/play_fixture.h"
+#include "gfx/gl_draw.h"
 #include "gfx/gl_texture.h"
 #include "gfx/vertex_batch.h"
 #include "room/room.h"
@@ -28,19 +30,40 @@ namespace {
 
 constexpr double kFlightEnd = 230;
 
-// Batch flushes and texture switches per iteration, counted over the whole run.
+// Batch flushes, texture switches and the software driver's draw time per iteration, counted over
+// the whole run. What is timed with Own() is also reported without the driver's draws: on a
+// machine whose GL driver rasterises on the processor those are most of a frame's time.
 class DrawCounts {
 public:
-    DrawCounts() : m_batches(g_VertexBatch.batchCount), m_binds(Graphics_GetTextureBindCount()) {}
+    DrawCounts()
+        : m_batches(g_VertexBatch.batchCount),
+          m_binds(Graphics_GetTextureBindCount()),
+          m_driverNs(Graphics_GetDrawCallNanoseconds()) {}
+    template <typename Work>
+    void Own(Work work) {
+        const int64_t driver = Graphics_GetDrawCallNanoseconds();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        m_ownNs += std::chrono::duration<double, std::nano>(elapsed).count() -
+                   static_cast<double>(Graphics_GetDrawCallNanoseconds() - driver);
+        m_timed = true;
+    }
     void Report(benchmark::State& state) const {
         const auto per_iteration = benchmark::Counter::kAvgIterations;
         state.counters["flushes"] = benchmark::Counter(g_VertexBatch.batchCount - m_batches, per_iteration);
         state.counters["binds"] = benchmark::Counter(Graphics_GetTextureBindCount() - m_binds, per_iteration);
+        state.counters["driver_us"] = benchmark::Counter(
+            static_cast<double>(Graphics_GetDrawCallNanoseconds() - m_driverNs) * 1e-3, per_iteration);
+        if (m_timed) state.counters["own_us"] = benchmark::Counter(m_ownNs * 1e-3, per_iteration);
     }
 
 private:
     int m_batches;
     int m_binds;
+    int64_t m_driverNs;
+    double m_ownNs = 0;
+    bool m_timed = false;
 };
 
 int32_t Id(const char* name) {
@@ -128,9 +151,9 @@ void BM_ExplosionFrame(benchmark::State& state) {
     if (!Shadow()) return state.SkipWithError("no X display");
     CInstance* burst = Create(game_test::kExplosionObject, 128, 112, "Instances");
     int draws = 0;
-    const DrawCounts counts;
+    DrawCounts counts;
     for (auto _ : state) {
-        game::tsk_Object_oPlayerExplode_Draw_0(burst, burst);
+        counts.Own([&] { game::tsk_Object_oPlayerExplode_Draw_0(burst, burst); });
         if (++draws == kDrawsPerBurst) {
             state.PauseTiming();
             draws = 0;
@@ -167,12 +190,14 @@ void BM_ExplosionDrawingThroughBuiltinCall(benchmark::State& state) {
     for (size_t f = 0; f < frames.size(); ++f)
         for (RValue& value : frames[f]) argv[f].push_back(&value);
     RValue out = RValue_Undefined();
-    const DrawCounts counts;
+    DrawCounts counts;
     size_t frame = 0;
     for (auto _ : state) {
-        RValue** at = argv[frame].data();
-        for (size_t r = 0; r < argv[frame].size() / 8; ++r)
-            Builtin_Call(nullptr, nullptr, out, 8, part, at + r * 8);
+        counts.Own([&] {
+            RValue** at = argv[frame].data();
+            for (size_t r = 0; r < argv[frame].size() / 8; ++r)
+                Builtin_Call(nullptr, nullptr, out, 8, part, at + r * 8);
+        });
         frame = (frame + 1) % argv.size();
     }
     counts.Report(state);

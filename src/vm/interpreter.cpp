@@ -478,19 +478,21 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
 }
 
 // The frame of a call that goes ahead, with its arguments at sp (argc of them, padding done), and
-// the switch to the callee.
+// the switch to the callee. `constructing`: the code's flag bit 31, passed in as the frame's stores
+// could alias the code object.
 [[gnu::always_inline]] inline uint8_t* EnterCallee(CCode* code, int argc, uint8_t* sp, VMActivation* a,
-                                                   HbObjectBase* locals) {
+                                                   HbObjectBase* locals, bool constructing) {
     // Written field by field in place: a local copy would cost a second pass over the 120 bytes.
     // The reserved word is never read; the prototype link only by a constructing callee's return.
     uint8_t* frame = sp - sizeof(VMCallFrame);
+    uint8_t* const end = a->StackEnd();
     FRAME_SET(frame, magic, kVMFrameMagic);
     FRAME_SET(frame, returnPc, a->pc);
     FRAME_SET(frame, savedWord, a->savedWord);
     FRAME_SET(frame, callerArgCount, a->argCount);
-    FRAME_SET(frame, callerFrame, a->frame ? Distance(a, a->frame) : -1);
+    FRAME_SET(frame, callerFrame, a->frame ? static_cast<int32_t>(end - a->frame) : -1);
     FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
-    FRAME_SET(frame, callerArgs, Distance(a, a->args));
+    FRAME_SET(frame, callerArgs, static_cast<int32_t>(end - a->args));
     FRAME_SET(frame, self, a->self);
     FRAME_SET(frame, other, a->other);
     FRAME_SET(frame, callerCode, a->code);
@@ -501,7 +503,6 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
     FRAME_SET(frame, callerLocals, a->locals);
     FRAME_SET(frame, tryList, nullptr);
     FRAME_SET(frame, callerNextIndex, static_cast<uint32_t>(a->nextIndex));
-    const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
     if (constructing) FRAME_SET(frame, selfPrototype, Struct_GetPrototype(AsObject(a->self)));
 
     TakeCode(a, code);
@@ -555,7 +556,7 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
         for (int i = argc; i < n; ++i) StoreUndefined(sp + i * kItem);
         argc = n;
     }
-    return EnterCallee(code, argc, sp, a, locals);
+    return EnterCallee(code, argc, sp, a, locals, (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0);
 }
 
 // call.i of a script when nothing but the frame and the switch is to do: the script's code is
@@ -574,7 +575,7 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
         return nullptr;
     const uint64_t need = sizeof(VMCallFrame) + buffer->m_maxStackDepth + kVMStackMargin;
     if (static_cast<uint64_t>(sp - a->stack) < need) return nullptr;
-    return EnterCallee(code, argc, sp, a, nullptr);
+    return EnterCallee(code, argc, sp, a, nullptr, false);
 }
 
 uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {

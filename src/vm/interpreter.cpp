@@ -218,6 +218,7 @@ void FrameDamaged(VMActivation* a) {
 
 // The caller's registers back from an intact frame that has a caller.
 [[gnu::always_inline]] inline void RestoreCaller(VMActivation* a, const uint8_t* at) {
+    uint8_t* const end = a->StackEnd();
     a->self = FRAME_GET(at, self);
     a->other = FRAME_GET(at, other);
     a->code = FRAME_GET(at, callerCode);
@@ -227,7 +228,7 @@ void FrameDamaged(VMActivation* a) {
     a->source = FRAME_GET(at, callerSource);
     a->name = FRAME_GET(at, callerName);
     a->savedWord = FRAME_GET(at, savedWord);
-    a->frame = FRAME_GET(at, callerFrame) < 0 ? nullptr : FromDistance(a, FRAME_GET(at, callerFrame));
+    a->frame = FRAME_GET(at, callerFrame) < 0 ? nullptr : end - FRAME_GET(at, callerFrame);
     a->locals = FRAME_GET(at, callerLocals);
     a->localsBorrowed = FRAME_GET(at, callerLocalsBorrowed);
     a->codeBytes = a->buffer->m_pBuffer;
@@ -236,7 +237,7 @@ void FrameDamaged(VMActivation* a) {
     a->jumps = a->buffer->m_pJumpBuffer;
     // The index the caller's loop held at the call: no lookup through the caller's tables.
     a->nextIndex = static_cast<int32_t>(FRAME_GET(at, callerNextIndex));
-    a->args = FromDistance(a, FRAME_GET(at, callerArgs));
+    a->args = end - FRAME_GET(at, callerArgs);
     a->argCount = FRAME_GET(at, callerArgCount);
     g_CurrentArguments = reinterpret_cast<RValue*>(a->args);
     g_CurrentArgumentCount = a->argCount;

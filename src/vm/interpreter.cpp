@@ -216,6 +216,34 @@ void FrameDamaged(VMActivation* a) {
     a->depth = 0;
 }
 
+// The caller's registers back from an intact frame that has a caller.
+[[gnu::always_inline]] inline void RestoreCaller(VMActivation* a, const uint8_t* at) {
+    uint8_t* const end = a->StackEnd();
+    a->self = FRAME_GET(at, self);
+    a->other = FRAME_GET(at, other);
+    a->code = FRAME_GET(at, callerCode);
+    a->pc = FRAME_GET(at, returnPc);
+    a->buffer = FRAME_GET(at, callerBuffer);
+    a->lineTable = FRAME_GET(at, callerLineTable);
+    a->source = FRAME_GET(at, callerSource);
+    a->name = FRAME_GET(at, callerName);
+    a->savedWord = FRAME_GET(at, savedWord);
+    a->frame = FRAME_GET(at, callerFrame) < 0 ? nullptr : end - FRAME_GET(at, callerFrame);
+    a->locals = FRAME_GET(at, callerLocals);
+    a->localsBorrowed = FRAME_GET(at, callerLocalsBorrowed);
+    a->codeBytes = a->buffer->m_pBuffer;
+    a->length = a->buffer->m_size;
+    a->handlers = a->buffer->m_pConvertedBuffer;
+    a->jumps = a->buffer->m_pJumpBuffer;
+    // The index the caller's loop held at the call: no lookup through the caller's tables.
+    a->nextIndex = static_cast<int32_t>(FRAME_GET(at, callerNextIndex));
+    a->args = end - FRAME_GET(at, callerArgs);
+    a->argCount = FRAME_GET(at, callerArgCount);
+    g_CurrentArguments = reinterpret_cast<RValue*>(a->args);
+    g_CurrentArgumentCount = a->argCount;
+    CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
+}
+
 // Inlined into ret and exit, the returns of every call; the rest call PopFrame.
 [[gnu::always_inline]] inline uint8_t* PopFrameInline(VMActivation* a, bool marker_first) {
     if (marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
@@ -232,33 +260,36 @@ void FrameDamaged(VMActivation* a) {
         Struct_SetPrototype(AsObject(FRAME_GET(at, self)), FRAME_GET(at, selfPrototype));
     const int32_t callee_argc = a->argCount;
     uint8_t* const callee_args = a->args;
-    a->self = FRAME_GET(at, self);
-    a->other = FRAME_GET(at, other);
-    a->code = FRAME_GET(at, callerCode);
-    a->pc = FRAME_GET(at, returnPc);
-    a->buffer = FRAME_GET(at, callerBuffer);
-    a->lineTable = FRAME_GET(at, callerLineTable);
-    a->source = FRAME_GET(at, callerSource);
-    a->name = FRAME_GET(at, callerName);
-    a->savedWord = FRAME_GET(at, savedWord);
-    a->frame = FRAME_GET(at, callerFrame) < 0 ? nullptr : FromDistance(a, FRAME_GET(at, callerFrame));
-    if (!a->localsBorrowed) FreeLocals(a->locals);
-    a->locals = FRAME_GET(at, callerLocals);
-    a->localsBorrowed = FRAME_GET(at, callerLocalsBorrowed);
-    a->codeBytes = a->buffer->m_pBuffer;
-    a->length = a->buffer->m_size;
-    a->handlers = a->buffer->m_pConvertedBuffer;
-    a->jumps = a->buffer->m_pJumpBuffer;
-    // The index the caller's loop held at the call: no lookup through the caller's tables.
-    a->nextIndex = static_cast<int32_t>(FRAME_GET(at, callerNextIndex));
+    HbObjectBase* const callee_locals = a->localsBorrowed ? nullptr : a->locals;
+    RestoreCaller(a, at);
+    FreeLocals(callee_locals);
     FreeTryList(FRAME_GET(at, tryList));
     for (int32_t i = 0; i < callee_argc; ++i) ReleaseItem(callee_args + i * kItem);
-    a->args = FromDistance(a, FRAME_GET(at, callerArgs));
-    a->argCount = FRAME_GET(at, callerArgCount);
-    g_CurrentArguments = reinterpret_cast<RValue*>(a->args);
-    g_CurrentArgumentCount = a->argCount;
-    CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
     return at + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
+}
+
+// The kinds RValue_Free has something to release for.
+constexpr uint32_t kReleasedKinds = kValueManagedMask | (1u << kValuePtr);
+
+// A return that has nothing to release or report: no profiler, no with-arrays, an intact frame
+// with a caller and no try records, a callee that does not construct, owns no locals and holds only
+// plain arguments. Such a return calls nothing, so it needs none of the full pop's saved registers.
+// The stack pointer above the callee's arguments, or null for PopFrameInline.
+[[gnu::always_inline]] inline uint8_t* PopPlainFrame(VMActivation* a) {
+    const uint8_t* at = a->frame;
+    if (g_Profiler.active || g_VMOpenWithArrays != 0 || FRAME_GET(at, magic) != kVMFrameMagic ||
+        !FRAME_GET(at, callerBuffer) || FRAME_GET(at, tryList) || a->localsBorrowed == 0 ||
+        (static_cast<uint32_t>(a->code->m_flags) & 0x80000000u))
+        return nullptr;
+    const int32_t callee_argc = a->argCount;
+    uint8_t* const callee_args = a->args;
+    for (int32_t i = 0; i < callee_argc; ++i)
+        if ((kReleasedKinds >> (Load<uint32_t>(callee_args + i * kItem + offsetof(RValue, kind)) & 31)) & 1)
+            return nullptr;
+    --a->depth;
+    RestoreCaller(a, at);
+    for (int32_t i = 0; i < callee_argc; ++i) StoreUndefined(callee_args + i * kItem);
+    return const_cast<uint8_t*>(at) + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
 }
 
 uint8_t* PopFrame(VMActivation* a, bool marker_first) {
@@ -447,40 +478,22 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
     return PlaceResult(sp, argc, result.Take());
 }
 
-// Inlined into call.i's script calls; everything else goes through VM_CallScript.
-[[gnu::always_inline]] inline uint8_t* CallScriptInline(CScript* script, int argc, uint8_t* sp,
-                                                        VMActivation* a, HbObjectBase* locals) {
-    if (!script) {
-        VM_Error(a, "call to non-existent script\n");
-        return PlaceResult(sp, argc, RValue_Undefined());
-    }
-    CCode* code = script->GetCode();
-    if (!code || !code->m_buffer || code->m_buffer->m_size == 0)
-        return PlaceResult(sp, argc, RValue_Undefined());
-    if (g_VMTrace) DebugConsole().Output("script call = %s\n", script->m_name ? script->m_name : "");
-    if (!Decoded(code->m_buffer, code->m_name, a)) return PlaceResult(sp, argc, RValue_Undefined());
-
-    const int n = std::max(argc, code->m_argumentCount);
-    const uint64_t padding = static_cast<uint64_t>(n - argc) * kItem;
-    const uint64_t need = sizeof(VMCallFrame) + padding + code->m_buffer->m_maxStackDepth + kVMStackMargin;
-    if (static_cast<uint64_t>(sp - a->stack) < need && !GrowStack(a, &sp, need))
-        return PlaceResult(sp, argc, RValue_Undefined());
-    if (n > argc) {
-        std::memmove(sp - padding, sp, static_cast<size_t>(argc) * kItem);
-        sp -= padding;
-        for (int i = argc; i < n; ++i) StoreUndefined(sp + i * kItem);
-        argc = n;
-    }
-
-    // Written field by field in place: every field, none through a local copy.
+// The frame of a call that goes ahead, with its arguments at sp (argc of them, padding done), and
+// the switch to the callee. `constructing`: the code's flag bit 31, passed in as the frame's stores
+// could alias the code object.
+[[gnu::always_inline]] inline uint8_t* EnterCallee(CCode* code, int argc, uint8_t* sp, VMActivation* a,
+                                                   HbObjectBase* locals, bool constructing) {
+    // Written field by field in place: a local copy would cost a second pass over the 120 bytes.
+    // The reserved word is never read; the prototype link only by a constructing callee's return.
     uint8_t* frame = sp - sizeof(VMCallFrame);
+    uint8_t* const end = a->StackEnd();
     FRAME_SET(frame, magic, kVMFrameMagic);
     FRAME_SET(frame, returnPc, a->pc);
     FRAME_SET(frame, savedWord, a->savedWord);
     FRAME_SET(frame, callerArgCount, a->argCount);
-    FRAME_SET(frame, callerFrame, a->frame ? Distance(a, a->frame) : -1);
+    FRAME_SET(frame, callerFrame, a->frame ? static_cast<int32_t>(end - a->frame) : -1);
     FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
-    FRAME_SET(frame, callerArgs, Distance(a, a->args));
+    FRAME_SET(frame, callerArgs, static_cast<int32_t>(end - a->args));
     FRAME_SET(frame, self, a->self);
     FRAME_SET(frame, other, a->other);
     FRAME_SET(frame, callerCode, a->code);
@@ -491,9 +504,7 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
     FRAME_SET(frame, callerLocals, a->locals);
     FRAME_SET(frame, tryList, nullptr);
     FRAME_SET(frame, callerNextIndex, static_cast<uint32_t>(a->nextIndex));
-    FRAME_SET(frame, reserved1, nullptr);
-    const bool constructing = (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0;
-    FRAME_SET(frame, selfPrototype, constructing ? Struct_GetPrototype(AsObject(a->self)) : nullptr);
+    if (constructing) FRAME_SET(frame, selfPrototype, Struct_GetPrototype(AsObject(a->self)));
 
     TakeCode(a, code);
     a->pc = static_cast<uint32_t>(code->m_entryOffset);
@@ -520,6 +531,52 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
     ++a->depth;
     if (g_Profiler.active) CProfiler::Push(&g_Profiler, kProfilerCode, code->m_index);
     return frame;
+}
+
+// Every script call: VM_CallScript, and call.i when EnterScriptDirectly declines.
+[[gnu::always_inline]] inline uint8_t* CallScriptInline(CScript* script, int argc, uint8_t* sp,
+                                                        VMActivation* a, HbObjectBase* locals) {
+    if (!script) {
+        VM_Error(a, "call to non-existent script\n");
+        return PlaceResult(sp, argc, RValue_Undefined());
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->m_buffer || code->m_buffer->m_size == 0)
+        return PlaceResult(sp, argc, RValue_Undefined());
+    if (g_VMTrace) DebugConsole().Output("script call = %s\n", script->m_name ? script->m_name : "");
+    if (!Decoded(code->m_buffer, code->m_name, a)) return PlaceResult(sp, argc, RValue_Undefined());
+
+    const int n = std::max(argc, code->m_argumentCount);
+    const uint64_t padding = static_cast<uint64_t>(n - argc) * kItem;
+    const uint64_t need = sizeof(VMCallFrame) + padding + code->m_buffer->m_maxStackDepth + kVMStackMargin;
+    if (static_cast<uint64_t>(sp - a->stack) < need && !GrowStack(a, &sp, need))
+        return PlaceResult(sp, argc, RValue_Undefined());
+    if (n > argc) {
+        std::memmove(sp - padding, sp, static_cast<size_t>(argc) * kItem);
+        sp -= padding;
+        for (int i = argc; i < n; ++i) StoreUndefined(sp + i * kItem);
+        argc = n;
+    }
+    return EnterCallee(code, argc, sp, a, locals, (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0);
+}
+
+// call.i of a script when nothing but the frame and the switch is to do: the script's code is
+// decoded, takes no more arguments than it is given, does not construct, and its frame and depth
+// fit below sp; no trace. Null otherwise, for the general path.
+[[gnu::always_inline]] inline uint8_t* EnterScriptDirectly(uint32_t word, const uint8_t* operand, uint8_t* sp,
+                                                           VMActivation* a) {
+    CScript* script = Script_Data(LE_ReadI32(operand) - kFirstScriptId);
+    if (!script) return nullptr;
+    CCode* code = script->GetCode();
+    if (!code) return nullptr;
+    const VMBuffer* buffer = code->m_buffer;
+    if (!buffer || buffer->m_size == 0 || !buffer->m_pConvertedBuffer) return nullptr;
+    const int argc = VMOpcode{word}.Immediate();
+    if (code->m_argumentCount > argc || (static_cast<uint32_t>(code->m_flags) & 0x80000000u) || g_VMTrace)
+        return nullptr;
+    const uint64_t need = sizeof(VMCallFrame) + buffer->m_maxStackDepth + kVMStackMargin;
+    if (static_cast<uint64_t>(sp - a->stack) < need) return nullptr;
+    return EnterCallee(code, argc, sp, a, nullptr, false);
 }
 
 uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
@@ -564,6 +621,7 @@ uint8_t* DoCallBuiltinFast(uint32_t word, uint8_t* sp, uint8_t* operand, VMActiv
 }
 
 uint8_t* DoCallScriptFast(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    if (uint8_t* frame = EnterScriptDirectly(word, operand, sp, a)) return frame;
     return CallScriptById(LE_ReadI32(operand), VMOpcode{word}.Immediate(), sp, a);
 }
 
@@ -622,14 +680,15 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     }
     const RValue result = ReturnValue(t1, sp);
     const int32_t depth = a->depth;
-    uint8_t* above = PopFrameInline(a, false);
+    uint8_t* above = PopPlainFrame(a);
+    if (!above) above = PopFrameInline(a, false);
     if (a->depth == depth) return above;  // damaged: the run ends here
     above -= kItem;
     StoreValue(above, result);
     return above;
 }
 
-uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMActivation* a) {
+[[gnu::noinline]] uint8_t* ExitWithFullPop(uint8_t* sp, VMActivation* a) {
     if (a->depth == 0) {
         a->pc = a->length;
         return sp;
@@ -640,6 +699,17 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMActivation* a) {
     above -= kItem;
     StoreUndefined(above);
     return above;
+}
+
+// The plain return apart from the full pop, so that it saves no registers.
+uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMActivation* a) {
+    if (a->depth > 0)
+        if (uint8_t* above = PopPlainFrame(a)) {
+            above -= kItem;
+            StoreUndefined(above);
+            return above;
+        }
+    return ExitWithFullPop(sp, a);
 }
 
 RefString* NewString(const char* text) {
@@ -772,6 +842,17 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a
         default:
             return sp;
     }
+}
+
+// popz.v, most often a call's unused result: no dispatch on the type.
+uint8_t* DoPopVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const uint32_t kind = Load<uint32_t>(sp + offsetof(RValue, kind));
+    if (__builtin_expect((kind & kValueKindMask) == kValueUnset, 0)) return DoPopNull(word, sp, operand, a);
+    if ((kReleasedKinds >> (kind & 31)) & 1) {
+        RValue v = LoadValue(sp);
+        RValue_FreeSlow(&v);
+    }
+    return sp + kItem;
 }
 
 uint8_t* Jump(uint32_t word, VMActivation* a) {
@@ -1373,6 +1454,7 @@ void VM_InstallInterpreter() {
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;
     g_VMCallScriptFastHandler = DoCallScriptFast;
+    g_VMPopVariableHandler = DoPopVariable;
     VM_Execute = VM_ExecuteCode;
     VM_TryHook = TryHook;
     VM_TryUnhook = TryUnhook;

@@ -127,6 +127,7 @@ VMHandler g_VMPushArgumentFastHandler = nullptr;
 VMHandler g_VMPushSelfFastHandler = nullptr;
 VMHandler g_VMPushElementFastHandler = nullptr;
 VMHandler g_VMConvVariableToIntHandler = nullptr;
+VMHandler g_VMPopVariableHandler = nullptr;
 
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* activation) {
     VM_Error(activation, "Unhandled instruction %s (%08x)", VM_OpcodeName(word >> 24, word), word);
@@ -138,7 +139,7 @@ void VM_ResetHandlers() {
     g_VMStoreLocalHandler = g_VMConvIntToVariableHandler = VM_UnhandledInstruction;
     g_VMCallBuiltinFastHandler = g_VMCallScriptFastHandler = VM_UnhandledInstruction;
     g_VMPushLocalFastHandler = g_VMPushArgumentFastHandler = g_VMPushSelfFastHandler = nullptr;
-    g_VMPushElementFastHandler = g_VMConvVariableToIntHandler = nullptr;
+    g_VMPushElementFastHandler = g_VMConvVariableToIntHandler = g_VMPopVariableHandler = nullptr;
 }
 
 namespace {
@@ -174,6 +175,8 @@ VMHandler VM_ChooseHandler(uint32_t word, const uint8_t* operand) {
         return g_VMConvVariableToIntHandler;
     if (index == 0)
         if (VMHandler fast = PushFastForm(word, operand)) return fast;
+    if (index == 30 && (word & 0xFF0F0000u) == 0x9E050000u && g_VMPopVariableHandler)
+        return g_VMPopVariableHandler;
     if (index == 25 && op.T1() == 2 && op.HasOperand()) {
         const int32_t id = LE_ReadI32(operand);
         if (id < kFirstScriptId) return g_VMCallBuiltinFastHandler;

@@ -36,6 +36,8 @@ extern VMHandler g_VMPushSelfFastHandler;
 extern VMHandler g_VMPushElementFastHandler;
 // conv.v.i; null until installed (the word then takes slot 7).
 extern VMHandler g_VMConvVariableToIntHandler;
+// popz.v; null until installed (the word then takes slot 30).
+extern VMHandler g_VMPopVariableHandler;
 // The interim handler of every slot.
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);
 // Puts the interim handler back into every slot and fast form.

@@ -368,6 +368,7 @@ const std::vector<Entry>& Entries() {
         HOOK(g_VMPushSelfFastHandler, kInstalled, "interpreter variable instructions (vm)"),
         HOOK(g_VMPushElementFastHandler, kInstalled, "interpreter variable instructions (vm)"),
         HOOK(g_VMConvVariableToIntHandler, kInstalled, "interpreter conversions (vm)"),
+        HOOK(g_VMPopVariableHandler, kInstalled, "the interpreter (vm)"),
         HOOK(Debug_IsConnected, kInstalled, "debugger link (vm)"),
         HOOK(Script_DebuggerStartupWait, kInstalled, "debugger link (vm)"),
         HOOK(Debug_GetCallstack, kInstalled, "call stacks (vm)"),

@@ -22,7 +22,7 @@
 namespace {
 
 // Slot N's recording handler: counts its calls.
-int g_calls[41];
+int g_calls[42];
 template <int N>
 uint8_t* Slot(uint32_t, uint8_t* sp, uint8_t*, VMActivation*) {
     ++g_calls[N];
@@ -34,6 +34,7 @@ void InstallRecorders(std::integer_sequence<int, N...>) {
 }
 constexpr int kStoreLocal = 32, kConvIntToVariable = 33, kCallBuiltin = 34, kCallScript = 35;
 constexpr int kPushLocal = 36, kPushArgument = 37, kPushSelf = 38, kPushElement = 39, kConvVariableToInt = 40;
+constexpr int kPopVariable = 41;
 
 void InstallAll() {
     InstallRecorders(std::make_integer_sequence<int, 32>{});
@@ -46,6 +47,7 @@ void InstallAll() {
     g_VMPushSelfFastHandler = Slot<kPushSelf>;
     g_VMPushElementFastHandler = Slot<kPushElement>;
     g_VMConvVariableToIntHandler = Slot<kConvVariableToInt>;
+    g_VMPopVariableHandler = Slot<kPopVariable>;
 }
 
 // The recording handler of a slot number (0-31, or one of the fast forms).
@@ -55,7 +57,7 @@ VMHandler Recorder(int n) {
         Slot<9>,  Slot<10>, Slot<11>, Slot<12>, Slot<13>, Slot<14>, Slot<15>, Slot<16>, Slot<17>,
         Slot<18>, Slot<19>, Slot<20>, Slot<21>, Slot<22>, Slot<23>, Slot<24>, Slot<25>, Slot<26>,
         Slot<27>, Slot<28>, Slot<29>, Slot<30>, Slot<31>, Slot<32>, Slot<33>, Slot<34>, Slot<35>,
-        Slot<36>, Slot<37>, Slot<38>, Slot<39>, Slot<40>,
+        Slot<36>, Slot<37>, Slot<38>, Slot<39>, Slot<40>, Slot<41>,
     };
     return table[n];
 }
@@ -118,13 +120,13 @@ TEST_F(PreDecodeTest, EveryInstructionGetsItsSlotAndBothTablesMatch) {
         {"push.e 1", 0, 1},
         {"conv.i.v 2", 7, 1},
         {"call.i bc_test_fn 1", kCallBuiltin, 2},
-        {"popz.v", 30, 1},
+        {"popz.v", kPopVariable, 1},
         {"skip: call.i scr_callee 0", kCallScript, 2},
-        {"popz.v", 30, 1},
+        {"popz.v", kPopVariable, 1},
         {"push.i 100000", 0, 2},
         {"conv.i.v", kConvIntToVariable, 1},
         {"call.i 499999 1", 25, 2},
-        {"popz.v", 30, 1},
+        {"popz.v", kPopVariable, 1},
         {"push.i.e -1", 4, 1},
         {"pushenv done", 26, 1},
         {"body: push.i.e 0", 4, 1},
@@ -199,7 +201,8 @@ TEST(PreDecodeChoice, FastFormsByWordAndFunctionId) {
              Case{0x07250000u, 0, kConvVariableToInt},                          // conv.v.i
              Case{0x07250100u, 0, 7},                                           // in a script form
              Case{0x07350000u, 0, 7},                                           // conv.v.l
-             Case{0x9E050000u, 0, 30},
+             Case{0x9E050000u, 0, kPopVariable},                                // popz.v
+             Case{0x9E020000u, 0, 30},                                          // popz.i
              Case{0xFFFF0000u | 0xFFFF, 0, 31},
          }) {
         uint8_t operand[4];

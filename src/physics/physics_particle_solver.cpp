@@ -11,9 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "physics/physics_particles.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -160,41 +165,219 @@ bool Collides(const b2Fixture* fixture) {
     return !fixture->IsSensor() && fixture->GetBody()->IsEnabled();
 }
 
-// Pressure, damping and (with kViscous) viscosity along the pairs, in their order. A particle's
-// pairs come together and none of them names it as b: its velocity stays in a register through
-// them instead of making each pair wait on the last one's store.
-template <bool kViscous>
-void SolvePairs(const PhysicsParticlePair* p, const PhysicsParticlePair* end, const float* pressures,
-                const float* mobility, const uint32_t* flags, float dampingPerWeight, b2Vec2* velocities) {
-    while (p != end) {
-        const int32_t a = p->a;
-        const float ka = mobility[a];
-        const float pressureA = pressures[a];
-        const bool viscousA = kViscous && (flags[a] & kParticleViscous);
-        b2Vec2 va = velocities[a];
-        for (; p != end && p->a == a; ++p) {
-            const float kb = mobility[p->b];
-            b2Vec2 vb = velocities[p->b];
-            const b2Vec2 push = (p->weight * (pressureA + pressures[p->b])) * p->normal;
-            va -= ka * push;
-            vb += kb * push;
-            // Only an approach is damped; against a wall one side takes the whole share. No
-            // branch (Min, Max): approaching and parting pairs come in no pattern a predictor
-            // could learn.
-            const float approach = Min(b2Dot(vb - va, p->normal), 0.0f);
-            const float share = Min(Max(dampingPerWeight * p->weight, 0.0f), 0.5f) * (2 - ka * kb);
-            const b2Vec2 f = (share * approach) * p->normal;
-            va += ka * f;
-            vb -= kb * f;
-            if (kViscous && (viscousA || (flags[p->b] & kParticleViscous))) {
-                const b2Vec2 g = (kParticleViscousStrength * p->weight) * (vb - va);
-                va += ka * g;
-                vb -= kb * g;
-            }
-            velocities[p->b] = vb;
-        }
-        velocities[a] = va;
+// One damping-only update of a pair, as the pair forces damp it. Inlined by force: a call per
+// pair would cost more than the update.
+template <typename DampingPair>
+[[gnu::always_inline]] inline void DampPair(const DampingPair& p, b2Vec2* velocities) {
+    const b2Vec2 va = velocities[p.a], vb = velocities[p.b];
+    const float approach = Min(b2Dot(vb - va, p.normal), 0.0f);
+    velocities[p.a] = va + (p.shareA * approach) * p.normal;
+    velocities[p.b] = vb - (p.shareB * approach) * p.normal;
+}
+
+#if defined(__SSE2__)
+// Four particles' velocities as an x and a y register, and back.
+[[gnu::always_inline]] inline void LoadFour(const b2Vec2* v, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                                            __m128& x, __m128& y) {
+    const auto load = [v](int32_t i) {
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v[i])));
+    };
+    const __m128 low = _mm_unpacklo_ps(load(i0), load(i1)), high = _mm_unpacklo_ps(load(i2), load(i3));
+    x = _mm_movelh_ps(low, high);
+    y = _mm_movehl_ps(high, low);
+}
+[[gnu::always_inline]] inline void StoreFour(b2Vec2* v, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                                             __m128 x, __m128 y) {
+    const __m128 low = _mm_unpacklo_ps(x, y), high = _mm_unpackhi_ps(x, y);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v[i0]), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v[i1]), _mm_movehl_ps(low, low));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v[i2]), high);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v[i3]), _mm_movehl_ps(high, high));
+}
+
+// Four pairs that share no particle at once, one in each lane, with the very operations of
+// DampPair (so the bytes do not depend on which pairs went together).
+template <typename DampingPair>
+[[gnu::always_inline]] inline void DampFourPairs(const DampingPair* const (&p)[4], b2Vec2* velocities) {
+    static_assert(offsetof(DampingPair, shareA) == offsetof(DampingPair, normal) + 8 &&
+                  offsetof(DampingPair, shareB) == offsetof(DampingPair, normal) + 12);
+    __m128 ax, ay, bx, by;
+    LoadFour(velocities, p[0]->a, p[1]->a, p[2]->a, p[3]->a, ax, ay);
+    LoadFour(velocities, p[0]->b, p[1]->b, p[2]->b, p[3]->b, bx, by);
+    __m128 nx = _mm_loadu_ps(&p[0]->normal.x), ny = _mm_loadu_ps(&p[1]->normal.x);
+    __m128 sa = _mm_loadu_ps(&p[2]->normal.x), sb = _mm_loadu_ps(&p[3]->normal.x);
+    _MM_TRANSPOSE4_PS(nx, ny, sa, sb);
+    // Min(x, 0) is minss with 0 first: the same bits for -0 and not-a-number.
+    const __m128 approach = _mm_min_ps(
+        _mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(bx, ax), nx), _mm_mul_ps(_mm_sub_ps(by, ay), ny)));
+    const __m128 ka = _mm_mul_ps(sa, approach), kb = _mm_mul_ps(sb, approach);
+    ax = _mm_add_ps(ax, _mm_mul_ps(ka, nx));
+    ay = _mm_add_ps(ay, _mm_mul_ps(ka, ny));
+    bx = _mm_sub_ps(bx, _mm_mul_ps(kb, nx));
+    by = _mm_sub_ps(by, _mm_mul_ps(kb, ny));
+    StoreFour(velocities, p[0]->a, p[1]->a, p[2]->a, p[3]->a, ax, ay);
+    StoreFour(velocities, p[0]->b, p[1]->b, p[2]->b, p[3]->b, bx, by);
+}
+#endif
+
+// Runs over ranges of pairs that share no particle in step: each pair waits on the last one of its
+// own range only, so the ranges' updates overlap. `four` takes pairs of four ranges at once,
+// `one` a single pair; when the shortest range runs out the others go on without it.
+template <typename PairRange, int kMost, typename One, typename Four>
+void InStep(const PairRange (&ranges)[kMost], int count, One one, Four four) {
+    size_t at[kMost], last[kMost];
+    int ways = 0;
+    for (int k = 0; k < count; ++k) {
+        if (ranges[k].first == ranges[k].last) continue;
+        at[ways] = ranges[k].first;
+        last[ways++] = ranges[k].last;
     }
+    while (ways > 0) {
+        size_t run = last[0] - at[0];
+        for (int k = 1; k < ways; ++k) run = std::min(run, last[k] - at[k]);
+        for (size_t i = 0; i < run; ++i) {
+            int k = 0;
+            for (; k + 4 <= ways; k += 4) four(at[k] + i, at[k + 1] + i, at[k + 2] + i, at[k + 3] + i);
+            for (; k < ways; ++k) one(at[k] + i);
+        }
+        int left = 0;
+        for (int k = 0; k < ways; ++k) {
+            if (at[k] + run == last[k]) continue;
+            at[left] = at[k] + run;
+            last[left++] = last[k];
+        }
+        ways = left;
+    }
+}
+
+// A damping-only sweep, four pairs in one register where the instruction set has it.
+template <typename DampingPair, typename PairRange, int kMost>
+void DampSweep(const DampingPair* pairs, const PairRange (&ranges)[kMost], int count, b2Vec2* velocities) {
+    InStep(
+        ranges, count, [&](size_t i) { DampPair(pairs[i], velocities); },
+        [&](size_t i0, size_t i1, size_t i2, size_t i3) {
+#if defined(__SSE2__)
+            const DampingPair* const four[4] = {&pairs[i0], &pairs[i1], &pairs[i2], &pairs[i3]};
+            DampFourPairs(four, velocities);
+#else
+            DampPair(pairs[i0], velocities);
+            DampPair(pairs[i1], velocities);
+            DampPair(pairs[i2], velocities);
+            DampPair(pairs[i3], velocities);
+#endif
+        });
+}
+
+// Pressure, damping and (with kViscous) viscosity of one pair; its damping share goes to
+// `damping` for the damping-only sweeps.
+template <bool kViscous, typename DampingPair>
+[[gnu::always_inline]] inline void SolvePair(const PhysicsParticlePair& p, const float* pressures,
+                                             const float* mobility, const uint32_t* flags,
+                                             float dampingPerWeight, b2Vec2* velocities,
+                                             DampingPair& damping) {
+    const float ka = mobility[p.a], kb = mobility[p.b];
+    b2Vec2 va = velocities[p.a], vb = velocities[p.b];
+    const b2Vec2 push = (p.weight * (pressures[p.a] + pressures[p.b])) * p.normal;
+    va -= ka * push;
+    vb += kb * push;
+    // Only an approach is damped; against a wall one side takes the whole share. No branch (Min,
+    // Max): approaching and parting pairs come in no pattern a predictor could learn.
+    const float approach = Min(b2Dot(vb - va, p.normal), 0.0f);
+    const float share = Min(Max(dampingPerWeight * p.weight, 0.0f), 0.5f) * (2 - ka * kb);
+    const b2Vec2 f = (share * approach) * p.normal;
+    va += ka * f;
+    vb -= kb * f;
+    damping = {p.a, p.b, p.normal, ka * share, kb * share};
+    if (kViscous && ((flags[p.a] | flags[p.b]) & kParticleViscous)) {
+        const b2Vec2 g = (kParticleViscousStrength * p.weight) * (vb - va);
+        va += ka * g;
+        vb -= kb * g;
+    }
+    velocities[p.a] = va;
+    velocities[p.b] = vb;
+}
+
+#if defined(__SSE2__)
+// SolvePair for four pairs that share no particle, one in each lane, with its very operations.
+template <bool kViscous, typename DampingPair>
+[[gnu::always_inline]] inline void SolveFourPairs(const PhysicsParticlePair* const (&p)[4],
+                                                  const float* pressures, const float* mobility,
+                                                  const uint32_t* flags, float dampingPerWeight,
+                                                  b2Vec2* velocities, DampingPair* const (&damping)[4]) {
+    const auto each = [&p](auto field) {
+        return _mm_setr_ps(field(*p[0]), field(*p[1]), field(*p[2]), field(*p[3]));
+    };
+    const __m128 w = each([](const PhysicsParticlePair& q) { return q.weight; });
+    const __m128 nx = each([](const PhysicsParticlePair& q) { return q.normal.x; });
+    const __m128 ny = each([](const PhysicsParticlePair& q) { return q.normal.y; });
+    const __m128 ka = each([mobility](const PhysicsParticlePair& q) { return mobility[q.a]; });
+    const __m128 kb = each([mobility](const PhysicsParticlePair& q) { return mobility[q.b]; });
+    const __m128 pressure =
+        _mm_add_ps(each([pressures](const PhysicsParticlePair& q) { return pressures[q.a]; }),
+                   each([pressures](const PhysicsParticlePair& q) { return pressures[q.b]; }));
+    __m128 ax, ay, bx, by;
+    LoadFour(velocities, p[0]->a, p[1]->a, p[2]->a, p[3]->a, ax, ay);
+    LoadFour(velocities, p[0]->b, p[1]->b, p[2]->b, p[3]->b, bx, by);
+    const __m128 push = _mm_mul_ps(w, pressure);
+    const __m128 pushX = _mm_mul_ps(push, nx), pushY = _mm_mul_ps(push, ny);
+    ax = _mm_sub_ps(ax, _mm_mul_ps(ka, pushX));
+    ay = _mm_sub_ps(ay, _mm_mul_ps(ka, pushY));
+    bx = _mm_add_ps(bx, _mm_mul_ps(kb, pushX));
+    by = _mm_add_ps(by, _mm_mul_ps(kb, pushY));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 approach =
+        _mm_min_ps(zero, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(bx, ax), nx), _mm_mul_ps(_mm_sub_ps(by, ay), ny)));
+    const __m128 share = _mm_mul_ps(
+        _mm_min_ps(_mm_set1_ps(0.5f), _mm_max_ps(zero, _mm_mul_ps(_mm_set1_ps(dampingPerWeight), w))),
+        _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(ka, kb)));
+    const __m128 f = _mm_mul_ps(share, approach);
+    const __m128 fx = _mm_mul_ps(f, nx), fy = _mm_mul_ps(f, ny);
+    ax = _mm_add_ps(ax, _mm_mul_ps(ka, fx));
+    ay = _mm_add_ps(ay, _mm_mul_ps(ka, fy));
+    bx = _mm_sub_ps(bx, _mm_mul_ps(kb, fx));
+    by = _mm_sub_ps(by, _mm_mul_ps(kb, fy));
+    alignas(16) float shareA[4], shareB[4];
+    _mm_store_ps(shareA, _mm_mul_ps(ka, share));
+    _mm_store_ps(shareB, _mm_mul_ps(kb, share));
+    for (int k = 0; k < 4; ++k) *damping[k] = {p[k]->a, p[k]->b, p[k]->normal, shareA[k], shareB[k]};
+    if constexpr (kViscous) {
+        const auto viscous = [flags](const PhysicsParticlePair& q) {
+            return ((flags[q.a] | flags[q.b]) & kParticleViscous) ? 1.0f : 0.0f;
+        };
+        const __m128 mask = _mm_cmpneq_ps(each(viscous), zero);
+        const __m128 strength = _mm_mul_ps(_mm_set1_ps(kParticleViscousStrength), w);
+        const __m128 gx = _mm_and_ps(mask, _mm_mul_ps(strength, _mm_sub_ps(bx, ax)));
+        const __m128 gy = _mm_and_ps(mask, _mm_mul_ps(strength, _mm_sub_ps(by, ay)));
+        // A lane that is not viscous keeps its bits: adding +0 could turn a -0 into +0.
+        ax = _mm_or_ps(_mm_andnot_ps(mask, ax), _mm_and_ps(mask, _mm_add_ps(ax, _mm_mul_ps(ka, gx))));
+        ay = _mm_or_ps(_mm_andnot_ps(mask, ay), _mm_and_ps(mask, _mm_add_ps(ay, _mm_mul_ps(ka, gy))));
+        bx = _mm_or_ps(_mm_andnot_ps(mask, bx), _mm_and_ps(mask, _mm_sub_ps(bx, _mm_mul_ps(kb, gx))));
+        by = _mm_or_ps(_mm_andnot_ps(mask, by), _mm_and_ps(mask, _mm_sub_ps(by, _mm_mul_ps(kb, gy))));
+    }
+    StoreFour(velocities, p[0]->a, p[1]->a, p[2]->a, p[3]->a, ax, ay);
+    StoreFour(velocities, p[0]->b, p[1]->b, p[2]->b, p[3]->b, bx, by);
+}
+#endif
+
+template <bool kViscous, typename DampingPair, typename PairRange, int kMost>
+void SolvePairs(const PhysicsParticlePair* pairs, const PairRange (&ranges)[kMost], int count,
+                const float* pressures, const float* mobility, const uint32_t* flags, float dampingPerWeight,
+                b2Vec2* velocities, DampingPair* damping) {
+    const auto one = [&](size_t i) {
+        SolvePair<kViscous>(pairs[i], pressures, mobility, flags, dampingPerWeight, velocities, damping[i]);
+    };
+    InStep(ranges, count, one, [&](size_t i0, size_t i1, size_t i2, size_t i3) {
+#if defined(__SSE2__)
+        const PhysicsParticlePair* const four[4] = {&pairs[i0], &pairs[i1], &pairs[i2], &pairs[i3]};
+        DampingPair* const out[4] = {&damping[i0], &damping[i1], &damping[i2], &damping[i3]};
+        SolveFourPairs<kViscous>(four, pressures, mobility, flags, dampingPerWeight, velocities, out);
+#else
+        one(i0);
+        one(i1);
+        one(i2);
+        one(i3);
+#endif
+    });
 }
 
 }  // namespace
@@ -289,6 +472,8 @@ bool PhysicsParticleSystem::ResortProxies(double inverse) {
 int32_t PhysicsParticleSystem::FindPairs() {
     const size_t n = m_flags.size();
     m_pairCount = 0;
+    m_bandCount = 0;
+    m_seamCount = 0;
     if (n < 2) return 0;
     const float diameter = 2 * m_radius;
     const float diameterSq = diameter * diameter;
@@ -308,8 +493,12 @@ int32_t PhysicsParticleSystem::FindPairs() {
     const CellProxy* proxies = m_proxies.data();
     const CellProxy* end = proxies + n;
     const CellProxy* below = proxies;
+    m_rowStarts.clear();
+    m_rowStarts.reserve(n);
     for (const CellProxy* s = proxies; s != end; ++s) {
         const uint64_t key = s->key;
+        if (m_rowStarts.empty() || m_rowStarts.back().row != key >> 32)
+            m_rowStarts.push_back({key >> 32, static_cast<size_t>(out - m_pairs.data())});
         int32_t met = MeetRange(*s, s + 1, end, key + 1, kParticleMaxPairs, diameterSq, inverseDiameter, out);
         const uint64_t low = key + (uint64_t{1} << 32) - 1;
         const uint64_t high = key + (uint64_t{1} << 32) + 1;
@@ -319,10 +508,38 @@ int32_t PhysicsParticleSystem::FindPairs() {
         out += met;
     }
     m_pairCount = static_cast<size_t>(out - m_pairs.data());
+    CutBands();
     return static_cast<int32_t>(m_pairCount);
 }
 
-void PhysicsParticleSystem::ApplyPairForces(float dt, bool refresh) {
+void PhysicsParticleSystem::CutBands() {
+    // A row's pairs reach only it and the next row, so bands of rows apart by a row share no
+    // particle; the row between two bands is their seam. Each band takes its share of the pairs
+    // left.
+    m_bandCount = 0;
+    m_seamCount = 0;
+    const size_t rows = m_rowStarts.size();
+    const auto firstOf = [&](size_t r) { return r < rows ? m_rowStarts[r].first : m_pairCount; };
+    size_t r = 0;
+    while (r < rows && m_bandCount < kBands) {
+        const size_t first = firstOf(r);
+        const size_t goal = first + (m_pairCount - first) / static_cast<size_t>(kBands - m_bandCount);
+        size_t next = r + 1;
+        if (m_bandCount == kBands - 1) {
+            next = rows;
+        } else {
+            while (next < rows && firstOf(next) < goal) ++next;
+        }
+        m_bands[m_bandCount++] = {first, firstOf(next)};
+        r = next;
+        if (r < rows && m_rowStarts[r].row == m_rowStarts[r - 1].row + 1) {
+            m_seams[m_seamCount++] = {firstOf(r), firstOf(r + 1)};
+            ++r;
+        }
+    }
+}
+
+void PhysicsParticleSystem::ApplyPairForces(float dt, bool refresh, int dampingPasses) {
     const size_t n = m_flags.size();
     PhysicsParticlePair* pairs = m_pairs.data();
     PhysicsParticlePair* pairsEnd = pairs + m_pairCount;
@@ -354,12 +571,25 @@ void PhysicsParticleSystem::ApplyPairForces(float dt, bool refresh) {
             speedPerWeight * std::max(0.0f, std::min(weights[i], kParticleMaxWeight) - kParticleRestWeight);
     const float damping = std::isfinite(m_damping) ? m_damping : 0.0f;
     const float dampingPerWeight = kParticleDampingStrength * damping;
+    if (m_dampingPairs.size() < m_pairs.size()) m_dampingPairs.resize(m_pairs.size());
+    const float* mobility = m_mobility.data();
+    const uint32_t* flags = m_flags.data();
+    b2Vec2* velocities = m_velocities.data();
+    DampingPair* shares = m_dampingPairs.data();
     if (m_anyViscous) {
-        SolvePairs<true>(pairs, pairsEnd, weights, m_mobility.data(), m_flags.data(), dampingPerWeight,
-                         m_velocities.data());
+        SolvePairs<true>(pairs, m_bands, m_bandCount, weights, mobility, flags, dampingPerWeight, velocities,
+                         shares);
+        SolvePairs<true>(pairs, m_seams, m_seamCount, weights, mobility, flags, dampingPerWeight, velocities,
+                         shares);
     } else {
-        SolvePairs<false>(pairs, pairsEnd, weights, m_mobility.data(), m_flags.data(), dampingPerWeight,
-                          m_velocities.data());
+        SolvePairs<false>(pairs, m_bands, m_bandCount, weights, mobility, flags, dampingPerWeight, velocities,
+                          shares);
+        SolvePairs<false>(pairs, m_seams, m_seamCount, weights, mobility, flags, dampingPerWeight, velocities,
+                          shares);
+    }
+    for (int k = 0; k < dampingPasses; ++k) {
+        DampSweep(m_dampingPairs.data(), m_bands, m_bandCount, m_velocities.data());
+        DampSweep(m_dampingPairs.data(), m_seams, m_seamCount, m_velocities.data());
     }
 }
 
@@ -650,10 +880,14 @@ void PhysicsParticleSystem::Step(float dt, b2World* world) {
     // diameter, so the later ones keep the pairs and only re-measure them.
     FindPairs();
     const float h = dt / static_cast<float>(iterations);
-    for (int k = 0; k < iterations; ++k) SolveOnce(h, world, k > 0);
+    for (int k = 0; k < iterations; ++k) {
+        const int passes =
+            kParticleDampingPasses * (k + 1) / iterations - kParticleDampingPasses * k / iterations;
+        SolveOnce(h, world, k > 0, passes);
+    }
 }
 
-void PhysicsParticleSystem::SolveOnce(float dt, b2World* world, bool refreshPairs) {
+void PhysicsParticleSystem::SolveOnce(float dt, b2World* world, bool refreshPairs, int dampingPasses) {
     const size_t n = m_flags.size();
     if (world) {
         const b2Vec2 g = (dt * m_gravityScale) * world->GetGravity();
@@ -661,7 +895,7 @@ void PhysicsParticleSystem::SolveOnce(float dt, b2World* world, bool refreshPair
             for (size_t i = 0; i < n; ++i)
                 if (!(m_flags[i] & kParticleWall)) m_velocities[i] += g;
     }
-    ApplyPairForces(dt, refreshPairs);
+    ApplyPairForces(dt, refreshPairs, dampingPasses);
     for (size_t i = 0; i < n; ++i)
         if (m_flags[i] & kParticleWall) m_velocities[i].SetZero();
     MakeRigid();

@@ -42,11 +42,14 @@ constexpr float kParticlePressureStrength = 0.05f;
 // The share of a pair's approaching speed the system damping of 1 takes per unit weight per step
 // (at most half each step): a pile then comes to rest within a few seconds.
 constexpr float kParticleDampingStrength = 2.0f;
+// A pile's bounce runs through all its rows, and one damping sweep carries it a row or two: the
+// damping alone sweeps the pairs this many times more per step, shared among its solver steps.
+constexpr int kParticleDampingPasses = 12;
 // The share of the velocity difference a viscous pair gives up per unit weight per step.
 constexpr float kParticleViscousStrength = 0.25f;
 // A step is split so that gravity moves a particle at most this share of its radius per solver
 // step, in at most kParticleMaxIterations solver steps.
-constexpr float kParticleStepTolerance = 0.01f;
+constexpr float kParticleStepTolerance = 0.015f;
 constexpr int kParticleMaxIterations = 8;
 // The pairs one particle meets in the forward cells: the bound that keeps a pile linear.
 constexpr int32_t kParticleMaxPairs = 12;
@@ -213,9 +216,13 @@ private:
     static int32_t MeetRange(const CellProxy& self, const CellProxy* t, const CellProxy* end,
                              uint64_t lastKey, int32_t room, float diameterSq, float inverseDiameter,
                              PhysicsParticlePair* out);
+    // Cuts the pairs into bands of whole grid rows that share no particle, and the seams between
+    // them (which share none with each other), so that sweeps over several bands interleave.
+    void CutBands();
     // refreshPairs: the pairs' weights and normals are first measured again from the positions.
-    void SolveOnce(float dt, b2World* world, bool refreshPairs);
-    void ApplyPairForces(float dt, bool refreshPairs);
+    // dampingPasses: the damping-only sweeps after the pair forces.
+    void SolveOnce(float dt, b2World* world, bool refreshPairs, int dampingPasses);
+    void ApplyPairForces(float dt, bool refreshPairs, int dampingPasses);
     void MakeRigid();
     struct ChildBox {
         b2AABB box;
@@ -233,6 +240,29 @@ private:
     // Room for the bound of pairs; the first m_pairCount are this step's.
     std::vector<PhysicsParticlePair> m_pairs;
     size_t m_pairCount = 0;
+    // What the damping sweeps need of each pair, written by the pair forces: the normal and each
+    // side's share of the approach (0 for a wall).
+    struct DampingPair {
+        int32_t a, b;
+        b2Vec2 normal;
+        float shareA, shareB;
+    };
+    std::vector<DampingPair> m_dampingPairs;
+    // Where each grid row's pairs start (by the row of their first particle, which meets only its
+    // own row and the next), and the bands and seams cut from them as ranges of pairs.
+    struct RowStart {
+        uint64_t row;
+        size_t first;
+    };
+    std::vector<RowStart> m_rowStarts;
+    static constexpr int kBands = 12;
+    struct PairRange {
+        size_t first = 0, last = 0;
+    };
+    PairRange m_bands[kBands];
+    PairRange m_seams[kBands - 1];
+    int m_bandCount = 0;
+    int m_seamCount = 0;
     // 0 for a wall particle, else 1: how much of a pair's change a particle takes.
     std::vector<float> m_mobility;
     bool m_anyViscous = false;

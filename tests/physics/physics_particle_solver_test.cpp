@@ -319,7 +319,7 @@ TEST_F(ParticleSolverTest, AColumnSettlesAtRestOnTheFloor) {
     }
     // Nearly all of the fall's energy is gone; the pile's jitter is what is left.
     const double last = energies.back();
-    EXPECT_LT(last, 0.05 * peak);
+    EXPECT_LT(last, 0.01 * peak);
     // Still falling: the last half second holds less than the half second before it.
     double early = 0, late = 0;
     for (int i = 0; i < 30; ++i) {

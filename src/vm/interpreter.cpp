@@ -35,6 +35,7 @@
 #include "vm/vm_calls.h"
 #include "vm/vm_compare.h"
 #include "vm/vm_conv.h"
+#include "vm/vm_fused.h"
 #include "vm/vm_operators.h"
 #include "vm/vm_variables.h"
 #include "vm/vm_with.h"
@@ -1168,6 +1169,8 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 uint8_t* operand = const_cast<uint8_t*>(a->codeBytes) + a->pc + 4;
                 a->pc += StepSize(word);
                 if constexpr (Debug) {
+                    // Every instruction on its own: a step or a breakpoint may fall inside a run.
+                    if (VM_IsFused(handler)) handler = VM_ChooseHandler(word, operand);
                     // Only a patched breakpoint differs from the decoded table.
                     if (VM_IsBreakpointWord(word)) handler = g_VMHandlers[31];
                     if (g_VMDebugServer && VM_StepRule(a)) {
@@ -1450,6 +1453,7 @@ void VM_InstallInterpreter() {
     VM_InstallBitwise();
     VM_InstallConversion();
     VM_InstallComparison();
+    g_VMFuseRuns = true;
     VM_InstallWithHandlers();
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;

@@ -10,6 +10,7 @@
 #include "core/runtime_error.h"
 #include "core/vm_buffer.h"
 #include "vm/bytecode.h"
+#include "vm/vm_fused.h"
 
 // The two tables of one block of code bytes, shared by every buffer over those bytes and that length.
 struct VMDecodedTables {
@@ -89,7 +90,9 @@ VMDecodedTables* Decode(const uint8_t* code, uint32_t length, uint32_t max_depth
     for (uint32_t pc = 0; pc < length;) {
         const uint32_t word = LE_ReadU32(code + pc);
         jumps[pc / 4] = static_cast<int32_t>(index);
-        handlers[index++] = reinterpret_cast<void*>(VM_ChooseHandler(word, code + pc + 4));
+        VMHandler handler = VM_ChooseFused(code, length, pc);
+        if (!handler) handler = VM_ChooseHandler(word, code + pc + 4);
+        handlers[index++] = reinterpret_cast<void*>(handler);
         pc += VM_InstructionSize(word, true);
     }
     *record = {code, length, 0, handlers, jumps, max_depth};
@@ -128,6 +131,7 @@ VMHandler g_VMPushSelfFastHandler = nullptr;
 VMHandler g_VMPushElementFastHandler = nullptr;
 VMHandler g_VMConvVariableToIntHandler = nullptr;
 VMHandler g_VMPopVariableHandler = nullptr;
+bool g_VMFuseRuns = false;
 
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* activation) {
     VM_Error(activation, "Unhandled instruction %s (%08x)", VM_OpcodeName(word >> 24, word), word);
@@ -140,6 +144,7 @@ void VM_ResetHandlers() {
     g_VMCallBuiltinFastHandler = g_VMCallScriptFastHandler = VM_UnhandledInstruction;
     g_VMPushLocalFastHandler = g_VMPushArgumentFastHandler = g_VMPushSelfFastHandler = nullptr;
     g_VMPushElementFastHandler = g_VMConvVariableToIntHandler = g_VMPopVariableHandler = nullptr;
+    g_VMFuseRuns = false;
 }
 
 namespace {

@@ -38,6 +38,9 @@ extern VMHandler g_VMPushElementFastHandler;
 extern VMHandler g_VMConvVariableToIntHandler;
 // popz.v; null until installed (the word then takes slot 30).
 extern VMHandler g_VMPopVariableHandler;
+// Whether the pre-decoder puts fused handlers (vm/vm_fused.h) at the starts of the runs they
+// stand for; set with the interpreter's handlers, cleared with them.
+extern bool g_VMFuseRuns;
 // The interim handler of every slot.
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);
 // Puts the interim handler back into every slot and fast form.

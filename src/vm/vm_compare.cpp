@@ -353,6 +353,13 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
 
 }  // namespace
 
+bool VM_QuickComparison(int kind, double left, double right, bool* holds) {
+    const double d = left - right;
+    if (kind < 1 || kind > 6 || std::isnan(d)) return false;
+    *holds = Test(kind, d, MathEpsilon);
+    return true;
+}
+
 void VM_InstallComparison() {
     g_VMHandlers[21] = DoSet;
 }

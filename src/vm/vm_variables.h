@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "core/rvalue.h"
+
 struct VMActivation;
 
 // Handler slot 0 for push with t1 = 5, and for pushv.
@@ -29,6 +31,11 @@ uint8_t* DoPushLocalPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActiva
 uint8_t* DoPushArgumentPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 uint8_t* DoPushSelfPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 uint8_t* DoPushElementPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// What those pushes copy when they need nothing but a copy: the set plain value of a push.v
+// local.name, arg.argumentN or self.name, and the plain element at `index` of a push.v
+// local.name[] or self.name[]; null when the push takes the general path.
+const RValue* VM_PlainPushSource(uint32_t word, const uint8_t* operand, VMActivation* a);
+const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a);
 // Slot 6.
 uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 

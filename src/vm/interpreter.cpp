@@ -1136,8 +1136,10 @@ LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
                     return LoopEnd::HandlerElsewhere;
                 }
                 sp = Resume(a);  // the raiser set pc and the next index
-            } else if (a->pc == after && a->depth == depth) {
-                pc = after;
+            } else if (a->depth == depth) {
+                // A jump or a fused run moves pc without changing the code.
+                pc = a->pc;
+                next = a->nextIndex;
                 continue;
             }
             pc = a->pc;

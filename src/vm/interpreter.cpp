@@ -1111,8 +1111,9 @@ bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
 
 // The loop without a debugger keeps pc, the next index and the code's tables in registers. Before
 // each handler the activation gets pc, the instruction's offset and the next index, since whatever
-// the handler calls may read them; a jump changes pc and a call or return the depth, and either
-// sends the loop back to take its registers from the activation.
+// the handler calls may read them, and takes pc and the next index back after it (a jump or a
+// fused run moves them); a call or return changes the depth and sends the loop back to take the
+// code's tables from the activation too.
 LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
     uint8_t* sp = *stack_pointer;
     uint32_t pc = a->pc;

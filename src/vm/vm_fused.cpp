@@ -97,14 +97,21 @@ uint8_t* RunParts(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a,
 
 // ---- The fused handlers ----
 
-// x += k, x -= k on a number.
+// x += k, x -= k on a number, and with Branch the b after it (a for loop's step and its way back).
+template <bool Branch>
 uint8_t* DoStepLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    constexpr int kCount = Branch ? 5 : 4;
     RValue* slot = VariableAccess_PlainSlot(a->locals, IdOf(operand), kNoIndex);
-    if (!slot || slot->Kind() != kValueNumber) return RunParts(word, sp, operand, a, 4);
+    if (!slot || slot->Kind() != kValueNumber) return RunParts(word, sp, operand, a, kCount);
     const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
     const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
     Put(slot, RValue_Real(add ? slot->real + step : slot->real - step));
-    Finish(a, 24, 4);
+    if constexpr (Branch) {
+        a->pc = static_cast<uint32_t>(VMOpcode{LE_ReadU32(operand + 20)}.BranchTarget(a->current + 24));
+        a->nextIndex = a->jumps[a->pc / 4];
+    } else {
+        Finish(a, 24, 4);
+    }
     return sp;
 }
 
@@ -165,12 +172,12 @@ uint8_t* DoArithmeticToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMAct
 
 VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
     if (!g_VMFuseRuns) return nullptr;
-    // Up to six words from pc, zero past the end (no run's shape ends in a zero word).
-    uint32_t w[6] = {};
-    for (uint32_t i = 0; i < 6 && pc + 4 * i + 4 <= length; ++i) w[i] = LE_ReadU32(code + pc + 4 * i);
+    // Up to seven words from pc, zero past the end (no run's shape ends in a zero word).
+    uint32_t w[7] = {};
+    for (uint32_t i = 0; i < 7 && pc + 4 * i + 4 <= length; ++i) w[i] = LE_ReadU32(code + pc + 4 * i);
     if (IsPushLocal(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52) &&
         IsStoreLocal(w[4], w[5]) && VMVariableRef{w[1]}.Id() == VMVariableRef{w[5]}.Id())
-        return DoStepLocal;
+        return (w[6] >> 24) == 0xB6 ? DoStepLocal<true> : DoStepLocal<false>;
     if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4]) && IsConditionalBranch(w[5]))
         return DoCompareAndBranch;
     if (IsPushPlain(w[0], w[1]) && IsConvVariableToInt(w[2]) && IsPushElement(w[3], w[4]))
@@ -180,6 +187,6 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
 }
 
 bool VM_IsFused(VMHandler handler) {
-    return handler == DoStepLocal || handler == DoCompareAndBranch || handler == DoPushElementAt ||
-           handler == DoArithmeticToLocal;
+    return handler == DoStepLocal<false> || handler == DoStepLocal<true> || handler == DoCompareAndBranch ||
+           handler == DoPushElementAt || handler == DoArithmeticToLocal;
 }

@@ -6,6 +6,7 @@
 // so results, errors and their positions are those of the instructions themselves.
 //
 //   push.v local.x; push.i.e k; add.i.v (or sub.i.v); pop.v.v local.x      x += k
+//   the same followed by b                                                 a for loop's step
 //   push.v a; push.v b; set.v.v kind; bf (or bt)                            if (a < b) ...
 //   push.v i; conv.v.i; push.v local.t[] (or self.t[])                      t[i]
 //   add.v.v (or sub.v.v); pop.v.v local.x                                   x = a + b

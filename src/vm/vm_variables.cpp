@@ -903,18 +903,8 @@ uint8_t* MoveStack(uint32_t word, uint8_t* sp, VMActivation* a) {
 
 }  // namespace
 
-const RValue* VM_PlainPushSource(uint32_t word, const uint8_t* operand, VMActivation* a) {
-    const VMVariableRef ref{LE_ReadU32(operand)};
-    switch (static_cast<int16_t>(word & 0xFFFF)) {
-        case kSelf:
-            return VariableAccess_PlainSlot(AsObject(a->self), ref.Id(), kNoIndex);
-        case kLocal:
-            return VariableAccess_PlainSlot(a->locals, ref.Id(), kNoIndex);
-        case kArgument:
-            return reinterpret_cast<const RValue*>(PlainArgument(ref.Id(), a));
-        default:
-            return nullptr;
-    }
+const RValue* VM_PlainArgumentSource(int32_t id, VMActivation* a) {
+    return reinterpret_cast<const RValue*>(PlainArgument(id, a));
 }
 
 const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a) {

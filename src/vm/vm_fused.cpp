@@ -57,9 +57,10 @@ bool IsAddOrSub(uint32_t word, uint32_t types) {
 bool IsPushImmediate(uint32_t word) {
     return (word >> 24) == 0x84;
 }
-bool IsTypedSet(uint32_t word) {
+// set.v.v, or set.i.v against a pushed constant.
+bool IsTypedSet(uint32_t word, uint32_t types) {
     const int kind = VMOpcode{word}.Mode();
-    return (word >> 16) == 0x1555u && kind >= 1 && kind <= 6;
+    return (word >> 16) == (0x1500u | types) && kind >= 1 && kind <= 6;
 }
 bool IsConditionalBranch(uint32_t word) {
     return (word >> 24) == 0xB7 || (word >> 24) == 0xB8;
@@ -115,21 +116,44 @@ uint8_t* DoStepLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation*
     return sp;
 }
 
-// A typed comparison of two numbers and the branch on it.
+// A typed comparison of two numbers, the right one a variable or a constant, and the branch on it.
+template <bool Constant>
 uint8_t* DoCompareAndBranch(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    // The right push takes 4 bytes when it is push.i.e, 8 when it is push.v.
+    constexpr uint32_t kRight = Constant ? 4 : 8;
     const RValue* left = VM_PlainPushSource(word, operand, a);
-    const RValue* right = left ? VM_PlainPushSource(LE_ReadU32(operand + 4), operand + 8, a) : nullptr;
+    double right = 0;
+    bool ready = left && left->Kind() == kValueNumber;
+    if (ready && Constant) {
+        right = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
+    } else if (ready) {
+        const RValue* variable = VM_PlainPushSource(LE_ReadU32(operand + 4), operand + 8, a);
+        ready = variable && variable->Kind() == kValueNumber;
+        if (ready) right = variable->real;
+    }
     bool holds;
-    if (!right || left->Kind() != kValueNumber || right->Kind() != kValueNumber ||
-        !VM_QuickComparison(VMOpcode{LE_ReadU32(operand + 12)}.Mode(), left->real, right->real, &holds))
+    if (!ready ||
+        !VM_QuickComparison(VMOpcode{LE_ReadU32(operand + 4 + kRight)}.Mode(), left->real, right, &holds))
         return RunParts(word, sp, operand, a, 4);
-    const uint32_t branch = LE_ReadU32(operand + 16);
+    const uint32_t branch = LE_ReadU32(operand + 8 + kRight);
     if (holds == ((branch >> 24) == 0xB7)) {
-        a->pc = static_cast<uint32_t>(VMOpcode{branch}.BranchTarget(a->current + 20));
+        a->pc = static_cast<uint32_t>(VMOpcode{branch}.BranchTarget(a->current + 12 + kRight));
         a->nextIndex = a->jumps[a->pc / 4];
     } else {
-        Finish(a, 24, 4);
+        Finish(a, 16 + kRight, 4);
     }
+    return sp;
+}
+
+// A number variable plus or minus a constant, pushed.
+uint8_t* DoPushOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const RValue* value = VM_PlainPushSource(word, operand, a);
+    if (!value || value->Kind() != kValueNumber) return RunParts(word, sp, operand, a, 3);
+    const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
+    const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
+    sp -= kItem;
+    StoreValue(sp, RValue_Real(add ? value->real + step : value->real - step));
+    Finish(a, 16, 3);
     return sp;
 }
 
@@ -178,8 +202,13 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
     if (IsPushLocal(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52) &&
         IsStoreLocal(w[4], w[5]) && VMVariableRef{w[1]}.Id() == VMVariableRef{w[5]}.Id())
         return (w[6] >> 24) == 0xB6 ? DoStepLocal<true> : DoStepLocal<false>;
-    if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4]) && IsConditionalBranch(w[5]))
-        return DoCompareAndBranch;
+    if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4], 0x55) &&
+        IsConditionalBranch(w[5]))
+        return DoCompareAndBranch<false>;
+    if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsTypedSet(w[3], 0x52) &&
+        IsConditionalBranch(w[4]))
+        return DoCompareAndBranch<true>;
+    if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52)) return DoPushOffset;
     if (IsPushPlain(w[0], w[1]) && IsConvVariableToInt(w[2]) && IsPushElement(w[3], w[4]))
         return DoPushElementAt;
     if (IsAddOrSub(w[0], 0x55) && IsStoreLocal(w[1], w[2])) return DoArithmeticToLocal;
@@ -187,6 +216,7 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
 }
 
 bool VM_IsFused(VMHandler handler) {
-    return handler == DoStepLocal<false> || handler == DoStepLocal<true> || handler == DoCompareAndBranch ||
-           handler == DoPushElementAt || handler == DoArithmeticToLocal;
+    return handler == DoStepLocal<false> || handler == DoStepLocal<true> ||
+           handler == DoCompareAndBranch<false> || handler == DoCompareAndBranch<true> ||
+           handler == DoPushOffset || handler == DoPushElementAt || handler == DoArithmeticToLocal;
 }

@@ -8,6 +8,8 @@
 //   push.v local.x; push.i.e k; add.i.v (or sub.i.v); pop.v.v local.x      x += k
 //   the same followed by b                                                 a for loop's step
 //   push.v a; push.v b; set.v.v kind; bf (or bt)                            if (a < b) ...
+//   push.v a; push.i.e k; set.i.v kind; bf (or bt)                          if (a < k) ...
+//   push.v a; push.i.e k; add.i.v (or sub.i.v)                             a + k
 //   push.v i; conv.v.i; push.v local.t[] (or self.t[])                      t[i]
 //   add.v.v (or sub.v.v); pop.v.v local.x                                   x = a + b
 //

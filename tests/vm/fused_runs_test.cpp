@@ -119,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
                   " push.v local.c\n push.i.e 2\n add.i.v\n pop.v.v local.c\n b loop\n"
                   "done:\n push.v local.c\n ret.v\n",
                   "6.000000", -1},
+        // while (x >= 2) { y = x - 1; x = y; c += 3; }
+        FusedCase{
+            "AConstantBoundAndAnOffset",
+            ".code main locals=3\n push.i.e 5\n conv.i.v\n pop.v.v local.x\n push.i.e 0\n conv.i.v\n"
+            " pop.v.v local.c\n"
+            "loop:\n push.v local.x\n push.i.e 2\n set.i.v 1\n bt done\n"
+            " push.v local.x\n push.i.e 1\n sub.i.v\n pop.v.v local.y\n push.v local.y\n pop.v.v local.x\n"
+            " push.v local.c\n push.i.e 3\n add.i.v\n pop.v.v local.c\n b loop\n"
+            "done:\n push.v local.c\n ret.v\n",
+            "12.000000", -1},
+        FusedCase{"AnOffsetOfAStringFailsAtTheSub",
+                  ".code main locals=2\n push.s \"x\"\n conv.s.v\n pop.v.v local.x\n"
+                  " push.v local.x\n push.i.e 1\n sub.i.v\n pop.v.v local.y\n push.v local.y\n ret.v\n",
+                  "unable to convert string \"x\" to float", 32},
         // The jump lands on the run's second instruction with 7 on the stack: x becomes 8, not 6.
         FusedCase{"AJumpIntoARunsMiddleRunsFromThere",
                   ".code main locals=1\n push.i.e 5\n conv.i.v\n pop.v.v local.x\n push.i.e 7\n conv.i.v\n"

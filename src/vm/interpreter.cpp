@@ -35,7 +35,6 @@
 #include "vm/vm_calls.h"
 #include "vm/vm_compare.h"
 #include "vm/vm_conv.h"
-#include "vm/vm_fused.h"
 #include "vm/vm_operators.h"
 #include "vm/vm_variables.h"
 #include "vm/vm_with.h"
@@ -1111,9 +1110,9 @@ bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
 
 // The loop without a debugger keeps pc, the next index and the code's tables in registers. Before
 // each handler the activation gets pc, the instruction's offset and the next index, since whatever
-// the handler calls may read them, and takes pc and the next index back after it (a jump or a
-// fused run moves them); a call or return changes the depth and sends the loop back to take the
-// code's tables from the activation too.
+// the handler calls may read them; a jump or a fused run changes pc and a call or return the depth,
+// and either sends the loop back to take its registers from the activation. (Taking pc back after
+// every handler would put the store before the call on the path to the next fetch.)
 LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
     uint8_t* sp = *stack_pointer;
     uint32_t pc = a->pc;
@@ -1137,10 +1136,8 @@ LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
                     return LoopEnd::HandlerElsewhere;
                 }
                 sp = Resume(a);  // the raiser set pc and the next index
-            } else if (a->depth == depth) {
-                // A jump or a fused run moves pc without changing the code.
-                pc = a->pc;
-                next = a->nextIndex;
+            } else if (a->pc == after && a->depth == depth) {
+                pc = after;
                 continue;
             }
             pc = a->pc;
@@ -1165,15 +1162,14 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
     for (;;) {
         if (a->pc < a->length) {
             SetNextIndex(a);
-            VMHandler handler = reinterpret_cast<VMHandler>(a->handlers[a->nextIndex++]);
+            // One instruction at a time: a step or a breakpoint may fall inside a fused run.
+            VMHandler handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex++]);
             do {
                 a->current = a->pc;
                 uint32_t word = LE_ReadU32(a->codeBytes + a->pc);
                 uint8_t* operand = const_cast<uint8_t*>(a->codeBytes) + a->pc + 4;
                 a->pc += StepSize(word);
                 if constexpr (Debug) {
-                    // Every instruction on its own: a step or a breakpoint may fall inside a run.
-                    if (VM_IsFused(handler)) handler = VM_ChooseHandler(word, operand);
                     // Only a patched breakpoint differs from the decoded table.
                     if (VM_IsBreakpointWord(word)) handler = g_VMHandlers[31];
                     if (g_VMDebugServer && VM_StepRule(a)) {
@@ -1184,7 +1180,7 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 }
                 sp = handler(word, sp, operand, a);
                 if constexpr (Debug) g_VMCurrentActivation = a;
-                handler = reinterpret_cast<VMHandler>(a->handlers[a->nextIndex++]);
+                handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex++]);
                 if (__builtin_expect(Unwinding(), 0)) {
                     if (g_PendingException.unwindContext != a) {
                         *stack_pointer = sp;

@@ -12,16 +12,6 @@
 #include "vm/bytecode.h"
 #include "vm/vm_fused.h"
 
-// The two tables of one block of code bytes, shared by every buffer over those bytes and that length.
-struct VMDecodedTables {
-    const uint8_t* code;
-    uint32_t length;
-    int32_t references;
-    void** handlers;
-    int32_t* jumps;
-    uint32_t maxDepth;
-};
-
 namespace {
 
 constexpr const char* kTableSource = "Files/Code/VMBuffer";
@@ -79,10 +69,14 @@ VMDecodedTables* Decode(const uint8_t* code, uint32_t length, uint32_t max_depth
     auto* jumps = static_cast<int32_t*>(MemoryManager::Alloc(4 * (words + 1), kTableSource, 157, true));
     auto* record = static_cast<VMDecodedTables*>(
         MemoryManager::Alloc(sizeof(VMDecodedTables), __FILE__, __LINE__, true));
-    if (!handlers || !jumps || !record) {
+    // The debug loop's table, without fused runs.
+    auto* singles = static_cast<void**>(
+        MemoryManager::Alloc(8 * (static_cast<size_t>(count) + 1), kTableSource, 158, true));
+    if (!handlers || !jumps || !record || !singles) {
         MemoryManager::Free(handlers);
         MemoryManager::Free(jumps);
         MemoryManager::Free(record);
+        MemoryManager::Free(singles);
         return nullptr;
     }
     for (size_t w = 0; w < words; ++w) jumps[w] = -1;
@@ -90,15 +84,18 @@ VMDecodedTables* Decode(const uint8_t* code, uint32_t length, uint32_t max_depth
     for (uint32_t pc = 0; pc < length;) {
         const uint32_t word = LE_ReadU32(code + pc);
         jumps[pc / 4] = static_cast<int32_t>(index);
-        VMHandler handler = VM_ChooseFused(code, length, pc);
-        if (!handler) handler = VM_ChooseHandler(word, code + pc + 4);
-        handlers[index++] = reinterpret_cast<void*>(handler);
+        const VMHandler single = VM_ChooseHandler(word, code + pc + 4);
+        const VMHandler fused = VM_ChooseFused(code, length, pc);
+        singles[index] = reinterpret_cast<void*>(single);
+        handlers[index++] = reinterpret_cast<void*>(fused ? fused : single);
         pc += VM_InstructionSize(word, true);
     }
-    *record = {code, length, 0, handlers, jumps, max_depth};
+    handlers[count] = singles[count] = nullptr;
+    *record = {code, length, 0, handlers, jumps, max_depth, singles};
     if (!Map().Insert({code, length}, record)) {
         MemoryManager::Free(handlers);
         MemoryManager::Free(jumps);
+        MemoryManager::Free(singles);
         MemoryManager::Free(record);
         return nullptr;
     }
@@ -238,6 +235,7 @@ void VM_FreeDecoded(VMBuffer* buffer) {
     Map().Remove({record->code, record->length});
     MemoryManager::Free(record->handlers);
     MemoryManager::Free(record->jumps);
+    MemoryManager::Free(record->single);
     MemoryManager::Free(record);
 }
 

@@ -14,6 +14,19 @@
 class VMBuffer;
 struct VMActivation;
 
+// The tables of one block of code bytes, shared by every buffer over those bytes and that length:
+// the loop's handlers, the jumps, and the handlers one per instruction without fused runs that the
+// debug loop steps through.
+struct VMDecodedTables {
+    const uint8_t* code;
+    uint32_t length;
+    int32_t references;
+    void** handlers;
+    int32_t* jumps;
+    uint32_t maxDepth;
+    void** single;
+};
+
 // The contract of every instruction handler: (instruction word, stack pointer, the bytes after the
 // word, the activation) -> the new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);

@@ -5,6 +5,7 @@
 #include "core/array.h"
 #include "core/little_endian.h"
 #include "core/rvalue.h"
+#include "core/vm_buffer.h"
 #include "run/variable_access.h"
 #include "vm/bytecode.h"
 #include "vm/interpreter.h"
@@ -86,7 +87,8 @@ uint8_t* RunParts(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a,
     const int32_t depth = a->depth;
     for (int i = 0;;) {
         const uint32_t after = a->pc;
-        sp = VM_ChooseHandler(word, operand)(word, sp, operand, a);
+        const auto handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex - 1]);
+        sp = handler(word, sp, operand, a);
         if (++i == count || VM_Unwinding() || a->pc != after || a->depth != depth) return sp;
         word = LE_ReadU32(a->codeBytes + after);
         operand = const_cast<uint8_t*>(a->codeBytes) + after + 4;
@@ -213,10 +215,4 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
         return DoPushElementAt;
     if (IsAddOrSub(w[0], 0x55) && IsStoreLocal(w[1], w[2])) return DoArithmeticToLocal;
     return nullptr;
-}
-
-bool VM_IsFused(VMHandler handler) {
-    return handler == DoStepLocal<false> || handler == DoStepLocal<true> ||
-           handler == DoCompareAndBranch<false> || handler == DoCompareAndBranch<true> ||
-           handler == DoPushOffset || handler == DoPushElementAt || handler == DoArithmeticToLocal;
 }

@@ -3,7 +3,8 @@
 // a debugger takes them; the slots of a run's other instructions keep their own handlers, so a
 // jump into a run's middle runs those. Each fused handler does the common case of its run at once
 // and otherwise runs the instructions one by one through their own handlers, as the loop would,
-// so results, errors and their positions are those of the instructions themselves.
+// so results, errors and their positions are those of the instructions themselves. The debug
+// loop steps through the decoded record's table without them.
 //
 //   push.v local.x; push.i.e k; add.i.v (or sub.i.v); pop.v.v local.x      x += k
 //   the same followed by b                                                 a for loop's step
@@ -22,6 +23,3 @@
 
 // The fused handler for the run starting at `pc` in verified code, or null.
 VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc);
-// Whether the decoded table's handler stands for a run (the debug loop runs its first instruction
-// alone, through VM_ChooseHandler).
-bool VM_IsFused(VMHandler handler);

@@ -1110,8 +1110,9 @@ bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
 
 // The loop without a debugger keeps pc, the next index and the code's tables in registers. Before
 // each handler the activation gets pc, the instruction's offset and the next index, since whatever
-// the handler calls may read them; a jump changes pc and a call or return the depth, and either
-// sends the loop back to take its registers from the activation.
+// the handler calls may read them; a jump or a fused run changes pc and a call or return the depth,
+// and either sends the loop back to take its registers from the activation. (Taking pc back after
+// every handler would put the store before the call on the path to the next fetch.)
 LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
     uint8_t* sp = *stack_pointer;
     uint32_t pc = a->pc;
@@ -1161,7 +1162,8 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
     for (;;) {
         if (a->pc < a->length) {
             SetNextIndex(a);
-            VMHandler handler = reinterpret_cast<VMHandler>(a->handlers[a->nextIndex++]);
+            // One instruction at a time: a step or a breakpoint may fall inside a fused run.
+            VMHandler handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex++]);
             do {
                 a->current = a->pc;
                 uint32_t word = LE_ReadU32(a->codeBytes + a->pc);
@@ -1178,7 +1180,7 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 }
                 sp = handler(word, sp, operand, a);
                 if constexpr (Debug) g_VMCurrentActivation = a;
-                handler = reinterpret_cast<VMHandler>(a->handlers[a->nextIndex++]);
+                handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex++]);
                 if (__builtin_expect(Unwinding(), 0)) {
                     if (g_PendingException.unwindContext != a) {
                         *stack_pointer = sp;
@@ -1450,6 +1452,7 @@ void VM_InstallInterpreter() {
     VM_InstallBitwise();
     VM_InstallConversion();
     VM_InstallComparison();
+    g_VMFuseRuns = true;
     VM_InstallWithHandlers();
     g_VMConvIntToVariableHandler = DoConvIntToVariable;
     g_VMCallBuiltinFastHandler = DoCallBuiltinFast;

@@ -10,16 +10,7 @@
 #include "core/runtime_error.h"
 #include "core/vm_buffer.h"
 #include "vm/bytecode.h"
-
-// The two tables of one block of code bytes, shared by every buffer over those bytes and that length.
-struct VMDecodedTables {
-    const uint8_t* code;
-    uint32_t length;
-    int32_t references;
-    void** handlers;
-    int32_t* jumps;
-    uint32_t maxDepth;
-};
+#include "vm/vm_fused.h"
 
 namespace {
 
@@ -78,10 +69,14 @@ VMDecodedTables* Decode(const uint8_t* code, uint32_t length, uint32_t max_depth
     auto* jumps = static_cast<int32_t*>(MemoryManager::Alloc(4 * (words + 1), kTableSource, 157, true));
     auto* record = static_cast<VMDecodedTables*>(
         MemoryManager::Alloc(sizeof(VMDecodedTables), __FILE__, __LINE__, true));
-    if (!handlers || !jumps || !record) {
+    // The debug loop's table, without fused runs.
+    auto* singles = static_cast<void**>(
+        MemoryManager::Alloc(8 * (static_cast<size_t>(count) + 1), kTableSource, 158, true));
+    if (!handlers || !jumps || !record || !singles) {
         MemoryManager::Free(handlers);
         MemoryManager::Free(jumps);
         MemoryManager::Free(record);
+        MemoryManager::Free(singles);
         return nullptr;
     }
     for (size_t w = 0; w < words; ++w) jumps[w] = -1;
@@ -89,13 +84,18 @@ VMDecodedTables* Decode(const uint8_t* code, uint32_t length, uint32_t max_depth
     for (uint32_t pc = 0; pc < length;) {
         const uint32_t word = LE_ReadU32(code + pc);
         jumps[pc / 4] = static_cast<int32_t>(index);
-        handlers[index++] = reinterpret_cast<void*>(VM_ChooseHandler(word, code + pc + 4));
+        const VMHandler single = VM_ChooseHandler(word, code + pc + 4);
+        const VMHandler fused = VM_ChooseFused(code, length, pc);
+        singles[index] = reinterpret_cast<void*>(single);
+        handlers[index++] = reinterpret_cast<void*>(fused ? fused : single);
         pc += VM_InstructionSize(word, true);
     }
-    *record = {code, length, 0, handlers, jumps, max_depth};
+    handlers[count] = singles[count] = nullptr;
+    *record = {code, length, 0, handlers, jumps, max_depth, singles};
     if (!Map().Insert({code, length}, record)) {
         MemoryManager::Free(handlers);
         MemoryManager::Free(jumps);
+        MemoryManager::Free(singles);
         MemoryManager::Free(record);
         return nullptr;
     }
@@ -128,6 +128,7 @@ VMHandler g_VMPushSelfFastHandler = nullptr;
 VMHandler g_VMPushElementFastHandler = nullptr;
 VMHandler g_VMConvVariableToIntHandler = nullptr;
 VMHandler g_VMPopVariableHandler = nullptr;
+bool g_VMFuseRuns = false;
 
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* activation) {
     VM_Error(activation, "Unhandled instruction %s (%08x)", VM_OpcodeName(word >> 24, word), word);
@@ -140,6 +141,7 @@ void VM_ResetHandlers() {
     g_VMCallBuiltinFastHandler = g_VMCallScriptFastHandler = VM_UnhandledInstruction;
     g_VMPushLocalFastHandler = g_VMPushArgumentFastHandler = g_VMPushSelfFastHandler = nullptr;
     g_VMPushElementFastHandler = g_VMConvVariableToIntHandler = g_VMPopVariableHandler = nullptr;
+    g_VMFuseRuns = false;
 }
 
 namespace {
@@ -233,6 +235,7 @@ void VM_FreeDecoded(VMBuffer* buffer) {
     Map().Remove({record->code, record->length});
     MemoryManager::Free(record->handlers);
     MemoryManager::Free(record->jumps);
+    MemoryManager::Free(record->single);
     MemoryManager::Free(record);
 }
 

@@ -14,6 +14,19 @@
 class VMBuffer;
 struct VMActivation;
 
+// The tables of one block of code bytes, shared by every buffer over those bytes and that length:
+// the loop's handlers, the jumps, and the handlers one per instruction without fused runs that the
+// debug loop steps through.
+struct VMDecodedTables {
+    const uint8_t* code;
+    uint32_t length;
+    int32_t references;
+    void** handlers;
+    int32_t* jumps;
+    uint32_t maxDepth;
+    void** single;
+};
+
 // The contract of every instruction handler: (instruction word, stack pointer, the bytes after the
 // word, the activation) -> the new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);
@@ -38,6 +51,9 @@ extern VMHandler g_VMPushElementFastHandler;
 extern VMHandler g_VMConvVariableToIntHandler;
 // popz.v; null until installed (the word then takes slot 30).
 extern VMHandler g_VMPopVariableHandler;
+// Whether the pre-decoder puts fused handlers (vm/vm_fused.h) at the starts of the runs they
+// stand for; set with the interpreter's handlers, cleared with them.
+extern bool g_VMFuseRuns;
 // The interim handler of every slot.
 uint8_t* VM_UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* activation);
 // Puts the interim handler back into every slot and fast form.

@@ -227,20 +227,7 @@ bool Difference(const Side& l, const Side& r, int kind, double e, double* d) {
 }
 
 bool Test(int kind, double d, double e) {
-    switch (kind) {
-        case 1:
-            return d < -e;
-        case 2:
-            return d <= e;
-        case 3:
-            return -e <= d && d <= e;
-        case 4:
-            return d < -e || d > e;
-        case 5:
-            return d >= -e;
-        default:
-            return d > e;
-    }
+    return VM_TypedTest(kind, d, e);
 }
 
 uint8_t* SetTyped(int kind, uint32_t word, uint8_t* sp, VMActivation* a) {

@@ -553,13 +553,6 @@ uint8_t* VM_ReadStackItem(RValue* value, int type, uint8_t* item) {
     return item + Width(type);
 }
 
-int32_t VM_TruncateToInt32(double value) {
-    const int64_t n = Real_ToInt64(value);
-    return n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()
-               ? std::numeric_limits<int32_t>::min()
-               : static_cast<int32_t>(n);
-}
-
 RefString* VM_JoinStrings(const char* a, size_t a_length, const char* b, size_t b_length) {
     // Refused before the record exists, so a report that raises leaves nothing behind.
     if (a_length > kTextLimit || b_length > kTextLimit - a_length) {

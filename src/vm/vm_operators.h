@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/conversions.h"
 #include "core/rvalue.h"
 
 struct VMActivation;
@@ -191,7 +192,10 @@ double VM_NumberOf(const RValue& v);
 
 // A double truncated toward zero to 32 bits; NaN, the infinities and values outside the range give
 // the smallest 32-bit integer.
-int32_t VM_TruncateToInt32(double value);
+inline int32_t VM_TruncateToInt32(double value) {
+    const int64_t n = Real_ToInt64(value);
+    return n < INT32_MIN || n > INT32_MAX ? INT32_MIN : static_cast<int32_t>(n);
+}
 
 // A new string record holding the two texts joined; a result past the text limit is refused
 // through the allocation-failure report and holds the empty text.

@@ -903,6 +903,25 @@ uint8_t* MoveStack(uint32_t word, uint8_t* sp, VMActivation* a) {
 
 }  // namespace
 
+const RValue* VM_PlainArgumentSource(int32_t id, VMActivation* a) {
+    return reinterpret_cast<const RValue*>(PlainArgument(id, a));
+}
+
+const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a) {
+    HbObjectBase* object;
+    switch (static_cast<int16_t>(word & 0xFFFF)) {
+        case kSelf:
+            object = AsObject(a->self);
+            break;
+        case kLocal:
+            object = a->locals;
+            break;
+        default:
+            return nullptr;
+    }
+    return PlainElement(object, VMVariableRef{LE_ReadU32(operand)}.Id(), index);
+}
+
 uint8_t* DoPushVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     return PushVariable(word, sp, operand, a);
 }

@@ -11,7 +11,11 @@
 
 #include <cstdint>
 
-struct VMActivation;
+#include "core/array.h"
+#include "core/little_endian.h"
+#include "core/rvalue.h"
+#include "run/variable_access.h"
+#include "vm/interpreter.h"
 
 // Handler slot 0 for push with t1 = 5, and for pushv.
 uint8_t* DoPushVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
@@ -29,6 +33,26 @@ uint8_t* DoPushLocalPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActiva
 uint8_t* DoPushArgumentPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 uint8_t* DoPushSelfPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 uint8_t* DoPushElementPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// What those pushes copy when they need nothing but a copy: the set plain value of a push.v
+// local.name, arg.argumentN or self.name, and the plain element at `index` of a push.v
+// local.name[] or self.name[]; null when the push takes the general path.
+// The fused runs read these at every instruction: the local and self forms inline.
+const RValue* VM_PlainArgumentSource(int32_t id, VMActivation* a);
+inline const RValue* VM_PlainPushSource(uint32_t word, const uint8_t* operand, VMActivation* a) {
+    const int32_t id = static_cast<int32_t>(LE_ReadU32(operand) & 0x07FFFFFFu);
+    switch (static_cast<int16_t>(word & 0xFFFF)) {
+        case -1:
+            return VariableAccess_PlainSlot(reinterpret_cast<HbObjectBase*>(a->self), id,
+                                            static_cast<int32_t>(kArrayNoIndex));
+        case -7:
+            return VariableAccess_PlainSlot(a->locals, id, static_cast<int32_t>(kArrayNoIndex));
+        case -15:
+            return VM_PlainArgumentSource(id, a);
+        default:
+            return nullptr;
+    }
+}
+const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a);
 // Slot 6.
 uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 

@@ -1,0 +1,218 @@
+#include "vm/vm_fused.h"
+
+#include <cstring>
+
+#include "core/array.h"
+#include "core/little_endian.h"
+#include "core/rvalue.h"
+#include "core/vm_buffer.h"
+#include "run/variable_access.h"
+#include "vm/bytecode.h"
+#include "vm/interpreter.h"
+#include "vm/stack_items.h"
+#include "vm/vm_compare.h"
+#include "vm/vm_operators.h"
+#include "vm/vm_variables.h"
+
+namespace {
+
+using namespace vm_stack;
+
+constexpr int kItem = 16;
+constexpr int32_t kNoIndex = static_cast<int32_t>(kArrayNoIndex);
+constexpr int16_t kSelf = -1;
+constexpr int16_t kLocal = -7;
+constexpr int16_t kArgument = -15;
+
+// ---- Shapes of the runs' instructions ----
+
+// push.v with its instance in the immediate: a plain reference without an index (0xA) or with
+// one on the stack (0x2).
+bool IsPushVariable(uint32_t word, uint32_t ref, uint32_t form) {
+    return (word & 0xFF0F0000u) == 0xC0050000u && (ref & 0xF0000000u) == form;
+}
+int16_t InstanceOf(uint32_t word) {
+    return static_cast<int16_t>(word & 0xFFFF);
+}
+bool IsPushPlain(uint32_t word, uint32_t ref) {
+    const int16_t instance = InstanceOf(word);
+    return IsPushVariable(word, ref, 0xA0000000u) &&
+           (instance == kSelf || instance == kLocal || instance == kArgument);
+}
+bool IsPushLocal(uint32_t word, uint32_t ref) {
+    return IsPushVariable(word, ref, 0xA0000000u) && InstanceOf(word) == kLocal;
+}
+bool IsPushElement(uint32_t word, uint32_t ref) {
+    const int16_t instance = InstanceOf(word);
+    return IsPushVariable(word, ref, 0x20000000u) && (instance == kSelf || instance == kLocal);
+}
+// pop.v.v local.name without an index.
+bool IsStoreLocal(uint32_t word, uint32_t ref) {
+    return word == 0x4555FFF9u && (ref & 0xF0000000u) == 0xA0000000u;
+}
+// Typed (mode 0) add or sub of the types t1, t2: the opcode byte, the types and no mode bits.
+bool IsAddOrSub(uint32_t word, uint32_t types) {
+    const uint32_t op = word >> 24;
+    return (op == 0x0C || op == 0x0D) && ((word >> 16) & 0xFF) == types && VMOpcode{word}.Mode() == 0;
+}
+bool IsPushImmediate(uint32_t word) {
+    return (word >> 24) == 0x84;
+}
+// set.v.v, or set.i.v against a pushed constant.
+bool IsTypedSet(uint32_t word, uint32_t types) {
+    const int kind = VMOpcode{word}.Mode();
+    return (word >> 16) == (0x1500u | types) && kind >= 1 && kind <= 6;
+}
+bool IsConditionalBranch(uint32_t word) {
+    return (word >> 24) == 0xB7 || (word >> 24) == 0xB8;
+}
+bool IsConvVariableToInt(uint32_t word) {
+    return (word >> 16) == 0x0725u && VMOpcode{word}.Mode() == 0;
+}
+
+int32_t IdOf(const uint8_t* operand) {
+    return VMVariableRef{LE_ReadU32(operand)}.Id();
+}
+
+// Past a run's last instruction: `bytes` from the first, `count` instructions in all (the loop
+// has already stepped past the first).
+void Finish(VMActivation* a, uint32_t bytes, int32_t count) {
+    a->pc = a->current + bytes;
+    a->nextIndex += count - 1;
+}
+
+// The run's `count` instructions from the current one, each through its own handler with the
+// activation as the loop would leave it; stops early where one jumps, calls, returns or raises.
+uint8_t* RunParts(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a, int count) {
+    const int32_t depth = a->depth;
+    for (int i = 0;;) {
+        const uint32_t after = a->pc;
+        const auto handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex - 1]);
+        sp = handler(word, sp, operand, a);
+        if (++i == count || VM_Unwinding() || a->pc != after || a->depth != depth) return sp;
+        word = LE_ReadU32(a->codeBytes + after);
+        operand = const_cast<uint8_t*>(a->codeBytes) + after + 4;
+        a->current = after;
+        a->pc = after + VM_InstructionSize(word, true);
+        ++a->nextIndex;
+    }
+}
+
+// ---- The fused handlers ----
+
+// x += k, x -= k on a number, and with Branch the b after it (a for loop's step and its way back).
+template <bool Branch>
+uint8_t* DoStepLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    constexpr int kCount = Branch ? 5 : 4;
+    RValue* slot = VariableAccess_PlainSlot(a->locals, IdOf(operand), kNoIndex);
+    if (!slot || slot->Kind() != kValueNumber) return RunParts(word, sp, operand, a, kCount);
+    const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
+    const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
+    Put(slot, RValue_Real(add ? slot->real + step : slot->real - step));
+    if constexpr (Branch) {
+        a->pc = static_cast<uint32_t>(VMOpcode{LE_ReadU32(operand + 20)}.BranchTarget(a->current + 24));
+        a->nextIndex = a->jumps[a->pc / 4];
+    } else {
+        Finish(a, 24, 4);
+    }
+    return sp;
+}
+
+// A typed comparison of two numbers, the right one a variable or a constant, and the branch on it.
+template <bool Constant>
+uint8_t* DoCompareAndBranch(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    // The right push takes 4 bytes when it is push.i.e, 8 when it is push.v.
+    constexpr uint32_t kRight = Constant ? 4 : 8;
+    const RValue* left = VM_PlainPushSource(word, operand, a);
+    double right = 0;
+    bool ready = left && left->Kind() == kValueNumber;
+    if (ready && Constant) {
+        right = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
+    } else if (ready) {
+        const RValue* variable = VM_PlainPushSource(LE_ReadU32(operand + 4), operand + 8, a);
+        ready = variable && variable->Kind() == kValueNumber;
+        if (ready) right = variable->real;
+    }
+    bool holds;
+    if (!ready ||
+        !VM_QuickComparison(VMOpcode{LE_ReadU32(operand + 4 + kRight)}.Mode(), left->real, right, &holds))
+        return RunParts(word, sp, operand, a, 4);
+    const uint32_t branch = LE_ReadU32(operand + 8 + kRight);
+    if (holds == ((branch >> 24) == 0xB7)) {
+        a->pc = static_cast<uint32_t>(VMOpcode{branch}.BranchTarget(a->current + 12 + kRight));
+        a->nextIndex = a->jumps[a->pc / 4];
+    } else {
+        Finish(a, 16 + kRight, 4);
+    }
+    return sp;
+}
+
+// A number variable plus or minus a constant, pushed.
+uint8_t* DoPushOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const RValue* value = VM_PlainPushSource(word, operand, a);
+    if (!value || value->Kind() != kValueNumber) return RunParts(word, sp, operand, a, 3);
+    const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
+    const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
+    sp -= kItem;
+    StoreValue(sp, RValue_Real(add ? value->real + step : value->real - step));
+    Finish(a, 16, 3);
+    return sp;
+}
+
+// The plain element of a local or self array at a number index.
+uint8_t* DoPushElementAt(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const RValue* index = VM_PlainPushSource(word, operand, a);
+    const RValue* element = nullptr;
+    if (index) {
+        const uint32_t kind = index->Kind();
+        int32_t at = 0;
+        if (kind == kValueNumber || kind == kValueBool)
+            at = VM_TruncateToInt32(index->real);
+        else if (kind == kValueInt32)
+            at = index->v32;
+        else
+            index = nullptr;
+        if (index) element = VM_PlainPushElement(LE_ReadU32(operand + 8), operand + 12, at, a);
+    }
+    if (!element) return RunParts(word, sp, operand, a, 3);
+    sp -= kItem;
+    std::memcpy(sp, static_cast<const void*>(element), kItem);
+    Finish(a, 20, 3);
+    return sp;
+}
+
+// The sum or difference of two numbers into a local holding a plain value.
+uint8_t* DoArithmeticToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    double left, right;
+    uint8_t* past;
+    RValue* slot = nullptr;
+    if (VM_QuickReals(word, sp, &left, &right, &past))
+        slot = VariableAccess_PlainSlot(a->locals, IdOf(operand + 4), kNoIndex);
+    if (!slot) return RunParts(word, sp, operand, a, 2);
+    Put(slot, RValue_Real((word >> 24) == 0x0C ? left + right : left - right));
+    Finish(a, 12, 2);
+    return past;
+}
+
+}  // namespace
+
+VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
+    if (!g_VMFuseRuns) return nullptr;
+    // Up to seven words from pc, zero past the end (no run's shape ends in a zero word).
+    uint32_t w[7] = {};
+    for (uint32_t i = 0; i < 7 && pc + 4 * i + 4 <= length; ++i) w[i] = LE_ReadU32(code + pc + 4 * i);
+    if (IsPushLocal(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52) &&
+        IsStoreLocal(w[4], w[5]) && VMVariableRef{w[1]}.Id() == VMVariableRef{w[5]}.Id())
+        return (w[6] >> 24) == 0xB6 ? DoStepLocal<true> : DoStepLocal<false>;
+    if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4], 0x55) &&
+        IsConditionalBranch(w[5]))
+        return DoCompareAndBranch<false>;
+    if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsTypedSet(w[3], 0x52) &&
+        IsConditionalBranch(w[4]))
+        return DoCompareAndBranch<true>;
+    if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52)) return DoPushOffset;
+    if (IsPushPlain(w[0], w[1]) && IsConvVariableToInt(w[2]) && IsPushElement(w[3], w[4]))
+        return DoPushElementAt;
+    if (IsAddOrSub(w[0], 0x55) && IsStoreLocal(w[1], w[2])) return DoArithmeticToLocal;
+    return nullptr;
+}

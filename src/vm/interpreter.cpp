@@ -223,7 +223,7 @@ void FrameDamaged(VMActivation* a) {
     a->self = FRAME_GET(at, self);
     a->other = FRAME_GET(at, other);
     CCode* const code = FRAME_GET(at, callerCode);
-    VMBuffer* const buffer = code->m_buffer;
+    VMBuffer* const buffer = FRAME_GET(at, callerBuffer);
     a->code = code;
     a->buffer = buffer;
     a->codeBytes = buffer->m_pBuffer;
@@ -259,7 +259,7 @@ void FrameDamaged(VMActivation* a) {
     --a->depth;
     if (!marker_first && g_Profiler.active) CProfiler::Pop(&g_Profiler);
     VM_FreeWithArraysBeyond(a, Distance(a, at));
-    if (!FRAME_GET(at, callerCode)) return at + sizeof(VMCallFrame);
+    if (!FRAME_GET(at, callerBuffer)) return at + sizeof(VMCallFrame);
     if (static_cast<uint32_t>(a->code->m_flags) & 0x80000000u)
         Struct_SetPrototype(AsObject(FRAME_GET(at, self)), FRAME_GET(at, selfPrototype));
     const int32_t callee_argc = a->argCount;
@@ -282,7 +282,7 @@ constexpr uint32_t kReleasedKinds = kValueManagedMask | (1u << kValuePtr);
 [[gnu::always_inline]] inline uint8_t* PopPlainFrame(VMActivation* a) {
     const uint8_t* at = a->frame;
     if (g_Profiler.active || g_VMOpenWithArrays != 0 || FRAME_GET(at, magic) != kVMFrameMagic ||
-        !FRAME_GET(at, callerCode) || FRAME_GET(at, tryList) || a->localsBorrowed == 0 ||
+        !FRAME_GET(at, callerBuffer) || FRAME_GET(at, tryList) || a->localsBorrowed == 0 ||
         (static_cast<uint32_t>(a->code->m_flags) & 0x80000000u))
         return nullptr;
     const int32_t callee_argc = a->argCount;
@@ -495,8 +495,8 @@ template <bool MayProfile = true>
                                                    HbObjectBase* locals, bool constructing, CInstance* self) {
     // Written field by field in place: a local copy would cost a second pass over the 120 bytes.
     // The reserved word is never read; the prototype link only by a constructing callee's return.
-    // The caller's buffer, line table and source are its code's: the return takes them from there,
-    // so they are left unwritten.
+    // The caller's line table and source are its code's: the return takes them from there, so they
+    // are left unwritten.
     uint8_t* frame = sp - sizeof(VMCallFrame);
     uint8_t* const end = a->StackEnd();
     FRAME_SET(frame, magic, kVMFrameMagic);
@@ -509,6 +509,7 @@ template <bool MayProfile = true>
     FRAME_SET(frame, self, a->self);
     FRAME_SET(frame, other, a->other);
     FRAME_SET(frame, callerCode, a->code);
+    FRAME_SET(frame, callerBuffer, a->buffer);
     FRAME_SET(frame, callerName, a->name);
     FRAME_SET(frame, callerLocals, a->locals);
     FRAME_SET(frame, tryList, nullptr);
@@ -633,12 +634,8 @@ uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
 
 // ---- Handlers ----
 
-uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+[[gnu::noinline]] uint8_t* CallById(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMOpcode op{word};
-    if (op.T1() == 5) {
-        if (uint8_t* frame = EnterMethodDirectly(word, sp, a)) return frame;
-        return DoCallValue(word, sp, operand, a);
-    }
     if (op.T1() != 2) {
         VM_Error(a, "DoCall :: Execution Engine type error");
         return sp;
@@ -665,6 +662,15 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     }
     VM_Error(a, "DoCall :: function id %d names nothing", id);
     return sp;
+}
+
+// call.v's direct entry apart from the rest, so that it saves no registers.
+uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    if (VMOpcode{word}.T1() == 5) {
+        if (uint8_t* frame = EnterMethodDirectly(word, sp, a)) return frame;
+        return DoCallValue(word, sp, operand, a);
+    }
+    return CallById(word, sp, operand, a);
 }
 
 uint8_t* DoCallBuiltinFast(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
@@ -1102,10 +1108,10 @@ void ReleaseCallerItems(VMActivation* a) {
     uint8_t* frame = a->frame;
     for (int32_t depth = a->depth; depth > 0; --depth) {
         const VMCallFrame f = LoadFrame(frame);
-        if (f.magic != kVMFrameMagic || f.callerFrame < 0 || !f.callerCode) break;
+        if (f.magic != kVMFrameMagic || f.callerFrame < 0 || !f.callerBuffer) break;
         uint8_t* caller = FromDistance(a, f.callerFrame);
-        ReleaseLevelItems(f.callerCode->m_buffer, EntryOf(f.callerCode), f.returnPc,
-                          VMItemsPlace::CallEndingAt, true, caller, a->stack);
+        ReleaseLevelItems(f.callerBuffer, EntryOf(f.callerCode), f.returnPc, VMItemsPlace::CallEndingAt, true,
+                          caller, a->stack);
         frame = caller;
     }
 }

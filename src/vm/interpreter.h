@@ -41,9 +41,9 @@ struct VMCallFrame {
     uint32_t callerNextIndex;  // the caller's next decoded instruction (the loop's index at the call)
     CInstance* self;
     CInstance* other;
-    CCode* callerCode;  // null in the outermost frame of a run
-    // The caller's code gives these three: only the outermost frame writes them (null).
-    VMBuffer* callerBuffer;
+    CCode* callerCode;
+    VMBuffer* callerBuffer;  // null in the outermost frame of a run
+    // The caller's code gives these two: only the outermost frame writes them (null).
     VMBuffer* callerLineTable;
     const char* callerSource;
     const char* callerName;

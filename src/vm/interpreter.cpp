@@ -1,6 +1,7 @@
 #include "vm/interpreter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -87,6 +88,16 @@ void StoreFrame(uint8_t* p, const VMCallFrame& f) {
 #define FRAME_GET(frame, field) Load<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field))
 #define FRAME_SET(frame, field, value) \
     Store<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field), (value))
+
+// Two neighbouring 32-bit fields in one store: a call and a return are bound by their stores.
+static_assert(std::endian::native == std::endian::little);
+inline void StorePair(void* at, uint32_t low, uint32_t high) {
+    Store<uint64_t>(static_cast<uint8_t*>(at), uint64_t{low} | uint64_t{high} << 32);
+}
+#define STORE_PAIR(base, type, first, second, low, high)                                            \
+    static_assert(offsetof(type, second) == offsetof(type, first) + 4);                             \
+    StorePair(reinterpret_cast<uint8_t*>(base) + offsetof(type, first), static_cast<uint32_t>(low), \
+              static_cast<uint32_t>(high))
 
 int32_t Distance(const VMActivation* a, const uint8_t* p) {
     return static_cast<int32_t>(a->StackEnd() - p);
@@ -233,14 +244,13 @@ void FrameDamaged(VMActivation* a) {
     a->name = FRAME_GET(at, callerName);
     a->lineTable = code->m_debugInfo;
     a->source = code->m_source;
-    a->pc = FRAME_GET(at, returnPc);
+    // The index the caller's loop held at the call: no lookup through the caller's tables.
+    STORE_PAIR(a, VMActivation, pc, nextIndex, FRAME_GET(at, returnPc), FRAME_GET(at, callerNextIndex));
     a->savedWord = FRAME_GET(at, savedWord);
     // A frame with a caller was made by a call, and every call has a caller frame.
     a->frame = end - FRAME_GET(at, callerFrame);
     a->locals = FRAME_GET(at, callerLocals);
     a->localsBorrowed = FRAME_GET(at, callerLocalsBorrowed);
-    // The index the caller's loop held at the call: no lookup through the caller's tables.
-    a->nextIndex = static_cast<int32_t>(FRAME_GET(at, callerNextIndex));
     a->args = end - FRAME_GET(at, callerArgs);
     a->argCount = FRAME_GET(at, callerArgCount);
     g_CurrentArguments = reinterpret_cast<RValue*>(a->args);
@@ -499,13 +509,11 @@ template <bool MayProfile = true>
     // are left unwritten.
     uint8_t* frame = sp - sizeof(VMCallFrame);
     uint8_t* const end = a->StackEnd();
-    FRAME_SET(frame, magic, kVMFrameMagic);
-    FRAME_SET(frame, returnPc, a->pc);
-    FRAME_SET(frame, savedWord, a->savedWord);
-    FRAME_SET(frame, callerArgCount, a->argCount);
-    FRAME_SET(frame, callerFrame, static_cast<int32_t>(end - a->frame));  // a run has a frame from its start
-    FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
-    FRAME_SET(frame, callerArgs, static_cast<int32_t>(end - a->args));
+    STORE_PAIR(frame, VMCallFrame, magic, returnPc, kVMFrameMagic, a->pc);
+    STORE_PAIR(frame, VMCallFrame, savedWord, callerArgCount, a->savedWord, a->argCount);
+    // A run has a frame from its start.
+    STORE_PAIR(frame, VMCallFrame, callerFrame, callerLocalsBorrowed, end - a->frame, a->localsBorrowed);
+    STORE_PAIR(frame, VMCallFrame, callerArgs, callerNextIndex, end - a->args, a->nextIndex);
     FRAME_SET(frame, self, a->self);
     FRAME_SET(frame, other, a->other);
     FRAME_SET(frame, callerCode, a->code);
@@ -513,19 +521,18 @@ template <bool MayProfile = true>
     FRAME_SET(frame, callerName, a->name);
     FRAME_SET(frame, callerLocals, a->locals);
     FRAME_SET(frame, tryList, nullptr);
-    FRAME_SET(frame, callerNextIndex, static_cast<uint32_t>(a->nextIndex));
     if (constructing) FRAME_SET(frame, selfPrototype, Struct_GetPrototype(AsObject(a->self)));
 
     TakeCode(a, code);
-    a->self = self;
-    a->pc = static_cast<uint32_t>(code->m_entryOffset);
+    if (self != a->self) a->self = self;
+    const auto entry = static_cast<uint32_t>(code->m_entryOffset);
     a->savedWord = 0;
     a->frame = frame;
     a->args = sp;
     a->argCount = argc;
     if (constructing) Struct_SetPrototype(AsObject(self), code->GetMethodPrototype());
     // Offset 0 is always the first decoded instruction.
-    a->nextIndex = a->pc == 0 ? 0 : a->jumps[a->pc / 4];
+    STORE_PAIR(a, VMActivation, pc, nextIndex, entry, entry == 0 ? 0 : a->jumps[entry / 4]);
     g_CurrentArgumentCount = argc;
     g_CurrentArguments = reinterpret_cast<RValue*>(sp);
     CurrentArrayOwner = reinterpret_cast<int64_t>(self);

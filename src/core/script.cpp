@@ -13,18 +13,12 @@
 #include "core/runtime_error.h"
 #include "core/script_objects.h"
 
+ScriptTable g_Scripts;
+
 namespace {
 
 constexpr char kScriptPrefix[] = "tsk_Script_";
 constexpr size_t kScriptPrefixLength = sizeof(kScriptPrefix) - 1;
-
-struct ScriptTable {
-    CScript** scripts = nullptr;
-    char** names = nullptr;
-    int32_t count = 0;
-    bool exists = false;
-};
-ScriptTable g_table;
 
 std::vector<int32_t>& GlobalInitialisers() {
     static std::vector<int32_t> indices;
@@ -40,19 +34,19 @@ int32_t ToIndex(int32_t index_or_id) {
 }
 
 void ReleaseTable() {
-    for (int32_t i = 0; i < g_table.count; ++i) {
-        if (g_table.scripts[i]) {
-            GC_RemoveGlobalObject(g_table.scripts[i]->m_static);
-            delete g_table.scripts[i]->m_code;
+    for (int32_t i = 0; i < g_Scripts.count; ++i) {
+        if (g_Scripts.scripts[i]) {
+            GC_RemoveGlobalObject(g_Scripts.scripts[i]->m_static);
+            delete g_Scripts.scripts[i]->m_code;
         }
-        delete g_table.scripts[i];
-        MemoryManager::Free(g_table.names[i]);
+        delete g_Scripts.scripts[i];
+        MemoryManager::Free(g_Scripts.names[i]);
     }
-    MemoryManager::Free(g_table.scripts);
-    MemoryManager::Free(g_table.names);
-    g_table.scripts = nullptr;
-    g_table.names = nullptr;
-    g_table.count = 0;
+    MemoryManager::Free(g_Scripts.scripts);
+    MemoryManager::Free(g_Scripts.names);
+    g_Scripts.scripts = nullptr;
+    g_Scripts.names = nullptr;
+    g_Scripts.count = 0;
 }
 
 bool GameEndPending() {
@@ -73,31 +67,31 @@ HbObjectBase* CScript::GetStatic() {
 }
 
 void Script_Init() {
-    if (!g_table.exists) return;
-    DebugConsole().Output("Script_Init called with Script_Main_number %d\n", g_table.count);
+    if (!g_Scripts.exists) return;
+    DebugConsole().Output("Script_Init called with Script_Main_number %d\n", g_Scripts.count);
     ReleaseTable();
 }
 
 void Script_LoadRecords(const ScriptRecord* records, int32_t count) {
     ReleaseTable();
-    g_table.exists = true;
+    g_Scripts.exists = true;
     if (count <= 0) return;
-    g_table.scripts =
+    g_Scripts.scripts =
         static_cast<CScript**>(MemoryManager::Alloc(sizeof(CScript*) * count, __FILE__, __LINE__, true));
-    g_table.names =
+    g_Scripts.names =
         static_cast<char**>(MemoryManager::Alloc(sizeof(char*) * count, __FILE__, __LINE__, true));
-    if (!g_table.scripts || !g_table.names) {
-        MemoryManager::Free(g_table.scripts);
-        MemoryManager::Free(g_table.names);
-        g_table.scripts = nullptr;
-        g_table.names = nullptr;
+    if (!g_Scripts.scripts || !g_Scripts.names) {
+        MemoryManager::Free(g_Scripts.scripts);
+        MemoryManager::Free(g_Scripts.names);
+        g_Scripts.scripts = nullptr;
+        g_Scripts.names = nullptr;
         return;
     }
-    g_table.count = count;
+    g_Scripts.count = count;
     for (int32_t i = 0; i < count; ++i) {
         if (!records[i].name) continue;
-        g_table.scripts[i] = new CScript(records[i].name, static_cast<int32_t>(records[i].codeIndex));
-        g_table.names[i] = String_Duplicate(records[i].name);
+        g_Scripts.scripts[i] = new CScript(records[i].name, static_cast<int32_t>(records[i].codeIndex));
+        g_Scripts.names[i] = String_Duplicate(records[i].name);
     }
 }
 
@@ -107,8 +101,8 @@ void Script_SetGlobalInitialisers(const int32_t* code_indices, int32_t count) {
 
 bool Script_Prepare() {
     Method_CreateSharedPrototype();
-    for (int32_t i = 0; i < g_table.count; ++i) {
-        CScript* script = g_table.scripts[i];
+    for (int32_t i = 0; i < g_Scripts.count; ++i) {
+        CScript* script = g_Scripts.scripts[i];
         if (!script) continue;
         if (g_CompiledMode) {
             script->m_entry = GameCode_ScriptEntry(script->m_codeIndex & 0x7FFFFFFF);
@@ -138,23 +132,18 @@ bool Script_Prepare() {
 }
 
 void Script_Free() {
-    DebugConsole().Output("Script_Free called with %d and global %d\n", g_table.count,
+    DebugConsole().Output("Script_Free called with %d and global %d\n", g_Scripts.count,
                           static_cast<int>(GlobalInitialisers().size()));
     ReleaseTable();
-    g_table.exists = false;
+    g_Scripts.exists = false;
     for (CCode* code : GlobalCode()) delete code;
     GlobalCode().clear();
     GlobalInitialisers().clear();
     Method_ReleaseSharedPrototype();
 }
 
-CScript* Script_Data(int32_t index) {
-    if (index < 0 || index >= g_table.count) return nullptr;
-    return g_table.scripts[index];
-}
-
 int32_t Script_Count() {
-    return g_table.count;
+    return g_Scripts.count;
 }
 
 bool Script_Exists(int32_t index_or_id) {
@@ -163,8 +152,8 @@ bool Script_Exists(int32_t index_or_id) {
 
 int32_t Script_FindIndex(const char* name) {
     if (!name) return -1;
-    for (int32_t i = g_table.count - 1; i >= 0; --i) {
-        if (g_table.names[i] && std::strcmp(g_table.names[i], name) == 0) return i;
+    for (int32_t i = g_Scripts.count - 1; i >= 0; --i) {
+        if (g_Scripts.names[i] && std::strcmp(g_Scripts.names[i], name) == 0) return i;
     }
     return -1;
 }
@@ -173,9 +162,9 @@ int (*Script_Find)(const char* name) = Script_FindIndex;
 
 int32_t Script_FindId(const char* name) {
     if (!name) return -1;
-    for (int32_t i = g_table.count - 1; i >= 0; --i) {
-        const char* entry = g_table.names[i];
-        if (!g_table.scripts[i] || !entry) continue;
+    for (int32_t i = g_Scripts.count - 1; i >= 0; --i) {
+        const char* entry = g_Scripts.names[i];
+        if (!g_Scripts.scripts[i] || !entry) continue;
         const bool prefixed = std::strncmp(entry, kScriptPrefix, kScriptPrefixLength) == 0 &&
                               std::strcmp(entry + kScriptPrefixLength, name) == 0;
         if (prefixed || std::strcmp(entry, name) == 0) return i + kFirstScriptId;
@@ -185,14 +174,14 @@ int32_t Script_FindId(const char* name) {
 
 const char* Script_GetName(int32_t index_or_id) {
     const int32_t index = ToIndex(index_or_id);
-    if (!Script_Data(index) || !g_table.names[index]) return "<undefined>";
-    const char* name = g_table.names[index];
+    if (!Script_Data(index) || !g_Scripts.names[index]) return "<undefined>";
+    const char* name = g_Scripts.names[index];
     return std::strncmp(name, kScriptPrefix, kScriptPrefixLength) == 0 ? name + kScriptPrefixLength : name;
 }
 
 CScript* Script_FindByCodeIndex(int32_t code_index) {
-    for (int32_t i = 0; i < g_table.count; ++i) {
-        CScript* script = g_table.scripts[i];
+    for (int32_t i = 0; i < g_Scripts.count; ++i) {
+        CScript* script = g_Scripts.scripts[i];
         if (script && script->m_code && script->m_code->m_index == code_index) return script;
     }
     return nullptr;
@@ -200,8 +189,8 @@ CScript* Script_FindByCodeIndex(int32_t code_index) {
 
 CScript* Script_FindByFunction(CompiledScriptFunction function) {
     if (!function) return nullptr;
-    for (int32_t i = 0; i < g_table.count; ++i) {
-        CScript* script = g_table.scripts[i];
+    for (int32_t i = 0; i < g_Scripts.count; ++i) {
+        CScript* script = g_Scripts.scripts[i];
         if (script && script->m_entry && script->m_entry->function == reinterpret_cast<void*>(function))
             return script;
     }

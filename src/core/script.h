@@ -52,7 +52,19 @@ void Script_SetGlobalInitialisers(const int32_t* code_indices, int32_t count);
 bool Script_Prepare();
 void Script_Free();
 
-CScript* Script_Data(int32_t index);
+// The table behind Script_Data, which is inline: the interpreter looks a script up on every call.
+struct ScriptTable {
+    CScript** scripts = nullptr;
+    char** names = nullptr;
+    int32_t count = 0;
+    bool exists = false;
+};
+extern ScriptTable g_Scripts;
+
+inline CScript* Script_Data(int32_t index) {
+    if (index < 0 || index >= g_Scripts.count) return nullptr;
+    return g_Scripts.scripts[index];
+}
 int32_t Script_Count();
 bool Script_Exists(int32_t index_or_id);
 // The index of the entry with exactly this name, searching from the last; -1 when none.

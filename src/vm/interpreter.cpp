@@ -1,6 +1,7 @@
 #include "vm/interpreter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/runtime_error.h"
 #include "core/script.h"
 #include "core/script_objects.h"
+#include "core/script_ref.h"
 #include "core/temp_string.h"
 #include "core/variable_names.h"
 #include "core/vm_buffer.h"
@@ -86,6 +88,16 @@ void StoreFrame(uint8_t* p, const VMCallFrame& f) {
 #define FRAME_GET(frame, field) Load<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field))
 #define FRAME_SET(frame, field, value) \
     Store<decltype(VMCallFrame::field)>((frame) + offsetof(VMCallFrame, field), (value))
+
+// Two neighbouring 32-bit fields in one store: a call and a return are bound by their stores.
+static_assert(std::endian::native == std::endian::little);
+inline void StorePair(void* at, uint32_t low, uint32_t high) {
+    Store<uint64_t>(static_cast<uint8_t*>(at), uint64_t{low} | uint64_t{high} << 32);
+}
+#define STORE_PAIR(base, type, first, second, low, high)                                            \
+    static_assert(offsetof(type, second) == offsetof(type, first) + 4);                             \
+    StorePair(reinterpret_cast<uint8_t*>(base) + offsetof(type, first), static_cast<uint32_t>(low), \
+              static_cast<uint32_t>(high))
 
 int32_t Distance(const VMActivation* a, const uint8_t* p) {
     return static_cast<int32_t>(a->StackEnd() - p);
@@ -221,22 +233,24 @@ void FrameDamaged(VMActivation* a) {
     uint8_t* const end = a->StackEnd();
     a->self = FRAME_GET(at, self);
     a->other = FRAME_GET(at, other);
-    a->code = FRAME_GET(at, callerCode);
-    a->pc = FRAME_GET(at, returnPc);
-    a->buffer = FRAME_GET(at, callerBuffer);
-    a->lineTable = FRAME_GET(at, callerLineTable);
-    a->source = FRAME_GET(at, callerSource);
+    CCode* const code = FRAME_GET(at, callerCode);
+    VMBuffer* const buffer = FRAME_GET(at, callerBuffer);
+    a->code = code;
+    a->buffer = buffer;
+    a->codeBytes = buffer->m_pBuffer;
+    a->length = buffer->m_size;
+    a->handlers = buffer->m_pConvertedBuffer;
+    a->jumps = buffer->m_pJumpBuffer;
     a->name = FRAME_GET(at, callerName);
+    a->lineTable = code->m_debugInfo;
+    a->source = code->m_source;
+    // The index the caller's loop held at the call: no lookup through the caller's tables.
+    STORE_PAIR(a, VMActivation, pc, nextIndex, FRAME_GET(at, returnPc), FRAME_GET(at, callerNextIndex));
     a->savedWord = FRAME_GET(at, savedWord);
-    a->frame = FRAME_GET(at, callerFrame) < 0 ? nullptr : end - FRAME_GET(at, callerFrame);
+    // A frame with a caller was made by a call, and every call has a caller frame.
+    a->frame = end - FRAME_GET(at, callerFrame);
     a->locals = FRAME_GET(at, callerLocals);
     a->localsBorrowed = FRAME_GET(at, callerLocalsBorrowed);
-    a->codeBytes = a->buffer->m_pBuffer;
-    a->length = a->buffer->m_size;
-    a->handlers = a->buffer->m_pConvertedBuffer;
-    a->jumps = a->buffer->m_pJumpBuffer;
-    // The index the caller's loop held at the call: no lookup through the caller's tables.
-    a->nextIndex = static_cast<int32_t>(FRAME_GET(at, callerNextIndex));
     a->args = end - FRAME_GET(at, callerArgs);
     a->argCount = FRAME_GET(at, callerArgCount);
     g_CurrentArguments = reinterpret_cast<RValue*>(a->args);
@@ -478,46 +492,50 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
     return PlaceResult(sp, argc, result.Take());
 }
 
+[[gnu::cold, gnu::noinline]] uint8_t* PushCodeMarker(uint8_t* frame, const CCode* code) {
+    CProfiler::Push(&g_Profiler, kProfilerCode, code->m_index);
+    return frame;
+}
+
 // The frame of a call that goes ahead, with its arguments at sp (argc of them, padding done), and
-// the switch to the callee. `constructing`: the code's flag bit 31, passed in as the frame's stores
-// could alias the code object.
+// the switch to the callee, which runs with `self`. `constructing`: the code's flag bit 31, passed
+// in as the frame's stores could alias the code object.
+template <bool MayProfile = true>
 [[gnu::always_inline]] inline uint8_t* EnterCallee(CCode* code, int argc, uint8_t* sp, VMActivation* a,
-                                                   HbObjectBase* locals, bool constructing) {
+                                                   HbObjectBase* locals, bool constructing, CInstance* self) {
     // Written field by field in place: a local copy would cost a second pass over the 120 bytes.
     // The reserved word is never read; the prototype link only by a constructing callee's return.
+    // The caller's line table and source are its code's: the return takes them from there, so they
+    // are left unwritten.
     uint8_t* frame = sp - sizeof(VMCallFrame);
     uint8_t* const end = a->StackEnd();
-    FRAME_SET(frame, magic, kVMFrameMagic);
-    FRAME_SET(frame, returnPc, a->pc);
-    FRAME_SET(frame, savedWord, a->savedWord);
-    FRAME_SET(frame, callerArgCount, a->argCount);
-    FRAME_SET(frame, callerFrame, a->frame ? static_cast<int32_t>(end - a->frame) : -1);
-    FRAME_SET(frame, callerLocalsBorrowed, a->localsBorrowed);
-    FRAME_SET(frame, callerArgs, static_cast<int32_t>(end - a->args));
+    STORE_PAIR(frame, VMCallFrame, magic, returnPc, kVMFrameMagic, a->pc);
+    STORE_PAIR(frame, VMCallFrame, savedWord, callerArgCount, a->savedWord, a->argCount);
+    // A run has a frame from its start.
+    STORE_PAIR(frame, VMCallFrame, callerFrame, callerLocalsBorrowed, end - a->frame, a->localsBorrowed);
+    STORE_PAIR(frame, VMCallFrame, callerArgs, callerNextIndex, end - a->args, a->nextIndex);
     FRAME_SET(frame, self, a->self);
     FRAME_SET(frame, other, a->other);
     FRAME_SET(frame, callerCode, a->code);
     FRAME_SET(frame, callerBuffer, a->buffer);
-    FRAME_SET(frame, callerLineTable, a->lineTable);
-    FRAME_SET(frame, callerSource, a->source);
     FRAME_SET(frame, callerName, a->name);
     FRAME_SET(frame, callerLocals, a->locals);
     FRAME_SET(frame, tryList, nullptr);
-    FRAME_SET(frame, callerNextIndex, static_cast<uint32_t>(a->nextIndex));
     if (constructing) FRAME_SET(frame, selfPrototype, Struct_GetPrototype(AsObject(a->self)));
 
     TakeCode(a, code);
-    a->pc = static_cast<uint32_t>(code->m_entryOffset);
+    if (self != a->self) a->self = self;
+    const auto entry = static_cast<uint32_t>(code->m_entryOffset);
     a->savedWord = 0;
     a->frame = frame;
     a->args = sp;
     a->argCount = argc;
-    if (constructing) Struct_SetPrototype(AsObject(a->self), code->GetMethodPrototype());
+    if (constructing) Struct_SetPrototype(AsObject(self), code->GetMethodPrototype());
     // Offset 0 is always the first decoded instruction.
-    a->nextIndex = a->pc == 0 ? 0 : a->jumps[a->pc / 4];
+    STORE_PAIR(a, VMActivation, pc, nextIndex, entry, entry == 0 ? 0 : a->jumps[entry / 4]);
     g_CurrentArgumentCount = argc;
     g_CurrentArguments = reinterpret_cast<RValue*>(sp);
-    CurrentArrayOwner = reinterpret_cast<int64_t>(a->self);
+    CurrentArrayOwner = reinterpret_cast<int64_t>(self);
     if (code->m_flags & 4) {
         a->locals = nullptr;
         a->localsBorrowed = 1;
@@ -529,7 +547,7 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
         a->localsBorrowed = VM_PendingLocals(code->LocalsCount());
     }
     ++a->depth;
-    if (g_Profiler.active) CProfiler::Push(&g_Profiler, kProfilerCode, code->m_index);
+    if (MayProfile && g_Profiler.active) return PushCodeMarker(frame, code);
     return frame;
 }
 
@@ -557,12 +575,13 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
         for (int i = argc; i < n; ++i) StoreUndefined(sp + i * kItem);
         argc = n;
     }
-    return EnterCallee(code, argc, sp, a, locals, (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0);
+    return EnterCallee(code, argc, sp, a, locals, (static_cast<uint32_t>(code->m_flags) & 0x80000000u) != 0,
+                       a->self);
 }
 
 // call.i of a script when nothing but the frame and the switch is to do: the script's code is
 // decoded, takes no more arguments than it is given, does not construct, and its frame and depth
-// fit below sp; no trace. Null otherwise, for the general path.
+// fit below sp; no trace and no profiler marker. Null otherwise, for the general path.
 [[gnu::always_inline]] inline uint8_t* EnterScriptDirectly(uint32_t word, const uint8_t* operand, uint8_t* sp,
                                                            VMActivation* a) {
     CScript* script = Script_Data(LE_ReadI32(operand) - kFirstScriptId);
@@ -572,11 +591,48 @@ uint8_t* CallExtension(int32_t index, int argc, uint8_t* sp, VMActivation* a) {
     const VMBuffer* buffer = code->m_buffer;
     if (!buffer || buffer->m_size == 0 || !buffer->m_pConvertedBuffer) return nullptr;
     const int argc = VMOpcode{word}.Immediate();
-    if (code->m_argumentCount > argc || (static_cast<uint32_t>(code->m_flags) & 0x80000000u) || g_VMTrace)
+    if (code->m_argumentCount > argc || (static_cast<uint32_t>(code->m_flags) & 0x80000000u) || g_VMTrace ||
+        g_Profiler.active)
         return nullptr;
     const uint64_t need = sizeof(VMCallFrame) + buffer->m_maxStackDepth + kVMStackMargin;
     if (static_cast<uint64_t>(sp - a->stack) < need) return nullptr;
-    return EnterCallee(code, argc, sp, a, nullptr, false);
+    return EnterCallee<false>(code, argc, sp, a, nullptr, false, a->self);
+}
+
+// call.v of a method whose script keeps no locals (flag bit 2) and that has no properties (so no
+// bound arguments and no declared length), with a struct to run on (its bound self, else the self
+// value), when the rest is as EnterScriptDirectly asks: the callee and self items need no release
+// and the call is a call.i's. Null otherwise, for DoCallValue.
+[[gnu::always_inline]] inline uint8_t* EnterMethodDirectly(uint32_t word, uint8_t* sp, VMActivation* a) {
+    const RValue callee = LoadValue(sp);
+    if (callee.Kind() != kValueStruct || !callee.obj || callee.obj->m_kind != kObjectMethod ||
+        callee.obj->m_map)
+        return nullptr;
+    const auto* method = static_cast<const CScriptRef*>(callee.obj);
+    if (!method->m_script) return nullptr;
+    CCode* code = method->m_script->GetCode();
+    if (!code || !(code->m_flags & 4)) return nullptr;
+    const VMBuffer* buffer = code->m_buffer;
+    if (!buffer || buffer->m_size == 0 || !buffer->m_pConvertedBuffer) return nullptr;
+    const RValue self_value = LoadValue(sp + kItem);
+    CInstance* self;
+    if (method->m_boundSelf.Kind() == kValueStruct && method->m_boundSelf.obj) {
+        if (self_value.Kind() != kValueStruct && ((kReleasedKinds >> (self_value.kind & 31)) & 1))
+            return nullptr;
+        self = reinterpret_cast<CInstance*>(method->m_boundSelf.obj);
+    } else if (self_value.Kind() == kValueStruct && self_value.obj) {
+        self = reinterpret_cast<CInstance*>(self_value.obj);
+    } else {
+        return nullptr;
+    }
+    const int argc = VMOpcode{word}.Immediate();
+    if (code->m_argumentCount > argc || (static_cast<uint32_t>(code->m_flags) & 0x80000000u) || g_VMTrace ||
+        g_Profiler.active)
+        return nullptr;
+    uint8_t* const args = sp + 2 * kItem;
+    const uint64_t need = sizeof(VMCallFrame) + buffer->m_maxStackDepth + kVMStackMargin;
+    if (static_cast<uint64_t>(args - a->stack) < need) return nullptr;
+    return EnterCallee<false>(code, argc, args, a, nullptr, false, self);
 }
 
 uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
@@ -585,9 +641,8 @@ uint8_t* CallScriptById(int32_t id, int argc, uint8_t* sp, VMActivation* a) {
 
 // ---- Handlers ----
 
-uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+[[gnu::noinline]] uint8_t* CallById(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const VMOpcode op{word};
-    if (op.T1() == 5) return DoCallValue(word, sp, operand, a);
     if (op.T1() != 2) {
         VM_Error(a, "DoCall :: Execution Engine type error");
         return sp;
@@ -614,6 +669,15 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     }
     VM_Error(a, "DoCall :: function id %d names nothing", id);
     return sp;
+}
+
+// call.v's direct entry apart from the rest, so that it saves no registers.
+uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    if (VMOpcode{word}.T1() == 5) {
+        if (uint8_t* frame = EnterMethodDirectly(word, sp, a)) return frame;
+        return DoCallValue(word, sp, operand, a);
+    }
+    return CallById(word, sp, operand, a);
 }
 
 uint8_t* DoCallBuiltinFast(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
@@ -662,7 +726,7 @@ RValue ReturnValue(int t1, const uint8_t* sp) {
     return v;
 }
 
-uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+[[gnu::noinline]] uint8_t* RetWithFullPop(uint32_t word, uint8_t* sp, VMActivation* a) {
     const int t1 = VMOpcode{word}.T1();
     if (t1 == 15) {
         sp -= kItem;
@@ -686,6 +750,20 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     above -= kItem;
     StoreValue(above, result);
     return above;
+}
+
+// ret.v from a call with nothing to release, the common return, apart from the rest so that it
+// saves no registers.
+uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+    if (VMOpcode{word}.T1() == 5 && a->depth > 0) {
+        const RValue result = LoadValue(sp);
+        if (uint8_t* above = PopPlainFrame(a)) {
+            above -= kItem;
+            StoreValue(above, result);
+            return above;
+        }
+    }
+    return RetWithFullPop(word, sp, a);
 }
 
 [[gnu::noinline]] uint8_t* ExitWithFullPop(uint8_t* sp, VMActivation* a) {

@@ -43,6 +43,7 @@ struct VMCallFrame {
     CInstance* other;
     CCode* callerCode;
     VMBuffer* callerBuffer;  // null in the outermost frame of a run
+    // The caller's code gives these two: only the outermost frame writes them (null).
     VMBuffer* callerLineTable;
     const char* callerSource;
     const char* callerName;

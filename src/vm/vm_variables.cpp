@@ -148,15 +148,20 @@ HbObjectBase* EnclosingByLevel(HbObjectBase* locals, int32_t id, int32_t* slot_i
     return l;
 }
 
+int32_t g_argumentBase = -2;
+int32_t g_argumentBaseCount = -1;
+
+// Out of line, so that the argument push around the read saves no registers.
+[[gnu::cold, gnu::noinline]] int32_t FindArgumentBaseId() {
+    const int32_t relative = BuiltinVar_Find("argument_relative");
+    g_argumentBase = relative >= 0 ? relative + 1 : -1;
+    g_argumentBaseCount = g_BuiltinVariables.count;
+    return g_argumentBase;
+}
+
 int32_t ArgumentBaseId() {
-    static int32_t cached = -2;
-    static int32_t cached_count = -1;
-    if (cached_count != g_BuiltinVariables.count) {
-        const int32_t relative = BuiltinVar_Find("argument_relative");
-        cached = relative >= 0 ? relative + 1 : -1;
-        cached_count = g_BuiltinVariables.count;
-    }
-    return cached;
+    if (__builtin_expect(g_argumentBaseCount != g_BuiltinVariables.count, 0)) return FindArgumentBaseId();
+    return g_argumentBase;
 }
 
 // -15: which argument the access names; false for ids that name none (up to argument_relative).

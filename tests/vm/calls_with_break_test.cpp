@@ -17,9 +17,11 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/ref_array.h"
+#include "core/script.h"
 #include "core/script_objects.h"
 #include "core/value_kinds.h"
 #include "core/variable_names.h"
+#include "core/vm_buffer.h"
 #include "core/with_iterator.h"
 #include "room/room.h"
 #include "run/deferred_queues.h"
@@ -104,7 +106,7 @@ protected:
     }
 
     // Objects oA, oB, oC and oD with `counts` instances each (ids from 100001 in that order); the
-    // script "scr_m" runs vm_seen and returns what it answers.
+    // scripts "scr_m" and "scr_flat" (which keeps no locals) run vm_seen and return what it answers.
     void LoadGame(const std::string& program, std::vector<int> counts = {3, 1, 2, 0}) {
         Runner_FreeGameData();
         // The instances leave the room's list as they go.
@@ -118,9 +120,10 @@ protected:
         }
         Load(".code main\n" + program +
                  "\n.code m\ncall.i vm_seen 0\nret.v\n"
+                 ".code flat flags=4\ncall.i vm_seen 0\nret.v\n"
                  ".code names\npush.v self.f\npush.v self.s\npush.v self.mp\npush.v self.k\npush.v self.n\n"
                  "exit.i\n",
-             {"m"}, objects);
+             {"m", "flat"}, objects);
         code_ = nullptr;
         instances_.clear();
         int32_t id = 100001;
@@ -416,18 +419,34 @@ bool SameArgs(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
-enum class Callee { BoundScript, BoundArgs, LongLength, Native, BuiltinId, ScriptId, InvalidId };
+enum class Callee {
+    BoundScript,
+    UnboundScript,
+    BoundArgs,
+    LongLength,
+    Native,
+    BuiltinId,
+    ScriptId,
+    InvalidId
+};
 
 struct CallRow {
     const char* name;
     Callee callee;
     const char* selfValue;  // pushes the self value
     bool boundArgsDiffer;   // compiled calls do not insert "[[BoundArgs]]"
+    const char* script = "scr_m";
 };
 
 TEST_F(CallWithBreakTest, CallValueAgreesWithMethodCall) {
     const CallRow rows[] = {
         {"a method bound to a struct", Callee::BoundScript, "push.i.e -1\nconv.i.v", false},
+        {"a method bound to a struct, its script keeping no locals", Callee::BoundScript,
+         "push.i.e -1\nconv.i.v", false, "scr_flat"},
+        {"a bound method whose self value is a string", Callee::BoundScript, "push.s \"x\"\nconv.s.v", false,
+         "scr_flat"},
+        {"an unbound method with a struct self value, its script keeping no locals", Callee::UnboundScript,
+         "push.v self.s", false, "scr_flat"},
         {"bound arguments before the pushed ones", Callee::BoundArgs, "push.i.e -1\nconv.i.v", true},
         {"a declared length past the arguments", Callee::LongLength, "push.v self.s", false},
         {"a native function with an instance number as self", Callee::Native, "push.i 100004\nconv.i.v",
@@ -442,16 +461,19 @@ TEST_F(CallWithBreakTest, CallValueAgreesWithMethodCall) {
         LoadGame(std::string("push.i.e 3\nconv.i.v\n") + row.selfValue + "\npush.v self.f\ncall.v 1\nret.v");
         HbObjectBase* bound = JS_NewPlainObject("Object");
         SetValue("n", StructValue(bound));  // kept alive by self
-        const int32_t script_id = Script_FindId("scr_m");
+        const int32_t script_id = Script_FindId(row.script);
         ASSERT_GE(script_id, 100000);
+        // Decoded as after a first call, so that the calls that can enter the script directly do.
+        ASSERT_TRUE(Script_Data(script_id - 100000)->GetCode()->m_buffer->PreDecode());
         RValue callee = RValue_Undefined();
         CInstance* expected_self = self_;
         switch (row.callee) {
             case Callee::BoundScript:
+            case Callee::UnboundScript:
             case Callee::BoundArgs:
             case Callee::LongLength: {
-                RValue args[2] = {row.callee == Callee::LongLength ? RValue_Undefined() : StructValue(bound),
-                                  RValue_Real(script_id)};
+                const bool unbound = row.callee == Callee::LongLength || row.callee == Callee::UnboundScript;
+                RValue args[2] = {unbound ? RValue_Undefined() : StructValue(bound), RValue_Real(script_id)};
                 Method_Builtin(callee, nullptr, nullptr, 2, args);
                 ASSERT_TRUE(callee.Kind() == kValueStruct && callee.obj);
                 if (row.callee == Callee::BoundArgs) {
@@ -463,8 +485,9 @@ TEST_F(CallWithBreakTest, CallValueAgreesWithMethodCall) {
                     RValue_Free(callee.obj->FindOrAllocSlot(Variable_FindOrAddSlot("[[BoundArgs]]")));
                     *callee.obj->FindOrAllocSlot(Variable_FindOrAddSlot("[[BoundArgs]]")) = list;
                 }
-                if (row.callee == Callee::LongLength) {
+                if (row.callee == Callee::LongLength)
                     *callee.obj->FindOrAllocSlot(Variable_FindOrAddSlot("length")) = RValue_Real(3);
+                if (unbound) {
                     expected_self = reinterpret_cast<CInstance*>(strukt_);
                 } else {
                     expected_self = reinterpret_cast<CInstance*>(bound);

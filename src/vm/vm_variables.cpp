@@ -503,22 +503,23 @@ const RValue* PlainElement(HbObjectBase* object, int32_t id, int32_t index) {
     return RValue_IsManaged(element->kind) || element->Kind() == kValueUnset ? nullptr : element;
 }
 
+// The object a self or local element form reads, as it is; null for the other forms.
+HbObjectBase* PlainElementHolder(uint32_t word, VMActivation* a) {
+    switch (static_cast<int16_t>(word & 0xFFFF)) {
+        case kSelf:
+            return AsObject(a->self);
+        case kLocal:
+            return a->locals;
+        default:
+            return nullptr;
+    }
+}
+
 // push.v self.name[] or local.name[] of a plain element: the index replaced by a copy of it.
 // The plain forms read a->locals as it is: locals not made yet hold nothing plain, and the
 // general path that follows makes them.
 bool PushPlainElement(uint32_t word, VMVariableRef ref, uint8_t** sp, VMActivation* a) {
-    HbObjectBase* object;
-    switch (static_cast<int16_t>(word & 0xFFFF)) {
-        case kSelf:
-            object = AsObject(a->self);
-            break;
-        case kLocal:
-            object = a->locals;
-            break;
-        default:
-            return false;
-    }
-    const RValue* element = PlainElement(object, ref.Id(), Load<int32_t>(*sp));
+    const RValue* element = PlainElement(PlainElementHolder(word, a), ref.Id(), Load<int32_t>(*sp));
     if (!element) return false;
     *sp += 4 - kItem;
     std::memcpy(*sp, static_cast<const void*>(element), kItem);
@@ -913,18 +914,7 @@ const RValue* VM_PlainArgumentSource(int32_t id, VMActivation* a) {
 }
 
 const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a) {
-    HbObjectBase* object;
-    switch (static_cast<int16_t>(word & 0xFFFF)) {
-        case kSelf:
-            object = AsObject(a->self);
-            break;
-        case kLocal:
-            object = a->locals;
-            break;
-        default:
-            return nullptr;
-    }
-    return PlainElement(object, VMVariableRef{LE_ReadU32(operand)}.Id(), index);
+    return PlainElement(PlainElementHolder(word, a), VMVariableRef{LE_ReadU32(operand)}.Id(), index);
 }
 
 uint8_t* DoPushVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {

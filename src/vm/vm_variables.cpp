@@ -1124,13 +1124,14 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
     std::memmove(to, sp, bytes);
     if (type == 5) {
         // The move already put each copy's bytes in place (a copy keeps the payload, flags and
-        // kind); counted kinds still take their reference. Writing a copy built field by field
-        // back with one 16-byte move would stall on the store forwarding.
+        // kind); counted kinds still take their reference, which is all the payload copy adds
+        // here. Writing a copy built field by field back with one 16-byte move would stall on the
+        // store forwarding.
         for (int i = 0; i < n; ++i) {
             if (!RValue_IsManaged(Load<uint32_t>(sp + i * kItem + offsetof(RValue, kind)))) continue;
             const RValue source = LoadValue(sp + i * kItem);
             RValue referenced;
-            RValue_CopyConstruct(&referenced, &source);
+            RValue_CopyPayload(&referenced, &source);
         }
     } else if (type == 6) {
         for (int i = 0; i < n; ++i) {

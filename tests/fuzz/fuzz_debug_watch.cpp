@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectNowAndThen collect;
     if (size == 0 || size > (1u << 20)) return 0;
     const int32_t step_mode = g_VMStep.mode;
     {

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectNowAndThen collect;
     if (size == 0) return 0;
     const uint8_t pick = data[0] % (kSecureFilePick + 1);
     const bool legacy = data[0] >= 128;

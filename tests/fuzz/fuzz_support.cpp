@@ -9,6 +9,7 @@
 
 #include "core/builtin_table.h"
 #include "core/chunk_registry.h"
+#include "core/gc_collector.h"
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/runner_options.h"
@@ -124,6 +125,11 @@ void EndGameDataLoad() {
     BytecodeVersion = 0;
     NewChunkLayout = false;
     Options_SetDefaults();
+}
+
+CollectNowAndThen::~CollectNowAndThen() {
+    static uint32_t inputs = 0;
+    if (++inputs % 256 == 0) GC_CollectAll();
 }
 
 const std::string& WorkFolder() {

@@ -40,6 +40,16 @@ uint8_t* UseAsGameData(const uint8_t* data, size_t size);
 // run; then the loader's process-wide state is reset for the next input.
 void EndGameDataLoad();
 
+// The collector runs between a game's frames, and inputs are not frames: what an input lets go of
+// waits for a collection. Held for the length of an input, this runs a complete one after every
+// 256th input, so a long run's memory stays flat.
+struct CollectNowAndThen {
+    CollectNowAndThen() = default;
+    CollectNowAndThen(const CollectNowAndThen&) = delete;
+    CollectNowAndThen& operator=(const CollectNowAndThen&) = delete;
+    ~CollectNowAndThen();
+};
+
 // The working folder made by InitRuntime.
 const std::string& WorkFolder();
 

@@ -176,23 +176,6 @@ bool Room_Assign(int32_t index, int32_t source) {
     return true;
 }
 
-uint32_t Room_OrderOffset(int32_t version) {
-    if (version <= 7) return 0x2C;
-    if (version <= 9) return 0x64;
-    switch (version) {
-        case 10:
-            return 0x68;
-        case 11:
-            return 0x70;
-        case 12:
-            return 0x78;
-        case 13:
-            return 0x7C;
-        default:
-            return 0x80;
-    }
-}
-
 bool Room_LoadOrder(const GameDataImage& image, const GameDataChunk& header, std::string* error) {
     ChunkReader r(image, header);
     r.Skip(1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/game_data_reader.h"
+#include "room/room_order_offset.h"
 
 class CRoom;
 
@@ -56,8 +57,6 @@ bool Room_Assign(int32_t index, int32_t source);
 // The room order from the header chunk: the count and entries at the format version's offset.
 // False with `error` when the header cannot hold them or the count is negative.
 bool Room_LoadOrder(const GameDataImage& image, const GameDataChunk& header, std::string* error);
-// The order's count word offset inside the header for a format version.
-uint32_t Room_OrderOffset(int32_t format_version);
 int32_t Room_OrderCount();
 // The first and last entries of the order; -1 when it is empty.
 int32_t Room_First();

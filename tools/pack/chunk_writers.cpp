@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "room/room_order_offset.h"
+
 namespace pack {
 
 namespace {
@@ -16,27 +18,10 @@ void OptionalString(ChunkBuilder& c, const std::string& text) {
 
 }  // namespace
 
-uint32_t HeaderRoomOrderOffset(uint8_t version) {
-    if (version <= 7) return 0x2C;
-    if (version <= 9) return 0x64;
-    switch (version) {
-        case 10:
-            return 0x68;
-        case 11:
-            return 0x70;
-        case 12:
-            return 0x78;
-        case 13:
-            return 0x7C;
-        default:
-            return 0x80;
-    }
-}
-
 void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& h) {
     ChunkBuilder& c = writer.AddChunk(h.tag);
     const uint8_t v = h.bytecode_version;
-    const uint32_t order_at = HeaderRoomOrderOffset(v);
+    const uint32_t order_at = Room_OrderOffset(v);
 
     c.U8(h.debugger_disabled ? 1 : 0);
     c.U8(v);

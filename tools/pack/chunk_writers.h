@@ -37,9 +37,6 @@ struct HeaderInfo {
     std::vector<int32_t> room_order;
 };
 
-// Byte offset of the room order's count inside the header, by bytecode version.
-uint32_t HeaderRoomOrderOffset(uint8_t bytecode_version);
-
 void WriteHeaderChunk(GameDataWriter& writer, const HeaderInfo& header);
 
 // The function chunk "FUNC" of the new layout: the function records, then the local-variable

@@ -1,6 +1,7 @@
 #include "room/layer_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/memory_manager.h"
 #include "room/layer_detail.h"
@@ -189,7 +190,9 @@ int32_t CLayerManager::NextElementID() {
 }
 
 int32_t CLayerManager::NextLayerID() {
-    g_layerIdCounter = std::max(g_layerIdCounter, g_layerIdBase) + 1;
+    // Loaded ids come from files as they are: past the largest id, later layers share it.
+    const int32_t last = std::max(g_layerIdCounter, g_layerIdBase);
+    g_layerIdCounter = last < INT32_MAX ? last + 1 : INT32_MAX;
     return g_layerIdCounter;
 }
 

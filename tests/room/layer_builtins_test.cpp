@@ -204,6 +204,11 @@ TEST_F(LayerCallsTest, CreatedLayersAreNamedByTheirIdUnlessNamed) {
     EXPECT_STREQ(CLayerManager::GetLayerFromID(&room_, 27)->m_pName, "Background") << "a taken name is used";
     EXPECT_EQ(ArrayOf("layer_get_id_at_depth", {N(400)}), (std::vector<double>{10, 27}));
 
+    // A loaded id at the very top (a damaged save can hold one): later layers share it.
+    CLayerManager::NoteLayerID(INT32_MAX);
+    EXPECT_EQ(Real("layer_create", {N(50)}), INT32_MAX);
+    EXPECT_EQ(Real("layer_create", {N(60)}), INT32_MAX);
+
     Run_Room = nullptr;
     EXPECT_EQ(ErrorOf("layer_create", {N(0)}), "layer_create() - can't create layer");
 }

@@ -449,8 +449,9 @@ uint32_t VectorGradient_Sample(const VectorFillStyle* fill, int32_t p) {
     size_t i = 1;
     while (i < stops.size() && stops[i].ratio < p) ++i;
     if (i >= stops.size()) return stops.back().colour;
-    const int32_t e = stops[i - 1].ratio, d = stops[i].ratio;
-    const int64_t f = d == e ? 0 : (int64_t{p - e} * 256) / (d - e);
+    // Ratios come from the file as they are: in 64 bits no pair of them overflows.
+    const int64_t e = stops[i - 1].ratio, d = stops[i].ratio;
+    const int64_t f = d == e ? 0 : ((p - e) * 256) / (d - e);
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const int64_t hi = (stops[i].colour >> shift) & 0xFF, lo = (stops[i - 1].colour >> shift) & 0xFF;

@@ -316,6 +316,9 @@ TEST_F(VectorSpriteTest, GradientsSampleAndBakeTheirTextures) {
     // The two halves truncate apart: opaque alpha comes out 127 + 127.
     EXPECT_EQ(VectorGradient_Sample(&fill, 128), 0xFE7F007Fu);
     EXPECT_EQ(VectorGradient_Sample(&fill, -4), 0xFF0000FFu);
+    // Ratios far outside 0..255, as a damaged file may hold them, still blend: 0 lies halfway.
+    fill.stops = {{INT32_MIN, 0xFF0000FF}, {INT32_MAX, 0xFFFF0000}};
+    EXPECT_EQ(VectorGradient_Sample(&fill, 0), 0xFE7F007Fu);
 
     struct Case {
         int32_t type;

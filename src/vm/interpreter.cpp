@@ -752,17 +752,20 @@ RValue ReturnValue(int t1, const uint8_t* sp) {
     return above;
 }
 
+[[gnu::always_inline]] inline uint8_t* ReturnPlainValue(VMActivation* a, const RValue& result) {
+    if (a->depth <= 0) return nullptr;
+    uint8_t* above = PopPlainFrame(a);
+    if (!above) return nullptr;
+    above -= kItem;
+    StoreValue(above, result);
+    return above;
+}
+
 // ret.v from a call with nothing to release, the common return, apart from the rest so that it
 // saves no registers.
 uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
-    if (VMOpcode{word}.T1() == 5 && a->depth > 0) {
-        const RValue result = LoadValue(sp);
-        if (uint8_t* above = PopPlainFrame(a)) {
-            above -= kItem;
-            StoreValue(above, result);
-            return above;
-        }
-    }
+    if (VMOpcode{word}.T1() == 5)
+        if (uint8_t* above = ReturnPlainValue(a, LoadValue(sp))) return above;
     return RetWithFullPop(word, sp, a);
 }
 
@@ -1188,46 +1191,62 @@ bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
 
 // The loop without a debugger keeps pc, the next index and the code's tables in registers. Before
 // each handler the activation gets pc, the instruction's offset and the next index, since whatever
-// the handler calls may read them; a jump or a fused run changes pc and a call or return the depth,
+// the handler calls may read them; a jump, a fused run, a call or a return changes pc or the tables,
 // and either sends the loop back to take its registers from the activation. (Taking pc back after
-// every handler would put the store before the call on the path to the next fetch.)
-LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
+// every handler would put the store before the call on the path to the next fetch.) The tables
+// stand for the code: buffers share them only over the same bytes. Stepping in order, the table's
+// trailing null is the end of the code, so only a pc taken back is checked against the length (the
+// offset table maps the end to entry 0). Few values are live across a handler: they stay in
+// registers.
+[[gnu::noinline]] LoopEnd RunPlain(VMActivation* a, uint8_t** stack_pointer) {
     uint8_t* sp = *stack_pointer;
     uint32_t pc = a->pc;
     int32_t next = pc < a->length ? a->jumps[pc / 4] : 0;
     for (;;) {
-        uint32_t length = a->length;
-        const uint8_t* code = a->codeBytes;
-        void* const* handlers = a->handlers;
-        int32_t depth = a->depth;
-        while (pc < length) {
-            const uint32_t word = LE_ReadU32(code + pc);
+        if (pc >= a->length) {
+            if (!FellOffTheEnd(a, &sp)) break;
+            pc = a->pc;
+            next = a->nextIndex;
+            continue;
+        }
+        const uint8_t* const code = a->codeBytes;
+        void* const* const handlers = a->handlers;
+        // 0: went on in order; 1: fell off the end; 2: take pc back; 3: unwinding elsewhere.
+        auto step = [&]() __attribute__((always_inline)) -> int {
             const auto handler = reinterpret_cast<VMHandler>(handlers[next++]);
+            if (!handler) return 1;
+            const uint32_t word = LE_ReadU32(code + pc);
             const uint32_t after = pc + StepSize(word);
             a->current = pc;
             a->pc = after;
             a->nextIndex = next;
             sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, a);
             if (__builtin_expect(Unwinding(), 0)) {
-                if (g_PendingException.unwindContext != a) {
-                    *stack_pointer = sp;
-                    return LoopEnd::HandlerElsewhere;
-                }
+                if (g_PendingException.unwindContext != a) return 3;
                 sp = Resume(a);  // the raiser set pc and the next index
-            } else if (a->pc == after && a->depth == depth) {
-                pc = after;
-                continue;
+                return 2;
             }
+            if (a->pc == after && a->handlers == handlers) {
+                pc = after;
+                return 0;
+            }
+            return 2;
+        };
+        int how;
+        for (;;) {
+            if ((how = step()) != 0) break;
+            if ((how = step()) != 0) break;
+        }
+        if (how == 3) {
+            *stack_pointer = sp;
+            return LoopEnd::HandlerElsewhere;
+        }
+        if (how == 1) {
+            pc = a->length;
+        } else {
             pc = a->pc;
             next = a->nextIndex;
-            length = a->length;
-            code = a->codeBytes;
-            handlers = a->handlers;
-            depth = a->depth;
         }
-        if (!FellOffTheEnd(a, &sp)) break;
-        pc = a->pc;
-        next = a->nextIndex;
     }
     *stack_pointer = sp;
     return LoopEnd::Done;
@@ -1494,6 +1513,10 @@ HbObjectBase* VM_MakeLocals(int32_t* borrowed, HbObjectBase** locals) {
 
 uint8_t* VM_PopFrame(VMActivation* activation) {
     return PopFrame(activation, true);
+}
+
+uint8_t* VM_ReturnPlainValue(VMActivation* activation, const RValue& result) {
+    return ReturnPlainValue(activation, result);
 }
 
 void VM_Init() {

@@ -194,6 +194,31 @@ uint8_t* DoArithmeticToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMAct
     return past;
 }
 
+bool IsReturnVariable(uint32_t word) {
+    return word == 0x9C050000u;
+}
+
+// return x, for a variable without an index, from a call with nothing to release.
+uint8_t* DoReturnVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    if (const RValue* value = VM_PlainPushSource(word, operand, a)) {
+        // A copy first: the return clears the arguments.
+        const RValue result = *value;
+        if (uint8_t* above = VM_ReturnPlainValue(a, result)) return above;
+    }
+    return RunParts(word, sp, operand, a, 2);
+}
+
+// return a + b, return a - b, of numbers, from a call with nothing to release.
+uint8_t* DoReturnArithmetic(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    double left, right;
+    uint8_t* past;
+    if (VM_QuickReals(word, sp, &left, &right, &past))
+        if (uint8_t* above = VM_ReturnPlainValue(
+                a, RValue_Real((word >> 24) == 0x0C ? left + right : left - right)))
+            return above;
+    return RunParts(word, sp, operand, a, 2);
+}
+
 }  // namespace
 
 VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
@@ -214,5 +239,7 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
     if (IsPushPlain(w[0], w[1]) && IsConvVariableToInt(w[2]) && IsPushElement(w[3], w[4]))
         return DoPushElementAt;
     if (IsAddOrSub(w[0], 0x55) && IsStoreLocal(w[1], w[2])) return DoArithmeticToLocal;
+    if (IsPushPlain(w[0], w[1]) && IsReturnVariable(w[2])) return DoReturnVariable;
+    if (IsAddOrSub(w[0], 0x55) && IsReturnVariable(w[1])) return DoReturnArithmetic;
     return nullptr;
 }

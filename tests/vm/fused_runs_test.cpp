@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "builtins/builtins_install.h"
+#include "core/builtin_variables.h"
 #include "core/runtime_error.h"
+#include "run/run_install.h"
 #include "vm/breakpoints.h"
 #include "vm/interpreter_support.h"
 
@@ -35,7 +39,21 @@ struct FusedCase {
     std::string program;
     std::string result;  // the result's text, or the error's message
     int errorAt;         // offset of the failing instruction; -1 when the run succeeds
+    std::vector<std::string> scripts = {};  // codes after main called as scr_<name>
 };
+
+// Scripts returning an argument, a local of their own, and the sum and difference of their two
+// arguments.
+constexpr const char* kReturningScripts =
+    ".code id args=1 flags=4\n push.v arg.argument0\n ret.v\n"
+    ".code own args=1 locals=1\n push.v arg.argument0\n pop.v.v local.v\n push.v local.v\n ret.v\n"
+    ".code add args=2 flags=4\n push.v arg.argument0\n push.v arg.argument1\n add.v.v\n ret.v\n"
+    ".code sub args=2 flags=4\n push.v arg.argument0\n push.v arg.argument1\n sub.v.v\n ret.v\n";
+
+std::string Calling(const std::string& main) {
+    return ".code main\n" + main + kReturningScripts;
+}
+const std::vector<std::string> kReturning = {"id", "own", "add", "sub"};
 
 class FusedRunTest : public vm_test::InterpreterTest, public ::testing::WithParamInterface<FusedCase> {
 protected:
@@ -71,22 +89,44 @@ protected:
         g_VMDebugServer = false;
         return out;
     }
+
+    void Check(const FusedCase& c) {
+        Load(c.program, c.scripts);
+        const bool fails = c.errorAt >= 0;
+        const Outcome plain = RunWith(false, fails);
+        const Outcome debug = RunWith(true, fails);
+        EXPECT_EQ(plain.text, debug.text);
+        if (fails) {
+            EXPECT_NE(plain.text.find(c.result), std::string::npos) << plain.text;
+            EXPECT_EQ(plain.errorAt, static_cast<uint32_t>(c.errorAt));
+            EXPECT_EQ(debug.errorAt, static_cast<uint32_t>(c.errorAt));
+        } else {
+            EXPECT_EQ(plain.text, c.result);
+        }
+    }
 };
 
 TEST_P(FusedRunTest, GivesWhatItsInstructionsGiveOneByOne) {
-    const FusedCase& c = GetParam();
-    Load(c.program);
-    const bool fails = c.errorAt >= 0;
-    const Outcome plain = RunWith(false, fails);
-    const Outcome debug = RunWith(true, fails);
-    EXPECT_EQ(plain.text, debug.text);
-    if (fails) {
-        EXPECT_NE(plain.text.find(c.result), std::string::npos) << plain.text;
-        EXPECT_EQ(plain.errorAt, static_cast<uint32_t>(c.errorAt));
-        EXPECT_EQ(debug.errorAt, static_cast<uint32_t>(c.errorAt));
-    } else {
-        EXPECT_EQ(plain.text, c.result);
+    Check(GetParam());
+}
+
+// Scripts with arguments: the built-in variables name them.
+class FusedReturnTest : public FusedRunTest {
+protected:
+    void SetUp() override {
+        FusedRunTest::SetUp();
+        Run_InstallHooks();
+        Builtins_InstallHooks();
+        BuiltinVar_Init();
     }
+    void TearDown() override {
+        BuiltinVar_Clear();
+        FusedRunTest::TearDown();
+    }
+};
+
+TEST_P(FusedReturnTest, GivesWhatItsInstructionsGiveOneByOne) {
+    Check(GetParam());
 }
 
 // Offsets: each t element store takes 20 bytes, s's 16 (20 when it starts as a string), i's and
@@ -139,6 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
                   " b mid\n push.v local.x\nmid:\n push.i.e 1\n add.i.v\n pop.v.v local.x\n"
                   " push.v local.x\n ret.v\n",
                   "8.000000", -1}),
+    [](const ::testing::TestParamInfo<FusedCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Returns, FusedReturnTest,
+    ::testing::Values(
+        // (7 - 2) + 3, through id.
+        FusedCase{"ScriptsReturnAnArgumentASumAndADifference",
+                  Calling(" push.d 3\n conv.d.v\n push.d 2\n conv.d.v\n push.d 7\n conv.d.v\n"
+                          " call.i scr_sub 2\n call.i scr_add 2\n call.i scr_id 1\n ret.v\n"),
+                  "8.000000", -1, kReturning},
+        FusedCase{"AStringArgumentIsReturnedOneByOne",
+                  Calling(" push.s \"x\"\n conv.s.v\n call.i scr_id 1\n ret.v\n"), "x", -1, kReturning},
+        FusedCase{"ALocalOfTheCallsOwnIsReturnedOneByOne",
+                  Calling(" push.i.e 4\n conv.i.v\n call.i scr_own 1\n ret.v\n"), "4.000000", -1, kReturning},
+        FusedCase{"AStringInASumFailsAtTheAdd",
+                  Calling(" push.i.e 1\n conv.i.v\n push.s \"x\"\n conv.s.v\n call.i scr_add 2\n ret.v\n"),
+                  "DoAdd :: Execution Error", 16, kReturning}),
     [](const ::testing::TestParamInfo<FusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FusedRunTest, TheDebugLoopCountsEveryInstructionOfARun) {

@@ -300,10 +300,12 @@ constexpr uint32_t kReleasedKinds = kValueManagedMask | (1u << kValuePtr);
     for (int32_t i = 0; i < callee_argc; ++i)
         if ((kReleasedKinds >> (Load<uint32_t>(callee_args + i * kItem + offsetof(RValue, kind)) & 31)) & 1)
             return nullptr;
+    // The arguments go first: then nothing of the callee is held across the caller's restore.
+    for (int32_t i = 0; i < callee_argc; ++i) StoreUndefined(callee_args + i * kItem);
+    uint8_t* const above = const_cast<uint8_t*>(at) + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
     --a->depth;
     RestoreCaller(a, at);
-    for (int32_t i = 0; i < callee_argc; ++i) StoreUndefined(callee_args + i * kItem);
-    return const_cast<uint8_t*>(at) + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
+    return above;
 }
 
 uint8_t* PopFrame(VMActivation* a, bool marker_first) {
@@ -925,14 +927,18 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a
     }
 }
 
-// popz.v, most often a call's unused result: no dispatch on the type.
+[[gnu::noinline]] uint8_t* PopReleasing(uint8_t* sp) {
+    RValue v = LoadValue(sp);
+    RValue_FreeSlow(&v);
+    return sp + kItem;
+}
+
+// popz.v, most often a call's unused result: no dispatch on the type, and the release out of
+// line so that the plain pop saves no registers.
 uint8_t* DoPopVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     const uint32_t kind = Load<uint32_t>(sp + offsetof(RValue, kind));
     if (__builtin_expect((kind & kValueKindMask) == kValueUnset, 0)) return DoPopNull(word, sp, operand, a);
-    if ((kReleasedKinds >> (kind & 31)) & 1) {
-        RValue v = LoadValue(sp);
-        RValue_FreeSlow(&v);
-    }
+    if ((kReleasedKinds >> (kind & 31)) & 1) return PopReleasing(sp);
     return sp + kItem;
 }
 

@@ -1095,7 +1095,23 @@ uint8_t* DoStoreLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMActivation* a) 
     return sp + kItem;
 }
 
-uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+namespace {
+
+// The reference a copy of the variable item at `p` takes: nothing for a plain value, the
+// collector's barrier for a struct (as the payload copy would), the count for the rest.
+[[gnu::always_inline]] inline void TakeItemReference(const uint8_t* p) {
+    const uint32_t kind = Load<uint32_t>(p + offsetof(RValue, kind));
+    if (!RValue_IsManaged(kind)) return;
+    if ((kind & kValueKindMask) == kValueStruct) {
+        if (HbObjectBase* obj = Load<HbObjectBase*>(p)) GC_WriteBarrier(GCRoot_Top(), obj);
+        return;
+    }
+    const RValue source = LoadValue(p);
+    RValue referenced;
+    RValue_CopyPayload(&referenced, &source);
+}
+
+[[gnu::noinline]] uint8_t* DupGeneral(uint32_t word, uint8_t* sp, VMActivation* a) {
     const int type = static_cast<int>((word >> 16) & 0xFF);
     if (type > 6) return sp;
     const uint32_t immediate = word & 0xFFFF;
@@ -1127,12 +1143,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
         // kind); counted kinds still take their reference, which is all the payload copy adds
         // here. Writing a copy built field by field back with one 16-byte move would stall on the
         // store forwarding.
-        for (int i = 0; i < n; ++i) {
-            if (!RValue_IsManaged(Load<uint32_t>(sp + i * kItem + offsetof(RValue, kind)))) continue;
-            const RValue source = LoadValue(sp + i * kItem);
-            RValue referenced;
-            RValue_CopyPayload(&referenced, &source);
-        }
+        for (int i = 0; i < n; ++i) TakeItemReference(sp + i * kItem);
     } else if (type == 6) {
         for (int i = 0; i < n; ++i) {
             const RefString* source = Load<RefString*>(sp + i * 8);
@@ -1140,6 +1151,26 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
         }
     }
     return to;
+}
+
+}  // namespace
+
+// dup.v 0 and dup.v 1 (a method call's callee and self) copy a fixed size in place; the rest,
+// other types and the swap form take the general path.
+uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
+    const uint32_t immediate = word & 0xFFFF;
+    if (((word >> 16) & 0xFF) == 5 && immediate <= 1) {
+        const size_t bytes = (immediate + 1) * size_t{kItem};
+        if (bytes <= static_cast<size_t>(a->StackEnd() - sp) && bytes <= static_cast<size_t>(sp - a->stack)) {
+            uint8_t* const to = sp - bytes;
+            std::memcpy(to, sp, kItem);
+            if (immediate) std::memcpy(to + kItem, sp + kItem, kItem);
+            TakeItemReference(sp);
+            if (immediate) TakeItemReference(sp + kItem);
+            return to;
+        }
+    }
+    return DupGeneral(word, sp, a);
 }
 
 void VM_InstallVariableHandlers() {

@@ -395,6 +395,11 @@ TEST_F(VariableWriteTest, LocalsGlobalsDeletesDupAndTheStackMove) {
         {"dup of one variable", "push.i.e 3\nconv.i.v\ndup.v 0\ncall.i vm_digits 2", 33, ""},
         {"dup of two variables keeps their order",
          "push.i.e 2\nconv.i.v\npush.i.e 1\nconv.i.v\ndup.v 1\ncall.i vm_digits 4", 1212, ""},
+        // Each copy holds its own reference: four releases of two strings' counts.
+        {"dup of two strings",
+         "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npopz.v\npush.s "
+         "\"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npopz.v\npush.i.e 6\nconv.i.v",
+         6, ""},
         {"dup of one integer", "push.i.e 4\ndup.i 0\nconv.i.v\ncall.i vm_digits 1\npopz.v\nconv.i.v", 4, ""},
         {"swap: the item beneath comes up",
          "push.i.e 3\nconv.i.v\npush.i.e 2\nconv.i.v\npush.i.e 1\nconv.i.v\n.word 0x86059001\ncall.i "

@@ -754,13 +754,29 @@ RValue ReturnValue(int t1, const uint8_t* sp) {
     return above;
 }
 
+uint8_t* DoPopVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+
+// The result of a plain return in the caller's stack. A call statement (the call, then popz.v)
+// drops its result at once: a plain one goes nowhere and the caller goes on past the popz, which
+// would only have popped it. Not while a debugger may stop on the popz.
+[[gnu::always_inline]] inline uint8_t* PlaceReturned(VMActivation* a, uint8_t* above, const RValue& result) {
+    const uint32_t kind = result.Kind();
+    if (!g_VMDebugServer && a->handlers[a->nextIndex] == reinterpret_cast<void*>(&DoPopVariable) &&
+        kind != kValueUnset && !((kReleasedKinds >> (kind & 31)) & 1)) {
+        a->pc += 4;
+        ++a->nextIndex;
+        return above;
+    }
+    above -= kItem;
+    StoreValue(above, result);
+    return above;
+}
+
 [[gnu::always_inline]] inline uint8_t* ReturnPlainValue(VMActivation* a, const RValue& result) {
     if (a->depth <= 0) return nullptr;
     uint8_t* above = PopPlainFrame(a);
     if (!above) return nullptr;
-    above -= kItem;
-    StoreValue(above, result);
-    return above;
+    return PlaceReturned(a, above, result);
 }
 
 // ret.v from a call with nothing to release, the common return, apart from the rest so that it
@@ -787,11 +803,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMActivation* a) {
 // The plain return apart from the full pop, so that it saves no registers.
 uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMActivation* a) {
     if (a->depth > 0)
-        if (uint8_t* above = PopPlainFrame(a)) {
-            above -= kItem;
-            StoreUndefined(above);
-            return above;
-        }
+        if (uint8_t* above = PopPlainFrame(a)) return PlaceReturned(a, above, RValue_Undefined());
     return ExitWithFullPop(sp, a);
 }
 

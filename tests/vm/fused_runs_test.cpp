@@ -193,10 +193,31 @@ INSTANTIATE_TEST_SUITE_P(
                   Calling(" push.s \"x\"\n conv.s.v\n call.i scr_id 1\n ret.v\n"), "x", -1, kReturning},
         FusedCase{"ALocalOfTheCallsOwnIsReturnedOneByOne",
                   Calling(" push.i.e 4\n conv.i.v\n call.i scr_own 1\n ret.v\n"), "4.000000", -1, kReturning},
+        // Call statements: the results are dropped, the string's with its release.
+        FusedCase{"CallStatementsDropTheirResults",
+                  Calling(" push.d 5\n conv.d.v\n call.i scr_id 1\n popz.v\n push.s \"x\"\n conv.s.v\n"
+                          " call.i scr_id 1\n popz.v\n push.d 1\n conv.d.v\n push.d 2\n conv.d.v\n"
+                          " call.i scr_add 2\n popz.v\n push.d 9\n conv.d.v\n ret.v\n"),
+                  "9.000000", -1, kReturning},
         FusedCase{"AStringInASumFailsAtTheAdd",
                   Calling(" push.i.e 1\n conv.i.v\n push.s \"x\"\n conv.s.v\n call.i scr_add 2\n ret.v\n"),
                   "DoAdd :: Execution Error", 16, kReturning}),
     [](const ::testing::TestParamInfo<FusedCase>& info) { return std::string(info.param.name); });
+
+// The debug loop steps onto the popz of a call statement as onto any instruction.
+TEST_F(FusedReturnTest, TheDebugLoopCountsThePopOfACallStatement) {
+    Load(Calling(" push.d 5\n conv.d.v\n call.i scr_id 1\n popz.v\n push.d 9\n conv.d.v\n ret.v\n"), kReturning);
+    constexpr int64_t kBudget = int64_t{1} << 40;
+    g_VMDebugServer = true;
+    g_VMStep.budget = kBudget;
+    RValue r = Run();
+    const int64_t steps = kBudget - g_VMStep.budget;
+    g_VMStep.budget = -1;
+    g_VMDebugServer = false;
+    EXPECT_EQ(r.real, 9);
+    // Two in the callee, seven in main.
+    EXPECT_EQ(steps, 9);
+}
 
 TEST_F(FusedRunTest, TheDebugLoopCountsEveryInstructionOfARun) {
     Load(SumProgram("push.i.e 0\n conv.i.v", false));

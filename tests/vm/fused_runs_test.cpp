@@ -90,6 +90,20 @@ protected:
         return out;
     }
 
+    // The loaded program run by the debug loop: its result, and the instructions it stepped through.
+    int64_t StepsInTheDebugLoop(double* result) {
+        constexpr int64_t kBudget = int64_t{1} << 40;
+        g_VMDebugServer = true;
+        g_VMStep.budget = kBudget;
+        RValue r = Run();
+        const int64_t steps = kBudget - g_VMStep.budget;
+        g_VMStep.budget = -1;
+        g_VMDebugServer = false;
+        *result = r.real;
+        RValue_Free(&r);
+        return steps;
+    }
+
     void Check(const FusedCase& c) {
         Load(c.program, c.scripts);
         const bool fails = c.errorAt >= 0;
@@ -207,30 +221,18 @@ INSTANTIATE_TEST_SUITE_P(
 // The debug loop steps onto the popz of a call statement as onto any instruction.
 TEST_F(FusedReturnTest, TheDebugLoopCountsThePopOfACallStatement) {
     Load(Calling(" push.d 5\n conv.d.v\n call.i scr_id 1\n popz.v\n push.d 9\n conv.d.v\n ret.v\n"), kReturning);
-    constexpr int64_t kBudget = int64_t{1} << 40;
-    g_VMDebugServer = true;
-    g_VMStep.budget = kBudget;
-    RValue r = Run();
-    const int64_t steps = kBudget - g_VMStep.budget;
-    g_VMStep.budget = -1;
-    g_VMDebugServer = false;
-    EXPECT_EQ(r.real, 9);
+    double result = 0;
     // Two in the callee, seven in main.
-    EXPECT_EQ(steps, 9);
+    EXPECT_EQ(StepsInTheDebugLoop(&result), 9);
+    EXPECT_EQ(result, 9);
 }
 
 TEST_F(FusedRunTest, TheDebugLoopCountsEveryInstructionOfARun) {
     Load(SumProgram("push.i.e 0\n conv.i.v", false));
-    constexpr int64_t kBudget = int64_t{1} << 40;
-    g_VMDebugServer = true;
-    g_VMStep.budget = kBudget;
-    RValue r = Run();
-    const int64_t steps = kBudget - g_VMStep.budget;
-    g_VMStep.budget = -1;
-    g_VMDebugServer = false;
-    EXPECT_EQ(r.real, 9);
+    double result = 0;
     // 21 to set up, 15 in each of 3 rounds, 4 for the last test and 2 to return.
-    EXPECT_EQ(steps, 72);
+    EXPECT_EQ(StepsInTheDebugLoop(&result), 72);
+    EXPECT_EQ(result, 9);
 }
 
 }  // namespace

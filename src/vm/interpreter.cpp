@@ -1229,10 +1229,12 @@ bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
         }
         const uint8_t* const code = a->codeBytes;
         void* const* const handlers = a->handlers;
-        // 0: went on in order; 1: fell off the end; 2: take pc back; 3: unwinding elsewhere.
-        auto step = [&]() __attribute__((always_inline)) -> int {
+        for (;;) {
             const auto handler = reinterpret_cast<VMHandler>(handlers[next++]);
-            if (!handler) return 1;
+            if (!handler) {
+                pc = a->length;
+                break;
+            }
             const uint32_t word = LE_ReadU32(code + pc);
             const uint32_t after = pc + StepSize(word);
             a->current = pc;
@@ -1240,30 +1242,18 @@ bool FellOffTheEnd(VMActivation* a, uint8_t** sp) {
             a->nextIndex = next;
             sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, a);
             if (__builtin_expect(Unwinding(), 0)) {
-                if (g_PendingException.unwindContext != a) return 3;
+                if (g_PendingException.unwindContext != a) {
+                    *stack_pointer = sp;
+                    return LoopEnd::HandlerElsewhere;
+                }
                 sp = Resume(a);  // the raiser set pc and the next index
-                return 2;
-            }
-            if (a->pc == after && a->handlers == handlers) {
+            } else if (a->pc == after && a->handlers == handlers) {
                 pc = after;
-                return 0;
+                continue;
             }
-            return 2;
-        };
-        int how;
-        for (;;) {
-            if ((how = step()) != 0) break;
-            if ((how = step()) != 0) break;
-        }
-        if (how == 3) {
-            *stack_pointer = sp;
-            return LoopEnd::HandlerElsewhere;
-        }
-        if (how == 1) {
-            pc = a->length;
-        } else {
             pc = a->pc;
             next = a->nextIndex;
+            break;
         }
     }
     *stack_pointer = sp;

@@ -302,7 +302,8 @@ constexpr uint32_t kReleasedKinds = kValueManagedMask | (1u << kValuePtr);
             return nullptr;
     // The arguments go first: then nothing of the callee is held across the caller's restore.
     for (int32_t i = 0; i < callee_argc; ++i) StoreUndefined(callee_args + i * kItem);
-    uint8_t* const above = const_cast<uint8_t*>(at) + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
+    uint8_t* const above =
+        const_cast<uint8_t*>(at) + sizeof(VMCallFrame) + static_cast<size_t>(callee_argc) * kItem;
     --a->depth;
     RestoreCaller(a, at);
     return above;

@@ -213,8 +213,8 @@ uint8_t* DoReturnArithmetic(uint32_t word, uint8_t* sp, uint8_t* operand, VMActi
     double left, right;
     uint8_t* past;
     if (VM_QuickReals(word, sp, &left, &right, &past))
-        if (uint8_t* above = VM_ReturnPlainValue(
-                a, RValue_Real((word >> 24) == 0x0C ? left + right : left - right)))
+        if (uint8_t* above =
+                VM_ReturnPlainValue(a, RValue_Real((word >> 24) == 0x0C ? left + right : left - right)))
             return above;
     return RunParts(word, sp, operand, a, 2);
 }

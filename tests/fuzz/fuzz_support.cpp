@@ -9,8 +9,8 @@
 
 #include "core/builtin_table.h"
 #include "core/chunk_registry.h"
-#include "core/gc_collector.h"
 #include "core/game_header.h"
+#include "core/gc_collector.h"
 #include "core/memory_manager.h"
 #include "core/runner_options.h"
 #include "core/runtime_error.h"

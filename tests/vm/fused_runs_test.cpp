@@ -39,7 +39,8 @@ struct FusedCase {
     std::string program;
     std::string result;  // the result's text, or the error's message
     int errorAt;         // offset of the failing instruction; -1 when the run succeeds
-    std::vector<std::string> scripts = {};  // codes after main called as scr_<name>
+    // The codes after main, called as scr_<name>.
+    std::vector<std::string> scripts = {};
 };
 
 // Scripts returning an argument, a local of their own, and the sum and difference of their two
@@ -220,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The debug loop steps onto the popz of a call statement as onto any instruction.
 TEST_F(FusedReturnTest, TheDebugLoopCountsThePopOfACallStatement) {
-    Load(Calling(" push.d 5\n conv.d.v\n call.i scr_id 1\n popz.v\n push.d 9\n conv.d.v\n ret.v\n"), kReturning);
+    Load(Calling(" push.d 5\n conv.d.v\n call.i scr_id 1\n popz.v\n push.d 9\n conv.d.v\n ret.v\n"),
+         kReturning);
     double result = 0;
     // Two in the callee, seven in main.
     EXPECT_EQ(StepsInTheDebugLoop(&result), 9);

@@ -398,7 +398,8 @@ TEST_F(VariableWriteTest, LocalsGlobalsDeletesDupAndTheStackMove) {
         // Each copy holds its own reference: four releases of two strings' counts.
         {"dup of two strings",
          "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npopz.v\npush.s "
-         "\"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npopz.v\npush.i.e 6\nconv.i.v",
+         "\"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npopz.v\npush.i.e "
+         "6\nconv.i.v",
          6, ""},
         {"dup of one integer", "push.i.e 4\ndup.i 0\nconv.i.v\ncall.i vm_digits 1\npopz.v\nconv.i.v", 4, ""},
         {"swap: the item beneath comes up",

@@ -1268,8 +1268,11 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
     for (;;) {
         if (a->pc < a->length) {
             SetNextIndex(a);
-            // One instruction at a time: a step or a breakpoint may fall inside a fused run.
-            VMHandler handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex++]);
+            // One instruction at a time: a step or a breakpoint may fall inside a fused run. The
+            // table is taken again only when a call or return changes the buffer.
+            const VMBuffer* buffer = a->buffer;
+            void* const* single = buffer->m_pDecoded->single;
+            VMHandler handler = reinterpret_cast<VMHandler>(single[a->nextIndex++]);
             do {
                 a->current = a->pc;
                 uint32_t word = LE_ReadU32(a->codeBytes + a->pc);
@@ -1286,7 +1289,11 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 }
                 sp = handler(word, sp, operand, a);
                 if constexpr (Debug) g_VMCurrentActivation = a;
-                handler = reinterpret_cast<VMHandler>(a->buffer->m_pDecoded->single[a->nextIndex++]);
+                if (__builtin_expect(a->buffer != buffer, 0)) {
+                    buffer = a->buffer;
+                    single = buffer->m_pDecoded->single;
+                }
+                handler = reinterpret_cast<VMHandler>(single[a->nextIndex++]);
                 if (__builtin_expect(Unwinding(), 0)) {
                     if (g_PendingException.unwindContext != a) {
                         *stack_pointer = sp;

@@ -137,8 +137,9 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMActivation* act
 uint8_t* VM_PopFrame(VMActivation* activation);
 // ret.v of a plain value from a call that has nothing to release or report (no profiler, no
 // with-arrays, no try records, no locals of its own, plain arguments, not constructing): the
-// caller's registers back and the value on its stack; the new stack pointer. Null, with nothing
-// done, for any other return.
+// caller's registers back and the value on its stack (or, when the caller's next instruction is
+// popz.v and no debugger runs, nowhere, the caller past the popz); the new stack pointer. Null,
+// with nothing done, for any other return.
 uint8_t* VM_ReturnPlainValue(VMActivation* activation, const RValue& result);
 
 // Start-up and shutdown. VM_Init also empties the breakpoint table and takes the trace

@@ -69,6 +69,10 @@ bool IsConditionalBranch(uint32_t word) {
 bool IsConvVariableToInt(uint32_t word) {
     return (word >> 16) == 0x0725u && VMOpcode{word}.Mode() == 0;
 }
+// ret.v.
+bool IsReturnOfVariable(uint32_t word) {
+    return word == 0x9C050000u;
+}
 
 int32_t IdOf(const uint8_t* operand) {
     return VMVariableRef{LE_ReadU32(operand)}.Id();
@@ -194,10 +198,6 @@ uint8_t* DoArithmeticToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMAct
     return past;
 }
 
-bool IsReturnVariable(uint32_t word) {
-    return word == 0x9C050000u;
-}
-
 // return x, for a variable without an index, from a call with nothing to release.
 uint8_t* DoReturnVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     if (const RValue* value = VM_PlainPushSource(word, operand, a)) {
@@ -239,7 +239,7 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
     if (IsPushPlain(w[0], w[1]) && IsConvVariableToInt(w[2]) && IsPushElement(w[3], w[4]))
         return DoPushElementAt;
     if (IsAddOrSub(w[0], 0x55) && IsStoreLocal(w[1], w[2])) return DoArithmeticToLocal;
-    if (IsPushPlain(w[0], w[1]) && IsReturnVariable(w[2])) return DoReturnVariable;
-    if (IsAddOrSub(w[0], 0x55) && IsReturnVariable(w[1])) return DoReturnArithmetic;
+    if (IsPushPlain(w[0], w[1]) && IsReturnOfVariable(w[2])) return DoReturnVariable;
+    if (IsAddOrSub(w[0], 0x55) && IsReturnOfVariable(w[1])) return DoReturnArithmetic;
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
+#include "core/property_cache.h"
 #include "core/ref_array.h"
 #include "core/thread.h"
 #include "core/timing.h"
@@ -112,6 +113,8 @@ void GC_StopThread() {
 void GC_PostBatch() {
     GCThreadBatch& b = g_batch;
     if (b.count == 0) return;
+    // The thread deletes some of these, so their addresses may come back before their nodes do.
+    PropertyCache_Forget();
     b.handed = b.count;
     b.posted.store(b.posted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }

@@ -9,11 +9,22 @@
 #include "core/gc_roots.h"
 #include "core/hooks.h"
 #include "core/memory_manager.h"
+#include "core/property_cache.h"
 #include "core/property_object.h"
 #include "core/ref_array.h"
 #include "core/temp_string.h"
 #include "core/variable_names.h"
 #include "core/weak_ref.h"
+
+constinit PropertyCacheEntry g_PropertyCache[kPropertyCacheSize] = {};
+constinit uint64_t g_PropertyCacheEpoch = 1;
+
+RValue* PropertyCache_Fill(PropertyCacheEntry* entry, HbObjectBase* object, int32_t id) {
+    const PropertyMap::Slot* slot = object->m_map->Find(id);
+    RValue* node = slot ? slot->value : nullptr;
+    if (node) *entry = PropertyCacheEntry{object, node, g_PropertyCacheEpoch, id};
+    return node;
+}
 
 namespace {
 
@@ -33,6 +44,7 @@ int64_t ValuePoolMemoryUsed() {
 void StartValuePool() {
     if (g_valuePoolStarted) return;
     g_valuePoolStarted = true;
+    PropertyCache_Forget();
     g_valueBucket.Reset();
     g_freeNodes = nullptr;
     g_freeNodeCount = 0;
@@ -89,6 +101,7 @@ void ValuePool_Release(RValue* node, GCDeferredLists* lists) {
         lists->PushNode(node);
         return;
     }
+    PropertyCache_Forget();
     node->ptr = g_freeNodes;
     g_freeNodes = node;
     ++g_freeNodeCount;
@@ -96,6 +109,7 @@ void ValuePool_Release(RValue* node, GCDeferredLists* lists) {
 
 void ValuePool_ReleaseList(RValue* head, RValue* tail, int64_t count) {
     if (!head || !tail) return;
+    PropertyCache_Forget();
     tail->ptr = g_freeNodes;
     g_freeNodes = head;
     g_freeNodeCount += count;
@@ -551,6 +565,7 @@ int32_t HbObjectBase_FreePoolsWithin(int64_t start, int64_t budget) {
 
 void HbObjectBase_MergePool(int32_t object_kind, HbObjectBase* head, HbObjectBase* tail) {
     if (object_kind < 0 || object_kind >= kObjectKindCount || !head || !tail) return;
+    PropertyCache_Forget();  // freed on the collector thread: their addresses come back now
     HbObjectBase*& pool = g_pools[object_kind];
     tail->m_poolNext = pool;
     if (pool) pool->m_poolPrevious = tail;

@@ -11,6 +11,7 @@
 
 #include "core/builtin_variables.h"
 #include "core/object_base.h"
+#include "core/property_cache.h"
 #include "core/rvalue.h"
 
 class tagIConsole;
@@ -46,8 +47,7 @@ inline RValue* VariableAccess_PlainSlot(HbObjectBase* object, int32_t id, int32_
     if (static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount) &&
         object->m_kind == kObjectInstance)
         return nullptr;
-    const PropertyMap::Slot* entry = object->m_map->Find(id);
-    RValue* slot = entry ? entry->value : nullptr;
+    RValue* slot = PropertyCache_FindOwn(object, id);
     return slot && VariableAccess_IsPlain(slot->kind) && slot->Kind() != kValueUnset ? slot : nullptr;
 }
 

@@ -122,18 +122,20 @@ uint8_t* DoStepLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation*
     return sp;
 }
 
-// A typed comparison of two numbers, the right one a variable or a constant, and the branch on it.
-template <bool Constant>
+// A typed comparison of two numbers, the right one a variable (from Right) or, when Right is 0, a
+// constant, and the branch on it.
+template <int16_t Left, int16_t Right>
 uint8_t* DoCompareAndBranch(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    constexpr bool Constant = Right == 0;
     // The right push takes 4 bytes when it is push.i.e, 8 when it is push.v.
     constexpr uint32_t kRight = Constant ? 4 : 8;
-    const RValue* left = VM_PlainPushSource(word, operand, a);
+    const RValue* left = VM_PlainSource<Left>(IdOf(operand), a);
     double right = 0;
     bool ready = left && left->Kind() == kValueNumber;
-    if (ready && Constant) {
+    if constexpr (Constant) {
         right = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
     } else if (ready) {
-        const RValue* variable = VM_PlainPushSource(LE_ReadU32(operand + 4), operand + 8, a);
+        const RValue* variable = VM_PlainSource<Right>(IdOf(operand + 8), a);
         ready = variable && variable->Kind() == kValueNumber;
         if (ready) right = variable->real;
     }
@@ -152,8 +154,9 @@ uint8_t* DoCompareAndBranch(uint32_t word, uint8_t* sp, uint8_t* operand, VMActi
 }
 
 // A number variable plus or minus a constant, pushed.
+template <int16_t Source>
 uint8_t* DoPushOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
-    const RValue* value = VM_PlainPushSource(word, operand, a);
+    const RValue* value = VM_PlainSource<Source>(IdOf(operand), a);
     if (!value || value->Kind() != kValueNumber) return RunParts(word, sp, operand, a, 3);
     const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
     const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
@@ -164,8 +167,9 @@ uint8_t* DoPushOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation
 }
 
 // The plain element of a local or self array at a number index.
+template <int16_t Source>
 uint8_t* DoPushElementAt(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
-    const RValue* index = VM_PlainPushSource(word, operand, a);
+    const RValue* index = VM_PlainSource<Source>(IdOf(operand), a);
     const RValue* element = nullptr;
     if (index) {
         const uint32_t kind = index->Kind();
@@ -199,8 +203,9 @@ uint8_t* DoArithmeticToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMAct
 }
 
 // return x, for a variable without an index, from a call with nothing to release.
+template <int16_t Source>
 uint8_t* DoReturnVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
-    if (const RValue* value = VM_PlainPushSource(word, operand, a)) {
+    if (const RValue* value = VM_PlainSource<Source>(IdOf(operand), a)) {
         // A copy first: the return clears the arguments.
         const RValue result = *value;
         if (uint8_t* above = VM_ReturnPlainValue(a, result)) return above;
@@ -219,6 +224,11 @@ uint8_t* DoReturnArithmetic(uint32_t word, uint8_t* sp, uint8_t* operand, VMActi
     return RunParts(word, sp, operand, a, 2);
 }
 
+// The form of a handler for the instance of a plain push: self, local or argument.
+VMHandler BySource(int16_t instance, VMHandler self, VMHandler local, VMHandler argument) {
+    return instance == kSelf ? self : instance == kLocal ? local : argument;
+}
+
 }  // namespace
 
 VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
@@ -229,17 +239,31 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
     if (IsPushLocal(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52) &&
         IsStoreLocal(w[4], w[5]) && VMVariableRef{w[1]}.Id() == VMVariableRef{w[5]}.Id())
         return (w[6] >> 24) == 0xB6 ? DoStepLocal<true> : DoStepLocal<false>;
+    const int16_t first = InstanceOf(w[0]);
     if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4], 0x55) &&
-        IsConditionalBranch(w[5]))
-        return DoCompareAndBranch<false>;
+        IsConditionalBranch(w[5])) {
+        const int16_t second = InstanceOf(w[2]);
+        return BySource(
+            first,
+            BySource(second, DoCompareAndBranch<kSelf, kSelf>, DoCompareAndBranch<kSelf, kLocal>,
+                     DoCompareAndBranch<kSelf, kArgument>),
+            BySource(second, DoCompareAndBranch<kLocal, kSelf>, DoCompareAndBranch<kLocal, kLocal>,
+                     DoCompareAndBranch<kLocal, kArgument>),
+            BySource(second, DoCompareAndBranch<kArgument, kSelf>, DoCompareAndBranch<kArgument, kLocal>,
+                     DoCompareAndBranch<kArgument, kArgument>));
+    }
     if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsTypedSet(w[3], 0x52) &&
         IsConditionalBranch(w[4]))
-        return DoCompareAndBranch<true>;
-    if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52)) return DoPushOffset;
+        return BySource(first, DoCompareAndBranch<kSelf, 0>, DoCompareAndBranch<kLocal, 0>,
+                        DoCompareAndBranch<kArgument, 0>);
+    if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52))
+        return BySource(first, DoPushOffset<kSelf>, DoPushOffset<kLocal>, DoPushOffset<kArgument>);
     if (IsPushPlain(w[0], w[1]) && IsConvVariableToInt(w[2]) && IsPushElement(w[3], w[4]))
-        return DoPushElementAt;
+        return BySource(first, DoPushElementAt<kSelf>, DoPushElementAt<kLocal>, DoPushElementAt<kArgument>);
     if (IsAddOrSub(w[0], 0x55) && IsStoreLocal(w[1], w[2])) return DoArithmeticToLocal;
-    if (IsPushPlain(w[0], w[1]) && IsReturnOfVariable(w[2])) return DoReturnVariable;
+    if (IsPushPlain(w[0], w[1]) && IsReturnOfVariable(w[2]))
+        return BySource(first, DoReturnVariable<kSelf>, DoReturnVariable<kLocal>,
+                        DoReturnVariable<kArgument>);
     if (IsAddOrSub(w[0], 0x55) && IsReturnOfVariable(w[1])) return DoReturnArithmetic;
     return nullptr;
 }

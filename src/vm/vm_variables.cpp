@@ -17,6 +17,7 @@
 #include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/object_model.h"
+#include "core/property_cache.h"
 #include "core/runtime_error.h"
 #include "core/value_operators.h"
 #include "core/variable_names.h"
@@ -121,8 +122,8 @@ bool IsSet(const RValue* slot) {
 
 // The object's own value of the id, without creating it; null when it holds none.
 RValue* SetMember(HbObjectBase* object, int32_t id) {
-    if (!object) return nullptr;
-    RValue* slot = object->FindSlot(id);
+    if (!object || !object->m_map) return nullptr;
+    RValue* slot = PropertyCache_FindOwn(object, id);
     return IsSet(slot) ? slot : nullptr;
 }
 
@@ -148,20 +149,8 @@ HbObjectBase* EnclosingByLevel(HbObjectBase* locals, int32_t id, int32_t* slot_i
     return l;
 }
 
-int32_t g_argumentBase = -2;
-int32_t g_argumentBaseCount = -1;
-
-// Out of line, so that the argument push around the read saves no registers.
-[[gnu::cold, gnu::noinline]] int32_t FindArgumentBaseId() {
-    const int32_t relative = BuiltinVar_Find("argument_relative");
-    g_argumentBase = relative >= 0 ? relative + 1 : -1;
-    g_argumentBaseCount = g_BuiltinVariables.count;
-    return g_argumentBase;
-}
-
 int32_t ArgumentBaseId() {
-    if (__builtin_expect(g_argumentBaseCount != g_BuiltinVariables.count, 0)) return FindArgumentBaseId();
-    return g_argumentBase;
+    return VM_ArgumentBase();
 }
 
 // -15: which argument the access names; false for ids that name none (up to argument_relative).
@@ -477,15 +466,8 @@ void ClearSignals() {
     g_ArrayError.error = 0;
 }
 
-// The argument item that push.v arg.argumentN reads when it holds a plain value; else null.
-// Inlined: it is most of the argument push, which every script with arguments runs.
-[[gnu::always_inline]] inline const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
-    const int32_t base = ArgumentBaseId();
-    if (base < 0 || id <= base || id >= kFirstUserVariableId) return nullptr;
-    const uint8_t* item = ArgumentItem(const_cast<VMActivation*>(a), id - (base + 1));
-    if (!item) return nullptr;
-    const uint32_t kind = Load<uint32_t>(item + offsetof(RValue, kind));
-    return VariableAccess_IsPlain(kind) && (kind & kValueKindMask) != kValueUnset ? item : nullptr;
+const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
+    return reinterpret_cast<const uint8_t*>(VM_PlainArgument(id, a));
 }
 
 // The plain element at `index` of an array the object holds itself under the id; else null.
@@ -494,8 +476,7 @@ const RValue* PlainElement(HbObjectBase* object, int32_t id, int32_t index) {
     if (static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount) &&
         object->m_kind == kObjectInstance)
         return nullptr;
-    const PropertyMap::Slot* entry = object->m_map->Find(id);
-    const RValue* slot = entry ? entry->value : nullptr;
+    const RValue* slot = PropertyCache_FindOwn(object, id);
     if (!slot || slot->Kind() != kValueArray || !slot->arr || slot->arr->m_owner == 0 ||
         static_cast<uint32_t>(index) >= static_cast<uint32_t>(slot->arr->m_length))
         return nullptr;
@@ -909,8 +890,14 @@ uint8_t* MoveStack(uint32_t word, uint8_t* sp, VMActivation* a) {
 
 }  // namespace
 
-const RValue* VM_PlainArgumentSource(int32_t id, VMActivation* a) {
-    return reinterpret_cast<const RValue*>(PlainArgument(id, a));
+int32_t g_VMArgumentBase = -2;
+int32_t g_VMArgumentBaseCount = -1;
+
+int32_t VM_FindArgumentBase() {
+    const int32_t relative = BuiltinVar_Find("argument_relative");
+    g_VMArgumentBase = relative >= 0 ? relative + 1 : -1;
+    g_VMArgumentBaseCount = g_BuiltinVariables.count;
+    return g_VMArgumentBase;
 }
 
 const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a) {

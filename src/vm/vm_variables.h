@@ -12,8 +12,10 @@
 #include <cstdint>
 
 #include "core/array.h"
+#include "core/builtin_variables.h"
 #include "core/little_endian.h"
 #include "core/rvalue.h"
+#include "core/variable_names.h"
 #include "run/variable_access.h"
 #include "vm/interpreter.h"
 
@@ -33,21 +35,50 @@ uint8_t* DoPushLocalPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActiva
 uint8_t* DoPushArgumentPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 uint8_t* DoPushSelfPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 uint8_t* DoPushElementPlain(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
+// The id of "argument" (argument_relative's id + 1; argumentN is N ids on), found again whenever
+// the built-in variable table changes; -1 when the table has none. Out of line, so that the reads
+// around it save no registers.
+extern int32_t g_VMArgumentBase;
+extern int32_t g_VMArgumentBaseCount;
+[[gnu::cold, gnu::noinline]] int32_t VM_FindArgumentBase();
+inline int32_t VM_ArgumentBase() {
+    if (__builtin_expect(g_VMArgumentBaseCount != g_BuiltinVariables.count, 0)) return VM_FindArgumentBase();
+    return g_VMArgumentBase;
+}
+
 // What those pushes copy when they need nothing but a copy: the set plain value of a push.v
-// local.name, arg.argumentN or self.name, and the plain element at `index` of a push.v
-// local.name[] or self.name[]; null when the push takes the general path.
-// The fused runs read these at every instruction: the local and self forms inline.
-const RValue* VM_PlainArgumentSource(int32_t id, VMActivation* a);
+// local.name, arg.argumentN or self.name (by its instance, -1 self, -7 local, -15 argument), and
+// the plain element at `index` of a push.v local.name[] or self.name[]; null when the push takes
+// the general path. Inline: the fused runs read them at every instruction.
+template <int16_t Instance>
+inline const RValue* VM_PlainSource(int32_t id, const VMActivation* a) {
+    static_assert(Instance == -1 || Instance == -7 || Instance == -15);
+    if constexpr (Instance == -1) {
+        return VariableAccess_PlainSlot(reinterpret_cast<HbObjectBase*>(a->self), id,
+                                        static_cast<int32_t>(kArrayNoIndex));
+    } else if constexpr (Instance == -7) {
+        return VariableAccess_PlainSlot(a->locals, id, static_cast<int32_t>(kArrayNoIndex));
+    } else {
+        const int32_t base = VM_ArgumentBase();
+        const int32_t number = id - (base + 1);
+        if (base < 0 || number < 0 || id >= kFirstUserVariableId || number >= a->argCount || !a->args)
+            return nullptr;
+        const auto* item = reinterpret_cast<const RValue*>(a->args + static_cast<size_t>(number) * 16);
+        return VariableAccess_IsPlain(item->kind) && item->Kind() != kValueUnset ? item : nullptr;
+    }
+}
+inline const RValue* VM_PlainArgument(int32_t id, const VMActivation* a) {
+    return VM_PlainSource<-15>(id, a);
+}
 inline const RValue* VM_PlainPushSource(uint32_t word, const uint8_t* operand, VMActivation* a) {
     const int32_t id = static_cast<int32_t>(LE_ReadU32(operand) & 0x07FFFFFFu);
     switch (static_cast<int16_t>(word & 0xFFFF)) {
         case -1:
-            return VariableAccess_PlainSlot(reinterpret_cast<HbObjectBase*>(a->self), id,
-                                            static_cast<int32_t>(kArrayNoIndex));
+            return VM_PlainSource<-1>(id, a);
         case -7:
-            return VariableAccess_PlainSlot(a->locals, id, static_cast<int32_t>(kArrayNoIndex));
+            return VM_PlainSource<-7>(id, a);
         case -15:
-            return VM_PlainArgumentSource(id, a);
+            return VM_PlainSource<-15>(id, a);
         default:
             return nullptr;
     }

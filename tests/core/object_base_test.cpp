@@ -8,9 +8,11 @@
 #include "core/bucket.h"
 #include "core/game_state.h"
 #include "core/gc_roots.h"
+#include "core/gc_thread.h"
 #include "core/hooks.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
+#include "core/property_cache.h"
 #include "core/property_object.h"
 #include "core/ref_array.h"
 #include "core/temp_string.h"
@@ -221,6 +223,49 @@ TEST_F(ObjectBaseTest, FreeContentsReleasesValuesAndReturnsNodes) {
         HbObjectBase::FreeObject(obj, true);
         HbObjectBase::FreeObject(array, true);
         HbObjectBase::FreeObject(inner, true);
+    }
+}
+
+// The cache in front of the own-property lookup must never hand out a node its entry no longer
+// holds: after a member is removed, after the struct comes back from the pool (its address
+// again), and after the collector thread freed it and the main thread took its leavings.
+TEST_F(ObjectBaseTest, PropertyCacheNeverHandsOutAStaleNode) {
+    enum class Gone { Removed, FreedToThePool, FreedOnTheCollectorThread };
+    for (Gone gone : {Gone::Removed, Gone::FreedToThePool, Gone::FreedOnTheCollectorThread}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        HbObjectBase* obj = NewStruct();
+        obj->DefineReal("pc_value", 1, 0);
+        obj->DefineReal("pc_other", 5, 0);
+        const int32_t id = Variable_FindSlot("pc_value");
+        RValue* before = PropertyCache_FindOwn(obj, id);
+        ASSERT_EQ(before, obj->FindSlot(id));
+        EXPECT_EQ(PropertyCache_FindOwn(obj, id), before);  // the cached entry
+
+        switch (gone) {
+            case Gone::Removed:
+                RValue_MakeUndefined(before);
+                ValuePool_Release(before, nullptr);
+                obj->m_map->Remove(id);
+                EXPECT_EQ(PropertyCache_FindOwn(obj, id), nullptr);
+                break;
+            case Gone::FreedToThePool:
+                HbObjectBase::FreeObject(obj, true);
+                ASSERT_EQ(NewStruct(), obj);
+                break;
+            case Gone::FreedOnTheCollectorThread:
+                GC_FreeOnCollectorThread(obj, true, &GC_DeferredLists());
+                GC_ProcessFreeLists();
+                ASSERT_EQ(NewStruct(), obj);
+                break;
+        }
+        // The other member first, so that the value's new node is not the one it had.
+        obj->DefineReal("pc_other", 6, 0);
+        obj->DefineReal("pc_value", 2, 0);
+        RValue* after = PropertyCache_FindOwn(obj, id);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after, obj->FindSlot(id));
+        EXPECT_EQ(after->real, 2.0);
+        HbObjectBase::FreeObject(obj, true);
     }
 }
 

@@ -166,26 +166,65 @@ uint8_t* DoPushOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation
     return sp;
 }
 
+// f(a + k), f(a - k): the pushed number, then the call.i of a script as the loop would run it,
+// from the call's own offset with pc and the next index past it.
+template <int16_t Source>
+uint8_t* DoCallWithOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const RValue* value = VM_PlainSource<Source>(IdOf(operand), a);
+    if (!value || value->Kind() != kValueNumber) return RunParts(word, sp, operand, a, 4);
+    const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
+    const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
+    sp -= kItem;
+    StoreValue(sp, RValue_Real(add ? value->real + step : value->real - step));
+    a->current += 16;
+    a->pc = a->current + 8;
+    a->nextIndex += 3;
+    return g_VMCallScriptFastHandler(LE_ReadU32(operand + 12), sp, operand + 16, a);
+}
+
+// The element push of a run that starts with push.v i at `operand - 4`: conv.v.i and push.v
+// t[] follow it. Null where the index or the element needs the instructions one by one.
+template <int16_t IndexSource>
+const RValue* ElementAt(const uint8_t* operand, VMActivation* a) {
+    const RValue* index = VM_PlainSource<IndexSource>(IdOf(operand), a);
+    if (!index) return nullptr;
+    const uint32_t kind = index->Kind();
+    int32_t at;
+    if (kind == kValueNumber || kind == kValueBool)
+        at = VM_TruncateToInt32(index->real);
+    else if (kind == kValueInt32)
+        at = index->v32;
+    else
+        return nullptr;
+    const int32_t id = IdOf(operand + 12);
+    return InstanceOf(LE_ReadU32(operand + 8)) == kSelf ? VM_PlainElement<kSelf>(id, at, a)
+                                                        : VM_PlainElement<kLocal>(id, at, a);
+}
+
 // The plain element of a local or self array at a number index.
 template <int16_t Source>
 uint8_t* DoPushElementAt(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
-    const RValue* index = VM_PlainSource<Source>(IdOf(operand), a);
-    const RValue* element = nullptr;
-    if (index) {
-        const uint32_t kind = index->Kind();
-        int32_t at = 0;
-        if (kind == kValueNumber || kind == kValueBool)
-            at = VM_TruncateToInt32(index->real);
-        else if (kind == kValueInt32)
-            at = index->v32;
-        else
-            index = nullptr;
-        if (index) element = VM_PlainPushElement(LE_ReadU32(operand + 8), operand + 12, at, a);
-    }
+    const RValue* element = ElementAt<Source>(operand, a);
     if (!element) return RunParts(word, sp, operand, a, 3);
     sp -= kItem;
     std::memcpy(sp, static_cast<const void*>(element), kItem);
     Finish(a, 20, 3);
+    return sp;
+}
+
+// x = a + t[i], x = a - t[i] of numbers, into a local holding a plain value.
+template <int16_t Source, int16_t IndexSource>
+uint8_t* DoElementArithmeticToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
+    const RValue* left = VM_PlainSource<Source>(IdOf(operand), a);
+    const RValue* right =
+        left && left->Kind() == kValueNumber ? ElementAt<IndexSource>(operand + 8, a) : nullptr;
+    RValue* slot = right && right->Kind() == kValueNumber
+                       ? VariableAccess_PlainSlot(a->locals, IdOf(operand + 32), kNoIndex)
+                       : nullptr;
+    if (!slot) return RunParts(word, sp, operand, a, 6);
+    Put(slot, RValue_Real((LE_ReadU32(operand + 24) >> 24) == 0x0C ? left->real + right->real
+                                                                   : left->real - right->real));
+    Finish(a, 40, 6);
     return sp;
 }
 
@@ -233,13 +272,27 @@ VMHandler BySource(int16_t instance, VMHandler self, VMHandler local, VMHandler 
 
 VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
     if (!g_VMFuseRuns) return nullptr;
-    // Up to seven words from pc, zero past the end (no run's shape ends in a zero word).
-    uint32_t w[7] = {};
-    for (uint32_t i = 0; i < 7 && pc + 4 * i + 4 <= length; ++i) w[i] = LE_ReadU32(code + pc + 4 * i);
+    // Up to ten words from pc, zero past the end (no run's shape ends in a zero word).
+    uint32_t w[10] = {};
+    for (uint32_t i = 0; i < 10 && pc + 4 * i + 4 <= length; ++i) w[i] = LE_ReadU32(code + pc + 4 * i);
     if (IsPushLocal(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52) &&
         IsStoreLocal(w[4], w[5]) && VMVariableRef{w[1]}.Id() == VMVariableRef{w[5]}.Id())
         return (w[6] >> 24) == 0xB6 ? DoStepLocal<true> : DoStepLocal<false>;
     const int16_t first = InstanceOf(w[0]);
+    if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsConvVariableToInt(w[4]) &&
+        IsPushElement(w[5], w[6]) && IsAddOrSub(w[7], 0x55) && IsStoreLocal(w[8], w[9])) {
+        const int16_t index = InstanceOf(w[2]);
+        return BySource(
+            first,
+            BySource(index, DoElementArithmeticToLocal<kSelf, kSelf>,
+                     DoElementArithmeticToLocal<kSelf, kLocal>, DoElementArithmeticToLocal<kSelf, kArgument>),
+            BySource(index, DoElementArithmeticToLocal<kLocal, kSelf>,
+                     DoElementArithmeticToLocal<kLocal, kLocal>,
+                     DoElementArithmeticToLocal<kLocal, kArgument>),
+            BySource(index, DoElementArithmeticToLocal<kArgument, kSelf>,
+                     DoElementArithmeticToLocal<kArgument, kLocal>,
+                     DoElementArithmeticToLocal<kArgument, kArgument>));
+    }
     if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4], 0x55) &&
         IsConditionalBranch(w[5])) {
         const int16_t second = InstanceOf(w[2]);
@@ -256,6 +309,10 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
         IsConditionalBranch(w[4]))
         return BySource(first, DoCompareAndBranch<kSelf, 0>, DoCompareAndBranch<kLocal, 0>,
                         DoCompareAndBranch<kArgument, 0>);
+    if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52) && pc + 24 <= length &&
+        VM_ChooseHandler(w[4], code + pc + 20) == g_VMCallScriptFastHandler)
+        return BySource(first, DoCallWithOffset<kSelf>, DoCallWithOffset<kLocal>,
+                        DoCallWithOffset<kArgument>);
     if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52))
         return BySource(first, DoPushOffset<kSelf>, DoPushOffset<kLocal>, DoPushOffset<kArgument>);
     if (IsPushPlain(w[0], w[1]) && IsConvVariableToInt(w[2]) && IsPushElement(w[3], w[4]))

@@ -11,8 +11,10 @@
 //   push.v a; push.v b; set.v.v kind; bf (or bt)                            if (a < b) ...
 //   push.v a; push.i.e k; set.i.v kind; bf (or bt)                          if (a < k) ...
 //   push.v a; push.i.e k; add.i.v (or sub.i.v)                             a + k
+//   the same followed by call.i of a script                                f(a + k)
 //   push.v i; conv.v.i; push.v local.t[] (or self.t[])                      t[i]
 //   add.v.v (or sub.v.v); pop.v.v local.x                                   x = a + b
+//   push.v a, then t[i] as above, then x = a + b                            x = a + t[i]
 //
 // where a, b and i are locals, arguments or self variables without an index.
 #pragma once

@@ -470,18 +470,8 @@ const uint8_t* PlainArgument(int32_t id, const VMActivation* a) {
     return reinterpret_cast<const uint8_t*>(VM_PlainArgument(id, a));
 }
 
-// The plain element at `index` of an array the object holds itself under the id; else null.
 const RValue* PlainElement(HbObjectBase* object, int32_t id, int32_t index) {
-    if (!object || !object->m_map) return nullptr;
-    if (static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount) &&
-        object->m_kind == kObjectInstance)
-        return nullptr;
-    const RValue* slot = PropertyCache_FindOwn(object, id);
-    if (!slot || slot->Kind() != kValueArray || !slot->arr || slot->arr->m_owner == 0 ||
-        static_cast<uint32_t>(index) >= static_cast<uint32_t>(slot->arr->m_length))
-        return nullptr;
-    const RValue* element = slot->arr->m_items + index;
-    return RValue_IsManaged(element->kind) || element->Kind() == kValueUnset ? nullptr : element;
+    return VM_PlainElementOf(object, id, index);
 }
 
 // The object a self or local element form reads, as it is; null for the other forms.
@@ -898,10 +888,6 @@ int32_t VM_FindArgumentBase() {
     g_VMArgumentBase = relative >= 0 ? relative + 1 : -1;
     g_VMArgumentBaseCount = g_BuiltinVariables.count;
     return g_VMArgumentBase;
-}
-
-const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a) {
-    return PlainElement(PlainElementHolder(word, a), VMVariableRef{LE_ReadU32(operand)}.Id(), index);
 }
 
 uint8_t* DoPushVariable(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {

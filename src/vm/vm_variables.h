@@ -14,6 +14,7 @@
 #include "core/array.h"
 #include "core/builtin_variables.h"
 #include "core/little_endian.h"
+#include "core/property_cache.h"
 #include "core/rvalue.h"
 #include "core/variable_names.h"
 #include "run/variable_access.h"
@@ -83,7 +84,28 @@ inline const RValue* VM_PlainPushSource(uint32_t word, const uint8_t* operand, V
             return nullptr;
     }
 }
-const RValue* VM_PlainPushElement(uint32_t word, const uint8_t* operand, int32_t index, VMActivation* a);
+// The plain element at `index` of an array the object holds itself under the id; else null.
+inline const RValue* VM_PlainElementOf(HbObjectBase* object, int32_t id, int32_t index) {
+    if (!object || !object->m_map) return nullptr;
+    if (static_cast<uint32_t>(id) < static_cast<uint32_t>(g_BuiltinVariables.instanceVarCount) &&
+        object->m_kind == kObjectInstance)
+        return nullptr;
+    const RValue* slot = PropertyCache_FindOwn(object, id);
+    if (!slot || slot->Kind() != kValueArray || !slot->arr || slot->arr->m_owner == 0 ||
+        static_cast<uint32_t>(index) >= static_cast<uint32_t>(slot->arr->m_length))
+        return nullptr;
+    const RValue* element = slot->arr->m_items + index;
+    return RValue_IsManaged(element->kind) || element->Kind() == kValueUnset ? nullptr : element;
+}
+// The same for a push.v self.name[] (Holder -1) or local.name[] (-7).
+template <int16_t Holder>
+inline const RValue* VM_PlainElement(int32_t id, int32_t index, const VMActivation* a) {
+    static_assert(Holder == -1 || Holder == -7);
+    if constexpr (Holder == -1)
+        return VM_PlainElementOf(reinterpret_cast<HbObjectBase*>(a->self), id, index);
+    else
+        return VM_PlainElementOf(a->locals, id, index);
+}
 // Slot 6.
 uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a);
 

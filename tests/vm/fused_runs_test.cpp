@@ -56,6 +56,13 @@ std::string Calling(const std::string& main) {
 }
 const std::vector<std::string> kReturning = {"id", "own", "add", "sub"};
 
+// down(n) = 2n, by down(n - 1) + 2 down to down(0) = 0.
+constexpr const char* kDown =
+    ".code down args=1 flags=4\n push.v arg.argument0\n push.i.e 1\n set.i.v 1\n bf more\n push.i.e 0\n"
+    " conv.i.v\n ret.v\nmore:\n push.v arg.argument0\n push.i.e 1\n sub.i.v\n call.i scr_down 1\n"
+    " push.i.e 2\n add.i.v\n ret.v\n";
+const std::vector<std::string> kReturningAndDown = {"id", "own", "add", "sub", "down"};
+
 class FusedRunTest : public vm_test::InterpreterTest, public ::testing::WithParamInterface<FusedCase> {
 protected:
     struct Outcome {
@@ -214,6 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
                           " call.i scr_id 1\n popz.v\n push.d 1\n conv.d.v\n push.d 2\n conv.d.v\n"
                           " call.i scr_add 2\n popz.v\n push.d 9\n conv.d.v\n ret.v\n"),
                   "9.000000", -1, kReturning},
+        // f(base - 2) + f(base + 3) of a local, then down(4), which calls itself with its argument less 1.
+        FusedCase{
+            "CallsOfAnOffsetPassTheNumber",
+            std::string(".code main locals=1\n push.d 7\n conv.d.v\n pop.v.v local.base\n push.v local.base\n"
+                        " push.i.e 2\n sub.i.v\n call.i scr_id 1\n push.v local.base\n push.i.e 3\n add.i.v\n"
+                        " call.i scr_id 1\n add.v.v\n push.d 4\n conv.d.v\n call.i scr_down 1\n add.v.v\n"
+                        " ret.v\n") +
+                kReturningScripts + kDown,
+            "23.000000", -1, kReturningAndDown},
+        FusedCase{
+            "ACallOfAStringsOffsetFailsAtTheSub",
+            std::string(
+                ".code main locals=1\n push.s \"x\"\n conv.s.v\n pop.v.v local.base\n push.v local.base\n"
+                " push.i.e 1\n sub.i.v\n call.i scr_id 1\n ret.v\n") +
+                kReturningScripts + kDown,
+            "unable to convert string \"x\" to float", 32, kReturningAndDown},
         FusedCase{"AStringInASumFailsAtTheAdd",
                   Calling(" push.i.e 1\n conv.i.v\n push.s \"x\"\n conv.s.v\n call.i scr_add 2\n ret.v\n"),
                   "DoAdd :: Execution Error", 16, kReturning}),

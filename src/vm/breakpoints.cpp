@@ -16,6 +16,7 @@
 #include "vm/source_lines.h"
 
 bool g_BreakpointsSuspended = false;
+int32_t g_BreakpointsInUse = 0;
 VMStepState g_VMStep;
 bool (*Debug_WaitWhilePaused)() = [] { return false; };
 
@@ -39,6 +40,7 @@ uint32_t ReadWord(uintptr_t address) {
 }
 
 void Free(BreakpointEntry& e) {
+    if (e.address != kBreakpointFree) --g_BreakpointsInUse;
     delete[] e.condition;
     e = {0, kBreakpointFree, 0, nullptr};
 }
@@ -86,6 +88,7 @@ void Breakpoint_Add(uint8_t* address, uint32_t condition_length, const uint8_t* 
             std::memcpy(copy, condition, condition_length);
         }
         e = {word, reinterpret_cast<uintptr_t>(address), copy ? condition_length : 0, copy};
+        ++g_BreakpointsInUse;
         return;
     }
 }

@@ -31,6 +31,8 @@ struct BreakpointEntry {
 
 // While set (a restart is pending) nothing patches the code.
 extern bool g_BreakpointsSuspended;
+// Entries of the table in use, applied or not.
+extern int32_t g_BreakpointsInUse;
 
 // Nothing happens for an address already in the table, one whose word already is a break word, a
 // full table or a condition longer than kBreakpointMaxCondition. The code is not touched.
@@ -68,6 +70,12 @@ bool VM_StepRuleSlow(VMActivation* a);
 inline bool VM_StepRule(VMActivation* a) {
     if (g_VMStep.mode == -1 && !g_VMStep.stopRequested && g_VMStep.budget < 0) return false;
     return VM_StepRuleSlow(a);
+}
+
+// No breakpoint, no step, no stop asked for and no budget counting instructions: nothing can stop
+// between the instructions of a fused run, so the debug loop may take the fused runs.
+inline bool VM_NothingCanStop() {
+    return g_BreakpointsInUse == 0 && g_VMStep.mode == -1 && !g_VMStep.stopRequested && g_VMStep.budget < 0;
 }
 
 // A break word with immediate 0 was reached (pc past it); step_back moves pc back onto it. Returns

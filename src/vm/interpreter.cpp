@@ -1268,11 +1268,15 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
     for (;;) {
         if (a->pc < a->length) {
             SetNextIndex(a);
-            // One instruction at a time: a step or a breakpoint may fall inside a fused run. The
-            // table is taken again only when a call or return changes the buffer.
+            // One instruction at a time while a step or a breakpoint may fall inside a fused run;
+            // the fused runs while nothing can stop. Asked again after every handler, since a
+            // stop may set a breakpoint or a step; the tables are taken again only when a call
+            // or return changes the buffer.
             const VMBuffer* buffer = a->buffer;
             void* const* single = buffer->m_pDecoded->single;
-            VMHandler handler = reinterpret_cast<VMHandler>(single[a->nextIndex++]);
+            void* const* fused = buffer->m_pConvertedBuffer;
+            VMHandler handler =
+                reinterpret_cast<VMHandler>((VM_NothingCanStop() ? fused : single)[a->nextIndex++]);
             do {
                 a->current = a->pc;
                 uint32_t word = LE_ReadU32(a->codeBytes + a->pc);
@@ -1292,8 +1296,9 @@ LoopEnd RunInstructions(VMActivation* a, uint8_t** stack_pointer) {
                 if (__builtin_expect(a->buffer != buffer, 0)) {
                     buffer = a->buffer;
                     single = buffer->m_pDecoded->single;
+                    fused = buffer->m_pConvertedBuffer;
                 }
-                handler = reinterpret_cast<VMHandler>(single[a->nextIndex++]);
+                handler = reinterpret_cast<VMHandler>((VM_NothingCanStop() ? fused : single)[a->nextIndex++]);
                 if (__builtin_expect(Unwinding(), 0)) {
                     if (g_PendingException.unwindContext != a) {
                         *stack_pointer = sp;

@@ -16,7 +16,7 @@ struct VMActivation;
 
 // The tables of one block of code bytes, shared by every buffer over those bytes and that length:
 // the loop's handlers, the jumps, and the handlers one per instruction without fused runs that the
-// debug loop steps through.
+// debug loop steps through while a breakpoint or a step may stop inside a run.
 struct VMDecodedTables {
     const uint8_t* code;
     uint32_t length;

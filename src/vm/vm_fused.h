@@ -1,10 +1,10 @@
 // Superinstructions: runs of instructions the script compiler emits together for the commonest
-// statements, each run by one handler in the slot of its first instruction. Only the loop without
-// a debugger takes them; the slots of a run's other instructions keep their own handlers, so a
-// jump into a run's middle runs those. Each fused handler does the common case of its run at once
-// and otherwise runs the instructions one by one through their own handlers, as the loop would,
-// so results, errors and their positions are those of the instructions themselves. The debug
-// loop steps through the decoded record's table without them.
+// statements, each run by one handler in the slot of its first instruction. The slots of a run's
+// other instructions keep their own handlers, so a jump into a run's middle runs those. Each fused
+// handler does the common case of its run at once and otherwise runs the instructions one by one
+// through their own handlers, as the loop would, so results, errors and their positions are those
+// of the instructions themselves. The debug loop takes them only while nothing can stop
+// (VM_NothingCanStop); otherwise it steps through the decoded record's table without them.
 //
 //   push.v local.x; push.i.e k; add.i.v (or sub.i.v); pop.v.v local.x      x += k
 //   the same followed by b                                                 a for loop's step

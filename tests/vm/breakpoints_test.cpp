@@ -346,6 +346,83 @@ TEST_F(BreakpointRunTest, ABreakWordThatNoEntryHoldsEndsTheRun) {
     EXPECT_TRUE(g_stops.empty());
 }
 
+// count = 0; while (count < 3) count += 1; return count. The loop's test is a fused run from 16
+// to 32 and its step another from 36 to 60, whose pop.v.v at 52 lies inside it (a word the fused
+// step does not read, so that taking the run over a breakpoint shows as a missed stop).
+constexpr const char* kCountingProgram =
+    ".code main locals=1\n push.i.e 0\n conv.i.v\n pop.v.v local.count\n"
+    "loop:\n push.v local.count\n push.i.e 3\n set.i.v 1\n bf done\n"
+    " push.v local.count\n push.i.e 1\n add.i.v\n pop.v.v local.count\n b loop\n"
+    "done:\n push.v local.count\n ret.v\n";
+constexpr uint32_t kInsideTheStep = 52;
+
+uint8_t* g_breakAtFirstStop = nullptr;
+int g_runStops = 0;
+
+// At the first stop a debugger sets a breakpoint, if the test gives one.
+bool CountStopAndBreakAtTheFirst() {
+    if (g_runStops++ == 0 && g_breakAtFirstStop) {
+        Breakpoint_Add(g_breakAtFirstStop, 0, nullptr);
+        Breakpoints_Apply();
+    }
+    return false;
+}
+
+// The debug loop takes the fused runs while nothing can stop, and one instruction at a time as soon
+// as a breakpoint exists, also one set at a stop in the middle of the run.
+class FusedRunStopTest : public vm_test::InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        Load(kCountingProgram);
+        main_ = Code(0);
+        ASSERT_TRUE(main_->m_buffer->PreDecode("main"));
+        g_VMStep = VMStepState{};
+        g_runStops = 0;
+        g_breakAtFirstStop = nullptr;
+        saved_wait_ = Debug_WaitWhilePaused;
+        Debug_WaitWhilePaused = CountStopAndBreakAtTheFirst;
+        g_VMDebugServer = true;
+    }
+    void TearDown() override {
+        Breakpoints_Clear();
+        g_VMStep = VMStepState{};
+        Debug_WaitWhilePaused = saved_wait_;
+        InterpreterTest::TearDown();
+    }
+    double RunMain() {
+        RValue result = RValue_Undefined();
+        const std::string error = ExceptionOf([&] { Code_Execute(nullptr, nullptr, main_, &result, 0); });
+        EXPECT_EQ(error, "");
+        const double value = result.real;
+        RValue_Free(&result);
+        return value;
+    }
+    uint8_t* MainWord(uint32_t offset) { return main_->m_buffer->m_pBuffer + offset; }
+
+    CCode* main_ = nullptr;
+    bool (*saved_wait_)() = nullptr;
+};
+
+TEST_F(FusedRunStopTest, NothingSetRunsToTheEnd) {
+    EXPECT_EQ(RunMain(), 3);
+    EXPECT_EQ(g_runStops, 0);
+}
+
+TEST_F(FusedRunStopTest, ABreakpointInsideARunStopsAtEveryPass) {
+    Breakpoint_Add(MainWord(kInsideTheStep), 0, nullptr);
+    Breakpoints_Apply();
+    EXPECT_EQ(RunMain(), 3);
+    EXPECT_EQ(g_runStops, 3);
+}
+
+TEST_F(FusedRunStopTest, ABreakpointSetAtAStopIsHitInsideARun) {
+    g_VMStep.stopRequested = true;  // the pause before the first instruction
+    g_breakAtFirstStop = MainWord(kInsideTheStep);
+    EXPECT_EQ(RunMain(), 3);
+    EXPECT_EQ(g_runStops, 4);
+}
+
 struct StepCase {
     const char* name;
     std::vector<int32_t> modes;

@@ -71,9 +71,11 @@ protected:
     };
 
     // The result's text or the error's message, and where the error stopped the run when errors
-    // are suppressed.
+    // are suppressed. The debug loop is held to one instruction at a time by a budget too large to
+    // run out.
     Outcome RunWith(bool debug_loop, bool fails) {
         g_VMDebugServer = debug_loop;
+        if (debug_loop) g_VMStep.budget = int64_t{1} << 40;
         Outcome out;
         if (fails) {
             out.text = ExceptionOf([&] {
@@ -94,6 +96,7 @@ protected:
                                                   : "kind " + std::to_string(r.Kind());
             RValue_Free(&r);
         }
+        g_VMStep.budget = -1;
         g_VMDebugServer = false;
         return out;
     }

@@ -123,8 +123,9 @@ uint8_t* DoStepLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation*
 }
 
 // A typed comparison of two numbers, the right one a variable (from Right) or, when Right is 0, a
-// constant, and the branch on it.
-template <int16_t Left, int16_t Right>
+// constant, and the branch on it; with Return, the return x that follows where the branch is not
+// taken (if (n < 2) return n), when it needs nothing released.
+template <int16_t Left, int16_t Right, bool Return = false>
 uint8_t* DoCompareAndBranch(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
     constexpr bool Constant = Right == 0;
     // The right push takes 4 bytes when it is push.i.e, 8 when it is push.v.
@@ -147,9 +148,17 @@ uint8_t* DoCompareAndBranch(uint32_t word, uint8_t* sp, uint8_t* operand, VMActi
     if (holds == ((branch >> 24) == 0xB7)) {
         a->pc = static_cast<uint32_t>(VMOpcode{branch}.BranchTarget(a->current + 12 + kRight));
         a->nextIndex = a->jumps[a->pc / 4];
-    } else {
-        Finish(a, 16 + kRight, 4);
+        return sp;
     }
+    if constexpr (Return) {
+        const uint8_t* push = operand + 12 + kRight;
+        if (const RValue* value = VM_PlainPushSource(LE_ReadU32(push), push + 4, a)) {
+            // A copy first: the return clears the arguments.
+            const RValue result = *value;
+            if (uint8_t* above = VM_ReturnPlainValue(a, result)) return above;
+        }
+    }
+    Finish(a, 16 + kRight, 4);
     return sp;
 }
 
@@ -296,6 +305,17 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
     if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4], 0x55) &&
         IsConditionalBranch(w[5])) {
         const int16_t second = InstanceOf(w[2]);
+        if (IsPushPlain(w[6], w[7]) && IsReturnOfVariable(w[8]))
+            return BySource(
+                first,
+                BySource(second, DoCompareAndBranch<kSelf, kSelf, true>,
+                         DoCompareAndBranch<kSelf, kLocal, true>, DoCompareAndBranch<kSelf, kArgument, true>),
+                BySource(second, DoCompareAndBranch<kLocal, kSelf, true>,
+                         DoCompareAndBranch<kLocal, kLocal, true>,
+                         DoCompareAndBranch<kLocal, kArgument, true>),
+                BySource(second, DoCompareAndBranch<kArgument, kSelf, true>,
+                         DoCompareAndBranch<kArgument, kLocal, true>,
+                         DoCompareAndBranch<kArgument, kArgument, true>));
         return BySource(
             first,
             BySource(second, DoCompareAndBranch<kSelf, kSelf>, DoCompareAndBranch<kSelf, kLocal>,
@@ -306,9 +326,13 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
                      DoCompareAndBranch<kArgument, kArgument>));
     }
     if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsTypedSet(w[3], 0x52) &&
-        IsConditionalBranch(w[4]))
+        IsConditionalBranch(w[4])) {
+        if (IsPushPlain(w[5], w[6]) && IsReturnOfVariable(w[7]))
+            return BySource(first, DoCompareAndBranch<kSelf, 0, true>, DoCompareAndBranch<kLocal, 0, true>,
+                            DoCompareAndBranch<kArgument, 0, true>);
         return BySource(first, DoCompareAndBranch<kSelf, 0>, DoCompareAndBranch<kLocal, 0>,
                         DoCompareAndBranch<kArgument, 0>);
+    }
     if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsAddOrSub(w[3], 0x52) && pc + 24 <= length &&
         VM_ChooseHandler(w[4], code + pc + 20) == g_VMCallScriptFastHandler)
         return BySource(first, DoCallWithOffset<kSelf>, DoCallWithOffset<kLocal>,

@@ -10,6 +10,7 @@
 //   the same followed by b                                                 a for loop's step
 //   push.v a; push.v b; set.v.v kind; bf (or bt)                            if (a < b) ...
 //   push.v a; push.i.e k; set.i.v kind; bf (or bt)                          if (a < k) ...
+//   either of those followed by push.v x; ret.v                             if (a < k) return x
 //   push.v a; push.i.e k; add.i.v (or sub.i.v)                             a + k
 //   the same followed by call.i of a script                                f(a + k)
 //   push.v i; conv.v.i; push.v local.t[] (or self.t[])                      t[i]

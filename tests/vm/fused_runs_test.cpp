@@ -63,6 +63,17 @@ constexpr const char* kDown =
     " push.i.e 2\n add.i.v\n ret.v\n";
 const std::vector<std::string> kReturningAndDown = {"id", "own", "add", "sub", "down"};
 
+// Early returns after a test: low(n) is n below 2, else 9; pick(a, b, x) is x when a < b, else 0.
+constexpr const char* kGuards =
+    ".code low args=1 flags=4\n push.v arg.argument0\n push.i.e 2\n set.i.v 1\n bf high\n"
+    " push.v arg.argument0\n ret.v\nhigh:\n push.i.e 9\n conv.i.v\n ret.v\n"
+    ".code pick args=3 flags=4\n push.v arg.argument0\n push.v arg.argument1\n set.v.v 1\n bf other\n"
+    " push.v arg.argument2\n ret.v\nother:\n push.i.e 0\n conv.i.v\n ret.v\n";
+std::string CallingGuards(const std::string& main) {
+    return ".code main\n" + main + kGuards;
+}
+const std::vector<std::string> kGuardScripts = {"low", "pick"};
+
 class FusedRunTest : public vm_test::InterpreterTest, public ::testing::WithParamInterface<FusedCase> {
 protected:
     struct Outcome {
@@ -240,6 +251,18 @@ INSTANTIATE_TEST_SUITE_P(
                 " push.i.e 1\n sub.i.v\n call.i scr_id 1\n ret.v\n") +
                 kReturningScripts + kDown,
             "unable to convert string \"x\" to float", 32, kReturningAndDown},
+        // low(1) + low(5) + pick(1, 2, 5) + pick(3, 2, 5).
+        FusedCase{
+            "EarlyReturnsAfterATest",
+            CallingGuards(" push.d 1\n conv.d.v\n call.i scr_low 1\n push.d 5\n conv.d.v\n call.i scr_low 1\n"
+                          " add.v.v\n push.d 5\n conv.d.v\n push.d 2\n conv.d.v\n push.d 1\n conv.d.v\n"
+                          " call.i scr_pick 3\n add.v.v\n push.d 5\n conv.d.v\n push.d 2\n conv.d.v\n"
+                          " push.d 3\n conv.d.v\n call.i scr_pick 3\n add.v.v\n ret.v\n"),
+            "15.000000", -1, kGuardScripts},
+        FusedCase{"AnEarlyReturnOfAStringIsReturnedOneByOne",
+                  CallingGuards(" push.s \"s\"\n conv.s.v\n push.d 2\n conv.d.v\n push.d 1\n conv.d.v\n"
+                                " call.i scr_pick 3\n ret.v\n"),
+                  "s", -1, kGuardScripts},
         FusedCase{"AStringInASumFailsAtTheAdd",
                   Calling(" push.i.e 1\n conv.i.v\n push.s \"x\"\n conv.s.v\n call.i scr_add 2\n ret.v\n"),
                   "DoAdd :: Execution Error", 16, kReturning}),

@@ -162,15 +162,23 @@ uint8_t* DoCompareAndBranch(uint32_t word, uint8_t* sp, uint8_t* operand, VMActi
     return sp;
 }
 
+// push.v a; push.i.e k; add.i.v (or sub.i.v) of a number: a + k (a - k) pushed. False, with
+// nothing pushed, where a holds no number.
+template <int16_t Source>
+bool PushOffset(uint8_t** sp, const uint8_t* operand, VMActivation* a) {
+    const RValue* value = VM_PlainSource<Source>(IdOf(operand), a);
+    if (!value || value->Kind() != kValueNumber) return false;
+    const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
+    const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
+    *sp -= kItem;
+    StoreValue(*sp, RValue_Real(add ? value->real + step : value->real - step));
+    return true;
+}
+
 // A number variable plus or minus a constant, pushed.
 template <int16_t Source>
 uint8_t* DoPushOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
-    const RValue* value = VM_PlainSource<Source>(IdOf(operand), a);
-    if (!value || value->Kind() != kValueNumber) return RunParts(word, sp, operand, a, 3);
-    const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
-    const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
-    sp -= kItem;
-    StoreValue(sp, RValue_Real(add ? value->real + step : value->real - step));
+    if (!PushOffset<Source>(&sp, operand, a)) return RunParts(word, sp, operand, a, 3);
     Finish(a, 16, 3);
     return sp;
 }
@@ -179,12 +187,7 @@ uint8_t* DoPushOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation
 // from the call's own offset with pc and the next index past it.
 template <int16_t Source>
 uint8_t* DoCallWithOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActivation* a) {
-    const RValue* value = VM_PlainSource<Source>(IdOf(operand), a);
-    if (!value || value->Kind() != kValueNumber) return RunParts(word, sp, operand, a, 4);
-    const double step = VMOpcode{LE_ReadU32(operand + 4)}.Immediate();
-    const bool add = (LE_ReadU32(operand + 8) >> 24) == 0x0C;
-    sp -= kItem;
-    StoreValue(sp, RValue_Real(add ? value->real + step : value->real - step));
+    if (!PushOffset<Source>(&sp, operand, a)) return RunParts(word, sp, operand, a, 4);
     a->current += 16;
     a->pc = a->current + 8;
     a->nextIndex += 3;

@@ -172,7 +172,25 @@ bool RecordStop() {
     return false;
 }
 
-class BreakpointRunTest : public vm_test::InterpreterTest {
+// A program's main code run under the debug loop, with its result and its words at hand.
+class DebuggedRunTest : public vm_test::InterpreterTest {
+protected:
+    double RunMain() {
+        RValue result = RValue_Undefined();
+        const std::string error = ExceptionOf([&] { Code_Execute(nullptr, nullptr, main_, &result, 0); });
+        EXPECT_EQ(error, "");
+        const double value = result.real;
+        RValue_Free(&result);
+        return value;
+    }
+    uint8_t* MainWord(uint32_t offset) { return main_->m_buffer->m_pBuffer + offset; }
+    uint32_t MainWordValue(uint32_t offset) { return LE_ReadU32(MainWord(offset)); }
+
+    CCode* main_ = nullptr;
+    bool (*saved_wait_)() = nullptr;
+};
+
+class BreakpointRunTest : public DebuggedRunTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
@@ -219,21 +237,8 @@ protected:
         }
         return table;
     }
-    double RunMain() {
-        RValue result = RValue_Undefined();
-        const std::string error = ExceptionOf([&] { Code_Execute(nullptr, nullptr, main_, &result, 0); });
-        EXPECT_EQ(error, "");
-        const double value = result.real;
-        RValue_Free(&result);
-        return value;
-    }
-    uint8_t* MainWord(uint32_t offset) { return main_->m_buffer->m_pBuffer + offset; }
-    uint32_t MainWordValue(uint32_t offset) { return LE_ReadU32(MainWord(offset)); }
-
-    CCode* main_ = nullptr;
     CCode* callee_ = nullptr;
     std::unique_ptr<VMWriteBuffer> main_lines_, callee_lines_;
-    bool (*saved_wait_)() = nullptr;
     bool saved_v2_ = false;
 };
 
@@ -370,7 +375,7 @@ bool CountStopAndBreakAtTheFirst() {
 
 // The debug loop takes the fused runs while nothing can stop, and one instruction at a time as soon
 // as a breakpoint exists, also one set at a stop in the middle of the run.
-class FusedRunStopTest : public vm_test::InterpreterTest {
+class FusedRunStopTest : public DebuggedRunTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
@@ -390,18 +395,6 @@ protected:
         Debug_WaitWhilePaused = saved_wait_;
         InterpreterTest::TearDown();
     }
-    double RunMain() {
-        RValue result = RValue_Undefined();
-        const std::string error = ExceptionOf([&] { Code_Execute(nullptr, nullptr, main_, &result, 0); });
-        EXPECT_EQ(error, "");
-        const double value = result.real;
-        RValue_Free(&result);
-        return value;
-    }
-    uint8_t* MainWord(uint32_t offset) { return main_->m_buffer->m_pBuffer + offset; }
-
-    CCode* main_ = nullptr;
-    bool (*saved_wait_)() = nullptr;
 };
 
 TEST_F(FusedRunStopTest, NothingSetRunsToTheEnd) {

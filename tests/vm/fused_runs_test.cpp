@@ -51,8 +51,8 @@ constexpr const char* kReturningScripts =
     ".code add args=2 flags=4\n push.v arg.argument0\n push.v arg.argument1\n add.v.v\n ret.v\n"
     ".code sub args=2 flags=4\n push.v arg.argument0\n push.v arg.argument1\n sub.v.v\n ret.v\n";
 
-std::string Calling(const std::string& main) {
-    return ".code main\n" + main + kReturningScripts;
+std::string Calling(const std::string& main, const char* scripts = kReturningScripts) {
+    return ".code main\n" + main + scripts;
 }
 const std::vector<std::string> kReturning = {"id", "own", "add", "sub"};
 
@@ -69,9 +69,6 @@ constexpr const char* kGuards =
     " push.v arg.argument0\n ret.v\nhigh:\n push.i.e 9\n conv.i.v\n ret.v\n"
     ".code pick args=3 flags=4\n push.v arg.argument0\n push.v arg.argument1\n set.v.v 1\n bf other\n"
     " push.v arg.argument2\n ret.v\nother:\n push.i.e 0\n conv.i.v\n ret.v\n";
-std::string CallingGuards(const std::string& main) {
-    return ".code main\n" + main + kGuards;
-}
 const std::vector<std::string> kGuardScripts = {"low", "pick"};
 
 class FusedRunTest : public vm_test::InterpreterTest, public ::testing::WithParamInterface<FusedCase> {
@@ -252,16 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
                 kReturningScripts + kDown,
             "unable to convert string \"x\" to float", 32, kReturningAndDown},
         // low(1) + low(5) + pick(1, 2, 5) + pick(3, 2, 5).
-        FusedCase{
-            "EarlyReturnsAfterATest",
-            CallingGuards(" push.d 1\n conv.d.v\n call.i scr_low 1\n push.d 5\n conv.d.v\n call.i scr_low 1\n"
+        FusedCase{"EarlyReturnsAfterATest",
+                  Calling(" push.d 1\n conv.d.v\n call.i scr_low 1\n push.d 5\n conv.d.v\n call.i scr_low 1\n"
                           " add.v.v\n push.d 5\n conv.d.v\n push.d 2\n conv.d.v\n push.d 1\n conv.d.v\n"
                           " call.i scr_pick 3\n add.v.v\n push.d 5\n conv.d.v\n push.d 2\n conv.d.v\n"
-                          " push.d 3\n conv.d.v\n call.i scr_pick 3\n add.v.v\n ret.v\n"),
-            "15.000000", -1, kGuardScripts},
+                          " push.d 3\n conv.d.v\n call.i scr_pick 3\n add.v.v\n ret.v\n",
+                          kGuards),
+                  "15.000000", -1, kGuardScripts},
         FusedCase{"AnEarlyReturnOfAStringIsReturnedOneByOne",
-                  CallingGuards(" push.s \"s\"\n conv.s.v\n push.d 2\n conv.d.v\n push.d 1\n conv.d.v\n"
-                                " call.i scr_pick 3\n ret.v\n"),
+                  Calling(" push.s \"s\"\n conv.s.v\n push.d 2\n conv.d.v\n push.d 1\n conv.d.v\n"
+                          " call.i scr_pick 3\n ret.v\n",
+                          kGuards),
                   "s", -1, kGuardScripts},
         FusedCase{"AStringInASumFailsAtTheAdd",
                   Calling(" push.i.e 1\n conv.i.v\n push.s \"x\"\n conv.s.v\n call.i scr_add 2\n ret.v\n"),

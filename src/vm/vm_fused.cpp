@@ -197,7 +197,7 @@ uint8_t* DoCallWithOffset(uint32_t word, uint8_t* sp, uint8_t* operand, VMActiva
 // The element push of a run that starts with push.v i at `operand - 4`: conv.v.i and push.v
 // t[] follow it. Null where the index or the element needs the instructions one by one.
 template <int16_t IndexSource>
-const RValue* ElementAt(const uint8_t* operand, VMActivation* a) {
+[[gnu::always_inline]] inline const RValue* ElementAt(const uint8_t* operand, VMActivation* a) {
     const RValue* index = VM_PlainSource<IndexSource>(IdOf(operand), a);
     if (!index) return nullptr;
     const uint32_t kind = index->Kind();
@@ -230,9 +230,13 @@ uint8_t* DoElementArithmeticToLocal(uint32_t word, uint8_t* sp, uint8_t* operand
     const RValue* left = VM_PlainSource<Source>(IdOf(operand), a);
     const RValue* right =
         left && left->Kind() == kValueNumber ? ElementAt<IndexSource>(operand + 8, a) : nullptr;
-    RValue* slot = right && right->Kind() == kValueNumber
-                       ? VariableAccess_PlainSlot(a->locals, IdOf(operand + 32), kNoIndex)
-                       : nullptr;
+    RValue* slot = nullptr;
+    if (right && right->Kind() == kValueNumber) {
+        const int32_t id = IdOf(operand + 32);
+        // s = s + t[i]: the left local is the set plain slot the store needs.
+        slot = Source == kLocal && id == IdOf(operand) ? const_cast<RValue*>(left)
+                                                       : VariableAccess_PlainSlot(a->locals, id, kNoIndex);
+    }
     if (!slot) return RunParts(word, sp, operand, a, 6);
     Put(slot, RValue_Real((LE_ReadU32(operand + 24) >> 24) == 0x0C ? left->real + right->real
                                                                    : left->real - right->real));

@@ -29,13 +29,15 @@ inline bool VariableAccess_IsPlain(uint32_t kind_word) {
 }
 
 // Word by word: a value just built on the stack is stored as two words, and one 16-byte load of
-// it would wait for both stores to retire instead of taking them forwarded.
+// it would wait for both stores to retire instead of taking them forwarded. The empty asm keeps
+// the compiler from joining the two loads into one.
 inline void VariableAccess_CopyPlain(RValue* to, const RValue* from) {
     static_assert(sizeof(RValue) == 2 * sizeof(uint64_t));
     uint64_t value;
     uint64_t tag;
     std::memcpy(&value, from, sizeof(value));
     std::memcpy(&tag, reinterpret_cast<const char*>(from) + sizeof(value), sizeof(tag));
+    asm("" : "+r"(value), "+r"(tag));
     std::memcpy(static_cast<void*>(to), &value, sizeof(value));
     std::memcpy(reinterpret_cast<char*>(to) + sizeof(value), &tag, sizeof(tag));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,16 @@ recurse:
 // name, loads it and returns the scripts' code in the order named.
 inline std::vector<CCode*> BenchVM_LoadPackedScripts(const char* bench, const std::string& program,
                                                      const std::vector<std::string>& names) {
+    // The folder is the working folder for the rest of the run; the folders go when the run ends.
+    static std::vector<std::string> folders;
+    if (folders.empty())
+        std::atexit([] {
+            std::error_code ignored;
+            for (const std::string& f : folders) std::filesystem::remove_all(f, ignored);
+        });
     std::string folder = std::string("/tmp/") + bench + ".XXXXXX";
     if (!mkdtemp(folder.data())) BenchVM_Fail(bench, "no folder");
+    folders.push_back(folder);
     if (chdir(folder.c_str()) != 0 || mkdir("assets", 0755) != 0) BenchVM_Fail(bench, "no assets folder");
     pack::AssembledProgram assembled;
     std::string error;

@@ -1,6 +1,7 @@
 #include "vm/vm_fused.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/array.h"
 #include "core/little_endian.h"
@@ -284,6 +285,20 @@ VMHandler BySource(int16_t instance, VMHandler self, VMHandler local, VMHandler 
     return instance == kSelf ? self : instance == kLocal ? local : argument;
 }
 
+template <int16_t Instance>
+using SourceOf = std::integral_constant<int16_t, Instance>;
+
+// The same for runs of two plain pushes: `form(first, second)` names the handler for the two
+// instances, each given as a SourceOf.
+template <typename Form>
+VMHandler ByTwoSources(int16_t first, int16_t second, Form form) {
+    const auto row = [&](auto left) {
+        return BySource(second, form(left, SourceOf<kSelf>{}), form(left, SourceOf<kLocal>{}),
+                        form(left, SourceOf<kArgument>{}));
+    };
+    return BySource(first, row(SourceOf<kSelf>{}), row(SourceOf<kLocal>{}), row(SourceOf<kArgument>{}));
+}
+
 }  // namespace
 
 VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
@@ -296,41 +311,19 @@ VMHandler VM_ChooseFused(const uint8_t* code, uint32_t length, uint32_t pc) {
         return (w[6] >> 24) == 0xB6 ? DoStepLocal<true> : DoStepLocal<false>;
     const int16_t first = InstanceOf(w[0]);
     if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsConvVariableToInt(w[4]) &&
-        IsPushElement(w[5], w[6]) && IsAddOrSub(w[7], 0x55) && IsStoreLocal(w[8], w[9])) {
-        const int16_t index = InstanceOf(w[2]);
-        return BySource(
-            first,
-            BySource(index, DoElementArithmeticToLocal<kSelf, kSelf>,
-                     DoElementArithmeticToLocal<kSelf, kLocal>, DoElementArithmeticToLocal<kSelf, kArgument>),
-            BySource(index, DoElementArithmeticToLocal<kLocal, kSelf>,
-                     DoElementArithmeticToLocal<kLocal, kLocal>,
-                     DoElementArithmeticToLocal<kLocal, kArgument>),
-            BySource(index, DoElementArithmeticToLocal<kArgument, kSelf>,
-                     DoElementArithmeticToLocal<kArgument, kLocal>,
-                     DoElementArithmeticToLocal<kArgument, kArgument>));
-    }
+        IsPushElement(w[5], w[6]) && IsAddOrSub(w[7], 0x55) && IsStoreLocal(w[8], w[9]))
+        return ByTwoSources(first, InstanceOf(w[2]), [](auto left, auto index) -> VMHandler {
+            return DoElementArithmeticToLocal<decltype(left)::value, decltype(index)::value>;
+        });
     if (IsPushPlain(w[0], w[1]) && IsPushPlain(w[2], w[3]) && IsTypedSet(w[4], 0x55) &&
         IsConditionalBranch(w[5])) {
-        const int16_t second = InstanceOf(w[2]);
         if (IsPushPlain(w[6], w[7]) && IsReturnOfVariable(w[8]))
-            return BySource(
-                first,
-                BySource(second, DoCompareAndBranch<kSelf, kSelf, true>,
-                         DoCompareAndBranch<kSelf, kLocal, true>, DoCompareAndBranch<kSelf, kArgument, true>),
-                BySource(second, DoCompareAndBranch<kLocal, kSelf, true>,
-                         DoCompareAndBranch<kLocal, kLocal, true>,
-                         DoCompareAndBranch<kLocal, kArgument, true>),
-                BySource(second, DoCompareAndBranch<kArgument, kSelf, true>,
-                         DoCompareAndBranch<kArgument, kLocal, true>,
-                         DoCompareAndBranch<kArgument, kArgument, true>));
-        return BySource(
-            first,
-            BySource(second, DoCompareAndBranch<kSelf, kSelf>, DoCompareAndBranch<kSelf, kLocal>,
-                     DoCompareAndBranch<kSelf, kArgument>),
-            BySource(second, DoCompareAndBranch<kLocal, kSelf>, DoCompareAndBranch<kLocal, kLocal>,
-                     DoCompareAndBranch<kLocal, kArgument>),
-            BySource(second, DoCompareAndBranch<kArgument, kSelf>, DoCompareAndBranch<kArgument, kLocal>,
-                     DoCompareAndBranch<kArgument, kArgument>));
+            return ByTwoSources(first, InstanceOf(w[2]), [](auto left, auto right) -> VMHandler {
+                return DoCompareAndBranch<decltype(left)::value, decltype(right)::value, true>;
+            });
+        return ByTwoSources(first, InstanceOf(w[2]), [](auto left, auto right) -> VMHandler {
+            return DoCompareAndBranch<decltype(left)::value, decltype(right)::value>;
+        });
     }
     if (IsPushPlain(w[0], w[1]) && IsPushImmediate(w[2]) && IsTypedSet(w[3], 0x52) &&
         IsConditionalBranch(w[4])) {
